@@ -1,0 +1,9 @@
+#pragma once
+
+namespace lks::platform {
+
+// Called right after the QApplication is made, by every GUI program and the test main:
+// font substitution for "맑은 고딕" and "돋움" (NanumGothic), setlocale(LC_NUMERIC, "C").
+void InitGuiProcess();
+
+}  // namespace lks::platform

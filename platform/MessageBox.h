@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace lks::platform {
+
+// Windows' button sets and answers, so callers keep their meaning.
+enum : unsigned {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON2 = 0x100,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+using MessageBoxHandler =
+    std::function<int(const QString& caption, const QString& text, unsigned type, QWidget* owner)>;
+
+// Shows a message box (on the GUI thread: callers on workers go through GuiSend) and returns
+// the answer. With LARKSPIRE_MSGBOX_LOG=<file> every box is appended there as
+// "caption<TAB>text" (line feeds as \n) and answered at once with LARKSPIRE_MSGBOX_ANSWER
+// (ok, cancel, yes, no; default: the default button).
+int ShowMessageBox(const QString& text, const QString& caption, unsigned type = MB_OK,
+                   QWidget* owner = nullptr);
+
+// Replaces the handler (tests); an empty function restores the product one.
+void SetMessageBoxHandler(MessageBoxHandler handler);
+
+}  // namespace lks::platform

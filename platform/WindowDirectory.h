@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+namespace lks::platform {
+
+// A top-level window that other processes look up by its title. While the object lives, the
+// title is registered (a QLocalServer named from a hash of the user id and the lower-cased title).
+class CWindowEndpoint : public QObject {
+    Q_OBJECT
+public:
+    explicit CWindowEndpoint(QObject* parent = nullptr);
+    ~CWindowEndpoint() override;
+
+    // Registers under title (replacing an earlier title). False if another live window holds it.
+    bool Register(const QString& title);
+    void Unregister();
+    QString Title() const { return m_strTitle; }
+
+signals:
+    void activateRequested();
+    // WM_COPYDATA: handled synchronously; the sender's acknowledgement follows the slot's return.
+    void copyDataReceived(quint64 dwData, const QByteArray& data);
+    void closeRequested();
+
+private:
+    void OnNewConnection();
+    QString m_strTitle;
+    QLocalServer* m_pServer = nullptr;
+};
+
+// FindWindow by title (letter case ignored): true when a live window answers.
+bool FindWindowByTitle(const QString& title);
+// Asks the window to come to the front. The window manager may still refuse to raise it.
+bool ActivateWindowByTitle(const QString& title);
+// SendMessage(WM_COPYDATA): true when the window acknowledged within timeoutMs.
+bool SendCopyData(const QString& title, quint64 dwData, const QByteArray& data, int timeoutMs = 5000);
+// PostMessage(WM_CLOSE).
+bool PostCloseByTitle(const QString& title);
+
+}  // namespace lks::platform

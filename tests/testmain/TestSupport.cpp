@@ -1,0 +1,20 @@
+#include "TestSupport.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+
+namespace lkstest {
+
+QString SystemRoot() { return QString::fromLocal8Bit(qgetenv("LARKSPIRE_SYSTEM_ROOT")); }
+
+QString BinDir()
+{
+    const QByteArray dir = qgetenv("LKS_BIN_DIR");
+    if (!dir.isEmpty())
+        return QString::fromLocal8Bit(dir);
+    return QCoreApplication::applicationDirPath() + "/../bin";
+}
+
+QString DataDir() { return QStringLiteral(LKS_TEST_DATA_DIR); }
+
+}  // namespace lkstest
