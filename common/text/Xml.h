@@ -52,6 +52,12 @@ private:
     bool m_bLoaded = false;
 };
 
+// The encoding a document's declaration names (a UTF-8 byte-order mark wins); for replies that
+// are cut by text search instead of parsed.
+XmlEncoding DeclaredEncoding(const QByteArray& bytes);
+// The whole text of a document, decoded by DeclaredEncoding (byte-order mark dropped).
+QString DecodeXmlBytes(const QByteArray& bytes);
+
 // Escapes a text for writing inside a CDATA section by hand: "]]>" becomes "]]]]><![CDATA[>".
 QByteArray CDataSafe(const QByteArray& text);
 

@@ -1,0 +1,111 @@
+#include "common/text/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+
+namespace lks::text {
+
+namespace {
+
+bool WriteAll(int fd, const char* p, qsizetype n)
+{
+    while (n > 0) {
+        const ssize_t written = ::write(fd, p, static_cast<size_t>(n));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += written;
+        n -= written;
+    }
+    return true;
+}
+
+// Makes the rename itself durable; a failure here does not undo the save.
+void SyncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const QString& path, const QByteArray& data, int mode)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    // Hidden temporary beside the target, so the rename stays within one file system.
+    QByteArray temp = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, data.constData(), data.size());
+    ok = ok && ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    SyncFolder(folder);
+    return true;
+}
+
+bool ReadWholeFile(const QString& path, QByteArray* data, qint64 maxBytes)
+{
+    if (data)
+        data->clear();
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+        (maxBytes >= 0 && S_ISREG(st.st_mode) && st.st_size > maxBytes)) {
+        ::close(fd);
+        return false;
+    }
+    QByteArray buffer;
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
+        buffer.reserve(static_cast<qsizetype>(st.st_size));
+    char chunk[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        // The size can change while reading (or the file is not a regular one): keep the bound.
+        if (maxBytes >= 0 && buffer.size() + n > maxBytes) {
+            ok = false;
+            break;
+        }
+        buffer.append(chunk, n);
+    }
+    ::close(fd);
+    if (ok && data)
+        *data = std::move(buffer);
+    return ok;
+}
+
+}  // namespace lks::text

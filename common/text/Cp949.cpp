@@ -1,0 +1,129 @@
+#include "common/text/Cp949.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace lks::text {
+
+namespace {
+
+const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+// One converter pair per thread: iconv_t keeps state and must not be shared between threads.
+struct Converters {
+    iconv_t toCp949 = iconv_open("CP949", "UTF-8");
+    iconv_t fromCp949 = iconv_open("UTF-8", "CP949");
+    ~Converters()
+    {
+        if (toCp949 != kInvalid)
+            iconv_close(toCp949);
+        if (fromCp949 != kInvalid)
+            iconv_close(fromCp949);
+    }
+};
+
+Converters& ThreadConverters()
+{
+    thread_local Converters converters;
+    return converters;
+}
+
+bool IsAscii(const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Length of the UTF-8 sequence that starts with lead (at least 1, so a bad byte is skipped).
+int Utf8Length(unsigned char lead)
+{
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// Runs cd over in; onBad is called at a byte iconv cannot convert (or an incomplete end), writes
+// its replacement into out and returns how many input bytes to skip.
+template <typename OnBad>
+QByteArray Convert(iconv_t cd, const QByteArray& in, qsizetype outFactor, OnBad onBad)
+{
+    QByteArray out;
+    out.resize(in.size() * outFactor + 16);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* inPtr = const_cast<char*>(in.constData());
+    size_t inLeft = static_cast<size_t>(in.size());
+    qsizetype used = 0;
+    while (inLeft > 0) {
+        char* outPtr = out.data() + used;
+        size_t outLeft = static_cast<size_t>(out.size() - used);
+        const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        used = outPtr - out.data();
+        if (rc != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2 + 16);
+            continue;
+        }
+        // EILSEQ or EINVAL: replace what cannot be converted and go on after it.
+        QByteArray replacement;
+        const qsizetype skip = std::min<qsizetype>(
+            onBad(reinterpret_cast<const unsigned char*>(inPtr), inLeft, &replacement),
+            static_cast<qsizetype>(inLeft));
+        if (out.size() - used < replacement.size() + 16)
+            out.resize(out.size() * 2 + replacement.size() + 16);
+        memcpy(out.data() + used, replacement.constData(), replacement.size());
+        used += replacement.size();
+        inPtr += skip;
+        inLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(used);
+    return out;
+}
+
+}  // namespace
+
+QByteArray ToCp949(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (IsAscii(utf8.constData(), utf8.size()))
+        return utf8;
+    const iconv_t cd = ThreadConverters().toCp949;
+    if (cd == kInvalid)
+        return QByteArray(text.size(), '?');
+    // A character outside CP949 becomes one "?"; the rest of the text converts in bulk.
+    return Convert(cd, utf8, 2, [](const unsigned char* p, size_t left, QByteArray* replacement) {
+        *replacement = "?";
+        return static_cast<qsizetype>(Utf8Length(p[0]));
+    });
+}
+
+QString FromCp949(const QByteArray& bytes)
+{
+    if (IsAscii(bytes.constData(), bytes.size()))
+        return QString::fromLatin1(bytes);
+    const iconv_t cd = ThreadConverters().fromCp949;
+    if (cd == kInvalid)
+        return QString::fromLatin1(bytes);
+    // A bad pair is replaced as a whole, but an ASCII byte after a bad lead byte is kept:
+    // it is most likely markup or text of its own.
+    const QByteArray utf8 =
+        Convert(cd, bytes, 3, [](const unsigned char* p, size_t left, QByteArray* replacement) {
+            *replacement = "\xEF\xBF\xBD";
+            if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x80 && p[1] <= 0xFE)
+                return qsizetype(2);
+            return qsizetype(1);
+        });
+    return QString::fromUtf8(utf8);
+}
+
+}  // namespace lks::text
