@@ -12,6 +12,8 @@ namespace lks::platform {
 // Adapter types as the device-id code knows them.
 enum AdapterType {
     kAdapterOther = 1,
+    kAdapterEthernet = 6,   // wired Ethernet and everything that frames like it
+    kAdapterWireless = 71,  // IEEE 802.11
     kAdapterSlip = 256,
     kAdapterPpp = 512,
     kAdapterLoopback = 772,
@@ -31,5 +33,8 @@ struct AdapterInfo {
 // provider set for tests.
 std::vector<AdapterInfo> ListAdapters();
 void SetAdapterProvider(std::function<std::vector<AdapterInfo>()> provider);  // nullptr: real one
+
+// The AdapterType of a Linux interface, from its ARPHRD_* type and whether it is a wireless device.
+int AdapterTypeFromArphrd(int arphrd, bool wireless);
 
 }  // namespace lks::platform

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace lks::platform {
 
@@ -31,8 +32,10 @@ signals:
 
 private:
     void OnNewConnection();
+    void HandleFrame(QLocalSocket* socket, const QByteArray& frame);
     QString m_strTitle;
     QLocalServer* m_pServer = nullptr;
+    int m_nLockFd = -1;  // held while registered: a live owner keeps it, a dead one drops it
 };
 
 // FindWindow by title (letter case ignored): true when a live window answers.

@@ -1,0 +1,180 @@
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/AtomicWrite.h"
+#include "platform/GuiBridge.h"
+
+namespace lks::platform {
+
+namespace {
+
+std::mutex g_handlerMutex;
+MessageBoxHandler g_handler;
+
+constexpr unsigned kButtonMask = 0xF;
+constexpr unsigned kDefMask = 0xF00;
+constexpr unsigned kDefButton3 = 0x200;
+
+std::vector<int> Buttons(unsigned type)
+{
+    switch (type & kButtonMask) {
+        case MB_OKCANCEL:
+            return {IDOK, IDCANCEL};
+        case MB_YESNOCANCEL:
+            return {IDYES, IDNO, IDCANCEL};
+        case MB_YESNO:
+            return {IDYES, IDNO};
+        default:
+            return {IDOK};
+    }
+}
+
+int DefaultAnswer(unsigned type)
+{
+    const std::vector<int> buttons = Buttons(type);
+    size_t index = 0;
+    if ((type & kDefMask) == MB_DEFBUTTON2)
+        index = 1;
+    else if ((type & kDefMask) == kDefButton3)
+        index = 2;
+    return buttons.at(index < buttons.size() ? index : 0);
+}
+
+// The scripted answer when it is one of the box's buttons, else the default button.
+int ScriptedAnswer(unsigned type)
+{
+    const QString word =
+        QString::fromLocal8Bit(qgetenv("LARKSPIRE_MSGBOX_ANSWER")).trimmed().toLower();
+    int wanted = 0;
+    if (word == QLatin1String("ok"))
+        wanted = IDOK;
+    else if (word == QLatin1String("cancel"))
+        wanted = IDCANCEL;
+    else if (word == QLatin1String("yes"))
+        wanted = IDYES;
+    else if (word == QLatin1String("no"))
+        wanted = IDNO;
+    for (int b : Buttons(type))
+        if (b == wanted)
+            return b;
+    return DefaultAnswer(type);
+}
+
+QString OneLine(QString s)
+{
+    s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return s;
+}
+
+int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, QWidget* owner)
+{
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (type & 0xF0) {
+        case MB_ICONERROR:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONWARNING:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
+    }
+    struct Map {
+        int id;
+        QMessageBox::StandardButton button;
+    };
+    const Map map[] = {{IDOK, QMessageBox::Ok},
+                       {IDCANCEL, QMessageBox::Cancel},
+                       {IDYES, QMessageBox::Yes},
+                       {IDNO, QMessageBox::No}};
+    auto toButton = [&](int id) {
+        for (const Map& m : map)
+            if (m.id == id)
+                return m.button;
+        return QMessageBox::Ok;
+    };
+    QMessageBox::StandardButtons set;
+    const std::vector<int> buttons = Buttons(type);
+    for (int id : buttons) set |= toButton(id);
+    box.setStandardButtons(set);
+    box.setDefaultButton(toButton(DefaultAnswer(type)));
+    // Esc and the close box mean Cancel where there is one, OK on a lone OK box.
+    if (buttons.size() == 1)
+        box.setEscapeButton(QMessageBox::Ok);
+    else if (set & QMessageBox::Cancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    for (const Map& m : map)
+        if (m.button == clicked)
+            return m.id;
+    // Dismissed without a button (closed from outside): as Esc would answer.
+    if (set & QMessageBox::Cancel)
+        return IDCANCEL;
+    return DefaultAnswer(type);
+}
+
+int ProductHandler(const QString& caption, const QString& text, unsigned type, QWidget* owner)
+{
+    const QByteArray log = qgetenv("LARKSPIRE_MSGBOX_LOG");
+    if (!log.isEmpty()) {
+        detail::AppendToFile(
+            QString::fromLocal8Bit(log),
+            (OneLine(caption) + QLatin1Char('\t') + OneLine(text) + QLatin1Char('\n')).toUtf8());
+        return ScriptedAnswer(type);
+    }
+    // Without a screen nobody could answer: say it on stderr and take the default.
+    const QString platform = QGuiApplication::platformName();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+        platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
+                     OneLine(text).toLocal8Bit().constData());
+        return DefaultAnswer(type);
+    }
+    return ShowQMessageBox(caption, text, type, owner);
+}
+
+}  // namespace
+
+int ShowMessageBox(const QString& text, const QString& caption, unsigned type, QWidget* owner)
+{
+    MessageBoxHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_handlerMutex);
+        handler = g_handler;
+    }
+    if (!handler)
+        handler = ProductHandler;
+    int answer = DefaultAnswer(type);
+    // A window of another thread may not be touched here, so the box is always made on the GUI
+    // thread.
+    QPointer<QWidget> guardedOwner(owner);
+    GuiSend([&] { answer = handler(caption, text, type, owner ? guardedOwner.data() : nullptr); });
+    return answer;
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler)
+{
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    g_handler = std::move(handler);
+}
+
+}  // namespace lks::platform

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <csignal>
+#include <thread>
+
+#include "PlatformTestUtil.h"
+#include "TestSupport.h"
+#include "platform/Processes.h"
+#include "platform/TermSignal.h"
+
+using namespace lks::platform;
+using namespace lkstest;
+
+namespace {
+
+bool Contains(const std::vector<pid_t>& pids, pid_t pid)
+{
+    return std::find(pids.begin(), pids.end(), pid) != pids.end();
+}
+
+}  // namespace
+
+TEST(Processes, ImageNameMatchingDropsExeAndIgnoresCase)
+{
+    struct Case {
+        const char* imageName;
+        const char* exeFile;
+        bool match;
+    };
+    const Case cases[] = {
+        {"Larkspire PC Reader.exe", "Larkspire PC Reader", true},
+        {"LARKSPIRE PC READER.EXE", "Larkspire PC Reader", true},
+        {"larkspire pc viewer.Exe", "Larkspire PC Viewer", true},
+        {"Larkspire PC Reader", "Larkspire PC Reader", false},  // the ".exe" is part of the name
+        {"Larkspire PC Reader.exe", "Larkspire PC Reader.bin", false},
+        {"Larkspire PC Reader.exe", "Larkspire PC Reade", false},
+        {"Larkspire PC Reader.exe", "Larkspire PC Reader.exe", false},
+        {".exe", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImageNameMatches(c.imageName, c.exeFile), c.match)
+            << c.imageName << " / " << c.exeFile;
+}
+
+TEST(Processes, ReaderLookalikeIsFoundClosedAndEnded)
+{
+    const QString root = SystemRoot();
+    // One reader that closes on request and one that stays (as one asking the user first).
+    Helper closing =
+        StartHelper(LKS_PLATFORM_READER_LOOKALIKE, {"reader", root + "/m1", root + "/r1"});
+    Helper staying =
+        StartHelper(LKS_PLATFORM_READER_LOOKALIKE, {"reader", root + "/m2", root + "/r2", "stay"});
+    ASSERT_EQ(WaitForReady(root + "/r1"), "running");
+    ASSERT_EQ(WaitForReady(root + "/r2"), "running");
+    const pid_t p1 = pid_t(closing->processId());
+    const pid_t p2 = pid_t(staying->processId());
+
+    // Listed by the executable's file name, which is longer than the 15 bytes of comm.
+    const std::vector<ProcessEntry> all = ListOwnProcesses();
+    auto entry =
+        std::find_if(all.begin(), all.end(), [&](const ProcessEntry& e) { return e.pid == p1; });
+    ASSERT_NE(entry, all.end());
+    EXPECT_EQ(entry->imageName, "Larkspire PC Reader");
+    EXPECT_TRUE(std::none_of(all.begin(), all.end(),
+                             [](const ProcessEntry& e) { return e.pid == ::getpid(); }));
+
+    const std::vector<pid_t> found = FindProcessesByImageName("LARKSPIRE PC READER.exe");
+    EXPECT_TRUE(Contains(found, p1));
+    EXPECT_TRUE(Contains(found, p2));
+    EXPECT_FALSE(Contains(FindProcessesByImageName("Larkspire PC Reader"), p1));
+    EXPECT_FALSE(Contains(FindProcessesByImageName("Larkspire PC Viewer.exe"), p1));
+
+    // Other readers of this user may be running: act only on our own helpers.
+    ASSERT_TRUE(CloseProcess(p1));
+    ASSERT_TRUE(CloseProcess(p2));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(root + "/m1") == "closed\n"; }));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(root + "/m2") == "closed\n"; }));
+    EXPECT_TRUE(WaitForExit(closing.get()));
+    EXPECT_EQ(closing->exitStatus(), QProcess::NormalExit) << "the close path ran, no signal death";
+    EXPECT_FALSE(IsProcessAlive(p1));
+
+    QThread::msleep(100);
+    EXPECT_TRUE(IsProcessAlive(p2));
+    ASSERT_TRUE(EndProcess(p2));
+    EXPECT_TRUE(WaitFor([&] { return !IsProcessAlive(p2); }));
+    EXPECT_TRUE(WaitForExit(staying.get()));
+    EXPECT_EQ(staying->exitStatus(), QProcess::CrashExit);
+}
+
+TEST(Processes, ZombieCountsAsDead)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    // Not reaped yet: the process entry remains as a zombie.
+    EXPECT_TRUE(WaitFor([&] {
+        QFile f(QString("/proc/%1/stat").arg(child));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(") Z ");
+    }));
+    EXPECT_FALSE(IsProcessAlive(child));
+    EXPECT_TRUE(IsProcessAlive(::getpid()));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_FALSE(IsProcessAlive(child));
+    EXPECT_FALSE(IsProcessAlive(0));
+    EXPECT_FALSE(CloseProcess(0)) << "pid 0 would signal our whole process group";
+    EXPECT_FALSE(EndProcess(-1)) << "-1 would signal every process";
+}
+
+TEST(TermSignal, SigtermRunsTheCallbackOnTheGuiThread)
+{
+    QThread* calledOn = nullptr;
+    int calls = 0;
+    InstallTermHandler([&] {
+        calledOn = QThread::currentThread();
+        ++calls;
+    });
+    // Sent from a worker thread: the callback must still run on the GUI thread.
+    std::thread([] { ::kill(::getpid(), SIGTERM); }).join();
+    EXPECT_TRUE(WaitFor([&] { return calls == 1; }));
+    EXPECT_EQ(calledOn, QCoreApplication::instance()->thread());
+
+    // A second install replaces the callback without a second handler.
+    int second = 0;
+    InstallTermHandler([&] { ++second; });
+    ::kill(::getpid(), SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return second == 1; }));
+    EXPECT_EQ(calls, 1);
+}

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/Registry.h"
+
+using namespace lks::platform;
+
+namespace {
+
+const QString kProduct = QString::fromLatin1(kProductKey);
+
+QString RegistryFile()
+{
+    return lkstest::SystemRoot() + "/registry.ini";
+}
+
+QString Query(const QString& key, const QString& name)
+{
+    QString v = QStringLiteral("<unset>");
+    return RegQueryString(key, name, &v) ? v : QStringLiteral("<missing>");
+}
+
+}  // namespace
+
+TEST(Registry, ValuesRoundTripThroughTheFile)
+{
+    struct Case {
+        QString key, name, value;
+    };
+    const Case cases[] = {
+        {kProduct, "InstallDir", "/opt/larkspire/bin"},
+        {kProduct, "Puid", "  0A1B2C3D4E5F  "},  // kept as written; callers trim
+        {kProduct, "WriteLog", "TRUE"},
+        {kProduct, "Korean", QStringLiteral("내서재 똠방각하")},
+        {kProduct, "Escapes", "C:\\Program Files\\x\\ a=b\nsecond\r\nthird \\n literal"},
+        {kProduct, "[odd=name;", "value with ] and ["},
+        {kProduct, "Empty", ""},
+        {"HKEY_CLASSES_ROOT\\.pdf", "Content Type", "application/pdf"},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Other", "InstallDir", "/elsewhere"},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Odd]Key[", "x", "y"},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(RegSetString(c.key, c.name, c.value)) << c.name.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(Query(c.key, c.name), c.value) << c.name.toStdString();
+
+    // Key paths and value names ignore letter case; the same name under two keys stays apart.
+    EXPECT_EQ(Query(kProduct.toUpper(), "installdir"), "/opt/larkspire/bin");
+    EXPECT_EQ(Query("HKLM\\SOFTWARE\\OTHER\\", "INSTALLDIR"), "/elsewhere");
+
+    // Overwrite and delete touch only their value.
+    ASSERT_TRUE(RegSetString(kProduct, "WRITELOG", "false"));
+    EXPECT_EQ(Query(kProduct, "WriteLog"), "false");
+    ASSERT_TRUE(RegDeleteValue(kProduct, "Korean"));
+    EXPECT_EQ(Query(kProduct, "Korean"), "<missing>");
+    EXPECT_TRUE(RegDeleteValue(kProduct, "Korean")) << "already gone counts as gone";
+    EXPECT_EQ(Query(kProduct, "Escapes"), cases[4].value);
+
+    // Missing key or value: false and the caller's text untouched.
+    QString untouched = "default";
+    EXPECT_FALSE(RegQueryString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Nobody", "InstallDir", &untouched));
+    EXPECT_FALSE(RegQueryString(kProduct, "NoSuchValue", &untouched));
+    EXPECT_EQ(untouched, "default");
+
+    // The file stays one value per line, in UTF-8.
+    const QByteArray text = [] {
+        QFile f(RegistryFile());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_TRUE(text.contains(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\LARKSPIRE tessaly\\LARKSPIRE eBook Viewer]\n"));
+    EXPECT_TRUE(text.contains("InstallDir=/opt/larkspire/bin\n"));
+}
+
+TEST(Registry, ValueOverTheBufferLimitIsRefusedOnRead)
+{
+    // kRegValueMax bytes include the terminating zero: 511 bytes of text fit, 512 do not.
+    const QString fits(kRegValueMax - 1, QLatin1Char('a'));
+    const QString over(kRegValueMax, QLatin1Char('a'));
+    // Counted in bytes, not characters: 170 Korean syllables are 510 bytes, 171 are 513.
+    const QString koreanFits(170, QChar(0xB0B4));
+    const QString koreanOver(171, QChar(0xB0B4));
+    struct Case {
+        QString value;
+        bool readable;
+    };
+    const Case cases[] = {{fits, true}, {over, false}, {koreanFits, true}, {koreanOver, false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RegSetString(kProduct, "InstallDir", c.value));
+        QString got = "default";
+        EXPECT_EQ(RegQueryString(kProduct, "InstallDir", &got), c.readable) << c.value.size();
+        EXPECT_EQ(got, c.readable ? c.value : QString("default"));
+    }
+    // An over-long value does not spoil its neighbours.
+    ASSERT_TRUE(RegSetString(kProduct, "Puid", "001122AABBCC"));
+    EXPECT_EQ(Query(kProduct, "Puid"), "001122AABBCC");
+}
+
+TEST(Registry, ReadsAHandWrittenFile)
+{
+    QFile f(RegistryFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "; written by hand\r\n"
+        "junk line without section\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\LARKSPIRE tessaly\\LARKSPIRE eBook Viewer]\r\n"
+        "WriteLog=True\r\n"
+        "no equals sign here\r\n"
+        "InstallDir=/srv/lks=1\r\n"
+        "[broken section\r\n"
+        "Puid=ABC\r\n");
+    f.close();
+    EXPECT_EQ(Query(kProduct, "WriteLog"), "True");
+    EXPECT_EQ(Query(kProduct, "InstallDir"), "/srv/lks=1");
+    EXPECT_EQ(Query(kProduct, "Puid"), "<missing>")
+        << "values after a broken section line belong to no key";
+
+    ASSERT_TRUE(RegSetString(kProduct, "Puid", "DEF"));
+    EXPECT_EQ(Query(kProduct, "WriteLog"), "True") << "a write keeps what was there";
+    EXPECT_EQ(Query(kProduct, "Puid"), "DEF");
+}
+
+TEST(Registry, FileIsReplacedAtomically)
+{
+    const QString a(400, QLatin1Char('A'));
+    const QString b(400, QLatin1Char('B'));
+    ASSERT_TRUE(RegSetString(kProduct, "InstallDir", a));
+
+    // Keep the first file open: replaced by rename, it keeps its whole old content.
+    QFile old(RegistryFile());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray oldContent = old.readAll();
+    struct stat before {};
+    ASSERT_EQ(::fstat(old.handle(), &before), 0);
+    EXPECT_EQ(before.st_mode & 0777, 0600u);
+
+    // A reader never sees a half-written file: every read gives one whole value.
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (!done) {
+            QString v;
+            if (!RegQueryString(kProduct, "InstallDir", &v) || (v != a && v != b))
+                ++bad;
+        }
+    });
+    for (int i = 0; i < 150; ++i) ASSERT_TRUE(RegSetString(kProduct, "InstallDir", i % 2 ? a : b));
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+
+    struct stat oldNow {};
+    ASSERT_EQ(::fstat(old.handle(), &oldNow), 0);
+    EXPECT_EQ(oldNow.st_nlink, 0u) << "replaced by rename, not rewritten in place";
+    old.seek(0);
+    EXPECT_EQ(old.readAll(), oldContent);
+    struct stat now {};
+    ASSERT_EQ(::stat(QFile::encodeName(RegistryFile()).constData(), &now), 0);
+    EXPECT_EQ(now.st_mode & 0777, 0600u);
+    const QStringList leftovers =
+        QDir(lkstest::SystemRoot()).entryList({"registry.ini.tmp*"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(",").toStdString();
+}
+
+TEST(Registry, ConcurrentWritersLoseNoValue)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 20; ++i)
+                RegSetString(kProduct, QString("v%1_%2").arg(t).arg(i),
+                             QString::number(t * 100 + i));
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 6; ++t)
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(Query(kProduct, QString("v%1_%2").arg(t).arg(i)),
+                      QString::number(t * 100 + i));
+}
