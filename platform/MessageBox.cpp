@@ -10,7 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/AtomicWrite.h"
+#include "platform/ShortHash.h"
+#include "common/text/AtomicFile.h"
 #include "platform/GuiBridge.h"
 
 namespace lks::platform {
@@ -136,7 +137,7 @@ int ProductHandler(const QString& caption, const QString& text, unsigned type, Q
 {
     const QByteArray log = qgetenv("LARKSPIRE_MSGBOX_LOG");
     if (!log.isEmpty()) {
-        detail::AppendToFile(
+        lks::text::AppendToFile(
             QString::fromLocal8Bit(log),
             (OneLine(caption) + QLatin1Char('\t') + OneLine(text) + QLatin1Char('\n')).toUtf8());
         return ScriptedAnswer(type);

@@ -7,7 +7,8 @@
 #include <QFile>
 #include <cerrno>
 
-#include "platform/AtomicWrite.h"
+#include "platform/ShortHash.h"
+#include "common/text/AtomicFile.h"
 #include "platform/Paths.h"
 
 namespace lks::platform {

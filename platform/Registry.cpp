@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/AtomicWrite.h"
+#include "platform/ShortHash.h"
+#include "common/text/AtomicFile.h"
 #include "platform/Paths.h"
 
 // registry.ini holds one "[key path]" line per key, the key path written as it stands (backslashes
@@ -216,7 +217,7 @@ bool Modify(Edit edit)
     Hive hive = Load();
     if (!edit(hive))
         return true;  // nothing to change
-    return detail::WriteFileAtomic(RegistryPath(), Serialize(hive), 0600);
+    return lks::text::WriteFileAtomic(RegistryPath(), Serialize(hive), 0600);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "platform/AtomicWrite.h"
+#include "platform/ShortHash.h"
+#include "common/text/AtomicFile.h"
 #include "platform/GuiBridge.h"
 
 namespace lks::platform {
@@ -33,7 +34,7 @@ bool ShellOpenUrl(const QString& url)
     const QString s = url.trimmed();
     const QByteArray log = qgetenv("LARKSPIRE_URL_LOG");
     if (!log.isEmpty())
-        return detail::AppendToFile(QString::fromLocal8Bit(log), (s + QLatin1Char('\n')).toUtf8());
+        return lks::text::AppendToFile(QString::fromLocal8Bit(log), (s + QLatin1Char('\n')).toUtf8());
     bool ok = false;
     GuiSend([&] { ok = QDesktopServices::openUrl(QUrl(s, QUrl::TolerantMode)); });
     return ok;

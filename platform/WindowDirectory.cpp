@@ -19,7 +19,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/AtomicWrite.h"
+#include "platform/ShortHash.h"
+#include "common/text/AtomicFile.h"
 #include "platform/GuiBridge.h"
 #include "platform/Paths.h"
 

@@ -108,4 +108,14 @@ bool ReadWholeFile(const QString& path, QByteArray* data, qint64 maxBytes)
     return ok;
 }
 
+bool AppendToFile(const QString& path, const QByteArray& data)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = WriteAll(fd, data.constData(), data.size());
+    return (::close(fd) == 0) && ok;
+}
+
 }  // namespace lks::text

@@ -9,6 +9,10 @@ namespace lks::text {
 // The old file stays untouched on any failure. Mode is applied to the new file.
 bool WriteFileAtomic(const QString& path, const QByteArray& data, int mode = 0600);
 
+// Appends data to path with one write (O_APPEND, created 0600), then closes it: lines from
+// several threads or processes never mix.
+bool AppendToFile(const QString& path, const QByteArray& data);
+
 bool ReadWholeFile(const QString& path, QByteArray* data, qint64 maxBytes = -1);
 
 }  // namespace lks::text
