@@ -37,6 +37,9 @@ int main(int argc, char** argv)
     QFile::setPermissions(QString::fromLocal8Bit(runtime),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+    // The connectivity probe never leaves this machine in tests; a test that needs it online
+    // points it at its own local server.
+    setenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/", 0);
     setenv("XDG_DATA_HOME", (root.path() + "/data").toLocal8Bit().constData(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "common/net/HttpPostData.h"
+#include "common/net/Request.h"
+
+namespace lks::net {
+
+class CDownloadSink;
+
+// Book reply header: "<RESULT>", three digits, "</RESULT>".
+inline constexpr int kBookHeaderLength = 20;
+inline constexpr int kBookTimeoutMs = 300000;
+inline constexpr int kXmlTimeoutMs = 30000;
+
+// One server's address, named variables and, after a call, the reply text or the error.
+// Every operation returns > 0 on success; 0 or less is a failure whose text and code stay in
+// the form. Each call starts with an empty reply and no error. A form belongs to one thread.
+class CHttpForm {
+public:
+    explicit CHttpForm(const QString& strUrl, int nPort = 80);
+    virtual ~CHttpForm();
+
+    CHttpForm(const CHttpForm&) = delete;
+    CHttpForm& operator=(const CHttpForm&) = delete;
+
+    int SetVariable(const QString& strName, const QString& strValue);
+
+    int Get(const QString& strUrl);
+    int GetToFile(const QString& strUrl, const QString& strFilePath);
+    int GetToFileEx(const QString& strUrl, const QString& strFilePath);
+    // The purchase list: reply into the response text and, when its resultCode is 200, into
+    // strContentsFile (replaced atomically).
+    int GetXml(const QString& strUrl, const QString& strContentsFile);
+    // A book: the body after its 20-byte result header goes to strBookFile, through
+    // "<file>.part"; the old file stays unless the whole book arrived.
+    int DownloadBook(const QString& strUrl, const QString& strBookFile, const QString& strKey,
+                     CDownloadSink& sink);
+    int Post();
+
+    // The reply text of this form's last call (trimmed of "\r\n\t "), as received.
+    const QByteArray& GetResponse() const { return m_strResponse; }
+    // The same decoded from CP949 in one piece (the reader's wide text).
+    QString GetResponseW() const;
+    const QString& GetErrorText() const { return m_strErrorText; }
+    int GetErrorCode() const { return m_nErrorCode; }
+
+    const QString& Scheme() const { return m_strScheme; }
+    const QString& Host() const { return m_strHost; }
+    const QString& Path() const { return m_strPath; }
+    int Port() const { return m_nPort; }
+    bool IsSecure() const { return m_bSecure; }
+
+    void SetKeepCookies(bool bKeep) { m_bKeepCookies = bKeep; }
+    void SetCallbacks(ProgressCallback pfnProgress, StatusCallback pfnStatus, void* pUserData);
+
+    // Address parsing: an absolute address replaces scheme, host and path, a relative one the
+    // path only. False (error set) for an invalid address.
+    bool ParseUrl(const QString& strUrl);
+    // The path with the variables' query string appended.
+    QString PathWithQuery() const;
+
+private:
+    void BeginCall();
+    void Prepare(Request& request, int nTimeoutMs) const;
+    // Connect, OpenRequest, headers. Result of the failing step, or 1.
+    int Open(Request& request, const QString& strPath, bool bPost);
+    void OfferHeaders(Request& request);
+    void MergeCookieVariable(Request& request);
+    int ReadText(Request& request);
+    int ReadToFile(Request& request, const QString& strFilePath);
+    int Finish(Request& request, int nResult, bool bKeepResponse);
+    void Status(const QString& strText) const;
+    void StoreCookies(const Request& request);
+    QString Variable(const QString& strName) const;
+
+    QString m_strScheme = QStringLiteral("http");
+    QString m_strHost;
+    QString m_strPath;
+    int m_nPort = 80;
+    bool m_bSecure = false;
+    QByteArray m_strResponse;
+    QString m_strErrorText;
+    int m_nErrorCode = 0;
+    VariableMap m_mapVariables;
+    QStringList m_arrNames;
+    bool m_bKeepCookies = false;
+    ProgressCallback m_pfnProgress = nullptr;
+    StatusCallback m_pfnStatus = nullptr;
+    void* m_pUserData = nullptr;
+};
+
+}  // namespace lks::net

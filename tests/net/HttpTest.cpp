@@ -1,0 +1,627 @@
+// The HTTP transport and forms against a local server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "LocalServer.h"
+#include "common/net/Connectivity.h"
+#include "common/net/CookieStore.h"
+#include "common/net/DownloadSink.h"
+#include "common/net/HttpForm.h"
+#include "common/net/WebRequest.h"
+#include "common/text/Cp949.h"
+#include "platform/Registry.h"
+
+using lks::net::CHttpForm;
+using lks::net::WebRequest;
+using nettest::LocalServer;
+
+namespace {
+
+void Pause(LocalServer& server, int ms)
+{
+    for (int waited = 0; waited < ms && !server.Stopping(); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+struct Seen {
+    std::mutex lock;
+    std::string target, body, contentType, contentLength, cookie;
+    httplib::Headers headers;
+    httplib::MultipartFormDataMap files;
+};
+
+QByteArray BookPayload()
+{
+    QByteArray payload;
+    for (int i = 0; payload.size() < 1200 * 1024; ++i) payload += QByteArray::number(i) + ',';
+    return payload;
+}
+
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lks::net::CookieStore::Clear();
+        auto& s = server.Server();
+        s.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("\r\n hello\t\n", "text/plain");
+        });
+        s.Get("/404", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("missing", "text/plain");
+        });
+        s.Get("/ten", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("0123456789", "application/octet-stream");
+        });
+        // Ten bytes of a hundred, then silence.
+        s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(100, "application/octet-stream",
+                                     [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) {
+                                             sink.write("0123456789", 10);
+                                             return true;
+                                         }
+                                         Pause(server, 6000);
+                                         return false;
+                                     });
+        });
+        // One byte a second, four in all.
+        s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(4, "application/octet-stream",
+                                     [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0)
+                                             Pause(server, 1000);
+                                         sink.write("abcd" + offset, 1);
+                                         return true;
+                                     });
+        });
+        auto echo = [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> guard(seen.lock);
+            seen.target = req.target;
+            seen.body = req.body;
+            seen.contentType = req.get_header_value("Content-Type");
+            seen.cookie = req.get_header_value("Cookie");
+            seen.contentLength = req.get_header_value("Content-Length");
+            seen.files = req.files;
+            seen.headers = req.headers;
+            res.set_content("ok", "text/plain");
+        };
+        s.Get("/echo", echo);
+        s.Post("/ebook/PCViewerInterface.do", echo);
+        s.Get("/ebook/PCViewerInterface.do", echo);
+        s.Get("/cookie", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("[" + req.get_header_value("Cookie") + "]", "text/plain");
+        });
+        s.Get("/setcookie", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "name=val; path=/sub; bare");
+            res.set_content("ok", "text/plain");
+        });
+        s.Get("/redirect-ok",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ten"); });
+        s.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd");
+        });
+        s.Get("/redirect-other", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect((other.Base() + "/cookie").toStdString());
+        });
+        s.Get("/cp949", [](const httplib::Request&, httplib::Response& res) {
+            // "한" straddles the reader's 4095-byte pieces.
+            const QByteArray body =
+                QByteArray(4094, 'a') + lks::text::ToCp949(QStringLiteral("한글 끝"));
+            res.set_content(body.toStdString(), "text/xml");
+        });
+        s.Get("/xml", [](const httplib::Request& req, httplib::Response& res) {
+            // The code sits far beyond the first 100 bytes.
+            const std::string code = req.get_param_value("code");
+            res.set_content(
+                "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<ebook-response>"
+                "<!-- " +
+                    std::string(200, '-').replace(0, 200, 200, 'x') +
+                    " -->"
+                    "<result><resultMsg>m</resultMsg><resultCode>" +
+                    code + "</resultCode></result><list/></ebook-response>",
+                "text/xml");
+        });
+        s.Get("/xml-broken", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<result><resultCode>200</resultCode>", "text/xml");
+        });
+        s.Get("/book", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string kind = req.get_param_value("kind");
+            if (kind == "404") {
+                res.status = 404;
+                return;
+            }
+            if (kind == "cut") {
+                const std::string body = "<RESULT>000</RESULT>" + std::string(500, 'x');
+                res.set_content_provider(100000, "application/octet-stream",
+                                         [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                             if (offset == 0) {
+                                                 sink.write(body.data(), body.size());
+                                                 return true;
+                                             }
+                                             return false;  // drops the connection mid-body
+                                         });
+                return;
+            }
+            std::string header = "<RESULT>" + kind + "</RESULT>";
+            if (kind == "none")
+                header.clear();
+            res.set_content(header + BookPayload().toStdString(), "application/octet-stream");
+        });
+        ASSERT_TRUE(server.Start());
+        other.Server().Get("/cookie", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("[" + req.get_header_value("Cookie") + "]", "text/plain");
+        });
+        ASSERT_TRUE(other.Start());
+    }
+
+    QString Url(const char* path) const { return server.Base() + path; }
+
+    LocalServer server;
+    LocalServer other;
+    Seen seen;
+};
+
+// Drives one transport through Connect, OpenRequest, SendRequest.
+int Send(WebRequest& req, int port, const char* path, int timeoutMs = 5000)
+{
+    req.m_nTimeout = timeoutMs;
+    int r = req.Connect("127.0.0.1", port);
+    if (r > 0)
+        r = req.OpenRequest(path, false, false);
+    if (r > 0)
+        r = req.SendRequest({}, {});
+    return r;
+}
+
+}  // namespace
+
+TEST_F(HttpTest, SendRequestResults)
+{
+    struct Case {
+        const char* path;
+        bool reachable;
+        int result, code;
+        QString text;
+    } cases[] = {
+        {"/ok", true, 1, 0, ""},
+        {"/404", true, 0, 404, "Not Found"},
+        {"/missing-handler", true, 0, 404, "Not Found"},
+        {"/ok", false, -1, CURLE_COULDNT_CONNECT, "*"},
+    };
+    for (const Case& c : cases) {
+        WebRequest req;
+        const int port = c.reachable ? server.Port() : nettest::UnusedPort();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Send(req, port, c.path), c.result) << c.path;
+        EXPECT_EQ(req.m_nErrorCode, c.code) << c.path;
+        if (c.text == "*") {
+            EXPECT_FALSE(req.m_strErrorText.isEmpty());
+        } else {
+            EXPECT_EQ(req.m_strErrorText, c.text) << c.path;
+        }
+        // Refused at once, and never later than the connect time-out.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+}
+
+TEST_F(HttpTest, ReadGathersALargeBlockThenEnds)
+{
+    WebRequest req;
+    ASSERT_EQ(Send(req, server.Port(), "/ten"), 1);
+    EXPECT_EQ(req.m_nContentLength, 10);
+    std::vector<char> buffer(409600);
+    EXPECT_EQ(req.Read(buffer.data(), 409599), 10);
+    EXPECT_EQ(QByteArray(buffer.data(), 10), "0123456789");
+    EXPECT_EQ(req.Read(buffer.data(), 409599), 0);
+}
+
+TEST_F(HttpTest, TimeOutIsTheLongestGapBetweenBytes)
+{
+    struct Case {
+        const char* path;
+        int lastRead;
+        qint64 bytes;
+    } cases[] = {
+        {"/stall", -1, 10},  // silent for longer than the time-out: fails
+        {"/trickle", 0, 4},  // slower in total than the time-out, but never silent that long
+    };
+    for (const Case& c : cases) {
+        WebRequest req;
+        ASSERT_EQ(Send(req, server.Port(), c.path, 2000), 1) << c.path;
+        char buffer[64];
+        qint64 total = 0;
+        int n = 0;
+        while ((n = req.Read(buffer, sizeof buffer)) > 0) total += n;
+        EXPECT_EQ(n, c.lastRead) << c.path;
+        EXPECT_EQ(total, c.bytes) << c.path;
+        if (c.lastRead < 0) {
+            EXPECT_EQ(req.m_nErrorCode, CURLE_OPERATION_TIMEDOUT);
+        }
+    }
+}
+
+TEST_F(HttpTest, RedirectsAreFollowedOnlyToHttp)
+{
+    {
+        WebRequest req;
+        EXPECT_EQ(Send(req, server.Port(), "/redirect-ok"), 1);
+        char buffer[32];
+        EXPECT_EQ(req.Read(buffer, sizeof buffer), 10);
+    }
+    {
+        WebRequest req;
+        EXPECT_EQ(Send(req, server.Port(), "/redirect-file"), -1);
+        EXPECT_EQ(req.m_nErrorCode, CURLE_UNSUPPORTED_PROTOCOL);
+    }
+}
+
+TEST_F(HttpTest, EachCallStartsWithoutTheLastReplyOrError)
+{
+    CHttpForm form(server.Base(), 80);
+    ASSERT_EQ(form.Get("/ok"), 1);
+    EXPECT_EQ(form.GetResponse(), "hello");  // trimmed of "\r\n\t "
+    EXPECT_EQ(form.Get("/404"), 0);
+    EXPECT_TRUE(form.GetResponse().isEmpty());
+    EXPECT_EQ(form.GetErrorCode(), 404);
+    EXPECT_EQ(form.GetErrorText(), "Not Found");
+    ASSERT_EQ(form.Get("/ten"), 1);
+    EXPECT_EQ(form.GetResponse(), "0123456789");
+    EXPECT_EQ(form.GetErrorCode(), 0);
+    EXPECT_TRUE(form.GetErrorText().isEmpty());
+}
+
+TEST_F(HttpTest, QueryStringsAndBodiesByteForByte)
+{
+    struct Case {
+        std::map<QString, QString> vars;
+        QStringList order;
+        bool post;
+        std::string target, body, contentType;
+    } cases[] = {
+        {{{"b", "a b"}, {"a", "%20"}}, {"b", "a"}, false, "/echo?x=1&b=a%20b&a=%2520", "", ""},
+        {{}, {}, false, "/echo?x=1", "", ""},
+        {{{"b", "a b"}, {"a", "%20"}, {"?CONTENT_FILE?", ""}},
+         {"b", "a", "?CONTENT_FILE?"},
+         true,
+         "/ebook/PCViewerInterface.do",
+         "b=a%20b&a=%2520",
+         "application/x-www-form-urlencoded"},
+        // A raw body: the form fields go to the query string, "?POST_DATA?" never does.
+        {{{"memberNo", "12"}, {"?POST_DATA?", "<x>한 a</x>"}, {"?POST_TYPE?", "text/xml"}},
+         {"memberNo", "?POST_DATA?", "?POST_TYPE?"},
+         true,
+         "/ebook/PCViewerInterface.do?memberNo=12",
+         std::string("<x>\xC7\xD1 a</x>"),
+         "text/xml"},
+        // Nothing to send: the POST becomes a GET.
+        {{{"?POST_TYPE?", "text/xml"}},
+         {"?POST_TYPE?"},
+         true,
+         "/ebook/PCViewerInterface.do",
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        CHttpForm form(server.Base(), 80);
+        for (const QString& name : c.order) form.SetVariable(name, c.vars.at(name));
+        const int r = c.post ? form.Post() : form.Get("/echo?x=1");
+        ASSERT_EQ(r, 1) << c.target;
+        std::lock_guard<std::mutex> guard(seen.lock);
+        EXPECT_EQ(seen.target, c.target);
+        EXPECT_EQ(seen.body, c.body) << c.target;
+        EXPECT_EQ(seen.contentType, c.contentType) << c.target;
+        EXPECT_EQ(form.GetResponse(), "ok");
+    }
+}
+
+TEST_F(HttpTest, MultipartPostStreamsFileFields)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("12_3.ipd");
+    QByteArray data;
+    for (int i = 0; i < 3000; ++i) data += char('A' + i % 26);
+    WriteFile(path, data);
+
+    CHttpForm form(server.Base(), 80);
+    form.SetVariable("_method", "PV0031");
+    form.SetVariable("&upload", path);
+    ASSERT_EQ(form.Post(), 1) << qPrintable(form.GetErrorText());
+    std::unique_lock<std::mutex> guard(seen.lock);
+    EXPECT_EQ(seen.target, "/ebook/PCViewerInterface.do");
+    ASSERT_EQ(
+        seen.contentType.rfind("multipart/form-data; boundary=---------------------------", 0), 0u);
+    const std::string boundary = "--" + seen.contentType.substr(seen.contentType.find('=') + 1);
+    ASSERT_EQ(boundary.size(), 29u + 8u + 8u);  // dashes, id, time in hex
+    // The parts as the server parsed them, and the announced length of the exact layout.
+    const std::string expected =
+        boundary + "\r\nContent-Disposition: form-data; name=\"_method\"\r\n\r\nPV0031\r\n" +
+        boundary +
+        "\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"12_3.ipd\"\r\n"
+        "Content-Type: application/vnd.ipd\r\n\r\n" +
+        data.toStdString() + "\r\n" + boundary + "--\r\n";
+    EXPECT_EQ(seen.contentLength, std::to_string(expected.size()));
+    ASSERT_EQ(seen.files.count("_method"), 1u);
+    EXPECT_EQ(seen.files.find("_method")->second.content, "PV0031");
+    ASSERT_EQ(seen.files.count("upload"), 1u);
+    const auto& upload = seen.files.find("upload")->second;
+    EXPECT_EQ(upload.filename, "12_3.ipd");
+    EXPECT_EQ(upload.content_type, "application/vnd.ipd");
+    EXPECT_EQ(upload.content, data.toStdString());
+    guard.unlock();
+
+    // A file that is gone by the time of sending.
+    CHttpForm missing(server.Base(), 80);
+    missing.SetVariable("&upload", dir.filePath("gone.ipd"));
+    EXPECT_EQ(missing.Post(), -1);
+    EXPECT_EQ(missing.GetErrorCode(), -10);
+    EXPECT_EQ(missing.GetErrorText(), "ERROR: Cannot Open File(" + dir.filePath("gone.ipd") + ")");
+}
+
+TEST_F(HttpTest, OnlyHeaderNamedVariablesBecomeHeaderLines)
+{
+    CHttpForm form(server.Base(), 80);
+    form.SetVariable("X-Token:", "abc");
+    form.SetVariable("plain", "v");
+    form.SetVariable("X-Bad:", "a\r\nX-Injected: 1");
+    form.SetVariable("X-Evil\r\nX-Also:", "b");
+    ASSERT_EQ(form.Get("/echo"), 1);
+    std::lock_guard<std::mutex> guard(seen.lock);
+    EXPECT_EQ(seen.headers.count("X-Token"), 1u);
+    EXPECT_EQ(httplib::detail::get_header_value(seen.headers, "X-Token", 0, ""),
+              std::string("abc"));
+    EXPECT_EQ(seen.headers.count("plain"), 0u);
+    EXPECT_EQ(seen.headers.count("X-Bad"), 0u);
+    EXPECT_EQ(seen.headers.count("X-Injected"), 0u);
+    EXPECT_EQ(seen.headers.count("X-Also"), 0u);
+    EXPECT_EQ(seen.target, "/echo?plain=v");
+}
+
+TEST_F(HttpTest, CookiesGoOnlyToTheirBaseAddress)
+{
+    {
+        CHttpForm form(server.Base(), 80);
+        form.SetVariable("Cookie:", "sid=42; lang=ko");
+        ASSERT_EQ(form.Get("/cookie"), 1);
+        EXPECT_EQ(form.GetResponse(), "[sid=42; lang=ko]");
+    }
+    EXPECT_EQ(lks::net::CookieStore::Get(server.Base() + "/"), "sid=42; lang=ko; path=/");
+    struct Case {
+        QString base;
+        const char* path;
+        QByteArray reply;
+    } cases[] = {
+        {server.Base(), "/cookie", "[sid=42; lang=ko]"},  // stored for this address
+        {other.Base(), "/cookie", "[]"},                  // another port: another address
+        {server.Base(), "/redirect-other", "[]"},         // not carried along a redirect
+    };
+    for (const Case& c : cases) {
+        CHttpForm form(c.base, 80);
+        ASSERT_EQ(form.Get(c.path), 1);
+        EXPECT_EQ(form.GetResponse(), c.reply) << c.path;
+    }
+}
+
+TEST_F(HttpTest, KeptCookiesAreStoredUnderTheirPath)
+{
+    CHttpForm form(server.Base(), 80);
+    form.SetKeepCookies(true);
+    ASSERT_EQ(form.Get("/setcookie"), 1);
+    EXPECT_EQ(lks::net::CookieStore::Get(server.Base() + "/sub"), "name=val; bare=; path=/");
+    EXPECT_TRUE(lks::net::CookieStore::Get(server.Base() + "/").isEmpty());
+
+    CHttpForm plain(server.Base(), 80);
+    lks::net::CookieStore::Clear();
+    ASSERT_EQ(plain.Get("/setcookie"), 1);  // keep-cookies off: nothing stored
+    EXPECT_TRUE(lks::net::CookieStore::Get(server.Base() + "/sub").isEmpty());
+}
+
+TEST_F(HttpTest, ReaderTextIsDecodedInOnePiece)
+{
+    CHttpForm form(server.Base(), 80);
+    ASSERT_EQ(form.Get("/cp949"), 1);
+    EXPECT_EQ(form.GetResponseW(), QString(4094, 'a') + QStringLiteral("한글 끝"));
+}
+
+TEST_F(HttpTest, GetXmlWritesContentsOnlyFor200)
+{
+    QTemporaryDir dir;
+    const QString contents = dir.filePath("contents.xml");
+    struct Case {
+        const char* path;
+        int result;
+        bool written;
+    } cases[] = {
+        {"/xml?code=512", 0, false},
+        {"/xml-broken", 0, false},
+        {"/404", 0, false},
+        {"/xml?code=%20200%20", 1, true},
+    };
+    for (const Case& c : cases) {
+        WriteFile(contents, "old");
+        CHttpForm form(server.Base(), 80);
+        EXPECT_EQ(form.GetXml(c.path, contents), c.result) << c.path;
+        if (c.written) {
+            EXPECT_EQ(ReadFile(contents), form.GetResponse()) << c.path;
+            EXPECT_TRUE(form.GetResponse().contains("<resultCode> 200 </resultCode>"));
+        } else {
+            EXPECT_EQ(ReadFile(contents), "old") << c.path;
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"contents.xml"});
+    }
+    // The caller reads a failing code from the reply.
+    CHttpForm form(server.Base(), 80);
+    EXPECT_EQ(form.GetXml("/xml?code=512", contents), 0);
+    EXPECT_TRUE(form.GetResponse().contains("<resultCode>512</resultCode>"));
+    EXPECT_TRUE(form.GetErrorText().isEmpty());
+}
+
+namespace {
+
+class RecordingSink : public lks::net::CDownloadSink {
+public:
+    void SetDownloadError(const QString& k, const QString& t) override { Add("error", k, t); }
+    void SetRowStatus(const QString& k, const QString& t) override { Add("row", k, t); }
+    void MarkNotDownloaded(const QString& k) override { Add("notDownloaded", k); }
+    void AdvanceWaitingStep(const QString& k) override { Add("step", k); }
+    void SetDownloadComplete(const QString& k) override { Add("complete", k); }
+    void SetDownloadDates(const QString& k, const QString& d) override
+    {
+        date = d;
+        Add("dates", k);
+    }
+    void EndWaitingDisplay(const QString& k) override { Add("endWaiting", k); }
+    void EndSelectedTileWaiting() override { Add("endSelected", {}); }
+
+    QStringList calls;
+    QString date;
+
+private:
+    void Add(const QString& what, const QString& key, const QString& arg = {})
+    {
+        calls << (arg.isEmpty() ? what + "(" + key + ")" : what + "(" + key + "," + arg + ")");
+    }
+};
+
+}  // namespace
+
+TEST_F(HttpTest, DownloadBookWritesOnlyAWholeCheckedBook)
+{
+    QTemporaryDir dir;
+    const QString book = dir.filePath("7_9.epub");
+    const QStringList failed = {"error(7_9,다운로드 요청 실패)",
+                                "row(7_9,실패)",
+                                "notDownloaded(7_9)",
+                                "endWaiting(7_9)",
+                                "endSelected()",
+                                "endWaiting(7_9)"};
+    struct Case {
+        const char* path;
+        int result;
+        QStringList calls;
+    } cases[] = {
+        {"/book?kind=550",
+         0,
+         {"error(7_9,<RESULT>550</RESULT>)", "row(7_9,실패)", "notDownloaded(7_9)",
+          "endWaiting(7_9)", "endSelected()", "endWaiting(7_9)"}},
+        {"/book?kind=none", 0, failed},
+        {"/book?kind=0", 0, failed},  // "<RESULT>0</RESULT>": not a 20-byte header
+        {"/book?kind=00a", 0, failed},
+        {"/book?kind=cut", -1, QStringList{"step(7_9)"} + failed},  // dropped mid-body
+        {"/book?kind=404",
+         0,
+         {"error(7_9,다운로드 요청 실패)", "row(7_9,실패)", "endWaiting(7_9)"}},
+        {"/book?kind=000",
+         1,
+         {"step(7_9)", "complete(7_9)", "dates(7_9)", "row(7_9,완료)", "endSelected()",
+          "endWaiting(7_9)"}},
+    };
+    for (const Case& c : cases) {
+        WriteFile(book, "previous good copy");
+        RecordingSink sink;
+        CHttpForm form(server.Base(), 80);
+        const int r = form.DownloadBook(c.path, book, "7_9", sink);
+        EXPECT_EQ(r, c.result) << c.path;
+        EXPECT_EQ(sink.calls, c.calls) << c.path;
+        if (c.result > 0) {
+            EXPECT_EQ(ReadFile(book), BookPayload());
+            EXPECT_EQ(sink.date.size(), 14);
+        } else {
+            EXPECT_EQ(ReadFile(book), "previous good copy") << c.path;
+            EXPECT_FALSE(form.GetErrorText().isEmpty()) << c.path;
+        }
+        EXPECT_FALSE(QFile::exists(book + ".part")) << c.path;
+    }
+}
+
+TEST_F(HttpTest, GetToFileKeepsNoPartialFile)
+{
+    QTemporaryDir dir;
+    const QString cover = dir.filePath("1_2.jpg");
+    CHttpForm form(server.Base(), 80);
+    ASSERT_EQ(form.GetToFile("/ten", cover), 1);
+    EXPECT_EQ(ReadFile(cover), "0123456789");
+    EXPECT_EQ(form.GetToFile("/book?kind=cut", cover), -1);
+    EXPECT_FALSE(QFile::exists(cover));
+    EXPECT_FALSE(QFile::exists(cover + ".part"));
+    EXPECT_EQ(form.GetToFile("/ten", dir.filePath("no/such/folder/x.jpg")), -1);
+    EXPECT_EQ(form.GetErrorCode(), -6);
+
+    // A progress callback that answers 0 cancels; the status callback hears each step.
+    QStringList statuses;
+    form.SetCallbacks(
+        [](void*, qint64, qint64) { return 0; },
+        [](void* user, const QString& text) { static_cast<QStringList*>(user)->append(text); },
+        &statuses);
+    EXPECT_EQ(form.GetToFile("/ten", cover), -1);
+    EXPECT_EQ(form.GetErrorCode(), -5);
+    EXPECT_EQ(form.GetErrorText(), "ERROR: HTTP Request Canceled");
+    EXPECT_FALSE(QFile::exists(cover));
+    form.SetCallbacks(
+        nullptr,
+        [](void* user, const QString& text) { static_cast<QStringList*>(user)->append(text); },
+        &statuses);
+    EXPECT_EQ(form.Get("/ten"), 1);
+    EXPECT_EQ(statuses, (QStringList{"Sending Request (GET)...", "ERROR: HTTP Request Canceled",
+                                     "Sending Request (GET)...", "Completed."}));
+}
+
+TEST_F(HttpTest, ProbeConnectsToTheConfiguredAddress)
+{
+    // The registry value is used when the environment names none; the environment wins.
+    unsetenv("LARKSPIRE_PROBE_URL");
+    EXPECT_EQ(lks::net::ProbeUrl(), QString::fromLatin1(lks::net::kDefaultProbeUrl));
+    ASSERT_TRUE(
+        lks::platform::RegSetString(lks::platform::kProductKey, "ProbeUrl", server.Base() + "/"));
+    EXPECT_EQ(lks::net::ProbeUrl(), server.Base() + "/");
+    EXPECT_NE(lks::net::CheckInternetConnection(), 0);
+
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/").arg(nettest::UnusedPort());
+    setenv("LARKSPIRE_PROBE_URL", closed.toUtf8().constData(), 1);
+    EXPECT_EQ(lks::net::ProbeUrl(), closed);
+    EXPECT_EQ(lks::net::CheckInternetConnection(), 0);
+    unsetenv("LARKSPIRE_PROBE_URL");
+}
+
+TEST_F(HttpTest, FormsOnManyThreadsShareOnlyTheLockedCookieStore)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                CHttpForm form(server.Base(), 80);
+                form.SetVariable("Cookie:", QStringLiteral("t%1=%2").arg(t).arg(i));
+                form.SetVariable("n", QString::number(i));
+                if (form.Get("/cookie") == 1 &&
+                    form.GetResponse().contains(QStringLiteral("t%1=%2").arg(t).arg(i).toLatin1()))
+                    ++good;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(good, 80);
+    const QString stored = lks::net::CookieStore::Get(server.Base() + "/");
+    for (int t = 0; t < 8; ++t)
+        EXPECT_TRUE(stored.contains(QStringLiteral("t%1=9").arg(t))) << qPrintable(stored);
+}

@@ -1,0 +1,332 @@
+// The generated demo catalogue: what the demo and the engine tests rely on.
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPdfBookmarkModel>
+#include <QPdfDocument>
+#include <QRegularExpression>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "tools/store-sim/SimCatalogue.h"
+#include "tools/store-sim/StoreSim.h"
+
+using lks::storesim::SSimBook;
+using lks::storesim::SSimCatalogue;
+
+namespace {
+
+SSimCatalogue Load()
+{
+    SSimCatalogue c;
+    QString error;
+    EXPECT_TRUE(
+        lks::storesim::LoadCatalogue(lks::storesim::CStoreSim::DefaultCatalogueDir(), &c, &error))
+        << error.toStdString();
+    return c;
+}
+
+// A zip opened read-only, with whole-entry reads.
+class CZipReader {
+public:
+    explicit CZipReader(const QString& path)
+    {
+        int err = 0;
+        m_pZip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    }
+    ~CZipReader()
+    {
+        if (m_pZip)
+            zip_close(m_pZip);
+    }
+    bool IsOpen() const { return m_pZip != nullptr; }
+    bool Has(const QString& name) const
+    {
+        return zip_name_locate(m_pZip, name.toUtf8().constData(), 0) >= 0;
+    }
+    QByteArray Read(const QString& name) const
+    {
+        zip_stat_t st;
+        if (zip_stat(m_pZip, name.toUtf8().constData(), 0, &st) != 0)
+            return {};
+        zip_file_t* f = zip_fopen(m_pZip, name.toUtf8().constData(), 0);
+        if (!f)
+            return {};
+        QByteArray data(qsizetype(st.size), '\0');
+        const zip_int64_t n = zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        return n == zip_int64_t(st.size) ? data : QByteArray();
+    }
+    QString NameAt(int i) const
+    {
+        return QString::fromUtf8(zip_get_name(m_pZip, zip_uint64_t(i), 0));
+    }
+    zip_t* Zip() const { return m_pZip; }
+
+private:
+    zip_t* m_pZip = nullptr;
+};
+
+QString Resolve(const QString& base, const QString& href)
+{
+    return QDir::cleanPath(base.isEmpty() ? href : base + "/" + href);
+}
+
+// Checks that a link "file#anchor" (relative to base) points into the book.
+void ExpectTarget(const CZipReader& zip, const QString& base, const QString& href,
+                  const QString& book)
+{
+    const QString file = Resolve(base, href.section('#', 0, 0));
+    ASSERT_TRUE(zip.Has(file)) << book.toStdString() << ": " << href.toStdString();
+    const QString anchor = href.section('#', 1);
+    if (!anchor.isEmpty()) {
+        EXPECT_TRUE(zip.Read(file).contains(("id=\"" + anchor + "\"").toUtf8()))
+            << book.toStdString() << ": " << href.toStdString();
+    }
+}
+
+struct SEpubFacts {
+    int version = 0;
+    int tocEntries = 0;
+    int nestedEntries = 0;
+    qint64 textChars = 0;  // characters of text outside the markup
+};
+
+SEpubFacts CheckEpub(const QString& path)
+{
+    SEpubFacts facts;
+    const QString name = QFileInfo(path).fileName();
+    CZipReader zip(path);
+    EXPECT_TRUE(zip.IsOpen()) << name.toStdString();
+    if (!zip.IsOpen())
+        return facts;
+    // The mimetype entry comes first, stored.
+    EXPECT_EQ(zip.NameAt(0), "mimetype");
+    zip_stat_t st;
+    zip_stat_index(zip.Zip(), 0, 0, &st);
+    EXPECT_EQ(st.comp_method, ZIP_CM_STORE);
+    EXPECT_EQ(zip.Read("mimetype"), "application/epub+zip");
+
+    TiXmlDocument container;
+    container.Parse(zip.Read("META-INF/container.xml").constData());
+    TiXmlElement* rootfile =
+        container.RootElement() ? container.RootElement()->FirstChildElement("rootfiles") : nullptr;
+    rootfile = rootfile ? rootfile->FirstChildElement("rootfile") : nullptr;
+    EXPECT_TRUE(rootfile) << name.toStdString();
+    if (!rootfile)
+        return facts;
+    const QString opfPath = QString::fromUtf8(rootfile->Attribute("full-path"));
+    const QString base = QFileInfo(opfPath).path() == "." ? QString() : QFileInfo(opfPath).path();
+    TiXmlDocument opf;
+    opf.Parse(zip.Read(opfPath).constData(), nullptr, TIXML_ENCODING_UTF8);
+    EXPECT_FALSE(opf.Error()) << name.toStdString() << " " << opf.ErrorDesc();
+    TiXmlElement* package = opf.RootElement();
+    if (!package)
+        return facts;
+    facts.version = QString(package->Attribute("version")).left(1).toInt();
+    std::map<QString, QString> manifest, types;
+    QString navHref, ncxHref;
+    for (TiXmlElement* item = package->FirstChildElement("manifest")->FirstChildElement("item");
+         item; item = item->NextSiblingElement("item")) {
+        const QString id = item->Attribute("id"), href = QString::fromUtf8(item->Attribute("href"));
+        manifest[id] = href;
+        types[id] = item->Attribute("media-type");
+        EXPECT_TRUE(zip.Has(Resolve(base, href)))
+            << name.toStdString() << ": " << href.toStdString();
+        if (QString(item->Attribute("properties") ? item->Attribute("properties") : "")
+                .contains("nav"))
+            navHref = href;
+        if (types[id] == "application/x-dtbncx+xml")
+            ncxHref = href;
+    }
+    int spineItems = 0;
+    TiXmlElement* spine = package->FirstChildElement("spine");
+    for (TiXmlElement* ref = spine->FirstChildElement("itemref"); ref;
+         ref = ref->NextSiblingElement("itemref")) {
+        ++spineItems;
+        const QString idref = ref->Attribute("idref");
+        EXPECT_TRUE(manifest.count(idref)) << name.toStdString() << ": " << idref.toStdString();
+        EXPECT_EQ(types[idref], "application/xhtml+xml");
+        const QByteArray xhtml = zip.Read(Resolve(base, manifest[idref]));
+        TiXmlDocument page;
+        page.Parse(xhtml.constData(), nullptr, TIXML_ENCODING_UTF8);
+        EXPECT_FALSE(page.Error()) << name.toStdString() << ": " << manifest[idref].toStdString();
+        static const QRegularExpression tag("<[^>]*>");
+        facts.textChars += QString::fromUtf8(xhtml).remove(tag).simplified().size();
+    }
+    EXPECT_GE(spineItems, 4) << name.toStdString();
+
+    if (facts.version == 3) {
+        EXPECT_FALSE(navHref.isEmpty()) << name.toStdString();
+        const QString nav = QString::fromUtf8(zip.Read(Resolve(base, navHref)));
+        static const QRegularExpression link("<a href=\"([^\"]+)\"");
+        for (auto it = link.globalMatch(nav); it.hasNext();) {
+            const QString href = it.next().captured(1);
+            ExpectTarget(zip,
+                         QFileInfo(Resolve(base, navHref)).path() == "."
+                             ? QString()
+                             : QFileInfo(Resolve(base, navHref)).path(),
+                         href, name);
+            ++facts.tocEntries;
+            if (href.contains('#'))
+                ++facts.nestedEntries;
+        }
+    } else {
+        EXPECT_EQ(QString(spine->Attribute("toc")), "ncx");
+        EXPECT_FALSE(ncxHref.isEmpty());
+        TiXmlDocument ncx;
+        ncx.Parse(zip.Read(Resolve(base, ncxHref)).constData(), nullptr, TIXML_ENCODING_UTF8);
+        EXPECT_FALSE(ncx.Error()) << name.toStdString();
+        std::function<void(TiXmlElement*, int)> walk = [&](TiXmlElement* parent, int depth) {
+            for (TiXmlElement* np = parent->FirstChildElement("navPoint"); np;
+                 np = np->NextSiblingElement("navPoint")) {
+                ExpectTarget(zip, base,
+                             QString::fromUtf8(np->FirstChildElement("content")->Attribute("src")),
+                             name);
+                ++facts.tocEntries;
+                if (depth > 0)
+                    ++facts.nestedEntries;
+                walk(np, depth + 1);
+            }
+        };
+        if (ncx.RootElement() && ncx.RootElement()->FirstChildElement("navMap"))
+            walk(ncx.RootElement()->FirstChildElement("navMap"), 0);
+    }
+    EXPECT_GT(facts.nestedEntries, 0) << name.toStdString();
+    return facts;
+}
+
+}  // namespace
+
+TEST(StoreSimCatalogue, BooksCoverEveryKindTheDemoNeeds)
+{
+    const SSimCatalogue c = Load();
+    ASSERT_GE(c.books.size(), 30u);
+    std::set<int> genres;
+    std::map<int, int> serialStacks;
+    std::set<QString> keys;
+    bool rental = false, korean = false, latin = false, epub = false, pdf = false;
+    for (const SSimBook& b : c.books) {
+        genres.insert(b.ebPrdTp);
+        if (b.pblctTp == 2)
+            serialStacks[b.prdNo] += 1;
+        rental =
+            rental || (b.ebSaleTp == 2 && !b.downEndDts.isEmpty() && !b.usePeriodStr.isEmpty());
+        korean = korean || b.prdNm.contains(QRegularExpression("[가-힣]"));
+        latin = latin || QRegularExpression("^[A-Za-z :]+$").match(b.prdNm).hasMatch();
+        epub = epub || b.fileType == "epub";
+        pdf = pdf || b.fileType == "pdf";
+        EXPECT_TRUE(keys.insert(b.Key()).second) << b.Key().toStdString();
+        EXPECT_TRUE(QFileInfo(c.dir + "/" + b.file).size() > 0) << b.file.toStdString();
+        EXPECT_FALSE(b.category.isEmpty());
+        if (!b.cover.isEmpty()) {
+            QImage cover(c.dir + "/" + b.cover);
+            EXPECT_EQ(cover.size(), QSize(200, 280)) << b.cover.toStdString();
+        }
+    }
+    EXPECT_EQ(genres, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    ASSERT_EQ(serialStacks.size(), 1u);
+    EXPECT_GE(serialStacks.begin()->second, 3);
+    EXPECT_TRUE(rental && korean && latin && epub && pdf);
+    ASSERT_EQ(c.accounts.size(), 2u);
+    EXPECT_EQ(c.accounts[0].id, "demo");
+    EXPECT_EQ(c.accounts[0].country, "LKS");
+    EXPECT_EQ(c.accounts[1].id, "globaldemo");
+    EXPECT_EQ(c.accounts[1].country, "USA");
+    EXPECT_FALSE(QImage(c.dir + "/" + c.noimage).isNull());
+    for (const auto& banner : c.banners) EXPECT_FALSE(QImage(c.dir + "/" + banner.image).isNull());
+}
+
+TEST(StoreSimCatalogue, EveryEpubOpensAndItsContentsResolve)
+{
+    const SSimCatalogue c = Load();
+    int epub2 = 0, epub3 = 0;
+    for (const SSimBook& b : c.books) {
+        if (b.fileType != "epub")
+            continue;
+        const SEpubFacts facts = CheckEpub(c.dir + "/" + b.file);
+        epub2 += facts.version == 2;
+        epub3 += facts.version == 3;
+    }
+    EXPECT_GE(epub2, 5);
+    EXPECT_GE(epub3, 5);
+}
+
+TEST(StoreSimCatalogue, LongEpubIsLong)
+{
+    const SEpubFacts facts =
+        CheckEpub(lks::storesim::CStoreSim::DefaultCatalogueDir() + "/fixtures/long.epub");
+    EXPECT_EQ(facts.version, 3);
+    // Well over 2,000 pages at 1,000 characters a page.
+    EXPECT_GT(facts.textChars, 2'400'000);
+    EXPECT_GE(facts.tocEntries, 300);
+}
+
+TEST(StoreSimCatalogue, EveryPdfLoadsWithItsPagesAndOutline)
+{
+    const SSimCatalogue c = Load();
+    int pdfs = 0;
+    for (const SSimBook& b : c.books) {
+        if (b.fileType != "pdf")
+            continue;
+        ++pdfs;
+        QPdfDocument doc;
+        ASSERT_EQ(doc.load(c.dir + "/" + b.file), QPdfDocument::Error::None)
+            << b.file.toStdString();
+        EXPECT_GE(doc.pageCount(), 8) << b.file.toStdString();
+        QPdfBookmarkModel outline;
+        outline.setDocument(&doc);
+        EXPECT_GE(outline.rowCount(), 3) << b.file.toStdString();
+        const QModelIndex first = outline.index(0, 0);
+        EXPECT_GE(outline.rowCount(first), 1) << b.file.toStdString();  // nested entries
+        EXPECT_TRUE(outline.data(first, int(QPdfBookmarkModel::Role::Title))
+                        .toString()
+                        .startsWith("제1장"));
+    }
+    EXPECT_GE(pdfs, 5);
+}
+
+TEST(StoreSimCatalogue, SamplePdfHasKoreanTextSizesOutlineAndARotatedPage)
+{
+    const QString path = lks::storesim::CStoreSim::DefaultCatalogueDir() + "/fixtures/sample.pdf";
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(path), QPdfDocument::Error::None);
+    ASSERT_EQ(doc.pageCount(), 12);
+    EXPECT_TRUE(doc.getAllText(0).text().contains(QString("한국어 문서 견본")));
+    EXPECT_TRUE(doc.getAllText(5).text().contains(QRegularExpression("[가-힣]")));
+    std::set<std::pair<int, int>> sizes;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        const QSizeF s = doc.pagePointSize(i);
+        sizes.insert(
+            {qRound(std::min(s.width(), s.height())), qRound(std::max(s.width(), s.height()))});
+    }
+    EXPECT_GE(sizes.size(), 3u);  // A4, A5, Letter, B5
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("/Rotate 90"));
+    // The page is A5 (420 x 595 points) lying on its side.
+    const QSizeF rotated = doc.pagePointSize(2);
+    EXPECT_NEAR(rotated.width(), 595, 1);
+    EXPECT_NEAR(rotated.height(), 420, 1);
+    QPdfBookmarkModel outline;
+    outline.setDocument(&doc);
+    EXPECT_EQ(outline.rowCount(), 4);
+    EXPECT_EQ(outline.data(outline.index(1, 0), int(QPdfBookmarkModel::Role::Page)).toInt(), 3);
+}
+
+TEST(StoreSimCatalogue, FixturesForEnginesAndBenchmarks)
+{
+    const QString dir = lks::storesim::CStoreSim::DefaultCatalogueDir() + "/fixtures/";
+    QPdfDocument large;
+    ASSERT_EQ(large.load(dir + "large.pdf"), QPdfDocument::Error::None);
+    EXPECT_GE(large.pageCount(), 500);
+    EXPECT_EQ(CheckEpub(dir + "sample-epub2.epub").version, 2);
+    EXPECT_EQ(CheckEpub(dir + "sample-epub3.epub").version, 3);
+}
