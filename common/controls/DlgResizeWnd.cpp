@@ -1,0 +1,122 @@
+#include "common/controls/DlgResizeWnd.h"
+
+#include <QPainter>
+
+#include "common/controls/ThemeDraw.h"
+
+namespace lks::kit {
+
+int HitTestRect(const WinRect& w, int x, int y, int c)
+{
+    const bool nearL = w.left <= x && x <= w.left + c;
+    const bool nearR = w.right - c <= x && x <= w.right;
+    const bool nearT = w.top <= y && y <= w.top + c;
+    const bool nearB = w.bottom - c <= y && y <= w.bottom;
+    if (nearL && nearT)
+        return 5;
+    if (nearR && nearT)
+        return 6;
+    if (nearL && nearB)
+        return 7;
+    if (nearR && nearB)
+        return 8;
+    if (nearL)
+        return 1;
+    if (nearT)
+        return 2;
+    if (nearR)
+        return 3;
+    if (nearB)
+        return 4;
+    return 0;
+}
+
+WinRect CalcTrackRect(const WinRect& w, int hit, int sx, int sy, int x, int y,
+                      const SizeLimits& lim)
+{
+    WinRect r = w;
+    if (hit == 1 || hit == 5 || hit == 7) {
+        r.left = x + r.left - sx;
+        if (r.right - r.left < lim.minW)
+            r.left = r.right - lim.minW;
+        if (r.right - r.left > lim.maxW)
+            r.left = r.right - lim.maxW;
+    }
+    if (hit == 2 || hit == 5 || hit == 6) {
+        r.top = y + r.top - sy;
+        if (r.bottom - r.top < lim.minH)
+            r.top = r.bottom - lim.minH;
+        if (r.bottom - r.top > lim.maxH)
+            r.top = r.bottom - lim.maxH;
+    }
+    if (hit == 3 || hit == 6 || hit == 8) {
+        r.right = x + r.right - sx;
+        if (r.right - r.left < lim.minW)
+            r.right = r.left + lim.minW;
+        if (r.right - r.left > lim.maxW)
+            r.right = r.left + lim.maxW;
+    }
+    if (hit == 4 || hit == 7 || hit == 8) {
+        r.bottom = y + r.bottom - sy;
+        if (r.bottom - r.top < lim.minH)
+            r.bottom = r.top + lim.minH;
+        if (r.bottom - r.top > lim.maxH)
+            r.bottom = r.top + lim.maxH;
+    }
+    return r;
+}
+
+CDlgResizeWnd::CDlgResizeWnd(QWidget* owner, int border)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_nBorder(border)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 10, 10);
+    hide();
+}
+
+static WinRect WindowRect(QWidget* w)
+{
+    return w ? FromQRect(w->frameGeometry()) : WinRect{};
+}
+
+void CDlgResizeWnd::BeginTrack(QWidget* parent, int x, int y)
+{
+    m_nStartX = x;
+    m_nStartY = y;
+    m_nHit = HitTestRect(WindowRect(parent), x, y, m_nBorder);
+    setGeometry(ToQRect(WindowRect(parent)));
+    show();
+    update();
+}
+
+WinRect CDlgResizeWnd::CalcTrack(QWidget* parent, int x, int y) const
+{
+    return CalcTrackRect(WindowRect(parent), m_nHit, m_nStartX, m_nStartY, x, y, m_limits);
+}
+
+void CDlgResizeWnd::TrackTo(QWidget* parent, int x, int y)
+{
+    setGeometry(ToQRect(CalcTrack(parent, x, y)));
+    update();
+}
+
+WinRect CDlgResizeWnd::EndTrack(QWidget* parent, int x, int y)
+{
+    const WinRect r = CalcTrack(parent, x, y);
+    hide();
+    return r;
+}
+
+void CDlgResizeWnd::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const WinRect r{0, 0, width() - 1, height() - 1};
+    DrawBorder(p, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, r);
+    QPen dotted(ColorFromRef(0x323232), 1, Qt::DotLine);
+    p.setPen(dotted);
+    p.drawRect(QRect(0, 0, width() - 1, height() - 1));
+}
+
+}  // namespace lks::kit

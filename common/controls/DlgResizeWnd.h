@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+#include "common/controls/WinGeom.h"
+
+namespace lks::kit {
+
+// Size limits a tracker clamps to.
+struct SizeLimits {
+    int minW = 50, minH = 50, maxW = 4000, maxH = 4000;
+};
+
+// Border zone of a point against a window rectangle (inclusive ranges, corners first):
+// 0 none, 1 left, 2 top, 3 right, 4 bottom, 5 top-left, 6 top-right, 7 bottom-left,
+// 8 bottom-right.
+int HitTestRect(const WinRect& w, int x, int y, int border);
+// The dragged rectangle for a hit code, start point and current point.
+WinRect CalcTrackRect(const WinRect& w, int hit, int startX, int startY, int x, int y,
+                      const SizeLimits& limits);
+
+// See-through pop-up showing the new outline as a dotted frame while a border is dragged.
+class CDlgResizeWnd : public QWidget {
+    Q_OBJECT
+public:
+    explicit CDlgResizeWnd(QWidget* owner, int border = 7);
+
+    void BeginTrack(QWidget* parent, int x, int y);
+    void TrackTo(QWidget* parent, int x, int y);
+    WinRect EndTrack(QWidget* parent, int x, int y);
+    WinRect CalcTrack(QWidget* parent, int x, int y) const;
+
+    int m_nStartX = 0;
+    int m_nStartY = 0;
+    int m_nHit = 0;
+    int m_nBorder = 7;
+    SizeLimits m_limits;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace lks::kit

@@ -1,0 +1,49 @@
+#pragma once
+
+// Where the kit reaches into the library manager. The viewer installs its implementation at
+// start-up; until then (and in the reader) the defaults do nothing. Tests install a recording one.
+
+#include <QString>
+
+namespace lks::kit {
+
+class CKitHooks {
+public:
+    virtual ~CKitHooks() = default;
+
+    // A theme dialog changed size: the left pane repaints whole, the right pane its left strip.
+    virtual void RepaintLeftPane() {}
+    virtual void RepaintRightPaneStrip(int width, int height) {}
+
+    // The search box (UM_MESSAGE_SEARCH_FOCUS, _CHANGE, _KILLFOCUS to the main window).
+    virtual void SearchMessage(int message) {}
+    // Enter in the search box: empty the selected key and run the search command.
+    virtual void SearchEnter() {}
+    // Tab or Esc in the search box: the search-clear command.
+    virtual void SearchClear() {}
+    // The cue text is about to be emptied by the focus: no list rebuild for that change.
+    virtual void SuppressEmptySearchRebuild() {}
+
+    // The notice ticker.
+    virtual void BringMainWindowToFront() {}
+    virtual int NoticeCount() const { return 0; }
+    virtual QString CurrentNoticeLink() const { return {}; }
+
+    // Shelf renaming (the in-place shelf editor).
+    virtual void SetShelfRenaming(bool on) {}
+    virtual void SetLeftPaneRenaming(bool on) {}
+    virtual int ShelfCount() const { return 0; }
+    virtual QString ShelfKey(int index) const { return {}; }
+    virtual void SetNewShelfName(const QString& name) {}
+    virtual void WriteAndReloadShelves() {}
+
+    // Hover buttons: the left pane's refresh command, the right pane's key translation.
+    virtual void LeftPaneRefresh() {}
+    virtual void RightPaneEnterKey() {}
+};
+
+// The installed hooks (never null). The kit does not own them.
+CKitHooks& KitHooks();
+void SetKitHooks(CKitHooks* hooks);
+
+}  // namespace lks::kit

@@ -1,0 +1,97 @@
+#include "common/controls/KitResources.h"
+
+#include <QFile>
+#include <QVariant>
+#include <QWidget>
+
+#include "common/controls/KitHooks.h"
+
+#include "viewer/res/Artwork.h"
+
+namespace lks::kit {
+
+namespace {
+QString g_program = QStringLiteral("viewer");
+CKitHooks g_nullHooks;
+CKitHooks* g_hooks = &g_nullHooks;
+
+void EnsureArtwork()
+{
+    lks::res::EnsureArtworkLoaded();
+}
+}  // namespace
+
+CKitHooks& KitHooks()
+{
+    return *g_hooks;
+}
+void SetKitHooks(CKitHooks* hooks)
+{
+    g_hooks = hooks ? hooks : &g_nullHooks;
+}
+
+void SetResourceProgram(const QString& program)
+{
+    g_program = program;
+}
+QString ResourceProgram()
+{
+    return g_program;
+}
+
+QString BitmapResourcePath(int id)
+{
+    return QStringLiteral(":/res/%1/bmp/%2.png").arg(g_program).arg(id);
+}
+
+QString PngResourcePath(int id)
+{
+    return QStringLiteral(":/res/%1/png/%2.png").arg(g_program).arg(id);
+}
+
+QImage LoadBitmapResource(int id)
+{
+    EnsureArtwork();
+    QImage img(BitmapResourcePath(id));
+    if (img.isNull())
+        return img;
+    // Bitmaps are opaque 24-bit pictures.
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage LoadPngResource(int id)
+{
+    EnsureArtwork();
+    QImage img(PngResourcePath(id));
+    if (img.isNull())
+        return img;
+    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void SetCtrlId(QWidget* w, int id)
+{
+    if (w)
+        w->setProperty("lksCtrlId", id);
+}
+
+int CtrlId(const QWidget* w)
+{
+    if (!w)
+        return 0;
+    const QVariant v = w->property("lksCtrlId");
+    return v.isValid() ? v.toInt() : 0;
+}
+
+QWidget* FindChildById(QWidget* parent, int id)
+{
+    if (!parent)
+        return nullptr;
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && CtrlId(w) == id)
+            return w;
+    }
+    return nullptr;
+}
+
+}  // namespace lks::kit

@@ -1,0 +1,29 @@
+#pragma once
+
+// Bitmap and PNG resources by number. The artwork is compiled in as Qt resources:
+//   :/res/<program>/bmp/<number>.png   bitmap resources (opaque; 0xFF00FF is the key colour)
+//   :/res/<program>/png/<number>.png   PNG resources (with alpha)
+// <program> is "viewer" or "reader" (each program numbers its own resources).
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+namespace lks::kit {
+
+void SetResourceProgram(const QString& program);
+QString ResourceProgram();
+
+QString BitmapResourcePath(int id);
+QString PngResourcePath(int id);
+// Null image when the resource does not exist.
+QImage LoadBitmapResource(int id);
+QImage LoadPngResource(int id);
+
+// Control ids: every kit control (and template control) carries its id.
+void SetCtrlId(QWidget* w, int id);
+int CtrlId(const QWidget* w);
+QWidget* FindChildById(QWidget* parent, int id);
+
+}  // namespace lks::kit

@@ -1,0 +1,118 @@
+#include "common/controls/Pics.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+#include "common/controls/ThemeDraw.h"
+#include "platform/MessageBox.h"
+
+namespace lks::kit {
+
+int CPics::HimetricToPixels(int v)
+{
+    // MulDiv(v, 96, 2540), rounded.
+    const long long n = static_cast<long long>(v) * 96;
+    return int(n >= 0 ? (n + 1270) / 2540 : (n - 1270) / 2540);
+}
+
+void CPics::Release()
+{
+    m_image = QImage();
+    m_nWidth = m_nHeight = 0;
+    m_nFileSize = 0;
+    m_bFailed = false;
+}
+
+bool CPics::OpenFile(const QString& path)
+{
+    Release();
+    m_strLastError.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_strLastError = f.errorString();
+        m_bFailed = true;
+        return false;
+    }
+    const qint64 size = f.size();
+    if (size > kMaxPictureBytes) {
+        m_strLastError = QStringLiteral("The picture file is too large");
+        m_bFailed = true;
+        return false;
+    }
+    const QByteArray bytes = f.read(kMaxPictureBytes);
+    m_nFileSize = size;
+    if (!bytes.isEmpty())
+        CreateFromMemory(bytes);
+    if (m_image.isNull()) {
+        m_nWidth = m_nHeight = 0;
+        m_bFailed = true;
+        return false;
+    }
+    m_nWidth = m_image.width();
+    m_nHeight = m_image.height();
+    return true;
+}
+
+bool CPics::CreateFromMemory(const QByteArray& bytes)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    reader.setAutoTransform(true);
+    // Refuse pictures whose pixels alone would be absurd (a small file can declare huge sizes).
+    const QSize s = reader.size();
+    if (s.isValid() && qint64(s.width()) * s.height() > 64LL * 1024 * 1024)
+        return false;
+    const QImage img = reader.read();
+    if (img.isNull())
+        return false;
+    m_image = img;
+    return true;
+}
+
+void DrawPicturePlaceholder(QPainter& p, const WinRect& r)
+{
+    if (r.IsEmpty())
+        return;
+    FillSolid(p, r, 0xF0F0F0);
+    DrawBorder(p, 0xC8C8C8, 0xC8C8C8, 0xC8C8C8, 0xC8C8C8,
+               {r.left, r.top, r.right - 1, r.bottom - 1});
+    // A small picture sign in the middle.
+    const int s = std::min(r.Width(), r.Height()) / 3;
+    if (s >= 6) {
+        const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+        const WinRect box{cx - s / 2, cy - s / 2, cx + s / 2, cy + s / 2};
+        DrawBorder(p, 0xB4B4B4, 0xB4B4B4, 0xB4B4B4, 0xB4B4B4,
+                   {box.left, box.top, box.right - 1, box.bottom - 1});
+        DrawLine(p, 0xB4B4B4, box.left, box.bottom - 1, box.left + s / 3, box.top + s / 2);
+        DrawLine(p, 0xB4B4B4, box.left + s / 3, box.top + s / 2, box.right - 1, box.bottom - 1);
+    }
+}
+
+bool CPics::Draw(QPainter* p, const WinRect& r, int) const
+{
+    if (!p)
+        return false;
+    if (m_image.isNull()) {
+        if (m_bFailed)
+            DrawPicturePlaceholder(*p, r);
+        return false;
+    }
+    p->save();
+    p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p->drawImage(ToQRect(r), m_image);
+    p->restore();
+    return true;
+}
+
+void CPics::ReportLastError(QWidget* owner) const
+{
+    if (!m_strLastError.isEmpty())
+        lks::platform::ShowMessageBox(m_strLastError, QStringLiteral("CPicture Error"),
+                                      lks::platform::MB_OK | lks::platform::MB_ICONERROR, owner);
+}
+
+}  // namespace lks::kit

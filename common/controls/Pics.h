@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include "common/controls/WinGeom.h"
+
+class QPainter;
+
+namespace lks::kit {
+
+// A picture loaded from a file (covers, banners). Reads at most kMaxPictureBytes, never shows
+// a box itself (callers may report LastError() outside painting), and draws a placeholder for
+// a picture that could not be read.
+class CPics {
+public:
+    bool OpenFile(const QString& path);
+    bool CreateFromMemory(const QByteArray& bytes);
+    // Stretched into the rectangle; without a picture the placeholder, and false.
+    bool Draw(QPainter* p, const WinRect& r, int flag = 0) const;
+    void Release();
+    bool HasPicture() const { return !m_image.isNull(); }
+    // Shows LastError() in a "CPicture Error" box (never call it while painting).
+    void ReportLastError(QWidget* owner) const;
+    static int HimetricToPixels(int himetric);
+
+    QImage m_image;
+    int m_nHeight = 0;
+    qint64 m_nFileSize = 0;
+    int m_nWidth = 0;
+    QString m_strLastError;
+    bool m_bFailed = false;  // a load was tried and gave no picture
+};
+
+// The placeholder of a picture that cannot be read.
+void DrawPicturePlaceholder(QPainter& p, const WinRect& r);
+
+}  // namespace lks::kit

@@ -1,0 +1,171 @@
+#include "common/controls/SkinMenu.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+#include <array>
+#include <memory>
+
+#include "common/controls/ThemeDraw.h"
+
+namespace lks::kit {
+
+int SkinMenuPoolCount = 0;
+
+namespace {
+
+// Rows get exactly the skin menu's item sizes and the menu no frame or margins.
+class CSkinMenuStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* opt, const QSize& size,
+                           const QWidget* w) const override
+    {
+        if (type == CT_MenuItem) {
+            if (auto* m = qobject_cast<const CSkinMenu*>(w)) {
+                auto* mi = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
+                return m->MeasureItem(mi && mi->menuItemType == QStyleOptionMenuItem::Separator);
+            }
+        }
+        return QProxyStyle::sizeFromContents(type, opt, size, w);
+    }
+    int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override
+    {
+        if (qobject_cast<const CSkinMenu*>(w) &&
+            (m == PM_MenuPanelWidth || m == PM_MenuHMargin || m == PM_MenuVMargin ||
+             m == PM_MenuDesktopFrameWidth))
+            return 0;
+        return QProxyStyle::pixelMetric(m, o, w);
+    }
+};
+
+QStyle* SkinStyle()
+{
+    static CSkinMenuStyle* style = new CSkinMenuStyle;
+    return style;
+}
+
+}  // namespace
+
+CSkinMenu* SkinMenuPool(int index)
+{
+    static std::array<std::unique_ptr<CSkinMenu>, 100> pool;
+    if (index < 0 || index >= 100)
+        return nullptr;
+    if (!pool[size_t(index)])
+        pool[size_t(index)] = std::make_unique<CSkinMenu>();
+    return pool[size_t(index)].get();
+}
+
+CSkinMenu::CSkinMenu(QWidget* parent) : QMenu(parent)
+{
+    setStyle(SkinStyle());
+    setFont(MakeKitFont(QString::fromUtf8(kFontMalgun), m_nFontHeight, m_bBold));
+}
+
+QSize CSkinMenu::MeasureItem(bool separator) const
+{
+    return QSize(m_nItemWidth, separator ? m_nSepHeight : m_nItemHeight);
+}
+
+int CSkinMenu::Cp949Bytes(QChar c)
+{
+    return c.unicode() < 0x80 ? 1 : 2;
+}
+
+QString CSkinMenu::ShortenText(const QString& text, const std::function<int(const QString&)>& width,
+                               float* averageOut)
+{
+    const int measured = width(text);
+    if (measured <= 110)
+        return text;
+    int bytes = 0;
+    for (QChar c : text) bytes += Cp949Bytes(c);
+    const float avg = bytes > 0 ? float(measured) / float(bytes) : 0.f;
+    if (averageOut)
+        *averageOut = avg;
+    QString out;
+    float sum = 0.f;
+    for (QChar c : text) {
+        out += c;
+        sum += avg * float(Cp949Bytes(c));
+        if (sum > 110.f)
+            break;
+    }
+    return out + QStringLiteral("...");
+}
+
+void CSkinMenu::LoadFromMenu(const QMenu* source)
+{
+    if (!source)
+        return;
+    int nItems = 0;
+    for (QAction* a : source->actions()) {
+        if (a->isSeparator()) {
+            addSeparator();
+            continue;
+        }
+        if (nItems >= 100)
+            break;  // room for 100 items
+        ++nItems;
+        if (QMenu* sub = a->menu()) {
+            CSkinMenu* entry = SkinMenuPool(SkinMenuPoolCount);
+            if (!entry)
+                continue;
+            ++SkinMenuPoolCount;
+            entry->clear();
+            entry->m_crText = m_crText;
+            entry->m_crItemBack = m_crItemBack;
+            entry->m_crSelBack = m_crSelBack;
+            entry->m_crFourth = m_crFourth;
+            entry->m_crSepUpper = m_crSepUpper;
+            entry->m_crSepLower = m_crSepLower;  // the parent's lower-line colour
+            entry->LoadFromMenu(sub);
+            entry->setTitle(a->text());
+            addMenu(entry);
+        } else {
+            QAction* copy = addAction(a->text());
+            copy->setData(a->data());
+            copy->setEnabled(a->isEnabled());
+            copy->setCheckable(a->isCheckable());
+            copy->setChecked(a->isChecked());
+            connect(copy, &QAction::triggered, a, &QAction::trigger);
+        }
+    }
+}
+
+void CSkinMenu::DrawItem(QPainter& p, const QRect& qr, const QAction* action, bool selected)
+{
+    const WinRect r = FromQRect(qr);
+    if (action->isSeparator()) {
+        FillSolid(p, r, m_crItemBack);
+        const int mid = (r.top + r.bottom) / 2;
+        DrawLine(p, m_crSepUpper, r.left + 5, mid - 1, r.right - 5, mid - 1);
+        DrawLine(p, m_crSepLower, r.left + 5, mid, r.right - 5, mid);
+        return;
+    }
+    FillSolid(p, r, selected ? m_crSelBack : m_crItemBack);
+    const QFont font = MakeKitFont(QString::fromUtf8(kFontMalgun), m_nFontHeight, m_bBold);
+    QString text = action->text();
+    if (m_bShorten) {
+        const QFontMetrics fm(p.font());
+        text = ShortenText(
+            text, [&fm](const QString& s) { return fm.horizontalAdvance(s); }, &m_fAvgWidth);
+    }
+    DrawTextLine(p, text, font, m_crText, m_nAlign | DT_VCENTER | DT_SINGLELINE,
+                 {r.left + 10, r.top, r.right, r.bottom});
+}
+
+void CSkinMenu::paintEvent(QPaintEvent* e)
+{
+    QPainter p(this);
+    p.setFont(MakeKitFont(QString::fromUtf8(kFontMalgun), m_nFontHeight, m_bBold));
+    p.fillRect(rect(), ColorFromRef(m_crItemBack));
+    for (QAction* a : actions()) {
+        const QRect r = actionGeometry(a);
+        if (!r.isEmpty() && e->rect().intersects(r))
+            DrawItem(p, r, a, a == activeAction() && !a->isSeparator());
+    }
+}
+
+}  // namespace lks::kit

@@ -1,0 +1,298 @@
+#include "common/controls/ThemeCheck.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include "common/controls/KitResources.h"
+#include "common/controls/ThemeDraw.h"
+
+namespace lks::kit {
+
+CThemeCheckBase::CThemeCheckBase(QWidget* parent, bool radio)
+    : QAbstractButton(parent), m_bRadio(radio)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+bool CThemeCheckBase::Create(unsigned style, const WinRect& rect, QWidget* parent, int id)
+{
+    setParent(parent);
+    setGeometry(ToQRect(rect));
+    SetCtrlId(this, id);
+    m_bPushLike = (style & BS_PUSHLIKE) ? 1 : 0;
+    setVisible((style & WS_VISIBLE) != 0);
+    return true;
+}
+
+void CThemeCheckBase::SetText(const QString& text)
+{
+    m_strCaption = text;
+    setText(text);
+    RepaintFace();
+}
+
+void CThemeCheckBase::RepaintFace()
+{
+    if (m_nFaceKind == FACE_NONE && parentWidget())
+        parentWidget()->update(geometry());
+    update();
+}
+
+void CThemeCheckBase::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const WinRect r = ClientRect(this);
+    if (!isEnabled())
+        m_nState = 3;
+    const int s = m_nState;
+    const bool pushedLook = m_bPushLike && m_bChecked;
+
+    ThemeFaceArgs face;
+    face.kind = m_nFaceKind;
+    face.fill = pushedLook ? m_crFill[2] : m_crFill[size_t(s)];
+    face.light = m_crLight;
+    face.dark = m_crDark;
+    face.border = m_nBorderWidth;
+    face.corner = m_nCorner;
+    face.sunken = s == 2 || pushedLook;
+    face.bitmap = &m_bmpFace;
+    face.frameCount = m_nFrameCount;
+    face.frame = (pushedLook && s == 0) ? m_nFrame[2] : m_nFrame[size_t(s)];
+    face.bitmapMode = m_nBitmapMode;
+    face.alignFlags = m_nAlignFlags;
+    DrawThemeFace(p, r, face);
+
+    WinRect box{};
+    if (!m_bPushLike) {
+        const int left = m_nFaceKind != FACE_NONE ? 4 : 0;
+        int top;
+        if (m_nFormat & DT_BOTTOM)
+            top = r.bottom - m_nBoxSize;
+        else if (m_nFormat & DT_VCENTER)
+            top = (r.top + r.bottom) / 2 - m_nBoxSize / 2;
+        else
+            top = r.top;
+        box = {left, top, left + m_nBoxSize, top + m_nBoxSize};
+        if (m_nMarkKind == 2 && !m_bmpMark.isNull()) {
+            const int half = m_bmpMark.width() / 2;
+            const WinRect src = m_bChecked ? WinRect{half, 0, 2 * half, m_bmpMark.height()}
+                                           : WinRect{0, 0, half, m_bmpMark.height()};
+            DrawTransparentUnscaled(p, m_bmpMark, src, box);
+        } else if (m_bRadio) {
+            DrawEllipse(p, box, m_crLight, 0xFFFFFF);
+            if (m_bChecked)
+                DrawEllipse(p, box.Inflate(-3, -3), m_crLight, m_crMark);
+        } else {
+            FillSolid(p, box, 0xFFFFFF);
+            DrawBorder(p, m_crLight, m_crLight, m_crDark, m_crDark,
+                       {box.left, box.top, box.right - 1, box.bottom - 1});
+            if (m_bChecked) {
+                DrawThickLine(p, m_crMark, box.left + 3, box.top + 3, box.right - 3,
+                              box.bottom - 3);
+                DrawThickLine(p, m_crMark, box.left + 3, box.bottom - 3, box.right - 3,
+                              box.top + 3);
+            }
+        }
+    }
+
+    WinRect area = r;
+    if (!m_bPushLike) {
+        area.left = box.right + 5;
+        if (m_nFaceKind != FACE_NONE)
+            area.right = r.right - 4;
+    }
+    WinRect t = GetMarginRect(r, m_nMarginLeft, m_nMarginTop, m_nMarginRight, m_nMarginBottom);
+    if (t.left <= 0)
+        t = area;
+    if (s == 2 || (pushedLook && s == 0))
+        t = t.Offset(1, 1);
+    if (m_crShadow[size_t(s)] != kKeyColor)
+        DrawThemeText(p, m_strCaption, m_nFontHeight, m_crShadow[size_t(s)], m_nFormat, m_bBold,
+                      t.Offset(1, 1));
+    DrawThemeText(p, m_strCaption, m_nFontHeight, m_crText[size_t(s)], m_nFormat, m_bBold, t);
+}
+
+void CThemeCheckBase::mouseMoveEvent(QMouseEvent* e)
+{
+    m_bPressed = (e->buttons() & Qt::LeftButton) ? 1 : 0;
+    if (!m_bHover && rect().contains(e->position().toPoint()) && isEnabled())
+        enterEvent(nullptr);
+    QAbstractButton::mouseMoveEvent(e);
+}
+
+void CThemeCheckBase::enterEvent(QEnterEvent*)
+{
+    m_bHover = 1;
+    if (m_bPressed) {
+        m_nState = 2;
+    } else if (m_nState != 1) {
+        m_nState = 1;
+        RepaintFace();
+    }
+}
+
+void CThemeCheckBase::leaveEvent(QEvent*)
+{
+    m_bHover = 0;
+    m_bPressed = 0;
+    m_nState = 0;
+    RepaintFace();
+}
+
+void CThemeCheckBase::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        m_bPressed = 1;
+        if (rect().contains(e->position().toPoint()))
+            m_bHover = 1;
+        m_nState = m_bHover ? 2 : 0;
+        RepaintFace();
+    }
+    QAbstractButton::mousePressEvent(e);
+}
+
+void CThemeCheckBase::resizeEvent(QResizeEvent* e)
+{
+    QAbstractButton::resizeEvent(e);
+    if (width() <= 7 || height() <= 7)
+        return;
+    update();
+    if (m_tooltip.HasWindow())
+        m_tooltip.SetTipText(m_tooltip.GetTipText());
+}
+
+CThemeCheck::CThemeCheck(QWidget* parent) : CThemeCheckBase(parent, false)
+{
+    ResetProps();
+}
+
+void CThemeCheck::ResetProps()
+{
+    m_nFormat = 4;
+    m_nFontHeight = 12;
+    m_crText = {0x450308, 0x450308, 0x450308, 0xFFFFFF};
+    m_crShadow = {kKeyColor, kKeyColor, kKeyColor, kKeyColor};
+    m_nFaceKind = FACE_COLOR;
+    m_nFrameCount = 4;
+    m_nFrame = {0, 1, 2, 3};
+    m_crFill = {0xE3E1D6, 0xE3E1D6, 0xE3E1D6, 0xC0C0C0};
+    m_crLight = 0xA47B4E;
+    m_crDark = 0xC8C3C0;
+    m_nBorderWidth = 0;
+    m_nCorner = 0;
+    m_nMarkKind = 1;
+    m_crMark = 0x450308;
+    m_nBoxSize = 12;
+}
+
+void CThemeCheck::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        m_bPressed = 0;
+        m_bHover = rect().contains(e->position().toPoint()) ? 1 : 0;
+        if (m_bHover) {
+            m_nState = 1;
+            m_bChecked = !m_bChecked;
+        } else {
+            m_nState = 0;
+        }
+        RepaintFace();
+    }
+    QAbstractButton::mouseReleaseEvent(e);
+}
+
+CThemeRadio::CThemeRadio(QWidget* parent) : CThemeCheckBase(parent, true)
+{
+    ResetProps();
+}
+
+void CThemeRadio::ResetProps()
+{
+    m_nFormat = 4;
+    m_nFontHeight = 12;
+    m_crText = {0x450308, 0x450308, 0x450308, 0xFFFFFF};
+    m_crShadow = {kKeyColor, kKeyColor, kKeyColor, kKeyColor};
+    m_nFaceKind = FACE_COLOR;
+    m_nFrameCount = 4;
+    m_nFrame = {0, 1, 2, 3};
+    m_crFill = {0xE3E1D6, 0xE3E1D6, 0xE3E1D6, 0xC0C0C0};
+    m_crLight = 0xA47B4E;
+    m_crDark = 0xC8C3C0;
+    m_nBorderWidth = 0;
+    m_nCorner = 0;
+    m_nMarkKind = 1;
+    m_crMark = 0x6E3C14;
+    m_nBoxSize = 13;
+}
+
+bool CThemeRadio::LoadDefaultBitmap()
+{
+    SetMarkBitmap(LoadBitmapResource(IDB_RADIO_MARK));
+    return m_nMarkKind == 2;
+}
+
+void CThemeRadio::SetMarkBitmap(const QImage& img)
+{
+    m_bmpMark = img;
+    if (img.isNull()) {
+        m_nMarkKind = 1;
+    } else {
+        m_nMarkKind = 2;
+        m_nBoxSize = img.height();
+    }
+}
+
+void CThemeRadio::SetCheck(bool checked)
+{
+    m_bChecked = checked ? 1 : 0;
+    if (!checked || !parentWidget())
+        return;
+    for (QObject* o : parentWidget()->children()) {
+        auto* other = qobject_cast<CThemeRadio*>(o);
+        if (!other || other == this || other->m_nGroup != m_nGroup)
+            continue;
+        emit uncheckPosted(CtrlId(other));
+        QPointer<CThemeRadio> guard(other);
+        QMetaObject::invokeMethod(
+            other,
+            [guard] {
+                if (guard)
+                    guard->Uncheck();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CThemeRadio::Uncheck()
+{
+    if (m_bChecked) {
+        m_bChecked = 0;
+        RepaintFace();
+    }
+}
+
+void CThemeRadio::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        if (rect().contains(e->position().toPoint())) {
+            SetCheck(true);
+            update();
+        }
+        m_bPressed = 0;
+        m_bHover = rect().contains(e->position().toPoint()) ? 1 : 0;
+        m_nState = m_bHover ? 1 : 0;
+        RepaintFace();
+    }
+    QAbstractButton::mouseReleaseEvent(e);
+}
+
+void CThemeRadio::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // A double click acts as a second press.
+    mousePressEvent(e);
+}
+
+}  // namespace lks::kit

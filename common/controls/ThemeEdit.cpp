@@ -1,0 +1,233 @@
+#include "common/controls/ThemeEdit.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+#include <cstdlib>
+
+#include "common/controls/KitResources.h"
+#include "common/controls/ThemeDraw.h"
+#include "platform/MessageBox.h"
+
+namespace lks::kit {
+
+CBaseEdit::CBaseEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setFrame(false);
+}
+
+bool CBaseEdit::event(QEvent* e)
+{
+    // All keys reach the edit: Tab must not move the focus along the dialog's chain.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            keyPressEvent(k);
+            return true;
+        }
+        if (k->modifiers() & Qt::AltModifier && !k->text().isEmpty())
+            return true;  // WM_SYSCHAR is swallowed
+    }
+    return QLineEdit::event(e);
+}
+
+void CBaseEdit::GiveFocusToParent(int key)
+{
+    m_nLastKey = key;
+    if (parentWidget())
+        parentWidget()->setFocus(Qt::OtherFocusReason);
+}
+
+void CBaseEdit::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            GiveFocusToParent(9);
+            e->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            GiveFocusToParent(13);
+            e->accept();
+            return;
+        case Qt::Key_Escape:
+            setText(m_strStartText);
+            GiveFocusToParent(27);
+            e->accept();
+            return;
+        default:
+            break;
+    }
+    if (m_bInPlace) {
+        const int k = e->key();
+        const bool nav = k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Left ||
+                         k == Qt::Key_Up || k == Qt::Key_Right || k == Qt::Key_Down;
+        if (nav && (m_bNavigationEnds || (e->modifiers() & Qt::ControlModifier))) {
+            GiveFocusToParent(k);
+            e->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(e);
+    if (m_bInPlace && parentWidget()) {
+        const int want = fontMetrics().horizontalAdvance(text() + QStringLiteral("  "));
+        if (want > width()) {
+            const int right = std::min(x() + want, parentWidget()->width());
+            resize(right - x(), height());
+        }
+    }
+}
+
+void CBaseEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (m_bInPlace)
+        EndEdit();
+}
+
+void CBaseEdit::EndEdit()
+{
+    if (m_bEnded)
+        return;
+    m_bEnded = true;
+    ST_END_LABEL_EDIT rec;
+    rec.hwnd = this;
+    rec.idFrom = CtrlId(this);
+    rec.code = m_bReaderBuild ? LVN_ENDLABELEDITW : LVN_ENDLABELEDITA;
+    rec.row = m_nRow;
+    rec.column = m_nColumn;
+    rec.text = text();
+    rec.lastKey = m_nLastKey;
+    emit endLabelEdit(rec);
+    if (m_bInPlace)
+        deleteLater();
+}
+
+CThemeEdit::CThemeEdit(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_pEdit = new CBaseEdit(this);
+    SetCtrlId(m_pEdit, IDC_INNER_EDIT);
+    m_pEdit->setGeometry(0, 0, 40, 20);
+    m_pEdit->installEventFilter(this);
+    connect(m_pEdit, &QLineEdit::textChanged, this,
+            [this] { emit notify(CtrlId(this), EN_CHANGE); });
+    SetFont(m_bBold, m_nFontHeight);
+    ApplyColors();
+}
+
+bool CThemeEdit::Create(unsigned style, const WinRect& rect, QWidget* parent, int id)
+{
+    setParent(parent);
+    SetCtrlId(this, id);
+    if (style & ES_PASSWORD)
+        m_pEdit->setEchoMode(QLineEdit::Password);
+    setGeometry(ToQRect(rect));
+    SetFont(m_bBold, m_nFontHeight);
+    ApplyColors();
+    setVisible((style & WS_VISIBLE) != 0);
+    return true;
+}
+
+void CThemeEdit::SetText(const QString& text)
+{
+    m_pEdit->setText(text);
+}
+QString CThemeEdit::GetText() const
+{
+    return m_pEdit->text();
+}
+
+void CThemeEdit::SetFont(bool bold, int height)
+{
+    m_bBold = bold;
+    m_nFontHeight = height;
+    m_pEdit->setFont(MakeKitFont(QString::fromUtf8(kFontDotum), height, bold, 100));
+}
+
+void CThemeEdit::ApplyColors()
+{
+    QPalette pal = m_pEdit->palette();
+    pal.setColor(QPalette::Text, ColorFromRef(m_crText));
+    pal.setColor(QPalette::Base, ColorFromRef(m_crBack));
+    m_pEdit->setPalette(pal);
+}
+
+void CThemeEdit::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (width() > 9 && height() > 9) {
+        const int b = m_nBorderWidth;
+        m_pEdit->setGeometry(b, b + 2, width() - 2 * b, height() - 2 * b - 2);
+        update();
+    }
+}
+
+void CThemeEdit::paintEvent(QPaintEvent*)
+{
+    ApplyColors();
+    QPainter p(this);
+    FillSolid(p, ClientRect(this), m_crBack);
+    const int W = width(), H = height();
+    for (int k = 0; k < m_nBorderWidth; ++k)
+        DrawBorder(p, m_crBorderLT, m_crBorderLT, m_crBorderRB, m_crBorderRB,
+                   {k, k, W - 1 - k, H - 1 - k});
+}
+
+bool CThemeEdit::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == m_pEdit) {
+        if (e->type() == QEvent::FocusIn) {
+            emit notify(CtrlId(this), EN_SETFOCUS);
+        } else if (e->type() == QEvent::FocusOut) {
+            emit notify(CtrlId(this), EN_KILLFOCUS);
+            CheckRange();
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+QString CThemeEdit::RangeMessage(const QString& text, double minimum, double maximum,
+                                 bool integerRange)
+{
+    if (minimum == 0.0 && maximum == 0.0)
+        return {};
+    // The leading decimal number, with sign, fraction and exponent; 0 when there is none.
+    const QByteArray bytes = text.toLatin1();
+    const double value = std::strtod(bytes.constData(), nullptr);
+    if (value >= minimum && value <= maximum)
+        return {};
+    if (integerRange)
+        return QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ %1 ~ %2 ] ")
+            .arg(int(minimum))
+            .arg(int(maximum));
+    return QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ %1 ~ %2 ] ")
+        .arg(minimum, 0, 'f', 6)
+        .arg(maximum, 0, 'f', 6);
+}
+
+void CThemeEdit::CheckRange()
+{
+    const QString msg = RangeMessage(m_pEdit->text(), m_dMin, m_dMax, m_bIntRange);
+    if (msg.isEmpty())
+        return;
+    // Not from inside the focus change: the box would steal the focus while it moves.
+    QPointer<CThemeEdit> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, msg] {
+            if (!self)
+                return;
+            lks::platform::ShowMessageBox(msg, QString::fromUtf8(kCaption), lks::platform::MB_OK,
+                                          self->window());
+            self->m_pEdit->setText(self->m_bIntRange ? QString::number(int(self->m_dMin))
+                                                     : QString::number(self->m_dMin, 'f', 6));
+            self->m_pEdit->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace lks::kit

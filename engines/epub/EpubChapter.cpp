@@ -1,0 +1,449 @@
+#include "engines/epub/EpubChapter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextFragment>
+#include <QTextLayout>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+#include "common/text/Xml.h"
+#include "engines/epub/EpubPackage.h"
+
+namespace lks::epub {
+
+namespace {
+
+QString Px(double v)
+{
+    // Whole pixels: QTextDocument's CSS drops a fractional font size.
+    return QString::number(qRound(v)) + "px";
+}
+
+// Converts the lengths of one declaration value. font: relative to the body font.
+QString ConvertValue(const QString& property, const QString& value, double basePx, double width)
+{
+    static const QRegularExpression length(R"(([-+]?(?:\d+\.?\d*|\.\d+))(em|rem|ex|%|px|pt)?)");
+    const bool fontSize = property == "font-size";
+    const bool lineHeight = property == "line-height";
+    const QString v = value.trimmed().toLower();
+    if (fontSize) {
+        static const QHash<QString, double> keywords = {
+            {"xx-small", 0.6}, {"x-small", 0.75}, {"small", 0.89},
+            {"medium", 1.0},   {"large", 1.2},    {"x-large", 1.5},
+            {"xx-large", 2.0}, {"smaller", 0.83}, {"larger", 1.2}};
+        QString bare = v;
+        bare.remove("!important");
+        bare = bare.trimmed();
+        if (keywords.contains(bare))
+            return Px(keywords.value(bare) * basePx);
+    }
+    if (lineHeight && v == "normal")
+        return v;
+    QString out;
+    int last = 0;
+    auto it = length.globalMatch(v);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        // Only whole tokens: a number inside a name (h1, #ff0000) stays as it is.
+        if (m.capturedStart() > 0) {
+            const QChar before = v.at(m.capturedStart() - 1);
+            if (before.isLetterOrNumber() || before == '#' || before == '-' || before == '_')
+                continue;
+        }
+        const int end = m.capturedEnd();
+        if (end < v.size() && (v.at(end).isLetter() || v.at(end) == '#'))
+            continue;
+        const double n = m.captured(1).toDouble();
+        const QString unit = m.captured(2);
+        QString repl;
+        if (lineHeight) {
+            if (unit.isEmpty() || unit == "em" || unit == "rem")
+                repl = QString::number(qRound(n * 100)) + "%";
+            else if (unit == "ex")
+                repl = QString::number(qRound(n * 50)) + "%";
+        } else if (unit == "em" || unit == "rem") {
+            repl = Px(n * basePx);
+        } else if (unit == "ex") {
+            repl = Px(n * basePx * 0.5);
+        } else if (unit == "%") {
+            repl = Px(fontSize ? n / 100.0 * basePx : n / 100.0 * width);
+        } else if (unit.isEmpty()) {
+            repl = Px(n);  // "0" is the usual case; QTextDocument wants a unit
+        }
+        if (repl.isEmpty())
+            continue;
+        out += v.mid(last, m.capturedStart() - last) + repl;
+        last = end;
+    }
+    out += v.mid(last);
+    return out;
+}
+
+bool IsConvertedProperty(const QString& p)
+{
+    return p == "font-size" || p == "text-indent" || p == "line-height" || p.startsWith("margin") ||
+           p.startsWith("padding") || p == "width" || p == "height";
+}
+
+QString StripAtFontFace(const QString& css)
+{
+    static const QRegularExpression re(R"(@font-face\s*\{[^}]*\})",
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString out = css;
+    return out.remove(re);
+}
+
+constexpr int kJustifyState = 0x4a55;
+
+const char* kDefaultCss =
+    "h1{font-size:2em;margin-top:0.67em;margin-bottom:0.67em;font-weight:bold}"
+    "h2{font-size:1.5em;margin-top:0.83em;margin-bottom:0.83em;font-weight:bold}"
+    "h3{font-size:1.17em;margin-top:1em;margin-bottom:1em;font-weight:bold}"
+    "h4{font-size:1em;margin-top:1.33em;margin-bottom:1.33em;font-weight:bold}"
+    "h5{font-size:0.83em;margin-top:1.67em;margin-bottom:1.67em;font-weight:bold}"
+    "h6{font-size:0.67em;margin-top:2.33em;margin-bottom:2.33em;font-weight:bold}"
+    "p{margin-top:1em;margin-bottom:1em}"
+    "blockquote{margin-left:40px;margin-right:40px}";
+
+}  // namespace
+
+QString ConvertCss(const QString& css, double basePx, double pageWidth)
+{
+    static const QRegularExpression decl(R"(([A-Za-z-]+)\s*:\s*([^;{}]*))");
+    const QString source = StripAtFontFace(css);
+    QString out;
+    out.reserve(source.size());
+    int last = 0;
+    auto it = decl.globalMatch(source);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString property = m.captured(1).toLower();
+        // A selector such as a:hover is followed by "{", never by ";" or "}".
+        const int end = m.capturedEnd();
+        const bool isDeclaration = end >= source.size() || source.at(end) != '{';
+        if (!isDeclaration)
+            continue;
+        if (property == "text-align") {
+            // QTextDocument's CSS has no justify: the block is marked and aligned after parsing.
+            const bool justify = m.captured(2).trimmed().toLower().startsWith("justify");
+            out += source.mid(last, m.capturedStart() - last);
+            out += justify ? QStringLiteral("-qt-user-state:%1").arg(kJustifyState)
+                           : m.captured(0) + QStringLiteral(";-qt-user-state:0");
+            last = end;
+            continue;
+        }
+        if (property == "font-family") {
+            const QString value = m.captured(2).toLower();
+            if (!value.contains("monospace")) {
+                out += source.mid(last, m.capturedStart() - last);
+                // Dropped: the reader's own font is the body font.
+                last = end;
+            }
+            continue;
+        }
+        if (!IsConvertedProperty(property))
+            continue;
+        out += source.mid(last, m.capturedStart() - last);
+        out += property + ':' + ConvertValue(property, m.captured(2), basePx, pageWidth);
+        last = end;
+    }
+    out += source.mid(last);
+    return out;
+}
+
+QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
+                           const CEpubPackage& package, const LayoutSettings& settings)
+{
+    const double base = settings.dBasePx;
+    const double width = settings.sizePage.width();
+    QString html = lks::text::DecodeXmlBytes(xhtml);
+
+    static const QRegularExpression xmlDecl(R"(<\?xml[^>]*\?>)");
+    static const QRegularExpression doctype(R"(<!DOCTYPE[^>]*>)",
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression script(
+        R"(<script\b[^>]*/>|<script\b.*?</script\s*>)",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression link(R"(<link\b[^>]*>)",
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression attr(R"re(([A-Za-z:-]+)\s*=\s*("[^"]*"|'[^']*'))re");
+    static const QRegularExpression style(
+        R"((<style\b[^>]*>)(.*?)(</style\s*>))",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression styleAttr(R"re(\bstyle\s*=\s*("([^"]*)"|'([^']*)'))re",
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression svgImage(
+        R"(<svg\b[^>]*>.*?<image\b[^>]*?href\s*=\s*["']([^"']*)["'][^>]*>.*?</svg\s*>)",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression import(
+        R"(@import\s+(?:url\()?\s*["']?([^"')\s;]+)["']?\s*\)?[^;]*;)",
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression headOpen(R"(<head\b[^>]*>)",
+                                             QRegularExpression::CaseInsensitiveOption);
+
+    html.remove(xmlDecl);
+    html.remove(doctype);
+    html.remove(script);  // nothing from the book is ever run
+
+    // Style sheets of the book, read from the zip only.
+    QString sheets;
+    auto readSheet = [&](const QString& path) {
+        QString css = QString::fromUtf8(package.Read(path));
+        // One level of @import, resolved against the importing sheet.
+        QString inlined;
+        int last = 0;
+        auto it = import.globalMatch(css);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            inlined += css.mid(last, m.capturedStart() - last);
+            const QString target = CEpubPackage::ResolveHref(path, m.captured(1));
+            if (!target.isEmpty())
+                inlined += QString::fromUtf8(package.Read(target));
+            last = m.capturedEnd();
+        }
+        inlined += css.mid(last);
+        return inlined;
+    };
+    auto links = link.globalMatch(html);
+    while (links.hasNext()) {
+        const auto m = links.next();
+        QString rel, href;
+        auto attrs = attr.globalMatch(m.captured(0));
+        while (attrs.hasNext()) {
+            const auto a = attrs.next();
+            const QString value = a.captured(2).mid(1, a.captured(2).size() - 2);
+            if (a.captured(1).compare("rel", Qt::CaseInsensitive) == 0)
+                rel = value.toLower();
+            else if (a.captured(1).compare("href", Qt::CaseInsensitive) == 0)
+                href = value;
+        }
+        if (!rel.contains("stylesheet") || rel.contains("alternate"))
+            continue;
+        const QString path = CEpubPackage::ResolveHref(chapterPath, href);
+        if (!path.isEmpty())
+            sheets += readSheet(path) + '\n';
+    }
+    html.remove(link);
+
+    // Inline <style> and style="" keep their place but get converted lengths.
+    QString converted;
+    int last = 0;
+    auto styles = style.globalMatch(html);
+    while (styles.hasNext()) {
+        const auto m = styles.next();
+        converted += html.mid(last, m.capturedStart() - last);
+        converted += m.captured(1) + ConvertCss(m.captured(2), base, width) + m.captured(3);
+        last = m.capturedEnd();
+    }
+    converted += html.mid(last);
+    html.swap(converted);
+
+    converted.clear();
+    last = 0;
+    auto inlineStyles = styleAttr.globalMatch(html);
+    while (inlineStyles.hasNext()) {
+        const auto m = inlineStyles.next();
+        converted += html.mid(last, m.capturedStart() - last);
+        const QString value = m.captured(2).isNull() ? m.captured(3) : m.captured(2);
+        QString out = ConvertCss(value, base, width);
+        out.replace('"', '\'');
+        converted += "style=\"" + out + "\"";
+        last = m.capturedEnd();
+    }
+    converted += html.mid(last);
+    html.swap(converted);
+
+    html.replace(svgImage, R"(<img src="\1"/>)");
+
+    const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
+                         "\n" + ConvertCss(sheets, base, width) + "</style>";
+    const auto h = headOpen.match(html);
+    if (h.hasMatch())
+        html.insert(h.capturedEnd(), head);
+    else
+        html.prepend("<head>" + head + "</head>");
+    return html;
+}
+
+CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, int spineIndex,
+                                   const LayoutSettings& settings)
+    : m_pPackage(std::move(package)),
+      m_nSpine(spineIndex),
+      m_strPath(m_pPackage->SpinePath(spineIndex)),
+      m_sizePage(settings.sizePage)
+{
+    setUndoRedoEnabled(false);
+    setDocumentMargin(0);
+    QFont font(settings.strFontFamily.isEmpty() ? QStringLiteral("NanumGothic")
+                                                : settings.strFontFamily);
+    font.setPixelSize(qMax(6, qRound(settings.dBasePx)));
+    setDefaultFont(font);
+    setPageSize(settings.sizePage);
+    setHtml(PrepareChapterHtml(m_pPackage->Read(m_strPath), m_strPath, *m_pPackage, settings));
+    struct Run {
+        int nPos, nLength;
+        QTextCharFormat format;
+    };
+    QVector<Run> headingRuns;
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        if (block.userState() == kJustifyState) {
+            QTextBlockFormat format;
+            format.setAlignment(Qt::AlignJustify);
+            QTextCursor(block).mergeBlockFormat(format);
+        }
+        block.setUserState(-1);
+        // Headings keep Qt's own size step beside the CSS pixel size, and the step wins.
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.hasProperty(QTextFormat::FontSizeAdjustment) &&
+                format.hasProperty(QTextFormat::FontPixelSize))
+                headingRuns.append({fragment.position(), fragment.length(), format});
+        }
+        // A proportional line height would multiply an image's height too.
+        if (block.blockFormat().lineHeightType() == QTextBlockFormat::ProportionalHeight) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().isImageFormat()) {
+                    QTextBlockFormat format;
+                    format.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
+                    QTextCursor(block).mergeBlockFormat(format);
+                    break;
+                }
+            }
+        }
+    }
+    for (Run& run : headingRuns) {
+        run.format.clearProperty(QTextFormat::FontSizeAdjustment);
+        QTextCursor cursor(this);
+        cursor.setPosition(run.nPos);
+        cursor.setPosition(run.nPos + run.nLength, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(run.format);
+    }
+    m_blockNext = begin();
+}
+
+void CChapterDocument::MeasureUntil(const std::function<bool()>& done)
+{
+    const double pageHeight = m_sizePage.height();
+    QAbstractTextDocumentLayout* layout = documentLayout();
+    while (!m_bMeasured && !done()) {
+        if (!m_blockNext.isValid() || pageHeight <= 0) {
+            // Pages after the last line (a trailing margin) are not pages of the book.
+            if (m_arrPageStarts.isEmpty())
+                m_arrPageStarts.append(0);
+            m_bMeasured = true;
+            break;
+        }
+        const QTextBlock block = m_blockNext;
+        m_blockNext = block.next();
+        const QRectF rect = layout->blockBoundingRect(block);
+        const QTextLayout* lines = block.layout();
+        for (int i = 0; lines && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const int page = int(std::floor((rect.top() + line.y() + 0.5) / pageHeight));
+            while (m_arrPageStarts.size() <= page)
+                m_arrPageStarts.append(block.position() + line.textStart());
+        }
+    }
+}
+
+int CChapterDocument::PageCount()
+{
+    MeasureUntil([] { return false; });
+    return m_arrPageStarts.size();
+}
+
+const QVector<int>& CChapterDocument::PageStarts()
+{
+    PageCount();
+    return m_arrPageStarts;
+}
+
+bool CChapterDocument::HasPage(int page)
+{
+    MeasureUntil([&] { return m_arrPageStarts.size() > page; });
+    return page >= 0 && page < m_arrPageStarts.size();
+}
+
+int CChapterDocument::PageOfOffset(int offset)
+{
+    // Known once a later page has started.
+    MeasureUntil([&] { return !m_arrPageStarts.isEmpty() && m_arrPageStarts.last() > offset; });
+    return PageForOffset(m_arrPageStarts, offset);
+}
+
+int CChapterDocument::PageStart(int page)
+{
+    HasPage(page);
+    return m_arrPageStarts.value(qBound(0, page, int(m_arrPageStarts.size()) - 1));
+}
+
+int CChapterDocument::PageEnd(int page)
+{
+    if (HasPage(page + 1))
+        return m_arrPageStarts[page + 1];
+    return characterCount();
+}
+
+QVariant CChapterDocument::loadResource(int type, const QUrl& name)
+{
+    // Only entries of this book; relative names are taken against the chapter.
+    if (type != QTextDocument::ImageResource)
+        return QVariant();
+    const QString path = CEpubPackage::ResolveHref(m_strPath, name.toString(QUrl::FullyEncoded));
+    if (path.isEmpty())
+        return QVariant();
+    QImage image;
+    if (!image.loadFromData(m_pPackage->Read(path)))
+        return QVariant();
+    // Images never take more than a page: a taller one could not be split and would be cut.
+    const QSize limit = m_sizePage.toSize();
+    if (limit.isValid() && (image.width() > limit.width() || image.height() > limit.height()))
+        image = image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+int PageForOffset(const QVector<int>& pageStarts, int offset)
+{
+    if (pageStarts.isEmpty())
+        return 0;
+    const auto it = std::upper_bound(pageStarts.begin(), pageStarts.end(), offset);
+    return qMax(0, int(it - pageStarts.begin()) - 1);
+}
+
+QHash<QString, int> CollectAnchors(const QTextDocument& doc)
+{
+    QHash<QString, int> anchors;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QStringList names = fragment.charFormat().anchorNames();
+            for (const QString& name : names) {
+                if (!anchors.contains(name))
+                    anchors.insert(name, fragment.position());
+            }
+        }
+    }
+    return anchors;
+}
+
+ChapterInfo LayoutChapter(std::shared_ptr<const CEpubPackage> package, int spineIndex,
+                          const LayoutSettings& settings)
+{
+    CChapterDocument doc(std::move(package), spineIndex, settings);
+    ChapterInfo info;
+    info.arrPageStarts = doc.PageStarts();
+    info.nPages = info.arrPageStarts.size();
+    info.mapAnchors = CollectAnchors(doc);
+    info.strText = doc.toRawText();
+    return info;
+}
+
+}  // namespace lks::epub

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QHash>
+#include <QSizeF>
+#include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace lks::epub {
+
+class CEpubPackage;
+
+// What a chapter is laid out with. Equal settings give equal pages on every thread.
+struct LayoutSettings {
+    QString strFontFamily;
+    double dBasePx = 18.0;  // body font size in pixels
+    QSizeF sizePage;        // text area of one page
+    bool operator==(const LayoutSettings&) const = default;
+};
+
+// CSS rewriting for what QTextDocument understands: em, rem, ex and % lengths become pixels
+// against the body font size (or the page width for horizontal % lengths), unitless line heights
+// become percentages, and font families are dropped so the reader's font is used.
+QString ConvertCss(const QString& css, double basePx, double pageWidth);
+
+// The chapter's XHTML as QTextDocument HTML: scripts removed, style sheets of the book inlined
+// and converted, SVG-wrapped images turned into plain images.
+QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
+                           const CEpubPackage& package, const LayoutSettings& settings);
+
+// A spine item laid out in pages. Resources come from the zip only, never from disk or network.
+class CChapterDocument : public QTextDocument {
+public:
+    CChapterDocument(std::shared_ptr<const CEpubPackage> package, int spineIndex,
+                     const LayoutSettings& settings);
+
+    int SpineIndex() const { return m_nSpine; }
+    // Pages are measured as far as a question needs: showing the first page of a long chapter
+    // lays out only that far (QTextDocument lays out lazily after setHtml).
+    int PageCount();
+    const QVector<int>& PageStarts();
+    bool HasPage(int page);
+    // The page that shows character offset (clamped to the chapter).
+    int PageOfOffset(int offset);
+    int PageStart(int page);
+    int PageEnd(int page);  // exclusive
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    std::shared_ptr<const CEpubPackage> m_pPackage;
+    int m_nSpine;
+    QString m_strPath;
+    // Measures whole blocks until done() holds or the chapter ends.
+    void MeasureUntil(const std::function<bool()>& done);
+
+    QSizeF m_sizePage;
+    QVector<int> m_arrPageStarts;
+    QTextBlock m_blockNext;  // first block not measured yet
+    bool m_bMeasured = false;
+};
+
+// What the whole-book pagination keeps of each chapter.
+struct ChapterInfo {
+    int nPages = 1;
+    QVector<int> arrPageStarts;      // first character offset of each page
+    QHash<QString, int> mapAnchors;  // anchor name -> character offset
+    QString strText;                 // raw text, one character per document position
+};
+
+int PageForOffset(const QVector<int>& pageStarts, int offset);
+QHash<QString, int> CollectAnchors(const QTextDocument& doc);
+
+// Lays out one chapter on the calling thread and keeps only the measurements.
+ChapterInfo LayoutChapter(std::shared_ptr<const CEpubPackage> package, int spineIndex,
+                          const LayoutSettings& settings);
+
+}  // namespace lks::epub

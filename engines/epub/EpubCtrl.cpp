@@ -1,0 +1,1197 @@
+#include "engines/epub/EpubCtrl.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QThread>
+#include <QThreadPool>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace lks::epub {
+
+namespace {
+
+constexpr int kMarginX = 36;
+constexpr int kMarginY = 30;
+constexpr int kGutter = 56;
+constexpr double kDefaultBasePx = 18.0;
+constexpr int kDocCacheSize = 4;
+constexpr int kContextChars = 50;
+constexpr int kRelayoutDelayMs = 120;  // a window being dragged larger settles first
+
+QColor FromColorRef(int value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+int ToColorRef(const QColor& c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+// Page text for lists: line and paragraph breaks become spaces, at most n characters.
+QString ListText(const QString& raw, int n = kContextChars)
+{
+    QString text = raw;
+    for (QChar& ch : text) {
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator || ch == '\n' ||
+            ch == '\r' || ch == QChar::ObjectReplacementCharacter || ch == QChar::Nbsp)
+            ch = ' ';
+    }
+    return text.simplified().left(n);
+}
+
+bool IsWebLink(const QString& href)
+{
+    const QUrl url(href);
+    const QString scheme = url.scheme().toLower();
+    return (scheme == "http" || scheme == "https") && !url.host().isEmpty();
+}
+
+// Pagination leaves one core to the GUI thread, so pages keep turning while it runs.
+QThreadPool* PaginationPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return pool;
+}
+
+}  // namespace
+
+CEpubCtrl::CEpubCtrl(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+    m_timerRelayout.setSingleShot(true);
+    connect(&m_timerRelayout, &QTimer::timeout, this, [this] { Relayout(); });
+    m_timerSave.setSingleShot(true);
+    m_timerSave.setInterval(0);
+    connect(&m_timerSave, &QTimer::timeout, this, [this] { SaveNow(); });
+
+    m_pMenu = new QMenu(this);
+    auto selected = [this] { return SelectedText(); };
+    connect(m_pMenu->addAction(QStringLiteral("하이라이트")), &QAction::triggered, this,
+            [this] { AddMemoFromSelection(false); });
+    connect(m_pMenu->addAction(QStringLiteral("메모")), &QAction::triggered, this,
+            [this] { AddMemoFromSelection(true); });
+    m_pMenu->addSeparator();
+    connect(m_pMenu->addAction(QStringLiteral("사전")), &QAction::triggered, this,
+            [this, selected] { emit DictionaryRequested(selected()); });
+    connect(m_pMenu->addAction(QStringLiteral("웹 검색")), &QAction::triggered, this,
+            [this, selected] { emit WebSearchRequested(selected()); });
+    connect(m_pMenu->addAction(QStringLiteral("검색 엔진")), &QAction::triggered, this,
+            [this, selected] { emit SearchEngineRequested(selected()); });
+    connect(m_pMenu->addAction(QStringLiteral("공유")), &QAction::triggered, this,
+            [this, selected] { emit ShareRequested(selected()); });
+
+    m_fnNoteEditor = [](QWidget* parent, QString* text) {
+        bool ok = false;
+        *text = QInputDialog::getMultiLineText(parent, QStringLiteral("메모"),
+                                               QStringLiteral("메모 내용"), QString(), &ok);
+        return ok;
+    };
+    m_strFontFamily = QStringLiteral("NanumGothic");
+}
+
+CEpubCtrl::~CEpubCtrl()
+{
+    Close();
+}
+
+// ---- settings and geometry ----
+
+QSizeF CEpubCtrl::PageSize() const
+{
+    const double w = qMax(200, width());
+    const double h = qMax(200, height());
+    double pw = w - 2 * kMarginX;
+    if (m_nLayout == 1)
+        pw = (pw - kGutter) / 2;
+    return QSizeF(std::floor(qMax(80.0, pw)), std::floor(qMax(80.0, h - 2 * kMarginY)));
+}
+
+LayoutSettings CEpubCtrl::CurrentSettings() const
+{
+    LayoutSettings s;
+    s.strFontFamily = m_strFontFamily;
+    s.dBasePx = kDefaultBasePx * m_nFontScale / 100.0;
+    s.sizePage = PageSize();
+    return s;
+}
+
+QVector<CEpubCtrl::Slot> CEpubCtrl::VisibleSlots() const
+{
+    QVector<Slot> views;
+    const QSizeF page = PageSize();
+    const int count = m_nLayout == 1 ? 2 : 1;
+    double x = m_nLayout == 1 ? (width() - 2 * page.width() - kGutter) / 2.0
+                              : (width() - page.width()) / 2.0;
+    for (int i = 0; i < count; ++i) {
+        Slot slot;
+        slot.rect = QRectF(QPointF(std::floor(x), kMarginY), page);
+        slot.nSpine = m_nCurSpine;
+        slot.nLocal = m_nCurLocal + i;
+        views.append(slot);
+        x += page.width() + kGutter;
+    }
+    return views;
+}
+
+CChapterDocument* CEpubCtrl::Chapter(int spine)
+{
+    if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount())
+        return nullptr;
+    const LayoutSettings settings = CurrentSettings();
+    if (!(settings == m_settingsDocs)) {
+        m_mapDocs.clear();
+        m_arrDocOrder.clear();
+        m_settingsDocs = settings;
+    }
+    auto it = m_mapDocs.find(spine);
+    if (it == m_mapDocs.end()) {
+        it = m_mapDocs
+                 .emplace(spine, std::make_unique<CChapterDocument>(m_pPackage, spine, settings))
+                 .first;
+    }
+    m_arrDocOrder.removeAll(spine);
+    m_arrDocOrder.append(spine);
+    while (m_arrDocOrder.size() > kDocCacheSize) {
+        const int old = m_arrDocOrder.takeFirst();
+        if (old != spine)
+            m_mapDocs.erase(old);
+    }
+    return it->second.get();
+}
+
+int CEpubCtrl::RawPageCount(int spine)
+{
+    if (m_bPaginated && spine >= 0 && spine < m_arrChapters.size())
+        return m_arrChapters[spine].nPages;
+    CChapterDocument* doc = Chapter(spine);
+    return doc ? doc->PageCount() : 0;
+}
+
+int CEpubCtrl::LocalPageCount(int spine)
+{
+    const int n = qMax(1, RawPageCount(spine));
+    return m_nLayout == 1 ? (n + 1) / 2 * 2 : n;
+}
+
+// ---- pagination ----
+
+void CEpubCtrl::StartPagination()
+{
+    ++m_nGeneration;
+    if (m_pWatcher) {
+        m_pWatcher->disconnect(this);
+        m_pWatcher->cancel();
+        m_pWatcher->waitForFinished();
+        m_pWatcher->deleteLater();
+        m_pWatcher = nullptr;
+    }
+    m_bPaginated = false;
+    m_arrChapters.clear();
+    m_arrFirstPage.clear();
+    m_nTotalPages = 0;
+    if (!m_pPackage)
+        return;
+    QVector<int> indices(m_pPackage->SpineCount());
+    std::iota(indices.begin(), indices.end(), 0);
+    std::shared_ptr<const CEpubPackage> package = m_pPackage;
+    const LayoutSettings settings = CurrentSettings();
+    m_settingsPaginated = settings;
+    m_nPaginatedLayout = m_nLayout;
+    const int generation = m_nGeneration;
+    m_pWatcher = new QFutureWatcher<ChapterInfo>(this);
+    connect(m_pWatcher, &QFutureWatcher<ChapterInfo>::finished, this,
+            [this, generation] { OnPaginationDone(generation); });
+    // Each chapter gets its own QTextDocument on a pool thread; nothing is shared but the zip.
+    std::function<ChapterInfo(int)> layout = [package, settings](int spine) {
+        return LayoutChapter(package, spine, settings);
+    };
+    m_pWatcher->setFuture(QtConcurrent::mapped(PaginationPool(), indices, layout));
+}
+
+void CEpubCtrl::WaitForPagination()
+{
+    if (m_timerRelayout.isActive())
+        Relayout();
+    if (m_bPaginated || !m_pWatcher)
+        return;
+    m_pWatcher->waitForFinished();
+    OnPaginationDone(m_nGeneration);
+}
+
+void CEpubCtrl::OnPaginationDone(int generation)
+{
+    if (generation != m_nGeneration || m_bPaginated || !m_pWatcher || !m_bOpen)
+        return;
+    const QFuture<ChapterInfo> future = m_pWatcher->future();
+    if (future.isCanceled() || future.resultCount() != m_pPackage->SpineCount())
+        return;
+    InstallPagination(future.results());
+
+    if (m_nPendingGlobalPage >= 0) {
+        int spine = 0, local = 0;
+        if (LocalOfGlobal(m_nPendingGlobalPage, &spine, &local)) {
+            m_nCurSpine = spine;
+            m_nCurLocal = m_nLayout == 1 ? local & ~1 : local;
+            if (CChapterDocument* doc = Chapter(spine))
+                m_nCurOffset = doc->PageStart(m_nCurLocal);
+        }
+        m_nPendingGlobalPage = -1;
+    }
+    // Events go out from the event loop, never from inside a call the host is making.
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != m_nGeneration || !m_bOpen)
+            return;
+        // Sent after every pagination, not only the first: contents, memo and bookmark pages
+        // change with the layout and the host refills its lists on this event.
+        emit DocumentReady();
+        NotifyPageShown();
+    });
+    update();
+}
+
+void CEpubCtrl::InstallPagination(const QVector<ChapterInfo>& chapters)
+{
+    m_arrChapters = chapters;
+    m_arrFirstPage.resize(chapters.size());
+    int total = 0;
+    for (int i = 0; i < chapters.size(); ++i) {
+        m_arrFirstPage[i] = total;
+        const int n = qMax(1, chapters[i].nPages);
+        total += m_nLayout == 1 ? (n + 1) / 2 * 2 : n;
+    }
+    m_nTotalPages = total;
+    m_bPaginated = true;
+    m_nCurLocal = qMin(m_nCurLocal, qMax(0, LocalPageCount(m_nCurSpine) - 1));
+    if (m_nLayout == 1)
+        m_nCurLocal &= ~1;
+}
+
+int CEpubCtrl::GlobalPage(int spine, int local) const
+{
+    if (!m_bPaginated || spine < 0 || spine >= m_arrFirstPage.size())
+        return -1;
+    return m_arrFirstPage[spine] + local;
+}
+
+bool CEpubCtrl::LocalOfGlobal(int page, int* spine, int* local) const
+{
+    if (!m_bPaginated || m_nTotalPages <= 0)
+        return false;
+    page = qBound(0, page, m_nTotalPages - 1);
+    const auto it = std::upper_bound(m_arrFirstPage.begin(), m_arrFirstPage.end(), page);
+    *spine = qMax(0, int(it - m_arrFirstPage.begin()) - 1);
+    *local = page - m_arrFirstPage[*spine];
+    return true;
+}
+
+int CEpubCtrl::PageOfOffsetGlobal(int spine, int offset) const
+{
+    if (!m_bPaginated || spine < 0 || spine >= m_arrChapters.size())
+        return -1;
+    return m_arrFirstPage[spine] + PageForOffset(m_arrChapters[spine].arrPageStarts, offset);
+}
+
+void CEpubCtrl::Relayout()
+{
+    m_timerRelayout.stop();
+    if (!m_bOpen)
+        return;
+    SyncLocalPage();
+    if (CurrentSettings() == m_settingsPaginated && m_nLayout == m_nPaginatedLayout &&
+        m_bPaginated) {
+        update();
+        return;
+    }
+    StartPagination();
+    update();
+}
+
+void CEpubCtrl::SyncLocalPage()
+{
+    // The page of the current layout that shows the kept offset.
+    if (CChapterDocument* doc = Chapter(m_nCurSpine)) {
+        const int local = doc->PageOfOffset(m_nCurOffset);
+        m_nCurLocal = m_nLayout == 1 ? local & ~1 : local;
+    }
+}
+
+int CEpubCtrl::CurrentOffset()
+{
+    return m_nCurOffset;
+}
+
+// ---- showing pages ----
+
+void CEpubCtrl::ShowLocal(int spine, int local, bool notify)
+{
+    if (!m_pPackage)
+        return;
+    spine = qBound(0, spine, m_pPackage->SpineCount() - 1);
+    local = qBound(0, local, LocalPageCount(spine) - 1);
+    if (m_nLayout == 1)
+        local &= ~1;
+    m_nCurSpine = spine;
+    m_nCurLocal = local;
+    if (CChapterDocument* doc = Chapter(spine))
+        m_nCurOffset = doc->PageStart(local);
+    m_nSelSpine = -1;
+    m_nPendingGlobalPage = -1;
+    update();
+    if (notify)
+        NotifyPageShown();
+    PrefetchNeighbours();
+}
+
+void CEpubCtrl::NotifyPageShown()
+{
+    if (!m_bOpen || !m_bPaginated)
+        return;  // sent when the numbering is known
+    emit PageShown(GlobalPage(m_nCurSpine, m_nCurLocal));
+    ScheduleSave();
+}
+
+void CEpubCtrl::PrefetchNeighbours()
+{
+    const int generation = m_nGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (!m_bOpen || generation != m_nGeneration)
+            return;
+        const int spine = m_nCurSpine;
+        if (spine + 1 < m_pPackage->SpineCount())
+            Chapter(spine + 1);
+        Chapter(spine);  // keep the shown one the most recent
+    });
+}
+
+int CEpubCtrl::NextPage()
+{
+    if (!m_bOpen)
+        return 1;
+    const int step = m_nLayout == 1 ? 2 : 1;
+    if (m_nCurLocal + step < LocalPageCount(m_nCurSpine))
+        ShowLocal(m_nCurSpine, m_nCurLocal + step);
+    else if (m_nCurSpine + 1 < m_pPackage->SpineCount())
+        ShowLocal(m_nCurSpine + 1, 0);
+    else
+        return 1;
+    return 0;
+}
+
+int CEpubCtrl::PrevPage()
+{
+    if (!m_bOpen)
+        return 1;
+    const int step = m_nLayout == 1 ? 2 : 1;
+    if (m_nCurLocal - step >= 0)
+        ShowLocal(m_nCurSpine, m_nCurLocal - step);
+    else if (m_nCurLocal > 0)
+        ShowLocal(m_nCurSpine, 0);
+    else if (m_nCurSpine > 0)
+        ShowLocal(m_nCurSpine - 1, LocalPageCount(m_nCurSpine - 1) - 1);
+    else
+        return 1;
+    return 0;
+}
+
+int CEpubCtrl::GoToPage(int page)
+{
+    if (!m_bOpen)
+        return 1;
+    WaitForPagination();
+    int spine = 0, local = 0;
+    if (!LocalOfGlobal(page, &spine, &local))
+        return 1;
+    ShowLocal(spine, local);
+    return 0;
+}
+
+int CEpubCtrl::GetPageCount()
+{
+    if (!m_bOpen)
+        return 0;
+    WaitForPagination();
+    return m_nTotalPages;
+}
+
+int CEpubCtrl::GetCurrentPage()
+{
+    if (!m_bOpen)
+        return 0;
+    WaitForPagination();
+    return qMax(0, GlobalPage(m_nCurSpine, m_nCurLocal));
+}
+
+int CEpubCtrl::SetLayout(int layout)
+{
+    if (layout != 0 && layout != 1)
+        return 1;
+    if (layout == m_nLayout)
+        return 0;
+    m_nLayout = layout;
+    Relayout();
+    return 0;
+}
+
+// ---- opening and closing ----
+
+int CEpubCtrl::Open(const QString& bookFile, const QString& ipdFile, int, int layout)
+{
+    Close();
+    m_nLayout = layout == 1 ? 1 : 0;
+    auto package = std::make_shared<CEpubPackage>();
+    const OpenResult result = package->Open(bookFile);
+    if (result != OpenResult::Ok) {
+        Log(QStringLiteral("open failed (%1): %2").arg(int(result)).arg(bookFile));
+        return int(result);
+    }
+    m_pPackage = package;
+    m_strBookPath = bookFile;
+    m_strIpdPath = ipdFile;
+    m_data = ipdFile.isEmpty() ? ReadingData() : LoadReadingData(ipdFile);
+    const int spines = m_pPackage->SpineCount();
+    m_data.arrMemos.erase(std::remove_if(m_data.arrMemos.begin(), m_data.arrMemos.end(),
+                                         [spines](const Memo& m) { return m.nSpine >= spines; }),
+                          m_data.arrMemos.end());
+    m_data.arrBookmarks.erase(
+        std::remove_if(m_data.arrBookmarks.begin(), m_data.arrBookmarks.end(),
+                       [spines](const Bookmark& b) { return b.nSpine >= spines; }),
+        m_data.arrBookmarks.end());
+
+    m_bOpen = true;
+    m_nCurSpine = 0;
+    m_nCurLocal = 0;
+    m_nCurOffset = 0;
+    m_nPendingGlobalPage = -1;
+    if (m_data.nPosSpine >= 0 && m_data.nPosSpine < spines) {
+        m_nCurSpine = m_data.nPosSpine;
+        m_nCurOffset = m_data.nPosOffset;
+    } else if (m_data.nLastPage >= 0) {
+        m_nPendingGlobalPage = m_data.nLastPage;
+    }
+    // The first page is laid out here; the rest of the book on pool threads, started once the
+    // first page has been painted (posted paint events go before zero timers).
+    SyncLocalPage();
+    m_timerRelayout.start(0);
+    update();
+    PrefetchNeighbours();
+    Log(QStringLiteral("opened %1").arg(bookFile));
+    return 0;
+}
+
+int CEpubCtrl::Close()
+{
+    if (!m_bOpen)
+        return 0;
+    m_timerSave.stop();
+    SaveNow();
+    ++m_nGeneration;
+    if (m_pWatcher) {
+        m_pWatcher->disconnect(this);
+        m_pWatcher->cancel();
+        m_pWatcher->waitForFinished();
+        delete m_pWatcher;
+        m_pWatcher = nullptr;
+    }
+    if (m_pMenu)
+        m_pMenu->hide();
+    m_bOpen = false;
+    m_bPaginated = false;
+    m_mapDocs.clear();
+    m_arrDocOrder.clear();
+    m_settingsDocs = LayoutSettings();
+    m_arrChapters.clear();
+    m_arrFirstPage.clear();
+    m_nTotalPages = 0;
+    m_arrHits.clear();
+    m_data = ReadingData();
+    m_nSelSpine = -1;
+    m_pPackage.reset();
+    update();
+    return 0;
+}
+
+QString CEpubCtrl::BookTitle() const
+{
+    return m_pPackage ? m_pPackage->Title() : QString();
+}
+
+void CEpubCtrl::ScheduleSave()
+{
+    if (m_bOpen && !m_strIpdPath.isEmpty())
+        m_timerSave.start();
+}
+
+void CEpubCtrl::SaveNow()
+{
+    m_timerSave.stop();
+    if (!m_bOpen || m_strIpdPath.isEmpty())
+        return;
+    if (m_bPaginated) {
+        m_data.nLastPage = qMax(0, GlobalPage(m_nCurSpine, m_nCurLocal));
+        m_data.nPageCount = m_nTotalPages;
+    }
+    m_data.nPosSpine = m_nCurSpine;
+    m_data.nPosOffset = CurrentOffset();
+    if (!SaveReadingData(m_strIpdPath, m_data))
+        Log(QStringLiteral("could not write %1").arg(m_strIpdPath));
+}
+
+void CEpubCtrl::Log(const QString& line) const
+{
+    if (m_strLogDir.isEmpty())
+        return;
+    QFile file(m_strLogDir + "/epub.log");
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(
+            (QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss ") + line + '\n').toUtf8());
+}
+
+// ---- settings calls ----
+
+int CEpubCtrl::SetFontFile(const QString& fontFile)
+{
+    const int id = QFontDatabase::addApplicationFont(fontFile);
+    const QStringList families =
+        id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    if (families.isEmpty()) {
+        Log(QStringLiteral("font not usable: %1").arg(fontFile));
+        return 1;
+    }
+    if (families.first() != m_strFontFamily) {
+        m_strFontFamily = families.first();
+        Relayout();
+    }
+    return 0;
+}
+
+int CEpubCtrl::SetViewValues(int colour, int, int fontScale)
+{
+    m_crBackground = FromColorRef(colour);
+    SetFontScale(fontScale);
+    update();
+    return 0;
+}
+
+void CEpubCtrl::SetFontScale(int percent)
+{
+    percent = percent >= 50 && percent <= 300 ? percent : 100;
+    if (percent == m_nFontScale)
+        return;
+    m_nFontScale = percent;
+    Relayout();
+}
+
+void CEpubCtrl::SetBackgroundColour(const QColor& colour)
+{
+    if (colour == m_crBackground)
+        return;
+    m_crBackground = colour;
+    update();
+    emit BackgroundChanged(0, ToColorRef(colour));
+}
+
+void CEpubCtrl::ShowSettingsDialog()
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("글꼴/배경 설정"));
+    auto* form = new QFormLayout(&dialog);
+    auto* size = new QSpinBox(&dialog);
+    size->setRange(50, 300);
+    size->setSingleStep(10);
+    size->setSuffix(QStringLiteral(" %"));
+    size->setValue(m_nFontScale);
+    form->addRow(QStringLiteral("글자 크기"), size);
+    auto* background = new QComboBox(&dialog);
+    const QList<QPair<QString, QColor>> colours = {
+        {QStringLiteral("흰색"), QColor(255, 255, 255)},
+        {QStringLiteral("미색"), QColor(251, 244, 228)},
+        {QStringLiteral("회색"), QColor(230, 230, 230)},
+        {QStringLiteral("연두색"), QColor(227, 240, 222)}};
+    for (const auto& c : colours) background->addItem(c.first, c.second);
+    background->setCurrentIndex(qMax(0, background->findData(m_crBackground)));
+    form->addRow(QStringLiteral("배경색"), background);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("확인"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("취소"));
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SetBackgroundColour(background->currentData().value<QColor>());
+    SetFontScale(size->value());
+}
+
+void CEpubCtrl::SetGoToPageTexts(const QString&, const QString&, const QString&) {}
+
+void CEpubCtrl::SetAccount(const QString& userId, const QString& memberNo, const QString& deviceId,
+                           short)
+{
+    m_strUserId = userId;
+    m_strMemberNo = memberNo;
+    m_strDeviceId = deviceId;
+}
+
+void CEpubCtrl::SetFolders(const QString& dataDir, const QString& country,
+                           const QString& installDir)
+{
+    m_strDataDir = dataDir;
+    m_strCountry = country;
+    m_strInstallDir = installDir;
+}
+
+void CEpubCtrl::SetLogFolder(const QString& logDir)
+{
+    m_strLogDir = logDir;
+}
+
+// ---- contents ----
+
+int CEpubCtrl::GetContentsCount() const
+{
+    return m_bOpen ? m_pPackage->Toc().size() : 0;
+}
+
+int CEpubCtrl::GetContentsItem(int index, QString* title, QString* target, int* kind, int* page,
+                               int* depth)
+{
+    if (!m_bOpen || index < 0 || index >= m_pPackage->Toc().size())
+        return 1;
+    const TocEntry& entry = m_pPackage->Toc().at(index);
+    *title = entry.strTitle;
+    *target = entry.strTarget;
+    *kind = entry.nKind;
+    *depth = entry.nDepth;
+    *page = 0;  // 0 until the whole book is paginated (the ready event follows)
+    if (entry.nKind == 2 && m_bPaginated) {
+        const int offset = m_arrChapters[entry.nSpine].mapAnchors.value(entry.strFragment, 0);
+        *page = PageOfOffsetGlobal(entry.nSpine, entry.strFragment.isEmpty() ? 0 : offset) + 1;
+    }
+    return 0;
+}
+
+// ---- bookmarks ----
+
+int CEpubCtrl::ToggleBookmark()
+{
+    if (!m_bOpen)
+        return 1;
+    CChapterDocument* doc = Chapter(m_nCurSpine);
+    if (!doc)
+        return 1;
+    const int shown = m_nLayout == 1 ? 2 : 1;
+    const int start = doc->PageStart(m_nCurLocal);
+    int lastLocal = m_nCurLocal + shown - 1;
+    while (lastLocal > m_nCurLocal && !doc->HasPage(lastLocal)) --lastLocal;
+    const int end = doc->HasPage(m_nCurLocal) ? doc->PageEnd(lastLocal) : start;
+    auto& marks = m_data.arrBookmarks;
+    const auto onPage = [&](const Bookmark& b) {
+        return b.nSpine == m_nCurSpine && b.nOffset >= start &&
+               (b.nOffset < end || b.nOffset == start);
+    };
+    const auto removed = std::remove_if(marks.begin(), marks.end(), onPage);
+    if (removed != marks.end()) {
+        marks.erase(removed, marks.end());
+    } else {
+        Bookmark mark;
+        mark.nSpine = m_nCurSpine;
+        mark.nOffset = start;
+        mark.strText = ListText(doc->toRawText().mid(start, doc->PageEnd(m_nCurLocal) - start));
+        marks.append(mark);
+        std::sort(marks.begin(), marks.end(), [](const Bookmark& a, const Bookmark& b) {
+            return std::pair(a.nSpine, a.nOffset) < std::pair(b.nSpine, b.nOffset);
+        });
+    }
+    SaveNow();
+    update();
+    emit BookmarkListChanged();
+    return 0;
+}
+
+int CEpubCtrl::GetBookmarkCount() const
+{
+    return m_bOpen ? m_data.arrBookmarks.size() : 0;
+}
+
+int CEpubCtrl::GetBookmark(int index, QString* text, quint8* spineByte, int* offset, int* page)
+{
+    if (!m_bOpen || index < 0 || index >= m_data.arrBookmarks.size())
+        return 1;
+    const Bookmark& b = m_data.arrBookmarks[index];
+    *text = b.strText;
+    *spineByte = quint8(qMin(b.nSpine, 255));
+    *offset = b.nOffset;
+    *page = PageOfOffsetGlobal(b.nSpine, b.nOffset);
+    return 0;
+}
+
+void CEpubCtrl::DeleteBookmark(int index)
+{
+    if (!m_bOpen || index < 0 || index >= m_data.arrBookmarks.size())
+        return;
+    m_data.arrBookmarks.removeAt(index);
+    SaveNow();
+    update();
+    emit BookmarkListChanged();
+}
+
+// ---- memos ----
+
+int CEpubCtrl::GetMemoCount() const
+{
+    return m_bOpen ? m_data.arrMemos.size() : 0;
+}
+
+int CEpubCtrl::GetMemo(int index, int* memo, QString* text, quint8* spineByte, int* start,
+                       quint8* colour, int* end, int* page, int* spine)
+{
+    if (!m_bOpen || index < 0 || index >= m_data.arrMemos.size())
+        return 1;
+    const Memo& m = m_data.arrMemos[index];
+    *memo = m.bNote ? 1 : 0;
+    *text = m.bNote && !m.strNote.isEmpty() ? m.strNote : m.strText;
+    *spineByte = quint8(qMin(m.nSpine, 255));
+    *start = m.nStart;
+    *colour = 0;
+    *end = m.nEnd;
+    *page = PageOfOffsetGlobal(m.nSpine, m.nStart);
+    *spine = m.nSpine;
+    return 0;
+}
+
+int CEpubCtrl::DeleteMemo(int index)
+{
+    if (!m_bOpen || index < 0 || index >= m_data.arrMemos.size())
+        return 1;
+    m_data.arrMemos.removeAt(index);
+    SaveNow();
+    update();
+    emit MemoListChanged();
+    return 0;
+}
+
+bool CEpubCtrl::SelectRange(int spine, int start, int end)
+{
+    CChapterDocument* doc = m_bOpen ? Chapter(spine) : nullptr;
+    if (!doc)
+        return false;
+    const int last = doc->characterCount() - 1;
+    m_nSelSpine = spine;
+    m_nSelAnchor = qBound(0, start, last);
+    m_nSelPos = qBound(0, end, last);
+    update();
+    return m_nSelAnchor != m_nSelPos;
+}
+
+QString CEpubCtrl::SelectedText() const
+{
+    if (m_nSelSpine < 0 || m_nSelAnchor == m_nSelPos)
+        return QString();
+    auto it = m_mapDocs.find(m_nSelSpine);
+    if (it == m_mapDocs.end())
+        return QString();
+    const int a = qMin(m_nSelAnchor, m_nSelPos);
+    const int b = qMax(m_nSelAnchor, m_nSelPos);
+    return ListText(it->second->toRawText().mid(a, b - a), 1 << 20);
+}
+
+void CEpubCtrl::SetNoteEditor(std::function<bool(QWidget*, QString*)> editor)
+{
+    m_fnNoteEditor = std::move(editor);
+}
+
+bool CEpubCtrl::AddMemoFromSelection(bool note)
+{
+    const QString text = SelectedText();
+    if (!m_bOpen || text.isEmpty())
+        return false;
+    Memo memo;
+    memo.bNote = note;
+    memo.nSpine = m_nSelSpine;
+    memo.nStart = qMin(m_nSelAnchor, m_nSelPos);
+    memo.nEnd = qMax(m_nSelAnchor, m_nSelPos);
+    memo.strText = text;
+    if (note && !(m_fnNoteEditor && m_fnNoteEditor(this, &memo.strNote)))
+        return false;
+    m_data.arrMemos.append(memo);
+    std::stable_sort(m_data.arrMemos.begin(), m_data.arrMemos.end(),
+                     [](const Memo& a, const Memo& b) {
+                         return std::pair(a.nSpine, a.nStart) < std::pair(b.nSpine, b.nStart);
+                     });
+    m_nSelSpine = -1;
+    SaveNow();
+    update();
+    emit MemoListChanged();
+    return true;
+}
+
+// ---- search ----
+
+int CEpubCtrl::Search(const QString& text)
+{
+    const QString needle = text.trimmed();
+    if (!m_bOpen || needle.isEmpty())
+        return 1;
+    WaitForPagination();
+    m_arrHits.clear();
+    for (int spine = 0; spine < m_arrChapters.size(); ++spine) {
+        const QString& body = m_arrChapters[spine].strText;
+        for (int pos = body.indexOf(needle, 0, Qt::CaseInsensitive); pos >= 0;
+             pos = body.indexOf(needle, pos + needle.size(), Qt::CaseInsensitive)) {
+            SearchHit hit;
+            hit.nSpine = spine;
+            hit.nStart = pos;
+            hit.nLength = needle.size();
+            const int from = qMax(0, pos - 15);
+            hit.strText = ListText(body.mid(from, kContextChars + 20));
+            m_arrHits.append(hit);
+        }
+    }
+    update();
+    QTimer::singleShot(0, this, [this, needle] {
+        if (m_bOpen)
+            emit SearchFinished(needle);
+    });
+    return 0;
+}
+
+int CEpubCtrl::GetSearchResultCount() const
+{
+    return m_bOpen ? m_arrHits.size() : 0;
+}
+
+int CEpubCtrl::GetSearchResult(int index, QString* text, quint8* spineByte, int* start,
+                               quint8* reserved, int* length, int* page)
+{
+    if (!m_bOpen || index < 0 || index >= m_arrHits.size())
+        return 1;
+    const SearchHit& hit = m_arrHits[index];
+    *text = hit.strText;
+    *spineByte = quint8(qMin(hit.nSpine, 255));
+    *start = hit.nStart;
+    *reserved = 0;
+    *length = hit.nLength;
+    *page = PageOfOffsetGlobal(hit.nSpine, hit.nStart);
+    return 0;
+}
+
+int CEpubCtrl::ShowSearchResult(int index)
+{
+    if (!m_bOpen || index < 0 || index >= m_arrHits.size())
+        return 1;
+    const SearchHit& hit = m_arrHits[index];
+    CChapterDocument* doc = Chapter(hit.nSpine);
+    if (!doc)
+        return 1;
+    ShowLocal(hit.nSpine, doc->PageOfOffset(hit.nStart));
+    return 0;
+}
+
+void CEpubCtrl::ClearSearch()
+{
+    m_arrHits.clear();
+    update();
+}
+
+// ---- positions ----
+
+int CEpubCtrl::GetCurrentPosition(int* fileSeq, int* total, int* page, int flag)
+{
+    if (!m_bOpen)
+        return 1;
+    const int n = qMax(1, RawPageCount(m_nCurSpine));
+    *fileSeq = m_nCurSpine;
+    *total = n;
+    *page = qMin(m_nCurLocal, n - 1);
+    if (flag == 0)
+        SaveNow();
+    return 0;
+}
+
+int CEpubCtrl::PositionToPage(int fileSeq, int total, int page, int* outPage)
+{
+    if (!m_bOpen || fileSeq < 0 || fileSeq >= m_pPackage->SpineCount() || total <= 0)
+        return 1;
+    WaitForPagination();
+    if (!m_bPaginated)
+        return 1;
+    page = qBound(0, page, total - 1);
+    const ChapterInfo& info = m_arrChapters[fileSeq];
+    int local = page;
+    if (total != info.nPages) {
+        // Another page size: the passage in the middle of that page, by its relative place.
+        const double place = (page + 0.5) / total;
+        const int offset = int(place * info.strText.size());
+        local = PageForOffset(info.arrPageStarts, offset);
+    }
+    *outPage = m_arrFirstPage[fileSeq] + qMin(local, info.nPages - 1);
+    return 0;
+}
+
+// ---- painting ----
+
+void CEpubCtrl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_crBackground);
+    if (!m_bOpen)
+        return;
+    const QVector<Slot> views = VisibleSlots();
+    if (m_nLayout == 1) {
+        const double x = (views[0].rect.right() + views[1].rect.left()) / 2.0;
+        painter.setPen(QPen(m_crBackground.darker(112), 1));
+        painter.drawLine(QPointF(x, kMarginY / 2.0), QPointF(x, height() - kMarginY / 2.0));
+    }
+    for (const Slot& slot : views) {
+        CChapterDocument* doc = Chapter(slot.nSpine);
+        if (!doc || !doc->HasPage(slot.nLocal))
+            continue;  // the empty page after an odd last page
+        const double h = slot.rect.height();
+        const int start = doc->PageStart(slot.nLocal);
+        const int end = doc->PageEnd(slot.nLocal);
+
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.palette.setColor(QPalette::Text, Qt::black);
+        ctx.clip = QRectF(0, slot.nLocal * h, slot.rect.width(), h);
+        auto addRange = [&](int a, int b, const QTextCharFormat& format) {
+            if (b <= start || a >= end)
+                return;
+            QTextCursor cursor(doc);
+            cursor.setPosition(qMax(a, 0));
+            cursor.setPosition(qMin(b, doc->characterCount() - 1), QTextCursor::KeepAnchor);
+            ctx.selections.append({cursor, format});
+        };
+        QTextCharFormat highlight, note, hit, selection;
+        highlight.setBackground(QColor(255, 236, 120));
+        note.setBackground(QColor(190, 226, 250));
+        note.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        note.setUnderlineColor(QColor(40, 120, 200));
+        hit.setBackground(QColor(255, 170, 80));
+        selection.setBackground(QColor(150, 195, 255));
+        for (const Memo& m : std::as_const(m_data.arrMemos)) {
+            if (m.nSpine == slot.nSpine)
+                addRange(m.nStart, m.nEnd, m.bNote ? note : highlight);
+        }
+        for (const SearchHit& h2 : std::as_const(m_arrHits)) {
+            if (h2.nSpine == slot.nSpine)
+                addRange(h2.nStart, h2.nStart + h2.nLength, hit);
+        }
+        if (m_nSelSpine == slot.nSpine && m_nSelAnchor != m_nSelPos)
+            addRange(qMin(m_nSelAnchor, m_nSelPos), qMax(m_nSelAnchor, m_nSelPos), selection);
+
+        painter.save();
+        painter.setClipRect(slot.rect.adjusted(-2, 0, 2, 0));
+        painter.translate(slot.rect.left(), slot.rect.top() - slot.nLocal * h);
+        doc->documentLayout()->draw(&painter, ctx);
+        painter.restore();
+
+        // A bookmarked page shows a ribbon in its top right corner.
+        const bool marked = std::any_of(m_data.arrBookmarks.begin(), m_data.arrBookmarks.end(),
+                                        [&](const Bookmark& b) {
+                                            return b.nSpine == slot.nSpine && b.nOffset >= start &&
+                                                   (b.nOffset < end || b.nOffset == start);
+                                        });
+        if (marked) {
+            const QPointF tr(slot.rect.right() + kMarginX / 2.0, 0);
+            QPolygonF ribbon;
+            ribbon << tr + QPointF(-9, 0) << tr + QPointF(9, 0) << tr + QPointF(9, 26)
+                   << tr + QPointF(0, 19) << tr + QPointF(-9, 26);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(220, 70, 60));
+            painter.drawPolygon(ribbon);
+        }
+    }
+}
+
+void CEpubCtrl::resizeEvent(QResizeEvent*)
+{
+    if (!m_bOpen || (CurrentSettings() == m_settingsPaginated && m_nLayout == m_nPaginatedLayout))
+        return;
+    // The numbering is stale at once; the page shown follows the size right away, the whole
+    // book is paginated again when the size has settled.
+    ++m_nGeneration;
+    m_bPaginated = false;
+    SyncLocalPage();
+    m_timerRelayout.start(kRelayoutDelayMs);
+}
+
+QString CEpubCtrl::VisibleText()
+{
+    QString text;
+    if (!m_bOpen)
+        return text;
+    for (const Slot& slot : VisibleSlots()) {
+        CChapterDocument* doc = Chapter(slot.nSpine);
+        if (!doc || !doc->HasPage(slot.nLocal))
+            continue;
+        const int start = doc->PageStart(slot.nLocal);
+        text += doc->toRawText().mid(start, doc->PageEnd(slot.nLocal) - start);
+    }
+    return text;
+}
+
+QPoint CEpubCtrl::PointOfOffset(int spine, int offset)
+{
+    if (!m_bOpen)
+        return {};
+    for (const Slot& slot : VisibleSlots()) {
+        CChapterDocument* doc = Chapter(slot.nSpine);
+        if (!doc || slot.nSpine != spine || !doc->HasPage(slot.nLocal))
+            continue;
+        if (offset < doc->PageStart(slot.nLocal) || offset >= doc->PageEnd(slot.nLocal))
+            continue;
+        const QTextBlock block = doc->findBlock(offset);
+        const QRectF br = doc->documentLayout()->blockBoundingRect(block);
+        const QTextLine line = block.layout()->lineForTextPosition(offset - block.position());
+        if (!line.isValid())
+            return {};
+        const double x = br.left() + line.cursorToX(offset - block.position());
+        const double y = br.top() + line.y() + line.height() / 2 - slot.nLocal * slot.rect.height();
+        return (slot.rect.topLeft() + QPointF(x, y)).toPoint();
+    }
+    return {};
+}
+
+// ---- mouse ----
+
+bool CEpubCtrl::HitTest(const QPoint& point, int* spine, int* offset)
+{
+    for (const Slot& slot : VisibleSlots()) {
+        const bool inside =
+            slot.rect.adjusted(-kGutter / 2.0, -kMarginY, kGutter / 2.0, kMarginY).contains(point);
+        // While a selection is being made, the page it started on keeps it.
+        if (m_bSelecting ? slot.nSpine != m_nSelSpine || !inside : !inside)
+            continue;
+        CChapterDocument* doc = Chapter(slot.nSpine);
+        if (!doc || !doc->HasPage(slot.nLocal))
+            continue;
+        QPointF p = point - slot.rect.topLeft();
+        p.setX(qBound(0.0, p.x(), slot.rect.width()));
+        p.setY(qBound(0.0, p.y(), slot.rect.height() - 1));
+        p.ry() += slot.nLocal * slot.rect.height();
+        int pos = doc->documentLayout()->hitTest(p, Qt::FuzzyHit);
+        if (pos < 0)
+            continue;
+        *spine = slot.nSpine;
+        *offset = qBound(doc->PageStart(slot.nLocal), pos, doc->PageEnd(slot.nLocal));
+        return true;
+    }
+    return false;
+}
+
+void CEpubCtrl::mousePressEvent(QMouseEvent* event)
+{
+    emit ActivateMainWindow();
+    if (!m_bOpen || event->button() != Qt::LeftButton)
+        return;
+    m_ptPress = event->position().toPoint();
+    int spine = -1, offset = 0;
+    m_nSelSpine = -1;
+    if (HitTest(m_ptPress, &spine, &offset)) {
+        m_nSelSpine = spine;
+        m_nSelAnchor = m_nSelPos = offset;
+        m_bSelecting = true;
+    }
+    update();
+}
+
+void CEpubCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_bSelecting)
+        return;
+    int spine = -1, offset = 0;
+    if (HitTest(event->position().toPoint(), &spine, &offset) && spine == m_nSelSpine) {
+        m_nSelPos = offset;
+        update();
+    }
+}
+
+void CEpubCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_bSelecting || event->button() != Qt::LeftButton)
+        return;
+    m_bSelecting = false;
+    const QPoint point = event->position().toPoint();
+    if (m_nSelAnchor != m_nSelPos && (point - m_ptPress).manhattanLength() > 2) {
+        ShowSelectionMenu(event->globalPosition().toPoint());
+        return;
+    }
+    m_nSelSpine = -1;
+    update();
+    // A click: follow a link under the pointer.
+    for (const Slot& slot : VisibleSlots()) {
+        if (!slot.rect.contains(point))
+            continue;
+        CChapterDocument* doc = Chapter(slot.nSpine);
+        if (!doc)
+            return;
+        const QPointF p =
+            point - slot.rect.topLeft() + QPointF(0, slot.nLocal * slot.rect.height());
+        const QString href = doc->documentLayout()->anchorAt(p);
+        if (!href.isEmpty())
+            FollowLink(slot.nSpine, href);
+        return;
+    }
+}
+
+void CEpubCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_bOpen && !SelectedText().isEmpty())
+        ShowSelectionMenu(event->globalPos());
+}
+
+void CEpubCtrl::ShowSelectionMenu(const QPoint& globalPos)
+{
+    if (SelectedText().isEmpty())
+        return;
+    m_pMenu->popup(globalPos);
+}
+
+void CEpubCtrl::FollowLink(int spine, const QString& href)
+{
+    if (IsWebLink(href)) {
+        emit ExternalLinkActivated(QUrl(href).toString(QUrl::FullyEncoded));
+        return;
+    }
+    const QString path = CEpubPackage::ResolveHref(m_pPackage->SpinePath(spine), href);
+    const int target = path.isEmpty() ? -1 : m_pPackage->SpineIndexOf(path);
+    if (target < 0)
+        return;  // other schemes and places outside the book are not followed
+    CChapterDocument* doc = Chapter(target);
+    const int hash = href.indexOf('#');
+    int offset = 0;
+    if (hash >= 0 && doc) {
+        const QString fragment = QUrl::fromPercentEncoding(href.mid(hash + 1).toUtf8());
+        offset = CollectAnchors(*doc).value(fragment, 0);
+    }
+    ShowLocal(target, doc ? doc->PageOfOffset(offset) : 0);
+}
+
+}  // namespace lks::epub

@@ -1,0 +1,208 @@
+#pragma once
+
+#include <QColor>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "engines/epub/EpubChapter.h"
+#include "engines/epub/EpubPackage.h"
+#include "engines/epub/EpubReadingData.h"
+
+class QMenu;
+
+namespace lks::epub {
+
+// One hit of the whole-book search.
+struct SearchHit {
+    int nSpine = 0;
+    int nStart = 0;
+    int nLength = 0;
+    QString strText;  // the hit with some context, at most 50 characters
+};
+
+// The EPUB rendering control: lays out the book in pages (one page or two-page spreads), shows
+// it, and keeps bookmarks, highlights and notes in the per-book file. Methods carry the
+// reader's dispatch ids; events are the signals at the end.
+//
+// Pages count from 0 over the whole book. In the two-page layout every spine item fills whole
+// spreads (an odd last page is followed by an empty one), so spreads always start at even pages.
+//
+// Positions (42, 43): (spine index, that item's page count in the current layout, page within
+// the item). On another window size the page within the item is carried over proportionally:
+// the passage in the middle of the stored page is looked up in the item's text at the same
+// relative place and the page that shows it is taken.
+class CEpubCtrl : public QWidget {
+    Q_OBJECT
+public:
+    explicit CEpubCtrl(QWidget* parent = nullptr);
+    ~CEpubCtrl() override;
+
+    int SetFontFile(const QString& fontFile);  // 3
+    int NextPage();                            // 6
+    int PrevPage();                            // 7
+    int GetContentsCount() const;              // 9
+    int GetContentsItem(int index, QString* title, QString* target, int* kind, int* page,
+                        int* depth);  // 10
+    int SetLayout(int layout);        // 11
+    int ToggleBookmark();             // 12
+    int GetBookmarkCount() const;     // 14
+    // text: the start of the page; spineByte/offset: where it is; page from 0 (-1 not yet known)
+    int GetBookmark(int index, QString* text, quint8* spineByte, int* offset, int* page);  // 15
+    int Search(const QString& text);                                                       // 16
+    void DeleteBookmark(int index);                                                        // 17
+    int GetMemoCount() const;                                                              // 18
+    // memo 0 highlight, 1 note; text: the note's text, else the passage; spine/start/end place it
+    int GetMemo(int index, int* memo, QString* text, quint8* spineByte, int* start, quint8* colour,
+                int* end, int* page, int* spine);  // 19
+    int DeleteMemo(int index);                     // 21
+    int GetSearchResultCount() const;              // 24
+    int GetSearchResult(int index, QString* text, quint8* spineByte, int* start, quint8* reserved,
+                        int* length, int* page);                            // 25
+    int ShowSearchResult(int index);                                        // 26
+    int GoToPage(int page);                                                 // 27
+    void SetGoToPageTexts(const QString&, const QString&, const QString&);  // 28
+    int GetPageCount();                                                     // 29
+    void ClearSearch();                                                     // 30
+    void SetAccount(const QString& userId, const QString& memberNo, const QString& deviceId,
+                    short flag);  // 31
+    void SetFolders(const QString& dataDir, const QString& country,
+                    const QString& installDir);                                           // 33
+    int Open(const QString& bookFile, const QString& ipdFile, int reserved, int layout);  // 34
+    void SetLogFolder(const QString& logDir);                                             // 36
+    int Close();                                                                          // 38
+    int GetCurrentPage();                                                                 // 39
+    // colour: 0x00BBGGRR; fontScale: body font size in percent of the default
+    int SetViewValues(int colour, int reserved, int fontScale);             // 40
+    void ShowSettingsDialog();                                              // 41
+    int PositionToPage(int fileSeq, int total, int page, int* outPage);     // 42
+    int GetCurrentPosition(int* fileSeq, int* total, int* page, int flag);  // 43
+
+    // Beyond the calls: state for the host and tests.
+    bool IsOpen() const { return m_bOpen; }
+    bool IsPaginated() const { return m_bPaginated; }
+    int Layout() const { return m_nLayout; }
+    QString BookTitle() const;
+    // Waits until the whole book is paginated (returns at once when it is).
+    void WaitForPagination();
+    // The text of the page(s) shown, for the harness and tests.
+    QString VisibleText();
+    // Selection inside one spine item, as the mouse makes it.
+    bool SelectRange(int spine, int start, int end);
+    QString SelectedText() const;
+    // Adds a highlight or note for the selection; the note text comes from the note editor.
+    bool AddMemoFromSelection(bool note);
+    // Replaces the note editor (a dialog by default); returns false when cancelled.
+    void SetNoteEditor(std::function<bool(QWidget*, QString*)> editor);
+    QMenu* SelectionMenu() const { return m_pMenu; }
+    // Widget point of a character offset in the page(s) shown; invalid when not visible.
+    QPoint PointOfOffset(int spine, int offset);
+    int FontScale() const { return m_nFontScale; }
+    QColor BackgroundColour() const { return m_crBackground; }
+    void SetFontScale(int percent);
+    void SetBackgroundColour(const QColor& colour);
+
+signals:
+    void DocumentReady();                              // 1
+    void PageShown(int page);                          // 2
+    void MemoListChanged();                            // 3
+    void BookmarkListChanged();                        // 4
+    void SearchFinished(const QString& text);          // 5
+    void DictionaryRequested(const QString& text);     // 6
+    void WebSearchRequested(const QString& text);      // 7
+    void ShareRequested(const QString& text);          // 8
+    void ActivateMainWindow();                         // 9
+    void BackgroundChanged(int reserved, int colour);  // 10 (colour 0x00BBGGRR)
+    void SearchEngineRequested(const QString& text);   // 11
+    // A followed link that leaves the book; only http and https addresses are passed on.
+    void ExternalLinkActivated(const QString& url);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    struct Slot {
+        QRectF rect;  // page area in widget coordinates (text area)
+        int nSpine = -1;
+        int nLocal = -1;  // page within the spine item; may be a padding page
+    };
+
+    LayoutSettings CurrentSettings() const;
+    QSizeF PageSize() const;
+    QVector<Slot> VisibleSlots() const;
+    CChapterDocument* Chapter(int spine);
+    int LocalPageCount(int spine);  // in the current layout, padding included
+    int RawPageCount(int spine);
+    bool HitTest(const QPoint& point, int* spine, int* offset);
+    void ShowLocal(int spine, int local, bool notify = true);
+    void Relayout();
+    void SyncLocalPage();
+    void StartPagination();
+    void OnPaginationDone(int generation);
+    void InstallPagination(const QVector<ChapterInfo>& chapters);
+    int GlobalPage(int spine, int local) const;  // needs pagination
+    bool LocalOfGlobal(int page, int* spine, int* local) const;
+    int CurrentOffset();
+    void NotifyPageShown();
+    void ScheduleSave();
+    void SaveNow();
+    void Log(const QString& line) const;
+    void PrefetchNeighbours();
+    void ShowSelectionMenu(const QPoint& globalPos);
+    void FollowLink(int spine, const QString& href);
+    int PageOfOffsetGlobal(int spine, int offset) const;
+
+    std::shared_ptr<CEpubPackage> m_pPackage;
+    bool m_bOpen = false;
+    QString m_strBookPath, m_strIpdPath, m_strLogDir, m_strFontFamily;
+    QString m_strUserId, m_strMemberNo, m_strDeviceId, m_strDataDir, m_strCountry, m_strInstallDir;
+    int m_nLayout = 0;
+    int m_nFontScale = 100;
+    QColor m_crBackground = Qt::white;
+
+    // Reading position: spine item and the first page of the spread shown within it.
+    int m_nCurSpine = 0;
+    int m_nCurLocal = 0;
+    // First character of the page shown; what a re-layout comes back to (never re-snapped, so
+    // that repeated re-layouts do not drift).
+    int m_nCurOffset = 0;
+
+    std::map<int, std::unique_ptr<CChapterDocument>> m_mapDocs;
+    QVector<int> m_arrDocOrder;  // most recently used last
+    LayoutSettings m_settingsDocs;
+    LayoutSettings m_settingsPaginated;  // what the whole-book numbering was made with
+    int m_nPaginatedLayout = -1;
+
+    // Whole-book pagination.
+    int m_nGeneration = 0;
+    QFutureWatcher<ChapterInfo>* m_pWatcher = nullptr;
+    bool m_bPaginated = false;
+    QVector<ChapterInfo> m_arrChapters;
+    QVector<int> m_arrFirstPage;  // global page of each spine item's first page
+    int m_nTotalPages = 0;
+    int m_nPendingGlobalPage = -1;  // restore once the numbering is known
+    int m_nLastNotified = -1;
+
+    ReadingData m_data;
+    QVector<SearchHit> m_arrHits;
+    QTimer m_timerRelayout;
+    QTimer m_timerSave;
+
+    // Mouse selection.
+    bool m_bSelecting = false;
+    QPoint m_ptPress;
+    int m_nSelSpine = -1, m_nSelAnchor = 0, m_nSelPos = 0;
+    QMenu* m_pMenu = nullptr;
+    std::function<bool(QWidget*, QString*)> m_fnNoteEditor;
+};
+
+}  // namespace lks::epub

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+#include <mutex>
+
+struct zip;
+
+namespace lks::epub {
+
+// One entry of the book's table of contents, flattened in document order.
+struct TocEntry {
+    QString strTitle;
+    QString strTarget;    // zip path with "#fragment", or the web address for kind 1
+    int nDepth = 0;       // 0 for top level; never more than one deeper than the entry before
+    int nKind = 0;        // 0 no usable target, 1 web address, 2 place in the book
+    int nSpine = -1;      // spine index for kind 2
+    QString strFragment;  // anchor inside that spine item
+};
+
+enum class OpenResult {
+    Ok = 0,
+    NoFile = 1,
+    BadZip = 2,
+    NoContainer = 3,
+    NoPackage = 4,
+    NoSpine = 5
+};
+
+// The EPUB container: zip entries read into memory on request, the package document (manifest,
+// spine, metadata) and the contents from the EPUB 3 nav or the EPUB 2 NCX.
+// Read() may be called from several threads.
+class CEpubPackage {
+public:
+    CEpubPackage() = default;
+    ~CEpubPackage();
+    CEpubPackage(const CEpubPackage&) = delete;
+    CEpubPackage& operator=(const CEpubPackage&) = delete;
+
+    OpenResult Open(const QString& path);
+
+    QString Title() const { return m_strTitle; }
+    int SpineCount() const { return m_arrSpine.size(); }
+    QString SpinePath(int index) const;
+    int SpineIndexOf(const QString& zipPath) const;
+    const QVector<TocEntry>& Toc() const { return m_arrToc; }
+
+    bool Exists(const QString& zipPath) const;
+    // The entry's bytes; empty when missing, unreadable or larger than the limit.
+    QByteArray Read(const QString& zipPath) const;
+
+    // Resolves an href found in baseFile to a zip path. Empty for web or other scheme addresses,
+    // absolute paths and paths that climb above the container's root.
+    static QString ResolveHref(const QString& baseFile, const QString& href);
+    // A zip entry name that is safe to use as a key: relative, no "..", no back slashes.
+    static bool IsSafeEntryName(const QString& name);
+
+    static constexpr qint64 kMaxEntryBytes = 128 * 1024 * 1024;
+
+private:
+    bool ParseContainer(QString* opfPath) const;
+    bool ParseOpf(const QString& opfPath);
+    void ParseNav(const QString& navPath);
+    void ParseNcx(const QString& ncxPath);
+    void AddTocEntry(const QString& title, const QString& baseFile, const QString& href, int depth);
+
+    zip* m_pZip = nullptr;
+    mutable std::mutex m_csZip;
+    QHash<QString, quint64> m_mapEntries;
+    QVector<QString> m_arrSpine;
+    QHash<QString, int> m_mapSpineIndex;
+    QVector<TocEntry> m_arrToc;
+    QString m_strTitle;
+};
+
+}  // namespace lks::epub

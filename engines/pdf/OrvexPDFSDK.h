@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPdfDocument>
+#include <optional>
+#include <vector>
+
+#include "engines/pdf/PdfAnnotationStore.h"
+#include "engines/pdf/PdfLayout.h"
+#include "engines/pdf/PdfOutlineEntry.h"
+#include "engines/pdf/PdfPage.h"
+#include "engines/pdf/PdfRenderCache.h"
+#include "engines/pdf/PdfSearchHit.h"
+#include "engines/pdf/PdfTextLayer.h"
+
+class QPlainTextEdit;
+
+namespace lks::pdf {
+
+// The PDF rendering control: QtPdf for the document, our own page view, tools and annotation
+// overlay. Methods carry the control's dispatch ids; signals are its events.
+class COrvexPDFSDK : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum class Tool { Hand, SelectText, Note, Highlight, Underline };
+
+    explicit COrvexPDFSDK(QWidget* parent = nullptr);
+    ~COrvexPDFSDK() override;
+
+    // Methods.
+    bool OpenFile(const QString& strFile, const QString& strPassword);                // 15
+    void ShowStatusBar(bool bShow);                                                   // 17
+    void ShowNavigationPane(bool bShow);                                              // 19
+    void ShowToolbar(bool bShow);                                                     // 49
+    void ShowMenuBar(bool bShow);                                                     // 51
+    bool EnableContextMenu(bool bEnable);                                             // 116
+    void GoToPage(int nPage);                                                         // 20
+    void CloseFile();                                                                 // 22
+    PdfOutlineEntryPtr GetOutlineFirstChild(const PdfOutlineEntryPtr& entry) const;   // 25
+    PdfOutlineEntryPtr GetOutlineNextSibling(const PdfOutlineEntryPtr& entry) const;  // 26
+    PdfSearchHitPtr FindFirst(const QString& strFile, const QString& strText,         // 27
+                              bool bMatchCase, bool bWholeWord);
+    PdfSearchHitPtr FindNext();                           // 28
+    void SetLayoutMode(int nContinuous, short nColumns);  // 32
+    QString GetPageText(int nPage) const;                 // 54
+    QString GetSelectedText() const;                      // 66
+    float GetPageHeight(short nPage) const;               // 90
+    float GetPageWidth(short nPage) const;                // 91
+    void NextPage();                                      // 92
+    void PreviousPage();                                  // 93
+    void LoadLanguageFile(const QString& strFile);        // 95
+    void ShowSearchHit(const PdfSearchHitPtr& hit);       // 100
+    void ShowPoint(int nPage, float x, float y);          // 102
+    PdfPagePtr GetPage(int nPage);                        // 108
+    void LoadCJKFontData(const QString& strFile);         // 125
+
+    // Properties.
+    int GetPageCount() const;                          // 2
+    int GetCurrentPage() const;                        // 3
+    void SetCurrentPage(int nPage);                    // 3
+    short GetRotation() const { return m_nRotation; }  // 4
+    void SetRotation(short nRotation);                 // 4
+    int GetZoom() const { return m_nZoom; }            // 5
+    void SetZoom(int nZoom);                           // 5
+    void SetTool(const QString& strTool);              // 7
+
+    // Engine side, for the host's own drawing and for tests.
+    bool IsOpen() const { return m_bOpen; }
+    int DocumentGeneration() const { return m_store.Generation(); }
+    Tool CurrentTool() const { return m_tool; }
+    bool IsContinuous() const { return m_bContinuous; }
+    int Columns() const { return m_nColumns; }
+    double Scale() const { return m_layout.dScale; }
+    // Where a page and a point or rectangle in PDF space are on the viewport now.
+    QRect PageRectInView(int nPage) const;
+    QPointF PdfPointToView(int nPage, const QPointF& pdfPoint) const;
+    QRectF PdfRectToView(int nPage, const PdfRect& rect) const;
+    // The page under a viewport point and that point in PDF space.
+    bool ViewToPdf(const QPoint& viewPoint, int* pnPage, QPointF* pPdfPoint) const;
+    // Lets queued background rendering finish.
+    void WaitForRendering();
+    QPdfDocument* Document() { return m_bOpen ? &m_doc : nullptr; }
+    QPlainTextEdit* NoteEditor() const { return m_pNoteEditor; }
+    void EditNote(const PdfAnnotationPtr& annot);
+
+signals:
+    void ZoomChanged(int nZoom);                                 // 2
+    void PageChanged();                                          // 4
+    void AnnotationsChanged();                                   // 12
+    void MouseDown(int nButton, int x, int y, bool* pbHandled);  // 13
+    void MouseUp(int nButton, int x, int y);                     // 15
+    void ContextMenuQuery(bool* pbHandled, short* pnMenu);       // 21
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Relayout(bool bKeepPosition);
+    void ScrollToRow(int nRow);
+    void SetScroll(int x, int y);
+    void UpdateCurrentFromScroll();
+    void NotifyViewChanged();
+    void SchedulePrefetch();
+    void LoadOutline() const;
+    QSizeF PageSize(int nPage) const;
+    QPointF PagePointToView(int nPage, const QPointF& topLeftPoint) const;
+    bool ViewToPagePoint(const QPoint& viewPoint, int* pnPage, QPointF* pTopLeftPoint) const;
+    void DrawAnnotation(QPainter& p, int nPage, const CPdfAnnotation& annot) const;
+    PdfAnnotationPtr NoteAt(const QPoint& viewPoint) const;
+    void CommitNoteEditor(bool bKeepText);
+    void ClearSelection();
+    void ExtendSelection(const QPoint& viewPoint);
+
+    QPdfDocument m_doc;
+    mutable CPdfRenderCache m_cache;
+    CPdfAnnotationStore m_store;
+    mutable CPdfTextLayer m_text;
+    bool m_bOpen = false;
+    std::vector<QSizeF> m_arrPageSizes;
+
+    bool m_bContinuous = true;
+    int m_nColumns = 1;
+    int m_nZoom = kZoomFitWidth;
+    short m_nRotation = 0;
+    int m_nCurPage = 0;
+    int m_nRow = 0;  // the row shown when not continuous
+    PdfLayoutResult m_layout;
+    bool m_bSettingScroll = false;
+    bool m_bPainted = false;
+    int m_nLastNotifiedPage = -1;
+
+    // Read on first use: the outline model of a long book takes tens of milliseconds.
+    mutable std::vector<PdfOutlineEntryPtr> m_arrOutline;
+    mutable bool m_bOutlineLoaded = false;
+    std::vector<PdfSearchHitPtr> m_arrHits;
+    size_t m_nNextHit = 0;
+    PdfSearchHitPtr m_pShownHit;
+
+    Tool m_tool = Tool::Hand;
+    int m_nSelPage = -1;
+    QPointF m_ptSelStart;
+    std::optional<CPdfTextLayer::Selection> m_selection;
+    bool m_bSelecting = false;
+    bool m_bDragging = false;
+    QPoint m_ptDragStart;
+    QPoint m_ptScrollAtDrag;
+
+    QPlainTextEdit* m_pNoteEditor = nullptr;
+    PdfAnnotationPtr m_pEditingNote;
+
+    bool m_arrViewOptions[4] = {true, true, true, true};
+    bool m_bContextMenu = true;
+    QString m_strLanguageFile;
+    QString m_strCjkFontFile;
+};
+
+}  // namespace lks::pdf

@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include "EpubTestSupport.h"
+#include "engines/epub/EpubCtrl.h"
+
+using lks::epub::CEpubCtrl;
+
+namespace {
+
+// The library manager's progress from the per-book file: 1 + floor(10 (P + 1) / C), at most 10.
+int ManagerProgress(const QString& ipd)
+{
+    TiXmlDocument doc;
+    if (!doc.LoadFile(ipd.toLocal8Bit().constData()) || !doc.RootElement())
+        return -1;
+    const TiXmlElement* last = doc.RootElement()->FirstChildElement("lastpage");
+    if (!last || !last->Attribute("pageno") || !last->Attribute("pagecount"))
+        return -1;
+    const float x = (atoi(last->Attribute("pageno")) + 1.0f) / atoi(last->Attribute("pagecount"));
+    return qMin(10, 1 - int(std::trunc(-10.0 * double(x))));
+}
+
+bool SharesPassage(const QString& a, const QString& b)
+{
+    for (int i = 0; i + 24 <= a.size(); i += 6) {
+        if (b.contains(a.mid(i, 24)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+class EpubCtrlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_ctrl.resize(900, 700);
+        m_ctrl.show();
+        QCoreApplication::processEvents();
+    }
+    int OpenAndWait(const QString& book, int layout = 0)
+    {
+        const int r = m_ctrl.Open(book, m_books.Ipd(), 0, layout);
+        if (r == 0) {
+            EXPECT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsPaginated(); }));
+        }
+        return r;
+    }
+    void ResizeAndWait(int w, int h)
+    {
+        m_ctrl.resize(w, h);
+        // The re-layout starts on a short timer after the last size change.
+        ASSERT_TRUE(epubtest::WaitUntil([&] {
+            return m_ctrl.IsPaginated() && m_ctrl.width() == w && !m_ctrl.VisibleText().isEmpty() &&
+                   (QTest::qWait(150), m_ctrl.IsPaginated());
+        }));
+    }
+    int FindContents(const QString& title)
+    {
+        for (int i = 0; i < m_ctrl.GetContentsCount(); ++i) {
+            QString t, target;
+            int kind = 0, page = 0, depth = 0;
+            m_ctrl.GetContentsItem(i, &t, &target, &kind, &page, &depth);
+            if (t == title)
+                return page;
+        }
+        return -1;
+    }
+    epubtest::Books m_books;
+    CEpubCtrl m_ctrl;
+};
+
+TEST_F(EpubCtrlTest, OpenFiresReadyThenPageAndBrokenBooksFail)
+{
+    for (const QString& bad : {m_books.Damaged(), m_books.MissingOpf(), m_books.Truncated(),
+                               m_books.Dir() + "/missing.epub"}) {
+        EXPECT_NE(m_ctrl.Open(bad, m_books.Ipd(), 0, 0), 0) << bad.toStdString();
+        EXPECT_FALSE(m_ctrl.IsOpen());
+        EXPECT_EQ(m_ctrl.NextPage(), 1);
+        EXPECT_EQ(m_ctrl.GetPageCount(), 0);
+    }
+    QStringList order;
+    QObject::connect(&m_ctrl, &CEpubCtrl::DocumentReady, [&] { order << "ready"; });
+    QObject::connect(&m_ctrl, &CEpubCtrl::PageShown,
+                     [&](int p) { order << QString("page %1").arg(p); });
+    ASSERT_EQ(m_ctrl.Open(m_books.Epub3(), m_books.Ipd(), 0, 0), 0);
+    // The first page is there before the whole book is paginated.
+    EXPECT_FALSE(m_ctrl.VisibleText().isEmpty());
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return order.size() >= 2; }));
+    EXPECT_EQ(order, QStringList({"ready", "page 0"}));
+    EXPECT_GT(m_ctrl.GetPageCount(), 5);
+    EXPECT_EQ(m_ctrl.BookTitle(), "Sample Three");
+}
+
+TEST_F(EpubCtrlTest, GoToPageAndTurnPagesInBothLayouts)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub2()), 0);
+    const int count = m_ctrl.GetPageCount();
+    ASSERT_GT(count, 6);
+    QSignalSpy pages(&m_ctrl, &CEpubCtrl::PageShown);
+    EXPECT_EQ(m_ctrl.GoToPage(3), 0);
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), 3);
+    EXPECT_EQ(pages.last().at(0).toInt(), 3);
+    EXPECT_EQ(m_ctrl.NextPage(), 0);
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), 4);
+    EXPECT_EQ(m_ctrl.PrevPage(), 0);
+    EXPECT_EQ(m_ctrl.PrevPage(), 0);
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), 2);
+    EXPECT_EQ(m_ctrl.GoToPage(count - 1), 0);
+    EXPECT_EQ(m_ctrl.NextPage(), 1);  // already at the end
+    EXPECT_EQ(m_ctrl.GoToPage(0), 0);
+    EXPECT_EQ(m_ctrl.PrevPage(), 1);
+
+    // Every page is reached once going forward, across chapter boundaries.
+    int steps = 0;
+    while (m_ctrl.NextPage() == 0) ++steps;
+    EXPECT_EQ(steps, count - 1);
+
+    ASSERT_EQ(m_ctrl.SetLayout(1), 0);
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsPaginated(); }));
+    const int spreadCount = m_ctrl.GetPageCount();
+    EXPECT_EQ(spreadCount % 2, 0);
+    EXPECT_EQ(m_ctrl.GoToPage(5), 0);
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), 4);  // spreads start on even pages
+    EXPECT_EQ(m_ctrl.NextPage(), 0);
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), 6);
+    EXPECT_EQ(m_ctrl.PrevPage(), 0);
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), 4);
+    steps = 0;
+    m_ctrl.GoToPage(0);
+    while (m_ctrl.NextPage() == 0) ++steps;
+    EXPECT_EQ(steps, spreadCount / 2 - 1);
+    EXPECT_EQ(m_ctrl.SetLayout(2), 1);
+}
+
+TEST_F(EpubCtrlTest, ContentsEntriesLeadToTheirPages)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    ASSERT_EQ(m_ctrl.GetContentsCount(), 7);
+    QString title, target;
+    int kind = 0, page = 0, depth = 0, previous = 0;
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(m_ctrl.GetContentsItem(i, &title, &target, &kind, &page, &depth), 0);
+        EXPECT_EQ(kind, 2);
+        EXPECT_GE(page, 1);  // counted from 1
+        if (i != 4) {        // "The End" sits in the last chapter, out of order
+            EXPECT_GE(page, i == 5 ? 1 : previous) << title.toStdString();
+        }
+        if (i != 3)
+            previous = page;
+    }
+    ASSERT_EQ(m_ctrl.GetContentsItem(6, &title, &target, &kind, &page, &depth), 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(target, "https://example.com/author");
+    EXPECT_NE(m_ctrl.GetContentsItem(7, &title, &target, &kind, &page, &depth), 0);
+
+    // An anchor deep in chapter one has its own page, later than the chapter's first.
+    const int section = FindContents("Second Section");
+    EXPECT_GT(section, FindContents("Chapter One"));
+    m_ctrl.GoToPage(section - 1);
+    EXPECT_TRUE(m_ctrl.VisibleText().contains("Second Section"));
+    m_ctrl.GoToPage(FindContents(QString::fromUtf8("제2장 봄")) - 1);
+    EXPECT_TRUE(m_ctrl.VisibleText().startsWith(QString::fromUtf8("제2장 봄")));
+}
+
+TEST_F(EpubCtrlTest, BookmarkToggledTwiceLeavesNone)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    QSignalSpy changed(&m_ctrl, &CEpubCtrl::BookmarkListChanged);
+    m_ctrl.GoToPage(2);
+    ASSERT_EQ(m_ctrl.ToggleBookmark(), 0);
+    ASSERT_EQ(m_ctrl.GetBookmarkCount(), 1);
+    QString text;
+    quint8 spine = 0;
+    int offset = 0, page = -1;
+    ASSERT_EQ(m_ctrl.GetBookmark(0, &text, &spine, &offset, &page), 0);
+    EXPECT_EQ(page, 2);
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_LE(text.size(), 50);
+    EXPECT_TRUE(m_ctrl.VisibleText().simplified().startsWith(text.left(20)));
+    QFile ipd(m_books.Ipd());
+    ASSERT_TRUE(ipd.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ipd.readAll().contains("<bookmark "));
+    ipd.close();
+
+    ASSERT_EQ(m_ctrl.ToggleBookmark(), 0);
+    EXPECT_EQ(m_ctrl.GetBookmarkCount(), 0);
+    EXPECT_EQ(changed.size(), 2);
+    ASSERT_TRUE(ipd.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ipd.readAll().contains("<bookmark "));
+    ipd.close();
+
+    // Deleting by row works as well, and a bad row changes nothing.
+    m_ctrl.ToggleBookmark();
+    m_ctrl.DeleteBookmark(5);
+    EXPECT_EQ(m_ctrl.GetBookmarkCount(), 1);
+    m_ctrl.DeleteBookmark(0);
+    EXPECT_EQ(m_ctrl.GetBookmarkCount(), 0);
+}
+
+TEST_F(EpubCtrlTest, HighlightAndNoteMadeWithTheMouseSurviveReopening)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    m_ctrl.GoToPage(1);
+    int spine = -1, total = 0, local = 0;
+    ASSERT_EQ(m_ctrl.GetCurrentPosition(&spine, &total, &local, 1), 0);
+    const QString page = m_ctrl.VisibleText();
+    const int from = page.indexOf("the old mill");
+    ASSERT_GE(from, 0);
+
+    // Offsets of the page: find the first visible offset, then drag over "the old mill".
+    int pageStart = 0;
+    while (m_ctrl.PointOfOffset(spine, pageStart).isNull() && pageStart < 100000) ++pageStart;
+    const QPoint a = m_ctrl.PointOfOffset(spine, pageStart + from);
+    const QPoint b = m_ctrl.PointOfOffset(spine, pageStart + from + 12);
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    QSignalSpy memos(&m_ctrl, &CEpubCtrl::MemoListChanged);
+    QTest::mousePress(&m_ctrl, Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(&m_ctrl, (a + b) / 2);
+    QTest::mouseMove(&m_ctrl, b);
+    QTest::mouseRelease(&m_ctrl, Qt::LeftButton, Qt::NoModifier, b);
+    EXPECT_EQ(m_ctrl.SelectedText(), "the old mill");
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.SelectionMenu()->isVisible(); }, 5000));
+    const QList<QAction*> actions = m_ctrl.SelectionMenu()->actions();
+    ASSERT_EQ(actions.first()->text(), QString::fromUtf8("하이라이트"));
+    actions.first()->trigger();
+    EXPECT_EQ(memos.size(), 1);
+    ASSERT_EQ(m_ctrl.GetMemoCount(), 1);
+
+    // A note on another passage, its text from the note editor.
+    m_ctrl.SetNoteEditor([](QWidget*, QString* text) {
+        *text = QString::fromUtf8("다시 읽을 곳");
+        return true;
+    });
+    ASSERT_TRUE(m_ctrl.SelectRange(spine, pageStart + 2, pageStart + 10));
+    ASSERT_TRUE(m_ctrl.AddMemoFromSelection(true));
+    ASSERT_EQ(m_ctrl.GetMemoCount(), 2);
+    m_ctrl.SetNoteEditor([](QWidget*, QString*) { return false; });  // cancelled: nothing added
+    m_ctrl.SelectRange(spine, pageStart + 20, pageStart + 30);
+    EXPECT_FALSE(m_ctrl.AddMemoFromSelection(true));
+
+    m_ctrl.Close();
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    ASSERT_EQ(m_ctrl.GetMemoCount(), 2);
+    struct Got {
+        int memo = -1, start = 0, end = 0, page = 0, spine = 0;
+        quint8 spineByte = 0, colour = 0;
+        QString text;
+    };
+    Got note, highlight;
+    for (int i = 0; i < 2; ++i) {
+        Got g;
+        ASSERT_EQ(m_ctrl.GetMemo(i, &g.memo, &g.text, &g.spineByte, &g.start, &g.colour, &g.end,
+                                 &g.page, &g.spine),
+                  0);
+        (g.memo == 1 ? note : highlight) = g;
+    }
+    EXPECT_EQ(highlight.memo, 0);
+    EXPECT_EQ(highlight.text, "the old mill");
+    EXPECT_EQ(highlight.start, pageStart + from);
+    EXPECT_EQ(highlight.page, 1);
+    EXPECT_EQ(note.text, QString::fromUtf8("다시 읽을 곳"));
+    EXPECT_EQ(note.end - note.start, 8);
+    // Reopened where it was closed.
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), 1);
+    EXPECT_EQ(m_ctrl.DeleteMemo(0), 0);
+    EXPECT_EQ(m_ctrl.GetMemoCount(), 1);
+    EXPECT_NE(m_ctrl.DeleteMemo(3), 0);
+}
+
+TEST_F(EpubCtrlTest, SearchMarksAndListsHitsAndClearEmptiesThem)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    QSignalSpy finished(&m_ctrl, &CEpubCtrl::SearchFinished);
+    ASSERT_EQ(m_ctrl.Search(QString::fromUtf8("  초록 리본 ")), 0);
+    ASSERT_TRUE(finished.wait(10000) || finished.size() == 1);
+    EXPECT_EQ(finished.first().at(0).toString(), QString::fromUtf8("초록 리본"));
+    const int hits = m_ctrl.GetSearchResultCount();
+    ASSERT_GT(hits, 3);
+    QString text;
+    quint8 spineByte = 0, reserved = 0;
+    int start = 0, length = 0, page = -1;
+    ASSERT_EQ(m_ctrl.GetSearchResult(0, &text, &spineByte, &start, &reserved, &length, &page), 0);
+    EXPECT_EQ(spineByte, 1);
+    EXPECT_EQ(length, 5);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("초록 리본")));
+    EXPECT_LE(text.size(), 50);
+    ASSERT_EQ(m_ctrl.ShowSearchResult(0), 0);
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), page);
+    EXPECT_TRUE(m_ctrl.VisibleText().contains(QString::fromUtf8("초록 리본")));
+
+    // The hit is marked on the page.
+    const QImage marked = m_ctrl.grab().toImage();
+    m_ctrl.ClearSearch();
+    EXPECT_EQ(m_ctrl.GetSearchResultCount(), 0);
+    const QImage cleared = m_ctrl.grab().toImage();
+    EXPECT_NE(marked, cleared);
+    EXPECT_EQ(m_ctrl.Search("   "), 1);
+    EXPECT_EQ(m_ctrl.Search("no such words anywhere"), 0);
+    EXPECT_EQ(m_ctrl.GetSearchResultCount(), 0);
+}
+
+TEST_F(EpubCtrlTest, PositionSurvivesAnotherWindowSize)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    m_ctrl.GoToPage(2);
+    int seq = -1, total = 0, page = 0;
+    ASSERT_EQ(m_ctrl.GetCurrentPosition(&seq, &total, &page, 1), 0);
+    EXPECT_EQ(seq, 0);
+    EXPECT_EQ(page, 2);
+    int back = -1;
+    ASSERT_EQ(m_ctrl.PositionToPage(seq, total, page, &back), 0);
+    EXPECT_EQ(back, 2);  // same size: exactly the same page
+    const QString passage = m_ctrl.VisibleText();
+
+    // Another PC: a smaller window and the two-page layout.
+    m_ctrl.SetLayout(1);
+    ResizeAndWait(700, 520);
+    ASSERT_EQ(m_ctrl.PositionToPage(seq, total, page, &back), 0);
+    ASSERT_EQ(m_ctrl.GoToPage(back), 0);
+    EXPECT_TRUE(SharesPassage(passage, m_ctrl.VisibleText()));
+    ResizeAndWait(1200, 900);
+    m_ctrl.SetLayout(0);
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsPaginated(); }));
+    ASSERT_EQ(m_ctrl.PositionToPage(seq, total, page, &back), 0);
+    ASSERT_EQ(m_ctrl.GoToPage(back), 0);
+    EXPECT_TRUE(SharesPassage(passage, m_ctrl.VisibleText()));
+
+    EXPECT_NE(m_ctrl.PositionToPage(9, total, page, &back), 0);
+    EXPECT_NE(m_ctrl.PositionToPage(0, 0, 0, &back), 0);
+}
+
+TEST_F(EpubCtrlTest, ResizeAndFontChangeKeepTheReadingPosition)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    m_ctrl.GoToPage(3);
+    const QString top = m_ctrl.VisibleText().left(40);
+    const int pagesBefore = m_ctrl.GetPageCount();
+    ResizeAndWait(640, 480);
+    EXPECT_GT(m_ctrl.GetPageCount(), pagesBefore);
+    EXPECT_TRUE(m_ctrl.VisibleText().contains(top));
+
+    QSignalSpy pages(&m_ctrl, &CEpubCtrl::PageShown);
+    m_ctrl.SetViewValues(0xE0F0FF, 65535, 150);
+    ASSERT_TRUE(pages.wait(30000) || !pages.isEmpty());
+    EXPECT_TRUE(m_ctrl.VisibleText().contains(top.left(20)));
+    EXPECT_EQ(m_ctrl.BackgroundColour(), QColor(0xFF, 0xF0, 0xE0));  // 0x00BBGGRR
+}
+
+TEST_F(EpubCtrlTest, PerBookFileGivesTheManagerAProgress)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub2()), 0);
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return QFile::exists(m_books.Ipd()); }));
+    EXPECT_EQ(ManagerProgress(m_books.Ipd()), 1 + 10 / m_ctrl.GetPageCount());
+    m_ctrl.GoToPage(m_ctrl.GetPageCount() - 1);
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return ManagerProgress(m_books.Ipd()) == 10; }));
+    m_ctrl.GoToPage(m_ctrl.GetPageCount() / 2);
+    int seq, total, page;
+    m_ctrl.GetCurrentPosition(&seq, &total, &page, 0);  // closing: written at once
+    const int progress = ManagerProgress(m_books.Ipd());
+    EXPECT_GE(progress, 5);
+    EXPECT_LE(progress, 7);
+}
+
+TEST_F(EpubCtrlTest, SelectionMenuAndClicksRaiseTheirEvents)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    QSignalSpy dictionary(&m_ctrl, &CEpubCtrl::DictionaryRequested);
+    QSignalSpy web(&m_ctrl, &CEpubCtrl::WebSearchRequested);
+    QSignalSpy engine(&m_ctrl, &CEpubCtrl::SearchEngineRequested);
+    QSignalSpy share(&m_ctrl, &CEpubCtrl::ShareRequested);
+    QSignalSpy activate(&m_ctrl, &CEpubCtrl::ActivateMainWindow);
+    QSignalSpy background(&m_ctrl, &CEpubCtrl::BackgroundChanged);
+    QSignalSpy external(&m_ctrl, &CEpubCtrl::ExternalLinkActivated);
+
+    ASSERT_TRUE(m_ctrl.SelectRange(0, 0, 11));
+    const QList<QAction*> actions = m_ctrl.SelectionMenu()->actions();
+    for (QAction* action : actions.mid(actions.size() - 4))
+        action->trigger();  // the last four raise events with the selected text
+    for (QSignalSpy* spy : {&dictionary, &web, &engine, &share}) {
+        ASSERT_EQ(spy->size(), 1);
+        EXPECT_EQ(spy->first().at(0).toString(), "Chapter One");
+    }
+    QTest::mouseClick(&m_ctrl, Qt::LeftButton, Qt::NoModifier, QPoint(450, 350));
+    EXPECT_GE(activate.size(), 1);
+    m_ctrl.SetBackgroundColour(QColor(251, 244, 228));
+    ASSERT_EQ(background.size(), 1);
+    EXPECT_EQ(background.first().at(1).toInt(), 0xE4F4FB);
+
+    // Links at the end of chapter one: to chapter three, to the web, to a local file.
+    m_ctrl.SelectRange(0, 0, 0);
+    int last = FindContents(QString::fromUtf8("제2장 봄")) - 2;
+    m_ctrl.GoToPage(last);
+    const QString text = m_ctrl.VisibleText();
+    int pageStart = 0;
+    while (m_ctrl.PointOfOffset(0, pageStart).isNull() && pageStart < 100000) ++pageStart;
+    auto clickOn = [&](const char* words) {
+        const int at = text.indexOf(words);
+        ASSERT_GE(at, 0) << words;
+        QTest::mouseClick(&m_ctrl, Qt::LeftButton, Qt::NoModifier,
+                          m_ctrl.PointOfOffset(0, pageStart + at + 2));
+    };
+    clickOn("local file");
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), last);
+    EXPECT_EQ(external.size(), 0);
+    clickOn("on the web");
+    ASSERT_EQ(external.size(), 1);
+    EXPECT_EQ(external.first().at(0).toString(), "https://example.com/more");
+    clickOn("To the end");
+    EXPECT_TRUE(m_ctrl.VisibleText().contains("The End."));
+}
+
+TEST_F(EpubCtrlTest, DemoCatalogueBooksOpenAndPage)
+{
+    bool any = false;
+    for (const char* name : {"sample-epub2.epub", "sample-epub3.epub"}) {
+        const QString book = epubtest::CatalogueBook(name);
+        if (book.isEmpty())
+            continue;
+        any = true;
+        ASSERT_EQ(OpenAndWait(book), 0) << name;
+        EXPECT_GT(m_ctrl.GetContentsCount(), 0) << name;
+        const int count = m_ctrl.GetPageCount();
+        ASSERT_GT(count, 0);
+        EXPECT_EQ(m_ctrl.GoToPage(count / 2), 0);
+        EXPECT_EQ(m_ctrl.GetCurrentPage(), count / 2);
+        if (count > 1 + count / 2) {
+            EXPECT_EQ(m_ctrl.NextPage(), 0);
+            EXPECT_EQ(m_ctrl.GetCurrentPage(), count / 2 + 1);
+        }
+        for (int i = 0; i < m_ctrl.GetContentsCount(); ++i) {
+            QString title, target;
+            int kind = 0, page = 0, depth = 0, previous = 0;
+            ASSERT_EQ(m_ctrl.GetContentsItem(i, &title, &target, &kind, &page, &depth), 0);
+            EXPECT_LE(depth, previous + 1);
+            previous = depth;
+            if (kind == 2) {
+                EXPECT_GE(page, 1);
+            }
+        }
+        m_ctrl.Close();
+    }
+    if (!any)
+        GTEST_SKIP() << "demo catalogue not generated";
+}
+
+TEST_F(EpubCtrlTest, SettingsDialogChangesFontSizeAndBackground)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    const int pagesBefore = m_ctrl.GetPageCount();
+    QSignalSpy background(&m_ctrl, &CEpubCtrl::BackgroundChanged);
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->findChild<QSpinBox*>()->setValue(150);
+        dialog->findChild<QComboBox*>()->setCurrentIndex(1);
+        answered = true;
+        dialog->accept();
+    });
+    m_ctrl.ShowSettingsDialog();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(m_ctrl.FontScale(), 150);
+    ASSERT_EQ(background.size(), 1);
+    EXPECT_EQ(background.first().at(1).toInt(), 0xE4F4FB);  // (251, 244, 228) as 0x00BBGGRR
+    EXPECT_GT(m_ctrl.GetPageCount(), pagesBefore);
+}
+
+TEST_F(EpubCtrlTest, OpensOnTheLastPageOfAFileWrittenByTheLibrary)
+{
+    // Written from the server's data: only lastpage, no exact position of this engine.
+    QFile ipd(m_books.Ipd());
+    ASSERT_TRUE(ipd.open(QIODevice::WriteOnly));
+    ipd.write(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<ebookcontent><lastpage pageno=\"5\" pagecount=\"12\"/></ebookcontent>");
+    ipd.close();
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), 5);
+    const QString top = m_ctrl.VisibleText().left(30);
+    ResizeAndWait(700, 560);  // the restored page is the one kept through a re-layout
+    EXPECT_TRUE(m_ctrl.VisibleText().contains(top));
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "EpubTestSupport.h"
+#include "engines/epub/EpubPackage.h"
+
+using lks::epub::CEpubPackage;
+using lks::epub::OpenResult;
+
+TEST(EpubPackage, ResolveHrefKeepsEveryPathInsideTheBook)
+{
+    struct Case {
+        const char* base;
+        const char* href;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"OEBPS/ch1.xhtml", "images/a.png", "OEBPS/images/a.png"},
+        {"OEBPS/text/ch1.xhtml", "../styles/b.css", "OEBPS/styles/b.css"},
+        {"OEBPS/ch1.xhtml", "./ch2.xhtml#s1", "OEBPS/ch2.xhtml"},
+        {"OEBPS/ch1.xhtml", "#s1", "OEBPS/ch1.xhtml"},
+        {"OEBPS/ch1.xhtml", "a%20b.png", "OEBPS/a b.png"},
+        {"", "OEBPS/content.opf", "OEBPS/content.opf"},
+        {"OEBPS/ch1.xhtml", "../../etc/passwd", ""},
+        {"OEBPS/ch1.xhtml", "%2e%2e/%2e%2e/etc/passwd", ""},
+        {"OEBPS/ch1.xhtml", "/etc/passwd", ""},
+        {"OEBPS/ch1.xhtml", "..\\..\\x", ""},
+        {"OEBPS/ch1.xhtml", "file:///etc/passwd", ""},
+        {"OEBPS/ch1.xhtml", "http://example.com/a.png", ""},
+        {"OEBPS/ch1.xhtml", "javascript:alert(1)", ""},
+        {"OEBPS/ch1.xhtml", "C:/Windows/win.ini", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CEpubPackage::ResolveHref(c.base, c.href), QString(c.expected)) << c.href;
+}
+
+TEST(EpubPackage, OpensEpub3WithNestedNavContents)
+{
+    epubtest::Books books;
+    CEpubPackage package;
+    ASSERT_EQ(package.Open(books.Epub3()), OpenResult::Ok);
+    EXPECT_EQ(package.Title(), "Sample Three");
+    ASSERT_EQ(package.SpineCount(), 3);
+    EXPECT_EQ(package.SpinePath(1), "OEBPS/ch2.xhtml");
+
+    struct Row {
+        const char* title;
+        int depth;
+        int kind;
+        int spine;
+        const char* fragment;
+    };
+    // The landmarks nav is not contents; the web link is kind 1.
+    const Row expected[] = {{"Chapter One", 0, 2, 0, ""},      {"First Section", 1, 2, 0, "s1"},
+                            {"Second Section", 1, 2, 0, "s2"}, {"The End", 2, 2, 2, "end"},
+                            {"제2장 봄", 0, 2, 1, ""},         {"Chapter Three", 0, 2, 2, ""},
+                            {"Author's site", 0, 1, -1, ""}};
+    ASSERT_EQ(package.Toc().size(), int(std::size(expected)));
+    for (int i = 0; i < package.Toc().size(); ++i) {
+        const auto& e = package.Toc()[i];
+        EXPECT_EQ(e.strTitle, QString::fromUtf8(expected[i].title)) << i;
+        EXPECT_EQ(e.nDepth, expected[i].depth) << i;
+        EXPECT_EQ(e.nKind, expected[i].kind) << i;
+        EXPECT_EQ(e.nSpine, expected[i].spine) << i;
+        EXPECT_EQ(e.strFragment, QString(expected[i].fragment)) << i;
+    }
+    EXPECT_EQ(package.Toc().last().strTarget, "https://example.com/author");
+}
+
+TEST(EpubPackage, OpensEpub2WithNcxDepths)
+{
+    epubtest::Books books;
+    CEpubPackage package;
+    ASSERT_EQ(package.Open(books.Epub2()), OpenResult::Ok);
+    QList<int> depths;
+    QStringList titles;
+    for (const auto& e : package.Toc()) {
+        depths << e.nDepth;
+        titles << e.strTitle;
+    }
+    EXPECT_EQ(depths, QList<int>({0, 1, 2, 0, 0}));
+    EXPECT_EQ(titles.at(3), QString::fromUtf8("제2장 봄"));
+    EXPECT_EQ(package.Toc().at(4).strFragment, "c3");
+}
+
+TEST(EpubPackage, ContentsDepthNeverRisesByMoreThanOne)
+{
+    // A list item without a title whose nested list holds the next entry: two levels at once.
+    QVector<lks::epub::testbook::Entry> entries = lks::epub::testbook::Epub3Entries();
+    for (auto& e : entries) {
+        if (e.strName == "OEBPS/nav.xhtml")
+            e.data =
+                R"(<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops"><body>
+<nav epub:type="toc"><ol><li><a href="ch1.xhtml">One</a></li>
+<li><ol><li><ol><li><a href="ch2.xhtml">Deep</a></li></ol></li></ol></li>
+<li><a href="ch3.xhtml">Three</a></li></ol></nav></body></html>)";
+    }
+    epubtest::Books books;
+    CEpubPackage package;
+    ASSERT_EQ(package.Open(books.Write("jump.epub", entries)), OpenResult::Ok);
+    ASSERT_EQ(package.Toc().size(), 3);
+    EXPECT_EQ(package.Toc()[0].nDepth, 0);
+    EXPECT_EQ(package.Toc()[1].nDepth, 1);
+    EXPECT_EQ(package.Toc()[2].nDepth, 0);
+}
+
+TEST(EpubPackage, BrokenBooksFailWithoutCrashing)
+{
+    epubtest::Books books;
+    struct Case {
+        QString path;
+        OpenResult expected;
+    };
+    const Case cases[] = {{books.Dir() + "/none.epub", OpenResult::NoFile},
+                          {books.Damaged(), OpenResult::BadZip},
+                          {books.MissingOpf(), OpenResult::NoPackage}};
+    for (const Case& c : cases) {
+        CEpubPackage package;
+        EXPECT_EQ(package.Open(c.path), c.expected) << c.path.toStdString();
+    }
+    CEpubPackage truncated;
+    EXPECT_NE(truncated.Open(books.Truncated()), OpenResult::Ok);
+}
+
+TEST(EpubPackage, HostileEntryNamesAreNeverUsed)
+{
+    epubtest::Books books;
+    CEpubPackage package;
+    ASSERT_EQ(package.Open(books.Hostile()), OpenResult::Ok);
+    // The spine items that point above the root or at an absolute path are dropped.
+    ASSERT_EQ(package.SpineCount(), 3);
+    EXPECT_EQ(package.SpinePath(0), "OEBPS/ch1.xhtml");
+    EXPECT_FALSE(package.Exists("../evil.xhtml"));
+    EXPECT_FALSE(package.Exists("/abs.xhtml"));
+    EXPECT_TRUE(package.Read("../evil.xhtml").isEmpty());
+    EXPECT_TRUE(package.Exists("evil.xhtml"));  // an ordinary name at the root is fine
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "KitTestUtil.h"
+#include "common/controls/BusyProgressCtrl.h"
+#include "common/controls/DlgResizeWnd.h"
+#include "common/controls/GdiPlusBitmapResource.h"
+#include "common/controls/Pics.h"
+#include "platform/MessageBox.h"
+
+using namespace lks::kit;
+using kittest::Px;
+
+namespace {
+std::vector<int> Steps(BusyStepper s, int steps)
+{
+    std::vector<int> out{s.position};
+    for (int i = 0; i < steps; ++i) {
+        s.Advance();
+        out.push_back(s.position);
+    }
+    return out;
+}
+}  // namespace
+
+TEST(BusyIndicator, MotionSequences)
+{
+    BusyStepper bounce;
+    EXPECT_EQ(Steps(bounce, 12), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 7, 6}));
+    BusyStepper back;
+    back.position = 1;
+    back.direction = -1;
+    EXPECT_EQ(Steps(back, 3), (std::vector<int>{1, 0, 1, 2}));
+    BusyStepper wrap;
+    wrap.motion = 2;
+    EXPECT_EQ(Steps(wrap, 11), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+    BusyStepper reverse;
+    reverse.motion = 4;
+    reverse.Restart();
+    reverse.Advance();  // restart sits on the span; the first step shows 9
+    EXPECT_EQ(Steps(reverse, 10), (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9}));
+}
+
+TEST(BusyIndicator, ReadingBarLightsPositionBlocks)
+{
+    QWidget host;
+    auto* b = new CKCBusyProgressCtrl(&host);
+    b->Create(WS_VISIBLE, {0, 0, 65, 5}, &host, 0);
+    b->SendMessage(UM_BUSY_RANGE, 0, 10);
+    b->SendMessage(UM_BUSY_MODE, 2);
+    b->SendMessage(UM_BUSY_MOTION, 2);
+    b->SendMessage(UM_BUSY_BKCOLOR, 0xFFFFFF);
+    b->SendMessage(UM_BUSY_HIFILLCOLOR, 0x0000FF);
+    b->SendMessage(UM_BUSY_POS, 0);
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(b->IsBlockLit(i));
+    EXPECT_EQ(Px(kittest::Grab(b), 2, 2), 0xFFFFFFu);
+    b->SendMessage(UM_BUSY_POS, 10);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(b->IsBlockLit(i));
+    const QImage full = kittest::Grab(b);
+    EXPECT_EQ(Px(full, 2, 2), 0xFF0000u);
+    EXPECT_EQ(Px(full, 62, 2), 0xFF0000u);
+    b->SendMessage(UM_BUSY_POS, 3);
+    EXPECT_TRUE(b->IsBlockLit(2));
+    EXPECT_FALSE(b->IsBlockLit(3));
+}
+
+TEST(BusyIndicator, SteppingRunsOnATimerAndOnlyInBusyMode)
+{
+    CKCBusyProgressCtrl b;
+    b.resize(100, 10);
+    b.SendMessage(UM_BUSY_MODE, 2);
+    b.SendMessage(UM_BUSY_START, 0);
+    EXPECT_FALSE(b.IsStepping());
+
+    CKCBusyProgressCtrl busy;
+    busy.resize(100, 10);
+    busy.SendMessage(UM_BUSY_INTERVAL, 5);
+    busy.SendMessage(UM_BUSY_START, 0);
+    busy.SendMessage(UM_BUSY_START, 0);  // replaces the stepping, one timer
+    EXPECT_TRUE(busy.IsStepping());
+    QTRY_VERIFY_WITH_TIMEOUT(busy.m_step.position >= 3, 10000);
+    busy.SendMessage(UM_BUSY_STOP, 0);
+    EXPECT_FALSE(busy.IsStepping());
+    const int stopped = busy.m_step.position;
+    QTest::qWait(30);
+    EXPECT_EQ(busy.m_step.position, stopped);
+    busy.SendMessage(UM_BUSY_START, 0);
+    // Destroying a stepping control is safe: the timer dies with it.
+}
+
+TEST(ResizeTracker, HitCodesAndClampedRectangles)
+{
+    const WinRect w{100, 100, 300, 200};
+    EXPECT_EQ(HitTestRect(w, 150, 150, 7), 0);
+    EXPECT_EQ(HitTestRect(w, 103, 103, 7), 5);
+    EXPECT_EQ(HitTestRect(w, 300, 200, 7), 8);
+    EXPECT_EQ(HitTestRect(w, 295, 150, 7), 3);
+    const SizeLimits lim;
+    // The right edge dragged far left stops at the minimum width; the left edge stays.
+    EXPECT_EQ(CalcTrackRect(w, 3, 300, 150, 120, 150, lim), (WinRect{100, 100, 150, 200}));
+    // Top-left moves both near edges; bottom-right neither.
+    EXPECT_EQ(CalcTrackRect(w, 5, 100, 100, 90, 80, lim), (WinRect{90, 80, 300, 200}));
+    EXPECT_EQ(CalcTrackRect(w, 8, 300, 200, 320, 230, lim), (WinRect{100, 100, 320, 230}));
+    EXPECT_EQ(CalcTrackRect(w, 0, 300, 200, 320, 230, lim), w);
+    EXPECT_EQ(CalcTrackRect(w, 8, 300, 200, 5000, 210, lim), (WinRect{100, 100, 4100, 210}));
+    EXPECT_EQ(CalcTrackRect(w, 8, 300, 200, 130, 130, lim).Width(), 50);
+}
+
+TEST(Pictures, UnreadablePicturesFailQuietlyAndDrawAPlaceholder)
+{
+    int boxes = 0;
+    lks::platform::SetMessageBoxHandler([&](const QString&, const QString&, unsigned, QWidget*) {
+        ++boxes;
+        return lks::platform::IDOK;
+    });
+    QTemporaryDir dir;
+    CPics pics;
+    EXPECT_FALSE(pics.OpenFile(dir.filePath("missing.jpg")));
+    EXPECT_FALSE(pics.m_strLastError.isEmpty());
+
+    QFile junk(dir.filePath("junk.jpg"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    EXPECT_FALSE(pics.OpenFile(junk.fileName()));
+    EXPECT_EQ(pics.m_nWidth, 0);
+
+    QFile huge(dir.filePath("huge.png"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(kMaxPictureBytes + 1));
+    huge.close();
+    EXPECT_FALSE(pics.OpenFile(huge.fileName()));
+    EXPECT_EQ(boxes, 0);  // nothing shown while loading (it may run from a paint)
+
+    QImage canvas = kittest::Canvas(60, 80);
+    {
+        QPainter p(&canvas);
+        EXPECT_FALSE(pics.Draw(&p, {0, 0, 60, 80}));
+    }
+    EXPECT_NE(canvas, kittest::Canvas(60, 80));  // the placeholder
+    pics.ReportLastError(nullptr);
+    EXPECT_EQ(boxes, 1);
+
+    QImage small(30, 20, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(small.save(dir.filePath("cover.png")));
+    EXPECT_TRUE(pics.OpenFile(dir.filePath("cover.png")));
+    EXPECT_EQ(pics.m_nWidth, 30);
+    EXPECT_EQ(pics.m_nHeight, 20);
+    EXPECT_EQ(CPics::HimetricToPixels(2540), 96);
+    lks::platform::SetMessageBoxHandler({});
+}
+
+TEST(Pictures, PngResourcesByNumber)
+{
+    CGdiPlusBitmapResource png;
+    ASSERT_TRUE(png.LoadPng(196));
+    EXPECT_EQ(png.Image().size(), QSize(28, 28));
+    EXPECT_FALSE(png.LoadPng(99999));
+    EXPECT_FALSE(png.IsLoaded());
+}

@@ -1,0 +1,448 @@
+// The engine as the reader drives it: open, navigate, zoom, rotate, outline, search, tools.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+
+#include "PdfTestSupport.h"
+#include "engines/pdf/fixtures/PdfFixtures.h"
+
+using namespace lks::pdf;
+using namespace pdftest;
+
+TEST(PdfEngine, OpensAndReportsPagesAndText)
+{
+    auto view = MakeView();
+    QSignalSpy page(view.get(), &COrvexPDFSDK::PageChanged);
+    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    EXPECT_GE(page.count(), 1);
+    EXPECT_EQ(view->GetPageCount(), 3);
+    EXPECT_EQ(view->GetCurrentPage(), 0);
+    const float sizes[][2] = {{612, 792}, {420, 595}, {792, 612}};
+    for (short i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(view->GetPageWidth(i), sizes[i][0]) << i;
+        EXPECT_FLOAT_EQ(view->GetPageHeight(i), sizes[i][1]) << i;
+    }
+    EXPECT_TRUE(view->GetPageText(1).contains("Beta page with a needle"));
+    EXPECT_EQ(view->GetPageText(3), QString());
+    EXPECT_EQ(view->GetPageWidth(-1), 0.0f);
+
+    view->CloseFile();
+    EXPECT_EQ(view->GetPageCount(), 0);
+    EXPECT_EQ(view->GetPage(0), nullptr);
+}
+
+TEST(PdfEngine, DamagedFilesFailToOpenAndLeaveTheEngineUsable)
+{
+    const QString dir = TempDir();
+    const QByteArray good = [] {
+        QFile f(StandardFixture());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty.pdf", QByteArray()},
+        {"garbage.pdf", QByteArray("%PDF-1.4\n") + QByteArray(4000, '\x9c')},
+        {"header-only.pdf", QByteArray("%PDF-1.7\n%%EOF\n")},
+        {"not-a-pdf.pdf", QByteArray("<html>hello</html>")},
+        {"cut.pdf", good.left(good.size() / 3)},
+    };
+    auto view = MakeView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir + "/" + c.name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        // A cut file may be repaired by the PDF library; either way nothing may crash and the
+        // engine answers consistently.
+        const bool open = view->OpenFile(f.fileName(), QString());
+        if (open) {
+            EXPECT_GT(view->GetPageCount(), 0);
+            Snapshot(*view);
+        } else {
+            EXPECT_EQ(view->GetPageCount(), 0);
+            EXPECT_EQ(view->GetPage(0), nullptr);
+            view->NextPage();
+            view->GoToPage(2);
+            EXPECT_EQ(view->FindFirst(f.fileName(), "a", false, false), nullptr);
+            EXPECT_EQ(view->GetOutlineFirstChild(nullptr), nullptr);
+        }
+    }
+    EXPECT_FALSE(view->OpenFile(dir + "/missing.pdf", QString()));
+    EXPECT_FALSE(view->OpenFile(dir, QString()));
+    // And a good file still opens afterwards.
+    EXPECT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    EXPECT_EQ(view->GetPageCount(), 3);
+}
+
+TEST(PdfEngine, GoToNextAndPreviousInEveryLayout)
+{
+    // (continuous, columns) as the reader's layouts 0, 1 and 2 call them.
+    struct Case {
+        int continuous;
+        short columns;
+        int afterGoTo5, afterNext, afterPrev, last;
+    } cases[] = {{1, 1, 5, 6, 5, 6}, {0, 2, 4, 6, 4, 6}, {1, 2, 4, 6, 4, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.continuous << "," << c.columns);
+        auto view = MakeView();
+        ASSERT_TRUE(view->OpenFile(BookFixture(7), QString()));
+        view->SetLayoutMode(c.continuous, c.columns);
+        view->SetZoom(kZoomFitWidth);
+        QSignalSpy pageEvents(view.get(), &COrvexPDFSDK::PageChanged);
+        view->GoToPage(5);
+        EXPECT_EQ(view->GetCurrentPage(), c.afterGoTo5);
+        EXPECT_FALSE(view->PageRectInView(5).isNull());
+        EXPECT_LE(view->PageRectInView(c.afterGoTo5).top(), kPageMargin);
+        view->NextPage();
+        EXPECT_EQ(view->GetCurrentPage(), c.afterNext);
+        view->NextPage();  // already on the last row
+        EXPECT_EQ(view->GetCurrentPage(), c.last);
+        view->PreviousPage();
+        EXPECT_EQ(view->GetCurrentPage(), c.afterPrev);
+        EXPECT_EQ(pageEvents.count(), 3);  // go to, next, previous; the no-op made none
+        view->GoToPage(99);
+        view->GoToPage(-1);
+        EXPECT_EQ(view->GetCurrentPage(), c.afterPrev);
+        view->GoToPage(0);
+        view->PreviousPage();
+        EXPECT_EQ(view->GetCurrentPage(), 0);
+        // The page shown must be what is painted: the left page of the row at the top.
+        const QImage shot = Snapshot(*view);
+        EXPECT_EQ(QColor(shot.pixel(view->PageRectInView(0).topLeft() + QPoint(6, 6))),
+                  QColor(Qt::white));
+    }
+}
+
+TEST(PdfEngine, ScrollingMakesTheTopPageCurrent)
+{
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(BookFixture(7), QString()));
+    view->SetLayoutMode(1, 1);
+    view->SetZoom(kZoomFitWidth);
+    QSignalSpy pageEvents(view.get(), &COrvexPDFSDK::PageChanged);
+    const QRect third = view->PageRectInView(3);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + third.top() + 20);
+    EXPECT_EQ(view->GetCurrentPage(), 3);
+    EXPECT_EQ(pageEvents.count(), 1);
+    view->NextPage();
+    EXPECT_EQ(view->GetCurrentPage(), 4);
+}
+
+TEST(PdfEngine, ZoomStepsAndFitModes)
+{
+    auto view = MakeView(800, 600);
+    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    view->SetLayoutMode(1, 1);
+    const int vpW = view->viewport()->width();
+    const int vpH = view->viewport()->height();
+    QSignalSpy events(view.get(), &COrvexPDFSDK::PageChanged);
+
+    view->SetZoom(kZoomFitWidth);
+    EXPECT_EQ(view->GetZoom(), kZoomFitWidth);
+    EXPECT_NEAR(view->PageRectInView(2).width(), vpW - 2 * kPageMargin, 1);  // widest page
+
+    view->SetZoom(kZoomFitPage);
+    EXPECT_EQ(view->GetZoom(), kZoomFitPage);
+    EXPECT_LE(view->PageRectInView(0).height(), vpH - 2 * kPageMargin + 1);
+    EXPECT_LE(view->PageRectInView(2).width(), vpW - 2 * kPageMargin + 1);
+
+    const double dpi = view->logicalDpiX() / 72.0;
+    for (int zoom : {25, 50, 75, 100, 125, 150, 200, 400, 800, 1600}) {
+        view->SetZoom(zoom);
+        EXPECT_EQ(view->GetZoom(), zoom);
+        EXPECT_NEAR(view->Scale(), zoom / 100.0 * dpi, 1e-9);
+        EXPECT_NEAR(view->PageRectInView(view->GetCurrentPage()).width(), 612 * zoom / 100.0 * dpi,
+                    1);
+    }
+    EXPECT_EQ(events.count(), 11);  // fit width was already set
+    // At 1600 % a page is far larger than any image kept: it is drawn, scaled, not refused,
+    // and the view stays on the page's middle.
+    const QImage big = Snapshot(*view);
+    const QRect shown = view->PageRectInView(view->GetCurrentPage());
+    EXPECT_LT(shown.left(), 0);
+    EXPECT_GT(shown.right(), view->viewport()->width());
+    EXPECT_EQ(QColor(big.pixel(view->viewport()->rect().center())), QColor(Qt::white));
+    const int before = events.count();
+    view->SetZoom(0);
+    view->SetZoom(-5);
+    EXPECT_EQ(view->GetZoom(), 1600);
+    EXPECT_EQ(events.count(), before);
+}
+
+TEST(PdfEngine, ZoomKeepsTheCurrentPage)
+{
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(BookFixture(7), QString()));
+    view->SetLayoutMode(1, 1);
+    view->GoToPage(4);
+    for (int zoom : {kZoomFitPage, 50, 300, kZoomFitWidth}) {
+        view->SetZoom(zoom);
+        EXPECT_EQ(view->GetCurrentPage(), 4) << zoom;
+    }
+}
+
+TEST(PdfEngine, PagesAreDrawnOnWhiteAndRotationKeepsAnnotationsOnTheirText)
+{
+    using namespace lks::pdf::fixtures;
+    auto view = MakeView(700, 700);
+    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    view->SetLayoutMode(1, 1);
+    view->SetZoom(kZoomFitPage);
+    // A highlight over the black box of page 0, given in PDF space.
+    const float h = view->GetPageHeight(0);
+    auto annot = view->GetPage(0)->AddAnnotation(nullptr, "Highlight", kFixtureBoxX,
+                                                 h - kFixtureBoxY, kFixtureBoxX + kFixtureBoxW,
+                                                 h - kFixtureBoxY - kFixtureBoxH);
+    ASSERT_TRUE(annot);
+    QSignalSpy events(view.get(), &COrvexPDFSDK::PageChanged);
+    for (short rotation : {0, 1, 2, 3, 0}) {
+        SCOPED_TRACE(rotation);
+        view->SetRotation(rotation);
+        EXPECT_EQ(view->GetRotation(), rotation);
+        const QImage shot = Snapshot(*view);
+        const QRect page = view->PageRectInView(0);
+        // The page turns with the view.
+        EXPECT_EQ(page.width() > page.height(), rotation % 2 == 1);
+        const QRectF mark = view->PdfRectToView(0, annot->Rect());
+        EXPECT_EQ(mark.width() > mark.height(), rotation % 2 == 0);
+        // Multiply over black stays black: the highlight covers the box in every rotation.
+        EXPECT_GT(DarkestAround(shot, mark.center().toPoint(), 0), 240);
+        // Around the box the page is white (and the highlight colour only on the box).
+        const QPoint outside = mark.toRect().bottomRight() + QPoint(12, 12);
+        if (page.contains(outside)) {
+            EXPECT_EQ(QColor(shot.pixel(outside)), QColor(Qt::white));
+        }
+    }
+    EXPECT_EQ(events.count(), 4);  // setting the rotation it has is no change
+    view->SetRotation(7);
+    EXPECT_EQ(view->GetRotation(), 3);
+}
+
+TEST(PdfEngine, OutlineOfANestedFixture)
+{
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    // Walk it the way the reader fills its tree: first child, then next sibling.
+    QStringList lines;
+    std::function<void(const PdfOutlineEntryPtr&, int)> walk = [&](const PdfOutlineEntryPtr& parent,
+                                                                   int depth) {
+        for (auto e = view->GetOutlineFirstChild(parent); e; e = view->GetOutlineNextSibling(e)) {
+            lines << QString(depth * 2, ' ') + e->GetTitle() + " p" + QString::number(e->Page());
+            walk(e, depth + 1);
+        }
+    };
+    walk(nullptr, 0);
+    EXPECT_EQ(lines, QStringList({"Part One p0", "  Chapter 1.1 p0", "  Chapter 1.2 p1",
+                                  "    Section 1.2.1 p1", "Part Two p2"}));
+
+    auto partTwo = view->GetOutlineNextSibling(view->GetOutlineFirstChild(nullptr));
+    ASSERT_TRUE(partTwo);
+    EXPECT_EQ(view->GetOutlineFirstChild(partTwo), nullptr);
+    EXPECT_EQ(view->GetOutlineNextSibling(partTwo), nullptr);
+    QSignalSpy events(view.get(), &COrvexPDFSDK::PageChanged);
+    partTwo->GoTo();
+    EXPECT_EQ(view->GetCurrentPage(), 2);
+    EXPECT_EQ(events.count(), 1);
+
+    // Entries of a closed document lead nowhere.
+    ASSERT_TRUE(view->OpenFile(BookFixture(7), QString()));
+    EXPECT_EQ(view->GetOutlineFirstChild(nullptr), nullptr);
+    partTwo->GoTo();
+    EXPECT_EQ(view->GetCurrentPage(), 0);
+}
+
+TEST(PdfEngine, OutlineThatLoopsBackReadsAsNoneAndTheBookStillWorks)
+{
+    // "Part Two" points back at "Part One" as its next sibling: the outline walk never ends.
+    QFile in(StandardFixture());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray data = in.readAll();
+    QByteArray title = "<FEFF";
+    for (QChar c : QStringLiteral("Part Two"))
+        title += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    const qsizetype item = data.indexOf(title);
+    ASSERT_GT(item, 0);
+    const qsizetype prev = data.indexOf("/Prev", item);
+    ASSERT_GT(prev, 0);
+    data.replace(prev, 5, "/Next");  // same length: the cross-reference offsets stay right
+    const QString path = TempDir() + "/loop.pdf";
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(data);
+    out.close();
+
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    EXPECT_EQ(view->GetOutlineFirstChild(nullptr), nullptr);
+    view->GoToPage(2);
+    EXPECT_EQ(view->GetCurrentPage(), 2);
+    EXPECT_TRUE(view->GetPageText(2).contains("Gamma"));
+    Snapshot(*view);
+    // A sound file afterwards reads its outline again.
+    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    EXPECT_NE(view->GetOutlineFirstChild(nullptr), nullptr);
+}
+
+TEST(PdfEngine, SearchFindsHitsInPageOrderWithContext)
+{
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    std::vector<PdfSearchHitPtr> hits;
+    for (auto hit = view->FindFirst(StandardFixture(), "Needle", false, false); hit;
+         hit = view->FindNext())
+        hits.push_back(hit);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0]->GetPage(), 0);
+    EXPECT_EQ(hits[1]->GetPage(), 0);
+    EXPECT_EQ(hits[2]->GetPage(), 1);
+    EXPECT_TRUE(hits[0]->GetText().contains("second needle here"))
+        << hits[0]->GetText().toStdString();
+    EXPECT_TRUE(hits[1]->GetText().contains("alpha NEEDLE in capitals"));
+    EXPECT_FALSE(hits[0]->GetText().contains('\n'));
+    EXPECT_EQ(view->FindNext(), nullptr);
+
+    // The hit rectangle is in PDF space over the line 300 points from the top of page 0.
+    const PdfRect r = hits[0]->Rect();
+    EXPECT_GT(r.t, r.b);
+    EXPECT_NEAR(r.t, 792 - 300, 6);
+    EXPECT_GT(r.l, 72);
+    EXPECT_LT(r.r, 300);
+
+    QSignalSpy events(view.get(), &COrvexPDFSDK::PageChanged);
+    view->ShowSearchHit(hits[2]);
+    EXPECT_EQ(view->GetCurrentPage(), 1);
+    EXPECT_EQ(events.count(), 1);
+
+    EXPECT_EQ(view->FindFirst(QString(), "needle", true, false)->GetPage(), 0);
+    EXPECT_EQ(view->FindFirst(QString(), "NEEDLE", true, false)->GetText().contains("capitals"),
+              true);
+    EXPECT_EQ(view->FindFirst(QString(), "needl", false, true), nullptr);
+    EXPECT_EQ(view->FindFirst(QString(), "nothing like this", false, false), nullptr);
+    EXPECT_EQ(view->FindFirst(QString(), QString(), false, false), nullptr);
+}
+
+TEST(PdfEngine, TextOnAPageWithItsOwnRotationIsPlacedWhereItIsDrawn)
+{
+    // QtPdf reports text boxes of a /Rotate page in the unrotated frame; hits and highlights
+    // must still land on the drawn text.
+    const QString path = TempDir() + "/rotated.pdf";
+    ASSERT_TRUE(lks::pdf::fixtures::WriteStandardFixture(path));
+    ASSERT_TRUE(lks::pdf::fixtures::SetPageRotation(path, 1, 90));
+    auto view = MakeView(700, 700);
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    EXPECT_FLOAT_EQ(view->GetPageWidth(1), 595);  // shown size
+    view->SetLayoutMode(0, 1);
+    view->SetZoom(kZoomFitPage);
+    auto hit = view->FindFirst(path, "Beta page", false, false);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->GetPage(), 1);
+    const PdfRect r = hit->Rect();
+    EXPECT_GE(std::min(r.b, r.t), 0);
+    EXPECT_LE(std::max(r.t, r.b), 420);
+    // Turned a quarter, the line runs down the page: taller than wide.
+    EXPECT_GT(std::abs(r.t - r.b), std::abs(r.r - r.l));
+    view->GoToPage(1);
+    const QImage shot = Snapshot(*view);
+    const QRect v = view->PdfRectToView(1, r).toRect();
+    int ink = 0;
+    for (int y = v.top(); y <= v.bottom(); ++y)
+        for (int x = v.left(); x <= v.right(); ++x) ink += qGray(shot.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 20);
+}
+
+TEST(PdfEngine, HighlightToolMakesAHighlightFromTheSelectedText)
+{
+    for (const char* tool : {"Highlight Tool", "Underline Tool", "Select Text Tool"}) {
+        SCOPED_TRACE(tool);
+        auto view = MakeView();
+        ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+        view->SetLayoutMode(1, 1);
+        view->SetTool(tool);
+        QSignalSpy changes(view.get(), &COrvexPDFSDK::AnnotationsChanged);
+        const QPoint a = view->PdfPointToView(0, QPointF(60, 792 - 306)).toPoint();
+        const QPoint b = view->PdfPointToView(0, QPointF(400, 792 - 306)).toPoint();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, a);
+        QTest::mouseMove(view->viewport(), b);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, b);
+        auto page = view->GetPage(0);
+        if (QString(tool) == "Select Text Tool") {
+            EXPECT_EQ(view->GetSelectedText().trimmed(), "Alpha second needle here");
+            EXPECT_EQ(page->GetAnnotationCount(), 0);
+            EXPECT_EQ(changes.count(), 0);
+            continue;
+        }
+        ASSERT_EQ(page->GetAnnotationCount(), 1);
+        auto annot = page->GetAnnotation(0);
+        EXPECT_EQ(annot->GetType(), QString(tool).section(' ', 0, 0));
+        EXPECT_EQ(annot->GetContents(), "Alpha second needle here");
+        float l, t, r, bm;
+        annot->GetRect(&l, &t, &r, &bm);
+        EXPECT_NEAR(t, 792 - 300, 6);
+        EXPECT_GT(t, bm);
+        EXPECT_GE(changes.count(), 1);
+    }
+}
+
+TEST(PdfEngine, NoteToolPlacesANoteAndTheEditorSetsItsText)
+{
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    view->SetTool("Note Tool");
+    QSignalSpy changes(view.get(), &COrvexPDFSDK::AnnotationsChanged);
+    const QPoint at = view->PdfPointToView(0, QPointF(400, 600)).toPoint();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    auto page = view->GetPage(0);
+    ASSERT_EQ(page->GetAnnotationCount(), 1);
+    auto note = page->GetAnnotation(0);
+    EXPECT_EQ(note->GetType(), "Note");
+    float l, t, r, b;
+    note->GetRect(&l, &t, &r, &b);
+    EXPECT_NEAR(l, 400, 2);
+    EXPECT_NEAR(t, 600, 2);
+    const int afterPlace = changes.count();
+    EXPECT_GE(afterPlace, 1);
+
+    ASSERT_TRUE(view->NoteEditor());
+    QTest::keyClicks(view->NoteEditor(), "remember this");
+    QTest::keyClick(view->NoteEditor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(view->NoteEditor(), nullptr);
+    EXPECT_EQ(note->GetContents(), "remember this");
+    EXPECT_EQ(changes.count(), afterPlace + 1);
+
+    // Double click opens it again; Esc leaves the text as it was.
+    view->SetTool("Hand Tool");
+    const QPoint icon = view->PdfRectToView(0, note->Rect()).center().toPoint();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, icon);
+    ASSERT_TRUE(view->NoteEditor());
+    EXPECT_EQ(view->NoteEditor()->toPlainText(), "remember this");
+    QTest::keyClicks(view->NoteEditor(), " and more");
+    QTest::keyClick(view->NoteEditor(), Qt::Key_Escape);
+    EXPECT_EQ(note->GetContents(), "remember this");
+    EXPECT_EQ(changes.count(), afterPlace + 1);
+}
+
+TEST(PdfEngine, HandToolDragScrolls)
+{
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(BookFixture(7), QString()));
+    view->SetTool("Hand Tool");
+    const int before = view->verticalScrollBar()->value();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(300, 400));
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 150),
+                     view->viewport()->mapToGlobal(QPointF(300, 150)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(300, 150));
+    EXPECT_EQ(view->verticalScrollBar()->value(), before + 250);
+}

@@ -1,0 +1,44 @@
+// Paints every bitmap and PNG resource of the programs into <outdir> and writes artwork.qrc.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cstdio>
+
+#include "ArtworkPaint.h"
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: lks_artwork_gen <outdir>\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    QString qrc = QStringLiteral("<RCC>\n  <qresource prefix=\"/res\">\n");
+    int failures = 0;
+    for (const auto& r : lks::art::AllResources()) {
+        const QImage img = r.paint();
+        if (img.width() != r.width || img.height() != r.height) {
+            std::fprintf(stderr, "%s: painted %dx%d, expected %dx%d\n", qPrintable(r.path),
+                         img.width(), img.height(), r.width, r.height);
+            ++failures;
+            continue;
+        }
+        const QString file = out + QLatin1Char('/') + r.path;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (!img.save(file, "PNG")) {
+            std::fprintf(stderr, "%s: cannot write\n", qPrintable(file));
+            ++failures;
+            continue;
+        }
+        qrc += QStringLiteral("    <file>%1</file>\n").arg(r.path);
+    }
+    qrc += QStringLiteral("  </qresource>\n</RCC>\n");
+    QFile f(out + QStringLiteral("/artwork.qrc"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    f.write(qrc.toUtf8());
+    return failures == 0 ? 0 : 1;
+}
