@@ -61,10 +61,7 @@ CKCBusyProgressCtrl::~CKCBusyProgressCtrl()
 
 bool CKCBusyProgressCtrl::Create(unsigned style, const WinRect& rect, QWidget* parent, int id)
 {
-    setParent(parent);
-    setGeometry(ToQRect(rect));
-    SetCtrlId(this, id);
-    setVisible((style & WS_VISIBLE) != 0);
+    PlaceControl(this, style, rect, parent, id);
     RecalcBlocks();
     return true;
 }

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "common/controls/KitHooks.h"
-
+#include "common/controls/WinGeom.h"
 #include "viewer/res/Artwork.h"
 
 namespace lks::kit {
@@ -92,6 +92,14 @@ QWidget* FindChildById(QWidget* parent, int id)
             return w;
     }
     return nullptr;
+}
+
+void PlaceControl(QWidget* w, unsigned style, const WinRect& rect, QWidget* parent, int id)
+{
+    w->setParent(parent);
+    w->setGeometry(ToQRect(rect));
+    SetCtrlId(w, id);
+    w->setVisible((style & WS_VISIBLE) != 0);
 }
 
 }  // namespace lks::kit

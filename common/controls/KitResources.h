@@ -12,6 +12,8 @@ class QWidget;
 
 namespace lks::kit {
 
+struct WinRect;
+
 void SetResourceProgram(const QString& program);
 QString ResourceProgram();
 
@@ -25,5 +27,7 @@ QImage LoadPngResource(int id);
 void SetCtrlId(QWidget* w, int id);
 int CtrlId(const QWidget* w);
 QWidget* FindChildById(QWidget* parent, int id);
+// What every control's Create does: parent, place and id, shown when the style has WS_VISIBLE.
+void PlaceControl(QWidget* w, unsigned style, const WinRect& rect, QWidget* parent, int id);
 
 }  // namespace lks::kit

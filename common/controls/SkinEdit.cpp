@@ -86,10 +86,7 @@ void CSkinEdit::paintEvent(QPaintEvent*)
 {
     ApplyColors();
     QPainter p(this);
-    FillSolid(p, ClientRect(this), m_crBack);
-    for (int k = 0; k < m_nBorderWidth; ++k)
-        DrawBorder(p, m_crBorderLT, m_crBorderLT, m_crBorderRB, m_crBorderRB,
-                   {k, k, width() - 1 - k, height() - 1 - k});
+    DrawBevelRect(p, m_nBorderWidth, ClientRect(this), m_crBack, m_crBorderLT, m_crBorderRB);
 }
 
 void CSkinEdit::focusInEvent(QFocusEvent* e)

@@ -46,10 +46,7 @@ void CThemeButton::ResetProps()
 
 bool CThemeButton::Create(unsigned style, const WinRect& rect, QWidget* parent, int id)
 {
-    setParent(parent);
-    setGeometry(ToQRect(rect));
-    SetCtrlId(this, id);
-    setVisible((style & WS_VISIBLE) != 0);
+    PlaceControl(this, style, rect, parent, id);
     return true;
 }
 
@@ -75,10 +72,7 @@ void CThemeButton::SetBitmapImage(const QImage& img)
 
 void CThemeButton::RepaintFace()
 {
-    // Without a face the parent shows through: it must repaint behind the button.
-    if (m_nFaceKind == FACE_NONE && parentWidget())
-        parentWidget()->update(geometry());
-    update();
+    RepaintButtonFace(this, m_nFaceKind);
 }
 
 void CThemeButton::UseReaderDefaults()
@@ -112,36 +106,15 @@ void CThemeButton::paintEvent(QPaintEvent*)
         m_nState = 0;
     const int s = m_nState;
 
-    ThemeFaceArgs face;
-    face.kind = m_nFaceKind;
-    face.fill = m_crFill[size_t(s)];
-    face.light = m_crLight;
-    face.dark = m_crDark;
-    face.border = m_nBorderWidth;
-    face.corner = m_nCorner;
-    face.sunken = s == 2;
-    face.bitmap = &m_bmpFace;
-    face.frameCount = m_nFrameCount;
-    face.frame = m_nFrame[size_t(s)];
-    face.bitmapMode = m_nBitmapMode;
-    face.alignFlags = m_nAlignFlags;
-    DrawThemeFace(p, r, face);
+    DrawThemeFace(p, r, ButtonFace(*this, s));
 
     WinRect t = GetMarginRect(r, m_nMarginLeft, m_nMarginTop, m_nMarginRight, m_nMarginBottom);
     if (t.left < 0 || t.top < -1)
         t = r;
     if (s == 2)
         t = t.Offset(1, 1);
-    const QStringList lines = SplitThemeLines(m_strCaption);
-    const auto rects = CaptionLineRects(int(lines.size()), t);
-    for (int i = 0; i < lines.size(); ++i) {
-        const WinRect lr = rects[size_t(i)];
-        if (m_crShadow[size_t(s)] != kKeyColor)
-            DrawThemeText(p, lines[i], m_nFontHeight, m_crShadow[size_t(s)],
-                          m_nFormat | DT_SINGLELINE, m_bBold, lr.Offset(1, 1));
-        DrawThemeText(p, lines[i], m_nFontHeight, m_crText[size_t(s)], m_nFormat | DT_SINGLELINE,
-                      m_bBold, lr);
-    }
+    DrawCaptionLines(p, m_strCaption, m_nFontHeight, m_crText[size_t(s)], m_crShadow[size_t(s)],
+                     m_nFormat, m_bBold, t);
 }
 
 void CThemeButton::mouseMoveEvent(QMouseEvent* e)
@@ -155,20 +128,13 @@ void CThemeButton::mouseMoveEvent(QMouseEvent* e)
 
 void CThemeButton::enterEvent(QEnterEvent*)
 {
-    m_bHover = 1;
-    if (m_bPressed) {
-        m_nState = 2;
-    } else if (m_nState != 1) {
-        m_nState = 1;
+    if (EnterButtonState(*this))
         RepaintFace();
-    }
 }
 
 void CThemeButton::leaveEvent(QEvent*)
 {
-    m_bHover = 0;
-    m_bPressed = 0;
-    m_nState = 0;
+    LeaveButtonState(*this);
     RepaintFace();
 }
 
@@ -178,10 +144,7 @@ void CThemeButton::mousePressEvent(QMouseEvent* e)
         QAbstractButton::mousePressEvent(e);
         return;
     }
-    m_bPressed = 1;
-    if (!m_bHover && rect().contains(e->position().toPoint()))
-        m_bHover = 1;
-    m_nState = m_bHover ? 2 : 0;
+    PressButtonState(*this, rect().contains(e->position().toPoint()));
     RepaintFace();
     emit themeLButtonDown(CtrlId(this), e->position().toPoint());
     QAbstractButton::mousePressEvent(e);
@@ -197,9 +160,7 @@ void CThemeButton::mouseReleaseEvent(QMouseEvent* e)
         QAbstractButton::mouseReleaseEvent(e);
         return;
     }
-    m_bPressed = 0;
-    m_bHover = rect().contains(e->position().toPoint()) ? 1 : 0;
-    m_nState = m_bHover ? 1 : 0;
+    ReleaseButtonState(*this, rect().contains(e->position().toPoint()));
     RepaintFace();
     QAbstractButton::mouseReleaseEvent(e);
     emit themeLButtonUp(CtrlId(this), e->position().toPoint());
@@ -221,11 +182,7 @@ void CThemeButton::changeEvent(QEvent* e)
 void CThemeButton::resizeEvent(QResizeEvent* e)
 {
     QAbstractButton::resizeEvent(e);
-    if (width() <= 7 || height() <= 7)
-        return;
-    update();
-    if (m_tooltip.HasWindow())
-        m_tooltip.SetTipText(m_tooltip.GetTipText());
+    RefreshAfterResize(this, m_tooltip);
 }
 
 }  // namespace lks::kit

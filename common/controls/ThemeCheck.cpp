@@ -19,11 +19,8 @@ CThemeCheckBase::CThemeCheckBase(QWidget* parent, bool radio)
 
 bool CThemeCheckBase::Create(unsigned style, const WinRect& rect, QWidget* parent, int id)
 {
-    setParent(parent);
-    setGeometry(ToQRect(rect));
-    SetCtrlId(this, id);
     m_bPushLike = (style & BS_PUSHLIKE) ? 1 : 0;
-    setVisible((style & WS_VISIBLE) != 0);
+    PlaceControl(this, style, rect, parent, id);
     return true;
 }
 
@@ -36,9 +33,7 @@ void CThemeCheckBase::SetText(const QString& text)
 
 void CThemeCheckBase::RepaintFace()
 {
-    if (m_nFaceKind == FACE_NONE && parentWidget())
-        parentWidget()->update(geometry());
-    update();
+    RepaintButtonFace(this, m_nFaceKind);
 }
 
 void CThemeCheckBase::paintEvent(QPaintEvent*)
@@ -50,19 +45,13 @@ void CThemeCheckBase::paintEvent(QPaintEvent*)
     const int s = m_nState;
     const bool pushedLook = m_bPushLike && m_bChecked;
 
-    ThemeFaceArgs face;
-    face.kind = m_nFaceKind;
-    face.fill = pushedLook ? m_crFill[2] : m_crFill[size_t(s)];
-    face.light = m_crLight;
-    face.dark = m_crDark;
-    face.border = m_nBorderWidth;
-    face.corner = m_nCorner;
-    face.sunken = s == 2 || pushedLook;
-    face.bitmap = &m_bmpFace;
-    face.frameCount = m_nFrameCount;
-    face.frame = (pushedLook && s == 0) ? m_nFrame[2] : m_nFrame[size_t(s)];
-    face.bitmapMode = m_nBitmapMode;
-    face.alignFlags = m_nAlignFlags;
+    ThemeFaceArgs face = ButtonFace(*this, s);
+    if (pushedLook) {  // a checked push-like box looks pressed
+        face.fill = m_crFill[2];
+        face.sunken = true;
+        if (s == 0)
+            face.frame = m_nFrame[2];
+    }
     DrawThemeFace(p, r, face);
 
     WinRect box{};
@@ -125,51 +114,26 @@ void CThemeCheckBase::mouseMoveEvent(QMouseEvent* e)
 
 void CThemeCheckBase::enterEvent(QEnterEvent*)
 {
-    m_bHover = 1;
-    if (m_bPressed) {
-        m_nState = 2;
-    } else if (m_nState != 1) {
-        m_nState = 1;
+    if (EnterButtonState(*this))
         RepaintFace();
-    }
 }
 
 void CThemeCheckBase::leaveEvent(QEvent*)
 {
-    m_bHover = 0;
-    m_bPressed = 0;
-    m_nState = 0;
+    LeaveButtonState(*this);
     RepaintFace();
 }
 
 void CThemeCheckBase::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
-        m_bPressed = 1;
-        if (rect().contains(e->position().toPoint()))
-            m_bHover = 1;
-        m_nState = m_bHover ? 2 : 0;
+        PressButtonState(*this, rect().contains(e->position().toPoint()));
         RepaintFace();
     }
     QAbstractButton::mousePressEvent(e);
 }
 
-void CThemeCheckBase::resizeEvent(QResizeEvent* e)
-{
-    QAbstractButton::resizeEvent(e);
-    if (width() <= 7 || height() <= 7)
-        return;
-    update();
-    if (m_tooltip.HasWindow())
-        m_tooltip.SetTipText(m_tooltip.GetTipText());
-}
-
-CThemeCheck::CThemeCheck(QWidget* parent) : CThemeCheckBase(parent, false)
-{
-    ResetProps();
-}
-
-void CThemeCheck::ResetProps()
+void CThemeCheckBase::ResetLook(COLORREF mark, int boxSize)
 {
     m_nFormat = 4;
     m_nFontHeight = 12;
@@ -184,21 +148,33 @@ void CThemeCheck::ResetProps()
     m_nBorderWidth = 0;
     m_nCorner = 0;
     m_nMarkKind = 1;
-    m_crMark = 0x450308;
-    m_nBoxSize = 12;
+    m_crMark = mark;
+    m_nBoxSize = boxSize;
+}
+
+void CThemeCheckBase::resizeEvent(QResizeEvent* e)
+{
+    QAbstractButton::resizeEvent(e);
+    RefreshAfterResize(this, m_tooltip);
+}
+
+CThemeCheck::CThemeCheck(QWidget* parent) : CThemeCheckBase(parent, false)
+{
+    ResetProps();
+}
+
+void CThemeCheck::ResetProps()
+{
+    ResetLook(0x450308, 12);
 }
 
 void CThemeCheck::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
-        m_bPressed = 0;
-        m_bHover = rect().contains(e->position().toPoint()) ? 1 : 0;
-        if (m_bHover) {
-            m_nState = 1;
+        const bool inside = rect().contains(e->position().toPoint());
+        ReleaseButtonState(*this, inside);
+        if (inside)
             m_bChecked = !m_bChecked;
-        } else {
-            m_nState = 0;
-        }
         RepaintFace();
     }
     QAbstractButton::mouseReleaseEvent(e);
@@ -211,21 +187,7 @@ CThemeRadio::CThemeRadio(QWidget* parent) : CThemeCheckBase(parent, true)
 
 void CThemeRadio::ResetProps()
 {
-    m_nFormat = 4;
-    m_nFontHeight = 12;
-    m_crText = {0x450308, 0x450308, 0x450308, 0xFFFFFF};
-    m_crShadow = {kKeyColor, kKeyColor, kKeyColor, kKeyColor};
-    m_nFaceKind = FACE_COLOR;
-    m_nFrameCount = 4;
-    m_nFrame = {0, 1, 2, 3};
-    m_crFill = {0xE3E1D6, 0xE3E1D6, 0xE3E1D6, 0xC0C0C0};
-    m_crLight = 0xA47B4E;
-    m_crDark = 0xC8C3C0;
-    m_nBorderWidth = 0;
-    m_nCorner = 0;
-    m_nMarkKind = 1;
-    m_crMark = 0x6E3C14;
-    m_nBoxSize = 13;
+    ResetLook(0x6E3C14, 13);
 }
 
 bool CThemeRadio::LoadDefaultBitmap()
@@ -281,9 +243,7 @@ void CThemeRadio::mouseReleaseEvent(QMouseEvent* e)
             SetCheck(true);
             update();
         }
-        m_bPressed = 0;
-        m_bHover = rect().contains(e->position().toPoint()) ? 1 : 0;
-        m_nState = m_bHover ? 1 : 0;
+        ReleaseButtonState(*this, rect().contains(e->position().toPoint()));
         RepaintFace();
     }
     QAbstractButton::mouseReleaseEvent(e);

@@ -60,6 +60,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
     void RepaintFace();
+    // The look both kinds start from; they differ in the mark's colour and the box size.
+    void ResetLook(COLORREF mark, int boxSize);
 
 private:
     bool m_bRadio;

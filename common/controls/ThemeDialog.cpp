@@ -133,25 +133,7 @@ quint32 ThemeCtrlStyle(int type, quint32 t)
 
 int HitTestBorder(int x, int y, int b, int W, int H)
 {
-    const bool l = 0 <= x && x <= b, r = W - b <= x && x <= W;
-    const bool t = 0 <= y && y <= b, bo = H - b <= y && y <= H;
-    if (l && t)
-        return 5;
-    if (r && t)
-        return 6;
-    if (l && bo)
-        return 7;
-    if (r && bo)
-        return 8;
-    if (l)
-        return 1;
-    if (t)
-        return 2;
-    if (r)
-        return 3;
-    if (bo)
-        return 4;
-    return 0;
+    return HitTestRect({0, 0, W, H}, x, y, b);
 }
 
 Qt::CursorShape ResizeCursorShape(int code)

@@ -240,6 +240,11 @@ void DrawBevelRect(QPainter& p, int count, const WinRect& r, COLORREF fill, COLO
                    COLORREF dark)
 {
     FillSolid(p, r, fill);
+    DrawBevelRings(p, count, r, light, dark);
+}
+
+void DrawBevelRings(QPainter& p, int count, const WinRect& r, COLORREF light, COLORREF dark)
+{
     WinRect ring{r.left, r.top, r.right - 1, r.bottom - 1};
     for (int i = 0; i < count; ++i) {
         DrawBorder(p, light, light, dark, dark, ring);
@@ -379,6 +384,20 @@ void DrawThemeText(QPainter& p, const QString& text, int fontHeight, COLORREF co
     const QFont font = MakeKitFont(QString::fromUtf8(kFontMalgun), fontHeight, bold);
     for (int i = 0; i < lines.size(); ++i)
         DrawTextLine(p, lines[i], font, color, format | DT_SINGLELINE, rects[size_t(i)]);
+}
+
+void DrawCaptionLines(QPainter& p, const QString& caption, int fontHeight, COLORREF color,
+                      COLORREF shadow, unsigned format, bool bold, const WinRect& r)
+{
+    const QStringList lines = SplitThemeLines(caption);
+    const auto rects = CaptionLineRects(int(lines.size()), r);
+    for (int i = 0; i < lines.size(); ++i) {
+        const WinRect& lr = rects[size_t(i)];
+        if (shadow != kKeyColor)
+            DrawThemeText(p, lines[i], fontHeight, shadow, format | DT_SINGLELINE, bold,
+                          lr.Offset(1, 1));
+        DrawThemeText(p, lines[i], fontHeight, color, format | DT_SINGLELINE, bold, lr);
+    }
 }
 
 WinRect ClientRect(const QWidget* w)

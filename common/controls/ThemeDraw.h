@@ -41,6 +41,8 @@ void DrawThickLine(QPainter& p, COLORREF c, int x1, int y1, int x2, int y2);
 void DrawLine(QPainter& p, COLORREF c, int x1, int y1, int x2, int y2);
 void DrawBevelRect(QPainter& p, int count, const WinRect& r, COLORREF fill, COLORREF light,
                    COLORREF dark);
+// The bevel's rings alone: count one-pixel rings inwards from r's edge, light left and top.
+void DrawBevelRings(QPainter& p, int count, const WinRect& r, COLORREF light, COLORREF dark);
 void DrawRoundRect(QPainter& p, int penWidth, COLORREF fill, COLORREF pen, int diameter,
                    const WinRect& r);
 void DrawEllipse(QPainter& p, const WinRect& r, COLORREF pen, COLORREF fill);
@@ -59,6 +61,10 @@ std::vector<WinRect> ThemeTextLineRects(int lineCount, const WinRect& r);
 std::vector<WinRect> CaptionLineRects(int lineCount, const WinRect& r);
 void DrawThemeText(QPainter& p, const QString& text, int fontHeight, COLORREF color,
                    unsigned format, bool bold, const WinRect& r);
+// A control's caption: SplitThemeLines, each line single-line in its CaptionLineRects row, over
+// a shadow one pixel down and right unless the shadow is the key colour.
+void DrawCaptionLines(QPainter& p, const QString& caption, int fontHeight, COLORREF color,
+                      COLORREF shadow, unsigned format, bool bold, const WinRect& r);
 // One already-split line in its rectangle with DrawText flags (single line).
 void DrawTextLine(QPainter& p, const QString& line, const QFont& font, COLORREF color,
                   unsigned format, const WinRect& r);

@@ -170,11 +170,7 @@ void CThemeEdit::paintEvent(QPaintEvent*)
 {
     ApplyColors();
     QPainter p(this);
-    FillSolid(p, ClientRect(this), m_crBack);
-    const int W = width(), H = height();
-    for (int k = 0; k < m_nBorderWidth; ++k)
-        DrawBorder(p, m_crBorderLT, m_crBorderLT, m_crBorderRB, m_crBorderRB,
-                   {k, k, W - 1 - k, H - 1 - k});
+    DrawBevelRect(p, m_nBorderWidth, ClientRect(this), m_crBack, m_crBorderLT, m_crBorderRB);
 }
 
 bool CThemeEdit::eventFilter(QObject* o, QEvent* e)

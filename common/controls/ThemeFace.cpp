@@ -1,6 +1,7 @@
 #include "common/controls/ThemeFace.h"
 
 #include <QPainter>
+#include <QWidget>
 #include <utility>
 
 #include "common/controls/ThemeDraw.h"
@@ -40,6 +41,13 @@ void DrawThemeFace(QPainter& p, const WinRect& r, const ThemeFaceArgs& a)
                 break;
         }
     }
+}
+
+void RepaintButtonFace(QWidget* w, int faceKind)
+{
+    if (faceKind == FACE_NONE && w->parentWidget())
+        w->parentWidget()->update(w->geometry());
+    w->update();
 }
 
 }  // namespace lks::kit

@@ -13,33 +13,34 @@ CThemeProgress::CThemeProgress(QWidget* parent) : QWidget(parent) {}
 
 bool CThemeProgress::Create(unsigned style, const WinRect& rect, QWidget* parent, int id)
 {
-    setParent(parent);
-    setGeometry(ToQRect(rect));
-    SetCtrlId(this, id);
-    setVisible((style & WS_VISIBLE) != 0);
+    PlaceControl(this, style, rect, parent, id);
     return true;
 }
+
+namespace {
+
+// How far the position stands between minimum and maximum (which must differ), 0 to 1.
+double FillRatio(int minimum, int maximum, int position)
+{
+    return double(std::clamp(position, std::min(minimum, maximum), std::max(minimum, maximum)) -
+                  minimum) /
+           double(maximum - minimum);
+}
+
+}  // namespace
 
 int CThemeProgress::FillEnd(const WinRect& inner, int minimum, int maximum, int position)
 {
     if (maximum == minimum)
         return inner.left;  // no ratio: nothing filled
-    const double ratio =
-        double(std::clamp(position, std::min(minimum, maximum), std::max(minimum, maximum)) -
-               minimum) /
-        double(maximum - minimum);
-    return inner.left + int(std::trunc(ratio * inner.Width()));
+    return inner.left + int(std::trunc(FillRatio(minimum, maximum, position) * inner.Width()));
 }
 
 bool CThemeProgress::UsesHighColors(int minimum, int maximum, int position, double threshold)
 {
     if (maximum == minimum)
         return false;
-    const double ratio =
-        double(std::clamp(position, std::min(minimum, maximum), std::max(minimum, maximum)) -
-               minimum) /
-        double(maximum - minimum);
-    return !(ratio * 100.0 <= threshold);
+    return !(FillRatio(minimum, maximum, position) * 100.0 <= threshold);
 }
 
 void CThemeProgress::paintEvent(QPaintEvent*)
@@ -62,32 +63,16 @@ void CThemeProgress::paintEvent(QPaintEvent*)
     }
     if (end < in.right)
         FillSolid(p, {end, in.top, in.right, in.bottom}, m_crRemainder);
-    WinRect ring{c.left, c.top, c.right - 1, c.bottom - 1};
-    for (int i = 0; i < m_nBorderWidth; ++i) {
-        DrawBorder(p, m_crBorderLight, m_crBorderLight, m_crBorderDark, m_crBorderDark, ring);
-        ring = ring.Inflate(-1, -1);
-    }
-    if (m_bShowNumber) {
-        const QString text = QString::number(m_nPos) + m_strSuffix;
-        const QStringList lines = SplitThemeLines(text);
-        const auto rects = CaptionLineRects(int(lines.size()), c);
-        for (int i = 0; i < lines.size(); ++i) {
-            if (m_crShadow != kKeyColor)
-                DrawThemeText(p, lines[i], m_nFontHeight, m_crShadow, 0x25, m_bBold,
-                              rects[size_t(i)].Offset(1, 1));
-            DrawThemeText(p, lines[i], m_nFontHeight, m_crText, 0x25, m_bBold, rects[size_t(i)]);
-        }
-    }
+    DrawBevelRings(p, m_nBorderWidth, c, m_crBorderLight, m_crBorderDark);
+    if (m_bShowNumber)
+        DrawCaptionLines(p, QString::number(m_nPos) + m_strSuffix, m_nFontHeight, m_crText,
+                         m_crShadow, DT_CENTER | DT_VCENTER | DT_SINGLELINE, m_bBold, c);
 }
 
 void CThemeProgress::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    if (width() > 7 && height() > 7) {
-        update();
-        if (m_tooltip.HasWindow())
-            m_tooltip.SetTipText(m_tooltip.GetTipText());
-    }
+    RefreshAfterResize(this, m_tooltip);
 }
 
 CThemePicture::CThemePicture(QWidget* parent) : QWidget(parent) {}
@@ -99,10 +84,7 @@ CThemePicture::~CThemePicture()
 
 bool CThemePicture::Create(unsigned style, const WinRect& rect, QWidget* parent, int id)
 {
-    setParent(parent);
-    setGeometry(ToQRect(rect));
-    SetCtrlId(this, id);
-    setVisible((style & WS_VISIBLE) != 0);
+    PlaceControl(this, style, rect, parent, id);
     return true;
 }
 
@@ -160,15 +142,7 @@ void CThemePicture::paintEvent(QPaintEvent*)
     WinRect t = GetMarginRect(r, m_nMarginLeft, m_nMarginTop, m_nMarginRight, m_nMarginBottom);
     if (t.right <= 0 || t.bottom <= 0)
         t = r;
-    const QStringList lines = SplitThemeLines(m_strCaption);
-    const auto rects = CaptionLineRects(int(lines.size()), t);
-    for (int i = 0; i < lines.size(); ++i) {
-        if (m_crShadow != kKeyColor)
-            DrawThemeText(p, lines[i], m_nFontHeight, m_crShadow, m_nFormat | DT_SINGLELINE,
-                          m_bBold, rects[size_t(i)].Offset(1, 1));
-        DrawThemeText(p, lines[i], m_nFontHeight, m_crText, m_nFormat | DT_SINGLELINE, m_bBold,
-                      rects[size_t(i)]);
-    }
+    DrawCaptionLines(p, m_strCaption, m_nFontHeight, m_crText, m_crShadow, m_nFormat, m_bBold, t);
 }
 
 }  // namespace lks::kit

@@ -14,10 +14,7 @@ CThemeStatic::CThemeStatic(QWidget* parent) : QWidget(parent) {}
 
 bool CThemeStatic::Create(unsigned style, const WinRect& rect, QWidget* parent, int id)
 {
-    setParent(parent);
-    setGeometry(ToQRect(rect));
-    SetCtrlId(this, id);
-    setVisible((style & WS_VISIBLE) != 0);
+    PlaceControl(this, style, rect, parent, id);
     return true;
 }
 
@@ -80,15 +77,7 @@ void CThemeStatic::PaintStatic(QPainter& p)
     WinRect t = GetMarginRect(r, m_nMarginLeft, m_nMarginTop, m_nMarginRight, m_nMarginBottom);
     if (t.right <= 0 || t.bottom <= 0)
         t = r;
-    const QStringList lines = SplitThemeLines(m_strCaption);
-    const auto rects = CaptionLineRects(int(lines.size()), t);
-    for (int i = 0; i < lines.size(); ++i) {
-        if (m_crShadow != kKeyColor)
-            DrawThemeText(p, lines[i], m_nFontHeight, m_crShadow, m_nFormat | DT_SINGLELINE,
-                          m_bBold, rects[size_t(i)].Offset(1, 1));
-        DrawThemeText(p, lines[i], m_nFontHeight, m_crText, m_nFormat | DT_SINGLELINE, m_bBold,
-                      rects[size_t(i)]);
-    }
+    DrawCaptionLines(p, m_strCaption, m_nFontHeight, m_crText, m_crShadow, m_nFormat, m_bBold, t);
 }
 
 void CThemeStatic::mousePressEvent(QMouseEvent* e)
@@ -110,11 +99,7 @@ void CThemeStatic::mousePressEvent(QMouseEvent* e)
 void CThemeStatic::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    if (width() <= 7 || height() <= 7)
-        return;
-    update();
-    if (m_tooltip.HasWindow())
-        m_tooltip.SetTipText(m_tooltip.GetTipText());
+    RefreshAfterResize(this, m_tooltip);
 }
 
 void CThemeStatic::enterEvent(QEnterEvent* e)

@@ -49,4 +49,13 @@ void CThemeToolTip::RemoveTool()
     m_pOwner = nullptr;
 }
 
+void RefreshAfterResize(QWidget* control, CThemeToolTip& tip)
+{
+    if (control->width() <= 7 || control->height() <= 7)
+        return;
+    control->update();
+    if (tip.HasWindow())
+        tip.SetTipText(tip.GetTipText());
+}
+
 }  // namespace lks::kit

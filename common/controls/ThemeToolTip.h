@@ -29,4 +29,8 @@ private:
     int m_nMaxWidth = 0;
 };
 
+// After a control's resize: it repaints and its tip takes the new size. A control 7 pixels or
+// less across is left as it is.
+void RefreshAfterResize(QWidget* control, CThemeToolTip& tip);
+
 }  // namespace lks::kit

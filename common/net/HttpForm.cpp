@@ -348,22 +348,27 @@ int CHttpForm::ReadToFile(Request& request, const QString& strFilePath)
     return result;
 }
 
+int CHttpForm::GetReply(Request& request, int nTimeoutMs, const std::function<int(Request&)>& read)
+{
+    Prepare(request, nTimeoutMs);
+    int r = Open(request, PathWithQuery(), false);
+    if (r > 0) {
+        Status(QStringLiteral("Sending Request (GET)..."));
+        r = request.SendRequest({}, {});
+        if (r > 0)
+            r = read(request);
+        request.CloseFile();
+    }
+    return r;
+}
+
 int CHttpForm::Get(const QString& strUrl)
 {
     BeginCall();
     if (!ParseUrl(strUrl))
         return 0;
-    const QString path = PathWithQuery();
     WebRequest request;
-    Prepare(request, kDefaultTimeoutMs);
-    int r = Open(request, path, false);
-    if (r > 0) {
-        Status(QStringLiteral("Sending Request (GET)..."));
-        r = request.SendRequest({}, {});
-        if (r > 0)
-            r = ReadText(request);
-        request.CloseFile();
-    }
+    const int r = GetReply(request, kDefaultTimeoutMs, [this](Request& q) { return ReadText(q); });
     return Finish(request, r, r > 0);
 }
 
@@ -372,17 +377,9 @@ int CHttpForm::GetToFile(const QString& strUrl, const QString& strFilePath)
     BeginCall();
     if (!ParseUrl(strUrl))
         return 0;
-    const QString path = PathWithQuery();
     WebRequest request;
-    Prepare(request, kDefaultTimeoutMs);
-    int r = Open(request, path, false);
-    if (r > 0) {
-        Status(QStringLiteral("Sending Request (GET)..."));
-        r = request.SendRequest({}, {});
-        if (r > 0)
-            r = ReadToFile(request, strFilePath);
-        request.CloseFile();
-    }
+    const int r = GetReply(request, kDefaultTimeoutMs,
+                           [&](Request& q) { return ReadToFile(q, strFilePath); });
     if (r <= 0)
         QFile::remove(strFilePath);
     return Finish(request, r, false);
@@ -398,46 +395,34 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile)
     BeginCall();
     if (!ParseUrl(strUrl))
         return 0;
-    const QString path = PathWithQuery();
     WebRequest request;
-    Prepare(request, kXmlTimeoutMs);
-    int r = Open(request, path, false);
     bool haveReply = false;
-    if (r > 0) {
-        Status(QStringLiteral("Sending Request (GET)..."));
-        r = request.SendRequest({}, {});
-        if (r > 0) {
-            std::unique_ptr<char[]> block(new char[kBlock + 1]);
-            for (;;) {
-                const int n = request.Read(block.get(), kBlock);
-                if (n < 0) {
-                    r = n;
-                    break;
-                }
-                if (n == 0)
-                    break;
-                request.m_strResponse.append(block.get(), n);
-                request.m_nBytesReceived += n;
-            }
+    const int r = GetReply(request, kXmlTimeoutMs, [&](Request& q) {
+        std::unique_ptr<char[]> block(new char[kBlock + 1]);
+        for (;;) {
+            const int n = q.Read(block.get(), kBlock);
+            if (n < 0)
+                return n;
+            if (n == 0)
+                break;
+            q.m_strResponse.append(block.get(), n);
+            q.m_nBytesReceived += n;
         }
-        if (r > 0) {
-            haveReply = true;
-            lks::text::CXmlDoc doc;
-            QString code;
-            if (!request.m_strResponse.isEmpty() && doc.Parse(request.m_strResponse)) {
-                if (const TiXmlElement* e = FindElement(doc.Root(), "resultCode"))
-                    code = doc.Text(e).trimmed();
-            }
-            if (code.isEmpty() || lks::text::ToInt(code) != 200) {
-                r = 0;  // the caller reads the code from the reply
-            } else if (!lks::text::WriteFileAtomic(strContentsFile, request.m_strResponse)) {
-                request.SetError(
-                    -6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(strContentsFile));
-                r = -1;
-            }
+        haveReply = true;
+        lks::text::CXmlDoc doc;
+        QString code;
+        if (!q.m_strResponse.isEmpty() && doc.Parse(q.m_strResponse)) {
+            if (const TiXmlElement* e = FindElement(doc.Root(), "resultCode"))
+                code = doc.Text(e).trimmed();
         }
-        request.CloseFile();
-    }
+        if (code.isEmpty() || lks::text::ToInt(code) != 200)
+            return 0;  // the caller reads the code from the reply
+        if (!lks::text::WriteFileAtomic(strContentsFile, q.m_strResponse)) {
+            q.SetError(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(strContentsFile));
+            return -1;
+        }
+        return 1;
+    });
     return Finish(request, r, haveReply);
 }
 
@@ -538,19 +523,15 @@ int CHttpForm::DownloadBook(const QString& strUrl, const QString& strBookFile,
     request.CloseFile();
 
     int result = 1;
-    if (serverError) {
-        request.SetError(lks::text::ToInt(header.mid(8, 3)), QString::fromLatin1(header));
-        sink.SetDownloadError(strKey, QString::fromLatin1(header));
+    if (serverError || failed) {
+        if (serverError)
+            request.SetError(lks::text::ToInt(header.mid(8, 3)), QString::fromLatin1(header));
+        sink.SetDownloadError(strKey,
+                              serverError ? QString::fromLatin1(header) : kDownloadRequestFailed);
         sink.SetRowStatus(strKey, kRowFailed);
         sink.MarkNotDownloaded(strKey);
         sink.EndWaitingDisplay(strKey);
-        result = 0;
-    } else if (failed) {
-        sink.SetDownloadError(strKey, kDownloadRequestFailed);
-        sink.SetRowStatus(strKey, kRowFailed);
-        sink.MarkNotDownloaded(strKey);
-        sink.EndWaitingDisplay(strKey);
-        result = readResult < 0 ? readResult : 0;
+        result = readResult < 0 ? readResult : 0;  // a server error leaves readResult at 0
     } else {
         sink.SetDownloadComplete(strKey);
         sink.SetDownloadDates(

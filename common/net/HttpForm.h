@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "common/net/HttpPostData.h"
 #include "common/net/Request.h"
@@ -68,6 +69,9 @@ private:
     void Prepare(Request& request, int nTimeoutMs) const;
     // Connect, OpenRequest, headers. Result of the failing step, or 1.
     int Open(Request& request, const QString& strPath, bool bPost);
+    // A GET of the path with the variables as its query, its reply taken by read. Result of
+    // the failing step, or of read.
+    int GetReply(Request& request, int nTimeoutMs, const std::function<int(Request&)>& read);
     void OfferHeaders(Request& request);
     void MergeCookieVariable(Request& request);
     int ReadText(Request& request);

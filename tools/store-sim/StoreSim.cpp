@@ -222,6 +222,14 @@ QByteArray Param(const Params& params, const char* name)
     return it == params.end() ? QByteArray() : it->second;
 }
 
+// The raw query of a request, as sent (without the "?").
+QByteArray QueryOf(const httplib::Request& req)
+{
+    const size_t q = req.target.find('?');
+    return q == std::string::npos ? QByteArray()
+                                  : QByteArray::fromStdString(req.target.substr(q + 1));
+}
+
 // Relative catalogue paths that the server may hand out: no way out of the folder.
 bool IsSafeRelativePath(const QString& path)
 {
@@ -326,18 +334,25 @@ struct CStoreSim::SImpl {
 
     XNode Interface(const QString& code, const Params& params);
     int CheckDevice(const QString& memberNo, const QString& puid);
+    void AddDevice(SAccountState& s, const QString& puid);  // with stateMutex held
+    const SSimBook* RequestedBook(const Params& p, const char* stackName = "stackNo") const;
     XNode DeviceCheck(const Params& p);
     XNode SignIn(const Params& p);
     XNode Deregister(const Params& p, bool withPassword);
-    XNode PurchaseList(const Params& p);
-    XNode DownloadComplete(const Params& p);
-    XNode DeleteBooks(const Params& p);
     XNode VersionCheck(const Params& p);
-    XNode Upload(const Params& p);
-    XNode UserData(const Params& p);
     XNode Notices(const Params& p);
-    XNode SaveLastPage(const Params& p);
-    XNode GetLastPage(const Params& p);
+
+    // Requests of a signed-in device: run under stateMutex once the device is known to be
+    // registered under the member; any other device gets the check's result code.
+    using DeviceRequest = XNode (SImpl::*)(const QString& memberNo, const Params& p);
+    XNode ForDevice(const Params& p, DeviceRequest request);
+    XNode PurchaseList(const QString& memberNo, const Params& p);
+    XNode DownloadComplete(const QString& memberNo, const Params& p);
+    XNode DeleteBooks(const QString& memberNo, const Params& p);
+    XNode Upload(const QString& memberNo, const Params& p);
+    XNode UserData(const QString& memberNo, const Params& p);
+    XNode SaveLastPage(const QString& memberNo, const Params& p);
+    XNode GetLastPage(const QString& memberNo, const Params& p);
     QByteArray BookFile(const Params& p, int forcedCode);
     QByteArray InterfaceTable(const QString& version, const QString& interfaceVersion) const;
     QString InterfaceUrl(const QString& code, const QString& group) const;
@@ -354,11 +369,16 @@ void CStoreSim::SImpl::LoadState()
     const QJsonObject all = root["accounts"].toObject();
     for (auto it = all.begin(); it != all.end(); ++it) {
         const QJsonObject o = it.value().toObject();
+        auto set = [&o](const char* name) {
+            std::set<QString> values;
+            for (const QJsonValue& v : o[name].toArray()) values.insert(v.toString());
+            return values;
+        };
         SAccountState s;
-        for (const QJsonValue& v : o["devices"].toArray()) s.devices.insert(v.toString());
-        for (const QJsonValue& v : o["deregistered"].toArray()) s.deregistered.insert(v.toString());
-        for (const QJsonValue& v : o["completed"].toArray()) s.completed.insert(v.toString());
-        for (const QJsonValue& v : o["deleted"].toArray()) s.deleted.insert(v.toString());
+        s.devices = set("devices");
+        s.deregistered = set("deregistered");
+        s.completed = set("completed");
+        s.deleted = set("deleted");
         const QJsonObject downloads = o["downloads"].toObject();
         for (auto d = downloads.begin(); d != downloads.end(); ++d)
             s.downloads[d.key()] = d.value().toInt();
@@ -470,6 +490,28 @@ int CStoreSim::SImpl::CheckDevice(const QString& memberNo, const QString& puid)
     return s.deregistered.count(puid) ? 512 : 511;
 }
 
+void CStoreSim::SImpl::AddDevice(SAccountState& s, const QString& puid)
+{
+    s.devices.insert(puid);
+    s.deregistered.erase(puid);
+    SaveState();
+}
+
+const SSimBook* CStoreSim::SImpl::RequestedBook(const Params& p, const char* stackName) const
+{
+    return catalogue.FindBook(Param(p, "ebFileNo").toInt(), Param(p, stackName).toInt());
+}
+
+XNode CStoreSim::SImpl::ForDevice(const Params& p, DeviceRequest request)
+{
+    const QString memberNo = QString::fromLatin1(Param(p, "memberNo"));
+    std::lock_guard lock(stateMutex);
+    const int code = CheckDevice(memberNo, QString::fromLatin1(Param(p, "puid")));
+    if (code != 200)
+        return Frame(code);
+    return (this->*request)(memberNo, p);
+}
+
 XNode CStoreSim::SImpl::DeviceCheck(const Params& p)
 {
     std::lock_guard lock(stateMutex);
@@ -496,9 +538,7 @@ XNode CStoreSim::SImpl::SignIn(const Params& p)
     if (!s.devices.count(puid)) {
         if (s.devices.size() >= 5)
             return Frame(527);
-        s.devices.insert(puid);
-        s.deregistered.erase(puid);
-        SaveState();
+        AddDevice(s, puid);
     }
     XNode root = Frame(200);
     root.Add("memberNo", account->memberNo);
@@ -532,13 +572,8 @@ XNode CStoreSim::SImpl::Deregister(const Params& p, bool withPassword)
     return Frame(200);
 }
 
-XNode CStoreSim::SImpl::PurchaseList(const Params& p)
+XNode CStoreSim::SImpl::PurchaseList(const QString& memberNo, const Params& p)
 {
-    const QString memberNo = QString::fromLatin1(Param(p, "memberNo"));
-    std::lock_guard lock(stateMutex);
-    const int code = CheckDevice(memberNo, QString::fromLatin1(Param(p, "puid")));
-    if (code != 200)
-        return Frame(code);
     const SSimAccount* account = catalogue.FindAccountByMember(memberNo);
     const SAccountState& s = StateOf(memberNo);
     XNode root = Frame(200);
@@ -579,15 +614,9 @@ XNode CStoreSim::SImpl::PurchaseList(const Params& p)
     return root;
 }
 
-XNode CStoreSim::SImpl::DownloadComplete(const Params& p)
+XNode CStoreSim::SImpl::DownloadComplete(const QString& memberNo, const Params& p)
 {
-    const QString memberNo = QString::fromLatin1(Param(p, "memberNo"));
-    std::lock_guard lock(stateMutex);
-    const int code = CheckDevice(memberNo, QString::fromLatin1(Param(p, "puid")));
-    if (code != 200)
-        return Frame(code);
-    const SSimBook* book =
-        catalogue.FindBook(Param(p, "ebFileNo").toInt(), Param(p, "stackNo").toInt());
+    const SSimBook* book = RequestedBook(p);
     if (!book)
         return Frame(570);
     SAccountState& s = StateOf(memberNo);
@@ -597,13 +626,8 @@ XNode CStoreSim::SImpl::DownloadComplete(const Params& p)
     return Frame(200);
 }
 
-XNode CStoreSim::SImpl::DeleteBooks(const Params& p)
+XNode CStoreSim::SImpl::DeleteBooks(const QString& memberNo, const Params& p)
 {
-    const QString memberNo = QString::fromLatin1(Param(p, "memberNo"));
-    std::lock_guard lock(stateMutex);
-    const int code = CheckDevice(memberNo, QString::fromLatin1(Param(p, "puid")));
-    if (code != 200)
-        return Frame(code);
     // delData is "stackNo:ebFileNo"
     static const QRegularExpression form("^(\\d+):(\\d+)$");
     const auto match = form.match(QString::fromLatin1(Param(p, "delData")));
@@ -640,13 +664,8 @@ XNode CStoreSim::SImpl::VersionCheck(const Params&)
     return root;
 }
 
-XNode CStoreSim::SImpl::Upload(const Params& p)
+XNode CStoreSim::SImpl::Upload(const QString& memberNo, const Params& p)
 {
-    const QString memberNo = QString::fromLatin1(Param(p, "memberNo"));
-    std::lock_guard lock(stateMutex);
-    const int code = CheckDevice(memberNo, QString::fromLatin1(Param(p, "puid")));
-    if (code != 200)
-        return Frame(code);
     // The form encoding is undone already; xmlBody carries a second encoding of its own.
     const QByteArray body = PercentDecode(Param(p, "xmlBody"));
     const QByteArray dataTp = Param(p, "dataTp");
@@ -657,8 +676,7 @@ XNode CStoreSim::SImpl::Upload(const Params& p)
         s.hasShelves = true;
         s.shelves = body;
     } else if (dataTp == "02") {
-        const SSimBook* book =
-            catalogue.FindBook(Param(p, "ebFileNo").toInt(), Param(p, "stackSeq").toInt());
+        const SSimBook* book = RequestedBook(p, "stackSeq");
         if (!book)
             return Frame(570);
         if (!body.contains("<ebookcontent"))
@@ -671,13 +689,8 @@ XNode CStoreSim::SImpl::Upload(const Params& p)
     return Frame(200);
 }
 
-XNode CStoreSim::SImpl::UserData(const Params& p)
+XNode CStoreSim::SImpl::UserData(const QString& memberNo, const Params& p)
 {
-    const QString memberNo = QString::fromLatin1(Param(p, "memberNo"));
-    std::lock_guard lock(stateMutex);
-    const int code = CheckDevice(memberNo, QString::fromLatin1(Param(p, "puid")));
-    if (code != 200)
-        return Frame(code);
     const SSimAccount* account = catalogue.FindAccountByMember(memberNo);
     const SAccountState& s = StateOf(memberNo);
     const QByteArray dataTp = Param(p, "dataTp");
@@ -692,8 +705,7 @@ XNode CStoreSim::SImpl::UserData(const Params& p)
             shelves = "<MyLibrary></MyLibrary>";
         content.AddRaw("xmlBody", shelves);
     } else if (dataTp == "02") {
-        const SSimBook* book =
-            catalogue.FindBook(Param(p, "ebFileNo").toInt(), Param(p, "stackSeq").toInt());
+        const SSimBook* book = RequestedBook(p, "stackSeq");
         if (!book)
             return Frame(570);
         content.Add("stackNo", QString::number(book->stackNo));
@@ -741,15 +753,9 @@ XNode CStoreSim::SImpl::Notices(const Params&)
     return root;
 }
 
-XNode CStoreSim::SImpl::SaveLastPage(const Params& p)
+XNode CStoreSim::SImpl::SaveLastPage(const QString& memberNo, const Params& p)
 {
-    const QString memberNo = QString::fromLatin1(Param(p, "memberNo"));
-    std::lock_guard lock(stateMutex);
-    const int code = CheckDevice(memberNo, QString::fromLatin1(Param(p, "puid")));
-    if (code != 200)
-        return Frame(code);
-    const SSimBook* book =
-        catalogue.FindBook(Param(p, "ebFileNo").toInt(), Param(p, "stackNo").toInt());
+    const SSimBook* book = RequestedBook(p);
     if (!book)
         return Frame(570);
     SLastPage page;
@@ -762,15 +768,9 @@ XNode CStoreSim::SImpl::SaveLastPage(const Params& p)
     return Frame(200);
 }
 
-XNode CStoreSim::SImpl::GetLastPage(const Params& p)
+XNode CStoreSim::SImpl::GetLastPage(const QString& memberNo, const Params& p)
 {
-    const QString memberNo = QString::fromLatin1(Param(p, "memberNo"));
-    std::lock_guard lock(stateMutex);
-    const int code = CheckDevice(memberNo, QString::fromLatin1(Param(p, "puid")));
-    if (code != 200)
-        return Frame(code);
-    const SSimBook* book =
-        catalogue.FindBook(Param(p, "ebFileNo").toInt(), Param(p, "stackNo").toInt());
+    const SSimBook* book = RequestedBook(p);
     if (!book)
         return Frame(570);
     XNode root = Frame(200);
@@ -798,8 +798,7 @@ QByteArray CStoreSim::SImpl::BookFile(const Params& p, int forcedCode)
     std::lock_guard lock(stateMutex);
     if (!catalogue.FindAccountByMember(memberNo))
         return header(531);
-    const SSimBook* book =
-        catalogue.FindBook(Param(p, "ebFileNo").toInt(), Param(p, "stackNo").toInt());
+    const SSimBook* book = RequestedBook(p);
     if (!book)
         return header(553);
     if (!book->downEndDts.isEmpty() && book->downEndDts < NowUtcStamp())
@@ -825,23 +824,23 @@ XNode CStoreSim::SImpl::Interface(const QString& code, const Params& p)
     if (code == "PCVIEWER_0003")
         return Deregister(p, true);
     if (code == "PCVIEWER_0004")
-        return PurchaseList(p);
+        return ForDevice(p, &SImpl::PurchaseList);
     if (code == "PCVIEWER_0011")
-        return DownloadComplete(p);
+        return ForDevice(p, &SImpl::DownloadComplete);
     if (code == "PCVIEWER_0024")
-        return DeleteBooks(p);
+        return ForDevice(p, &SImpl::DeleteBooks);
     if (code == "PCVIEWER_0027")
         return VersionCheck(p);
     if (code == "PCVIEWER_0031")
-        return Upload(p);
+        return ForDevice(p, &SImpl::Upload);
     if (code == "PCVIEWER_0032")
-        return UserData(p);
+        return ForDevice(p, &SImpl::UserData);
     if (code == "PCVIEWER_0034")
         return Notices(p);
     if (code == "PCVIEWER_0036")
-        return SaveLastPage(p);
+        return ForDevice(p, &SImpl::SaveLastPage);
     if (code == "PCVIEWER_0037")
-        return GetLastPage(p);
+        return ForDevice(p, &SImpl::GetLastPage);
     if (code == "PCVIEWER_0043")
         return Deregister(p, false);
     return Frame(501);
@@ -870,9 +869,7 @@ void CStoreSim::SImpl::HandleAdmin(const httplib::Request& req, httplib::Respons
     }
     const QString path = QString::fromStdString(req.path);
     Params params;
-    const size_t q = req.target.find('?');
-    if (q != std::string::npos)
-        ParseQuery(QByteArray::fromStdString(req.target.substr(q + 1)), &params);
+    ParseQuery(QueryOf(req), &params);
     if (path == "/admin/faults" && req.method == "POST") {
         std::vector<SFault> list;
         QString error;
@@ -919,9 +916,7 @@ void CStoreSim::SImpl::Handle(const httplib::Request& req, httplib::Response& re
     entry.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     entry.method = QString::fromStdString(req.method);
     entry.path = path;
-    const size_t q = req.target.find('?');
-    if (q != std::string::npos)
-        entry.query = QByteArray::fromStdString(req.target.substr(q + 1));
+    entry.query = QueryOf(req);
     entry.body = QByteArray::fromStdString(req.body);
     entry.userAgent = QString::fromStdString(req.get_header_value("User-Agent"));
 
@@ -1191,10 +1186,7 @@ bool CStoreSim::RegisterDevice(const QString& userId, const QString& puid)
     if (!account || puid.isEmpty())
         return false;
     std::lock_guard lock(m_pImpl->stateMutex);
-    SAccountState& s = m_pImpl->StateOf(account->memberNo);
-    s.devices.insert(puid);
-    s.deregistered.erase(puid);
-    m_pImpl->SaveState();
+    m_pImpl->AddDevice(m_pImpl->StateOf(account->memberNo), puid);
     return true;
 }
 
