@@ -214,6 +214,7 @@ void CHttpForm::Prepare(Request& request, int nTimeoutMs) const
     request.m_pUserData = m_pUserData;
     request.m_pfnProgress = m_pfnProgress;
     request.m_pfnStatus = m_pfnStatus;
+    request.m_pStop = m_pStop;
 }
 
 void CHttpForm::Status(const QString& strText) const

@@ -57,6 +57,8 @@ public:
 
     void SetKeepCookies(bool bKeep) { m_bKeepCookies = bKeep; }
     void SetCallbacks(ProgressCallback pfnProgress, StatusCallback pfnStatus, void* pUserData);
+    // A worker's stop flag: once set, the running and every later exchange fails at once.
+    void SetStopFlag(const std::atomic<bool>* pStop) { m_pStop = pStop; }
 
     // Address parsing: an absolute address replaces scheme, host and path, a relative one the
     // path only. False (error set) for an invalid address.
@@ -92,6 +94,7 @@ private:
     VariableMap m_mapVariables;
     QStringList m_arrNames;
     bool m_bKeepCookies = false;
+    const std::atomic<bool>* m_pStop = nullptr;
     ProgressCallback m_pfnProgress = nullptr;
     StatusCallback m_pfnStatus = nullptr;
     void* m_pUserData = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 namespace lks::net {
@@ -69,6 +70,9 @@ public:
     void* m_pUserData = nullptr;
     ProgressCallback m_pfnProgress = nullptr;
     StatusCallback m_pfnStatus = nullptr;
+    // Set by the owner of the calling thread to give up at once (program exit): a transfer
+    // waiting for bytes checks it between polls.
+    const std::atomic<bool>* m_pStop = nullptr;
 };
 
 // Builds the base address text for a scheme flag, host and port.

@@ -221,6 +221,12 @@ bool WebRequest::Pump(Done done)
         if (done())
             return true;
 
+        if (m_pStop && m_pStop->load()) {
+            m_bDone = true;
+            m_result = CURLE_ABORTED_BY_CALLBACK;
+            SetError(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("Operation cancelled"));
+            return false;
+        }
         if (!m_bPeerConnected) {
             // Until the connection stands, the connect time-out of the handle applies.
             curl_off_t t = 0;

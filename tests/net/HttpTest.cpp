@@ -1,6 +1,11 @@
 // The HTTP transport and forms against a local server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <thread>
+
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -259,6 +264,24 @@ TEST_F(HttpTest, TimeOutIsTheLongestGapBetweenBytes)
             EXPECT_EQ(req.m_nErrorCode, CURLE_OPERATION_TIMEDOUT);
         }
     }
+}
+
+// A worker asked to stop at exit must not sit out a book's 300 s idle limit.
+TEST_F(HttpTest, StopFlagEndsAStalledTransferAtOnce)
+{
+    std::atomic<bool> stop{false};
+    CHttpForm form(server.Base(), 80);
+    form.SetStopFlag(&stop);
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_LE(form.GetToFile("/stall", lkstest::SystemRoot() + "/stalled.bin"), 0);
+    stopper.join();
+    EXPECT_LT(timer.elapsed(), 4000);  // the stall lasts 6 s
+    EXPECT_EQ(form.GetErrorCode(), CURLE_ABORTED_BY_CALLBACK);
 }
 
 TEST_F(HttpTest, RedirectsAreFollowedOnlyToHttp)
