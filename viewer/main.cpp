@@ -1,7 +1,22 @@
 #include <QApplication>
 
+#include "platform/AppInit.h"
+#include "platform/TermSignal.h"
+#include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/OrvexBooksReaderDlg.h"
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    QApplication qapp(argc, argv);
+    lks::platform::InitGuiProcess();
+    // The main window's end, not the last hidden window, ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    COrvexBooksReaderApp app;
+    // SIGTERM takes the same path as closing the main window.
+    lks::platform::InstallTermHandler([&app] {
+        if (app.m_pMainDlg)
+            app.m_pMainDlg->close();
+    });
+    return app.Run();
 }

@@ -1,0 +1,261 @@
+// download.xml, file versions, reading progress, the reader's arguments and the reading-data
+// reply, without a server.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "TestSupport.h"
+#include "common/text/AtomicFile.h"
+#include "common/text/Cp949.h"
+#include "viewer/core/DownloadInfo.h"
+#include "viewer/core/ReaderCommandLine.h"
+#include "viewer/core/SyncToPC.h"
+
+using namespace lks::viewer;
+
+namespace {
+
+QString TempPath(const QString& name)
+{
+    return lkstest::SystemRoot() + QLatin1Char('/') + name;
+}
+
+QByteArray Read(const QString& path)
+{
+    QByteArray bytes;
+    lks::text::ReadWholeFile(path, &bytes);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(DownloadXml, RoundTripKeepsEveryFieldInKeyOrder)
+{
+    DownloadInfoMap map;
+    map["1234_5678"] = {"20261212101010", "20261212111111", 1, "1.10"};
+    map["1001_1"] = {"20260101000000", "20260101000000", 0, ""};
+    map["99_1"] = {"x", "y", 1, "2.0"};
+    const QString path = TempPath("download.xml");
+    ASSERT_TRUE(WriteDownloadInfoXml(path, map));
+
+    DownloadInfoMap read;
+    ASSERT_TRUE(ReadDownloadInfoXml(path, &read));
+    EXPECT_EQ(read, map);
+
+    const QByteArray bytes = Read(path);
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"euc-kr\" ?>") ||
+                bytes.startsWith("<?xml version=\"1.0\" encoding=\"euc-kr\"?>"))
+        << bytes.constData();
+    // Attributes in the file's order, entries in key order.
+    EXPECT_TRUE(bytes.contains("<ebFileNo name=\"1001_1\" firstDate=\"20260101000000\" "
+                               "lastDate=\"20260101000000\" completed=\"0\" fileVer=\"\" />") ||
+                bytes.contains("<ebFileNo name=\"1001_1\" firstDate=\"20260101000000\" "
+                               "lastDate=\"20260101000000\" completed=\"0\" fileVer=\"\"/>"))
+        << bytes.constData();
+    EXPECT_LT(bytes.indexOf("1001_1"), bytes.indexOf("1234_5678"));
+    EXPECT_LT(bytes.indexOf("1234_5678"), bytes.indexOf("99_1"));
+}
+
+TEST(DownloadXml, ReadsLikeTheRelayout)
+{
+    // "completed" missing still records the book (completed 0); the siblings after the first
+    // ebFileNo are read whatever their name; a later duplicate wins.
+    const QString path = TempPath("download.xml");
+    ASSERT_TRUE(lks::text::WriteFileAtomic(
+        path,
+        "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n"
+        "<DownloadedContents><MyContents>"
+        "<other name=\"0_0\" firstDate=\"skipped\"/>"
+        "<ebFileNo name=\"1_1\" firstDate=\"a\" lastDate=\"b\" fileVer=\"1.0\"/>"
+        "<book name=\"2_2\" firstDate=\"c\" completed=\" 1x\"/>"
+        "<ebFileNo name=\"1_1\" firstDate=\"d\" completed=\"1\"/>"
+        "</MyContents></DownloadedContents>"));
+    DownloadInfoMap map;
+    ASSERT_TRUE(ReadDownloadInfoXml(path, &map));
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map["1_1"], (ST_DOWNLOAD_INFO{"d", "", 1, ""}));
+    EXPECT_EQ(map["2_2"], (ST_DOWNLOAD_INFO{"c", "", 1, ""}));
+}
+
+TEST(DownloadXml, EmptyAndMissing)
+{
+    const QString path = TempPath("download.xml");
+    ASSERT_TRUE(WriteDownloadInfoXml(path, {}));
+    const QByteArray bytes = Read(path);
+    EXPECT_TRUE(bytes.contains("<DownloadedContents>")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("<MyContents />") || bytes.contains("<MyContents/>") ||
+                bytes.contains("<MyContents></MyContents>"))
+        << bytes.constData();
+
+    DownloadInfoMap map;
+    map["x"] = {};
+    EXPECT_FALSE(ReadDownloadInfoXml(TempPath("missing.xml"), &map));
+    EXPECT_TRUE(map.empty());
+    ASSERT_TRUE(lks::text::WriteFileAtomic(path, "<DownloadedContents><MyCon"));
+    EXPECT_FALSE(ReadDownloadInfoXml(path, &map));
+    EXPECT_TRUE(map.empty());
+}
+
+TEST(DownloadXml, KoreanFileVersionSurvivesCp949)
+{
+    DownloadInfoMap map;
+    map["1_1"] = {"a", "b", 1, QStringLiteral("개정 2판")};
+    const QString path = TempPath("download.xml");
+    ASSERT_TRUE(WriteDownloadInfoXml(path, map));
+    EXPECT_TRUE(Read(path).contains(lks::text::ToCp949(QStringLiteral("개정 2판"))));
+    DownloadInfoMap read;
+    ASSERT_TRUE(ReadDownloadInfoXml(path, &read));
+    EXPECT_EQ(read, map);
+}
+
+TEST(FileVersion, ComparesPartByPartAsNumbers)
+{
+    struct Case {
+        const char* local;
+        const char* server;
+        bool newer;
+    } cases[] = {
+        {"1.9", "1.10", true},  // the old rule's own example still holds
+        {"1.5", "2.0", true},
+        {"", "1.0", true},      // no local version: any server version is
+                                // newer
+        {"1.10", "2.0", true},  // the whole-number rule said 110 > 20
+        {"2.0", "1.10", false},
+        {"1.0", "1", false},
+        {"1.0", "1.0.1", true},
+        {" 1.2 ", "1.2", false},
+        {"1.2", "", false},
+        {"", "", false},
+        {"3.0", "2.99", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsServerVersionNewer(QString::fromLatin1(c.local), QString::fromLatin1(c.server)),
+                  c.newer)
+            << c.local << " vs " << c.server;
+}
+
+TEST(ReadingProgress, FromLastPage)
+{
+    struct Case {
+        const char* xml;
+        int progress;
+    } cases[] = {
+        {"<ebookcontent><lastpage pageno=\"0\" pagecount=\"10\"/></ebookcontent>", 2},
+        {"<ebookcontent><lastpage pageno=\"4\" pagecount=\"10\"/></ebookcontent>", 6},
+        {"<ebookcontent><lastpage pageno=\"2\" pagecount=\"10\"/></ebookcontent>", 4},
+        {"<ebookcontent><lastpage pageno=\"6\" pagecount=\"10\"/></ebookcontent>", 7},
+        {"<ebookcontent><lastpage pageno=\"9\" pagecount=\"10\"/></ebookcontent>", 11},
+        {"<ebookcontent><lastpage pageno=\"0\" pagecount=\"300\"/></ebookcontent>", 1},
+        {"<ebookcontent><lastpage pageno=\"3\" pagecount=\"0\"/></ebookcontent>", 0},
+        {"<ebookcontent><lastpage pageno=\"3\"/></ebookcontent>", 0},
+        {"<ebookcontent/>", 0},
+        {"not xml", 0},
+    };
+    const QString path = TempPath("1_1.ipd");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(lks::text::WriteFileAtomic(path, QByteArray("<?xml version=\"1.0\" "
+                                                                "encoding=\"UTF-8\"?>\n") +
+                                                         c.xml));
+        EXPECT_EQ(GetReadingProgress(path), c.progress) << c.xml;
+    }
+    EXPECT_EQ(GetReadingProgress(TempPath("none.ipd")), 0);
+}
+
+TEST(ReaderArguments, OneArgumentPerValue)
+{
+    // A title with a double quote, a blank and a switch-like word stays one argument.
+    const QString title = QStringLiteral("책 \"제목\" /stackno 1");
+    EXPECT_EQ(
+        LibraryReaderArguments("/data/Contents/1234_5678.lkb", title, 5678, 1234, "epub", "1.10"),
+        (QStringList{"/data/Contents/1234_5678.lkb", "/ebname", title, "/stackno", "5678",
+                     "/ebfileno", "1234", "/contenttype", "epub", "/filever", "1.10"}));
+    EXPECT_EQ(
+        LocalFileReaderArguments("/home/u/My Book.PDF"),
+        (QStringList{"/home/u/My Book.PDF", "/ebname", "My Book.PDF", "/contenttype", "pdf"}));
+    EXPECT_EQ(LocalFileReaderArguments("/home/u/noext"),
+              (QStringList{"/home/u/noext", "/ebname", "noext", "/contenttype", ""}));
+    EXPECT_EQ(ReaderWindowTitle("My Book.PDF"), "My Book.PDF - LARKSPIRE");
+    EXPECT_EQ(ReaderProgramPath("/opt/lks"), "/opt/lks/Larkspire PC Reader");
+    // By default the reader is the one beside the running program.
+    EXPECT_EQ(ReaderProgramPath(), QCoreApplication::applicationDirPath() + "/Larkspire PC Reader");
+}
+
+namespace {
+
+QByteArray Reply(const QByteArray& code, const QByteArray& contents)
+{
+    return "<?xml version=\"1.0\" encoding=\"euc-kr\"?><ebook-response><result><resultCode>" +
+           code + "</resultCode><resultMsg>ok</resultMsg></result><myContents>" + contents +
+           "</myContents></ebook-response>";
+}
+
+QByteArray Content(const QByteArray& tp, const QByteArray& body, const QByteArray& end)
+{
+    return "<content><dataTp>" + tp +
+           "</dataTp><stackNo>5</stackNo><ebFileNo>1234</ebFileNo>"
+           "<xmlBody>" +
+           body + end + "</content>";
+}
+
+}  // namespace
+
+TEST(SyncToPCReply, CutsTheReadingDataWhateverTheEndTagCase)
+{
+    const QByteArray data = lks::text::ToCp949(
+        QStringLiteral("<ebookcontent><lastpage pageno=\"3\" pagecount=\"9\"/><bookmarks>"
+                       "<bookmark pageno=\"1\"><Contents><![CDATA[한글 메모]]></Contents>"
+                       "</bookmark></bookmarks></ebookcontent>"));
+    const QByteArray expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + lks::text::FromCp949(data).toUtf8();
+    for (const char* end : {"</xmlbody>", "</xmlBody>", "</XMLBODY>"}) {
+        SSyncToPCReply r;
+        ASSERT_TRUE(ParseSyncToPCReply(Reply("200", Content("02", data, end)), &r)) << end;
+        ASSERT_EQ(r.contents.size(), 1u);
+        EXPECT_EQ(r.contents[0].dataTp, "02");
+        EXPECT_EQ(r.contents[0].ebFileNo, 1234);
+        EXPECT_EQ(r.contents[0].stackNo, 5);
+        EXPECT_TRUE(r.bHasIpd) << end;
+        EXPECT_EQ(r.ipdFile, expected) << end;
+    }
+}
+
+TEST(SyncToPCReply, NothingToWriteWhenTheDataCannotBeCut)
+{
+    struct Case {
+        QByteArray reply;
+        bool ok;
+    } cases[] = {
+        // no <ebookcontent> in the body
+        {Reply("200", Content("02", "<other/>", "</xmlbody>")), true},
+        // the body never ends
+        {Reply("200",
+               "<content><dataTp>02</dataTp><stackNo>5</stackNo><ebFileNo>1</ebFileNo>"
+               "<xmlBody><ebookcontent><lastpage pageno=\"1\" pagecount=\"2\"/>"
+               "</ebookcontent></content>"),
+         false},
+        // refused
+        {Reply("512", ""), false},
+        {"Service temporarily unavailable", false},
+    };
+    for (const Case& c : cases) {
+        SSyncToPCReply r;
+        EXPECT_EQ(ParseSyncToPCReply(c.reply, &r), c.ok) << c.reply.constData();
+        EXPECT_FALSE(r.bHasIpd) << c.reply.constData();
+    }
+}
+
+TEST(SyncToPCReply, ShelvesAreWrapped)
+{
+    SSyncToPCReply r;
+    ASSERT_TRUE(ParseSyncToPCReply(
+        Reply("200",
+              "<content><dataTp>01</dataTp><stackNo>0</stackNo><ebFileNo>0</ebFileNo>"
+              "<xmlBody><MyLibrary><Folder name=\"a\"/></MyLibrary></xmlBody></content>"),
+        &r));
+    ASSERT_TRUE(r.bHasShelves);
+    EXPECT_EQ(r.shelvesXml,
+              "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<TessalyPCViewerSyncData>\n"
+              "<MyLibrary><Folder name=\"a\"/></MyLibrary></TessalyPCViewerSyncData>");
+    EXPECT_FALSE(r.bHasIpd);
+}

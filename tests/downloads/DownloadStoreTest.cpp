@@ -1,0 +1,542 @@
+// Downloads, opening and deleting books against the store simulator, with a program named like
+// the reader that records how it was started.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "DownloadTestHost.h"
+#include "TestSupport.h"
+#include "common/text/AtomicFile.h"
+#include "platform/WindowDirectory.h"
+#include "viewer/core/DownloadInfo.h"
+
+using namespace lks::viewer;
+using dltest::ReadFile;
+using dltest::WaitFor;
+using dltest::WaitForWorkers;
+
+namespace {
+
+const QString kBook1 = QStringLiteral("1001_1");
+const QString kBook2 = QStringLiteral("1002_2");
+const QString kBook3 = QStringLiteral("1234_5678");
+
+class DownloadStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_strReaderLog = lkstest::SystemRoot() + QStringLiteral("/reader.log");
+        qputenv("LKS_STUB_READER_LOG", m_strReaderLog.toLocal8Bit());
+        qunsetenv("LKS_STUB_READER_STAY_MS");
+        QString error;
+        ASSERT_TRUE(f.Start(dltest::DefaultBooks(), &error)) << error.toStdString();
+    }
+
+    CBookActions& Actions() { return *f.m_pActions; }
+    dltest::CTestHost& Host() { return f.m_host; }
+
+    QString BookPath(const QString& key) { return BookFilePath(Host().ContentsDir(), key); }
+    QString IpdPath(const QString& key) { return IpdFilePath(Host().ContentsDir(), key); }
+    QString XmlPath() { return DownloadXmlPath(Host().MyebookDir()); }
+    QByteArray Served(int i) { return f.m_arrBooks[size_t(i)].bytes; }
+
+    DownloadInfoMap Recorded()
+    {
+        DownloadInfoMap map;
+        ReadDownloadInfoXml(XmlPath(), &map);
+        return map;
+    }
+
+    // Each start of the reader: its arguments; "activate"/"closed" lines are left out.
+    std::vector<QStringList> ReaderStarts()
+    {
+        std::vector<QStringList> starts;
+        for (const QByteArray& line : ReadFile(m_strReaderLog).split('\n'))
+            if (line.startsWith('['))
+                starts.push_back(
+                    QVariant(QJsonDocument::fromJson(line).array().toVariantList()).toStringList());
+        return starts;
+    }
+    bool ReaderLogHas(const QByteArray& prefix)
+    {
+        for (const QByteArray& line : ReadFile(m_strReaderLog).split('\n'))
+            if (line.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    // Downloads one book without opening it and waits for the end.
+    void DownloadQuietly(const QString& key)
+    {
+        Actions().SetNoOpenAfterDownload(true);
+        Actions().OnMenuMybookDownload(key);
+        ASSERT_TRUE(WaitForWorkers());
+        ASSERT_TRUE(Actions().HasDownloadInfo(key));
+    }
+
+    // A downloaded book put in place by hand: file, per-book file and download.xml entry.
+    void PlaceDownloaded(const QString& key, const QString& fileVer, const QByteArray& ipd = {})
+    {
+        ASSERT_TRUE(lks::text::WriteFileAtomic(BookPath(key), "book " + key.toLatin1()));
+        if (!ipd.isEmpty()) {
+            ASSERT_TRUE(lks::text::WriteFileAtomic(IpdPath(key), ipd));
+        }
+        DownloadInfoMap map = Recorded();
+        map[key] = {"20000101000000", "20000101000000", 1, fileVer};
+        ASSERT_TRUE(WriteDownloadInfoXml(XmlPath(), map));
+        Actions().ReloadDownloadInfo();
+    }
+
+    std::vector<QByteArray> Queries(const QString& codeOrPath)
+    {
+        std::vector<QByteArray> out;
+        for (const auto& r : f.Requests())
+            if (r.code == codeOrPath || r.path == codeOrPath)
+                out.push_back(r.query);
+        return out;
+    }
+
+    dltest::CStoreFixture f;
+    QString m_strReaderLog;
+};
+
+}  // namespace
+
+TEST_F(DownloadStore, OneBookIsStoredRecordedAndOpened)
+{
+    ASSERT_EQ(Host().ListOf(kBook1), 2);
+    Actions().OnMenuMybookDownload(kBook1);
+    ASSERT_TRUE(WaitFor([&] { return ReaderLogHas("closed"); }));
+    ASSERT_TRUE(WaitForWorkers());
+
+    // The file is the served body without its 20-byte header; no ".part" is left.
+    EXPECT_EQ(ReadFile(BookPath(kBook1)), Served(0));
+    EXPECT_FALSE(QFileInfo::exists(BookPath(kBook1) + ".part"));
+    // The per-book file is the server's reading data, as UTF-8 with its declaration.
+    EXPECT_EQ(ReadFile(IpdPath(kBook1)),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + f.m_arrBooks[0].reading.toUtf8());
+
+    const DownloadInfoMap map = Recorded();
+    ASSERT_EQ(map.size(), 1u);
+    const ST_DOWNLOAD_INFO& e = map.at(kBook1);
+    EXPECT_EQ(e.completed, 1);
+    EXPECT_EQ(e.fileVer, "1.0");
+    EXPECT_EQ(e.firstDate.size(), 14);
+    EXPECT_GE(e.lastDate, e.firstDate);
+    EXPECT_EQ(Host().ListOf(kBook1), 1);
+    EXPECT_EQ(Host().LastDate(kBook1), e.lastDate);
+
+    const SBookViewState s = Actions().ViewState(kBook1);
+    EXPECT_TRUE(s.bDownloaded);
+    EXPECT_FALSE(s.bDownloading);
+    EXPECT_EQ(s.strRowStatus, QStringLiteral("완료"));
+
+    // Exactly the reader's switches and values, each one argument.
+    const auto starts = ReaderStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0],
+              (QStringList{BookPath(kBook1), "/ebname", QStringLiteral("첫째 책"), "/stackno", "1",
+                           "/ebfileno", "1001", "/contenttype", "epub", "/filever", "1.0"}));
+
+    // The server saw the book, the completion report and the reading-data request, in order.
+    std::vector<QString> order;
+    for (const auto& r : f.Requests()) order.push_back(r.code.isEmpty() ? r.path : r.code);
+    EXPECT_EQ(order,
+              (std::vector<QString>{"/ebook/download.do", "PCVIEWER_0011", "PCVIEWER_0032"}));
+    EXPECT_TRUE(Queries("PCVIEWER_0011")[0].endsWith(
+        "&puid=0011AABBCCDD&memberNo=M%2B100&stackNo=1&ebFileNo=1001"))
+        << Queries("PCVIEWER_0011")[0].constData();
+    EXPECT_TRUE(Queries("PCVIEWER_0032")[0].endsWith(
+        "&puid=0011AABBCCDD&memberNo=M%2B100&dataTp=02&stackSeq=1&ebFileNo=1001"))
+        << Queries("PCVIEWER_0032")[0].constData();
+    EXPECT_TRUE(Host().Boxes().empty());
+}
+
+TEST_F(DownloadStore, NoOpenFlagSkipsOneOpenThenClears)
+{
+    Actions().SetNoOpenAfterDownload(true);
+    Actions().OnMenuMybookDownload(kBook2);
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_TRUE(Actions().HasDownloadInfo(kBook2));
+    EXPECT_FALSE(Actions().NoOpenAfterDownload());
+    EXPECT_TRUE(ReaderStarts().empty());
+
+    // The next download opens its book again.
+    Actions().OnMenuMybookDownload(kBook3);
+    ASSERT_TRUE(WaitFor([&] { return ReaderLogHas("closed"); }));
+    ASSERT_TRUE(WaitForWorkers());
+    const auto starts = ReaderStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].value(2), QStringLiteral("셋째"));
+}
+
+TEST_F(DownloadStore, RefusedDownloadCommands)
+{
+    Actions().OnMenuMybookDownload(QString());
+    PlaceDownloaded(kBook1, "1.0");
+    Actions().OnMenuMybookDownload(kBook1);
+    Host().m_bOnline = false;
+    Actions().OnMenuMybookDownload(kBook2);
+    Actions().OnMenuMybookDownloadAll();
+    ASSERT_TRUE(WaitForWorkers());
+
+    const auto boxes = Host().Boxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("책을 선택 후 다운로드 해 주세요."));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("이미 다운로드 되었습니다."));
+    EXPECT_EQ(boxes[2].text, QStringLiteral("네트워크 오류로 다운로드할 수 없습니다."));
+    EXPECT_EQ(boxes[3].text, QStringLiteral("네트워크 오류로 다운로드할 수 없습니다."));
+    for (const auto& b : boxes) EXPECT_EQ(b.caption, "tessaly PC");
+    EXPECT_TRUE(f.Requests().empty());
+}
+
+TEST_F(DownloadStore, FailedDownloadsRecordNothing)
+{
+    struct Case {
+        const char* fault;
+        QString text;
+    } cases[] = {
+        {"/ebook/download.do result=550", QStringLiteral("<RESULT>550</RESULT>")},
+        {"/ebook/download.do status=404", QStringLiteral("다운로드 요청 실패")},
+        {"/ebook/download.do notxml", QStringLiteral("다운로드 요청 실패")},  // no header at all
+        {"/ebook/download.do close", QStringLiteral("다운로드 요청 실패")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        f.Fault(QString::fromLatin1(c.fault));
+        const size_t boxesBefore = Host().Boxes().size();
+        Actions().OnMenuMybookDownload(kBook2);
+        ASSERT_TRUE(WaitForWorkers());
+
+        EXPECT_FALSE(QFileInfo::exists(BookPath(kBook2)));
+        EXPECT_FALSE(QFileInfo::exists(BookPath(kBook2) + ".part"));
+        EXPECT_FALSE(QFileInfo::exists(IpdPath(kBook2)));
+        EXPECT_FALSE(QFileInfo::exists(XmlPath()));
+        EXPECT_FALSE(Actions().HasDownloadInfo(kBook2));
+        EXPECT_EQ(Host().ListOf(kBook2), 2);
+        EXPECT_EQ(Actions().DownloadErrors()[kBook2], c.text);
+        const SBookViewState s = Actions().ViewState(kBook2);
+        EXPECT_FALSE(s.bDownloaded);
+        EXPECT_FALSE(s.bDownloading);
+        EXPECT_EQ(s.strRowStatus, QStringLiteral("실패"));
+        // The one-book download tells the user the failure text.
+        const auto boxes = Host().Boxes();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.back().text, c.text);
+        EXPECT_EQ(boxes.back().caption, "tessaly PC");
+    }
+    EXPECT_EQ(f.CountRequests("PCVIEWER_0011"), 0);
+    EXPECT_EQ(f.CountRequests("PCVIEWER_0032"), 0);
+    EXPECT_TRUE(ReaderStarts().empty());
+}
+
+TEST_F(DownloadStore, CutReDownloadKeepsTheGoodCopy)
+{
+    DownloadQuietly(kBook1);
+    const QByteArray before = ReadFile(BookPath(kBook1));
+    const QByteArray xmlBefore = ReadFile(XmlPath());
+    ASSERT_EQ(before, Served(0));
+
+    // The server has a newer file; the update is asked for and its body breaks off.
+    {
+        std::lock_guard<std::mutex> lock(Host().m_mutex);
+        Host().m_mapBooks[kBook1].fileVer = QStringLiteral("1.1");
+    }
+    f.Fault(QStringLiteral("/ebook/download.do cut=150000"));
+    Actions().RunTessaly(kBook1);
+    ASSERT_TRUE(WaitForWorkers());
+
+    const auto boxes = Host().Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("새로운 파일이 업데이트 되었습니다.\n\n다운로드 하시겠습니까?"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("다운로드 요청 실패"));
+    EXPECT_EQ(ReadFile(BookPath(kBook1)), before);
+    EXPECT_FALSE(QFileInfo::exists(BookPath(kBook1) + ".part"));
+    EXPECT_EQ(ReadFile(XmlPath()), xmlBefore);
+    EXPECT_EQ(Host().ListOf(kBook1), 1);
+    EXPECT_TRUE(Actions().ViewState(kBook1).bDownloaded);
+    EXPECT_TRUE(ReaderStarts().empty());
+}
+
+TEST_F(DownloadStore, DownloadAllGoesOnAfterAFailureAndEndsOnce)
+{
+    f.Fault(QStringLiteral("/ebook/download.do result=550 count=1"));
+    Actions().OnMenuMybookDownloadAll();
+    ASSERT_TRUE(WaitForWorkers(60000));
+
+    // In key order; the first fails, the others are stored and recorded.
+    const auto books = Queries("/ebook/download.do");
+    ASSERT_EQ(books.size(), 3u);
+    EXPECT_TRUE(books[0].contains("ebFileNo=1001&stackNo=1"));
+    EXPECT_TRUE(books[1].contains("ebFileNo=1002&stackNo=2"));
+    EXPECT_TRUE(books[2].contains("ebFileNo=1234&stackNo=5678"));
+    EXPECT_EQ(ReadFile(BookPath(kBook2)), Served(1));
+    EXPECT_EQ(ReadFile(BookPath(kBook3)), Served(2));
+    EXPECT_FALSE(QFileInfo::exists(BookPath(kBook1)));
+    const DownloadInfoMap map = Recorded();
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.count(kBook1), 0u);
+    EXPECT_EQ(Host().ListOf(kBook1), 2);
+    EXPECT_EQ(Host().ListOf(kBook2), 1);
+    EXPECT_EQ(Host().ListOf(kBook3), 1);
+
+    // One rebuild and one result dialog, naming only the failed book; nothing opened.
+    EXPECT_EQ(Host().m_nRefreshLibrary.load(), 1);
+    ASSERT_EQ(Host().m_arrErrorDialogs.size(), 1u);
+    EXPECT_EQ(Host().m_arrErrorDialogs[0],
+              (std::map<QString, QString>{{kBook1, QStringLiteral("<RESULT>550</RESULT>")}}));
+    const auto boxes = Host().Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("다운로드 하시겠습니까?"));
+    EXPECT_EQ(Actions().RunningDownloads(), 0);
+    EXPECT_TRUE(ReaderStarts().empty());
+
+    // Again: only the failed book is fetched; then with everything downloaded, nothing starts.
+    Actions().OnMenuMybookDownloadAll();
+    ASSERT_TRUE(WaitForWorkers(60000));
+    EXPECT_EQ(Queries("/ebook/download.do").size(), 4u);
+    EXPECT_EQ(ReadFile(BookPath(kBook1)), Served(0));
+    EXPECT_EQ(Host().m_nRefreshLibrary.load(), 2);
+    EXPECT_EQ(Host().m_arrErrorDialogs.size(), 1u);
+
+    Actions().OnMenuMybookDownloadAll();
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(Queries("/ebook/download.do").size(), 4u);
+    EXPECT_EQ(Host().m_nRefreshLibrary.load(), 2);
+    EXPECT_EQ(Host().m_arrErrorDialogs.size(), 1u);
+}
+
+TEST_F(DownloadStore, DownloadAllCancelledStartsNothing)
+{
+    Host().AnswerNext(lks::platform::IDCANCEL);
+    Actions().OnMenuMybookDownloadAll();
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_TRUE(f.Requests().empty());
+    EXPECT_FALSE(Actions().ViewState(kBook1).bDownloading);
+}
+
+TEST_F(DownloadStore, RefusedCompletionReportStillCountsAsDownloaded)
+{
+    f.Fault(QStringLiteral("PCVIEWER_0011 result=512"));
+    DownloadQuietly(kBook3);
+    const DownloadInfoMap map = Recorded();
+    ASSERT_EQ(map.count(kBook3), 1u);
+    EXPECT_EQ(map.at(kBook3).completed, 0);
+    EXPECT_TRUE(ReadFile(XmlPath()).contains("completed=\"0\""));
+    EXPECT_EQ(ReadFile(BookPath(kBook3)), Served(2));
+
+    Actions().ReloadDownloadInfo();
+    EXPECT_EQ(Host().ListOf(kBook3), 1);
+    EXPECT_TRUE(Actions().ViewState(kBook3).bDownloaded);
+}
+
+TEST_F(DownloadStore, ReadingDataThatCannotBeCutLeavesTheLocalFile)
+{
+    PlaceDownloaded(kBook1, "1.0", "<?xml version=\"1.0\"?>\n<ebookcontent>mine</ebookcontent>");
+    const QByteArray mine = ReadFile(IpdPath(kBook1));
+    // Re-download as an update, with the reading data closed by a differently cased tag
+    // (still cut), then one whose reading data are missing (the file stays).
+    {
+        std::lock_guard<std::mutex> lock(Host().m_mutex);
+        Host().m_mapBooks[kBook1].fileVer = QStringLiteral("1.1");
+    }
+    Actions().SetNoOpenAfterDownload(true);
+    f.Fault(QStringLiteral("PCVIEWER_0032 xmlbody=upper"));
+    Actions().RunTessaly(kBook1);
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(ReadFile(IpdPath(kBook1)),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + f.m_arrBooks[0].reading.toUtf8());
+    EXPECT_EQ(Recorded().at(kBook1).fileVer, "1.1");
+
+    ASSERT_TRUE(lks::text::WriteFileAtomic(IpdPath(kBook1), mine));
+    {
+        std::lock_guard<std::mutex> lock(Host().m_mutex);
+        Host().m_mapBooks[kBook1].fileVer = QStringLiteral("1.2");
+    }
+    Actions().SetNoOpenAfterDownload(true);
+    f.Fault(QStringLiteral("PCVIEWER_0032 drop=xmlBody"));
+    Actions().RunTessaly(kBook1);
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(Recorded().at(kBook1).fileVer, "1.2");
+    EXPECT_EQ(ReadFile(IpdPath(kBook1)), mine);
+}
+
+TEST_F(DownloadStore, OpenAsksWhenTheServerFileIsNewer)
+{
+    PlaceDownloaded(kBook3, "1.9");  // the server has 1.10
+    Host().AnswerNext(lks::platform::IDCANCEL);
+    Actions().RunTessaly(kBook3);
+    ASSERT_TRUE(WaitForWorkers());
+    const auto boxes = Host().Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("새로운 파일이 업데이트 되었습니다.\n\n다운로드 하시겠습니까?"));
+    EXPECT_EQ(boxes[0].caption, "tessaly PC");
+    EXPECT_EQ(boxes[0].type & 0xF, unsigned(lks::platform::MB_OKCANCEL));
+    EXPECT_TRUE(f.Requests().empty());
+    EXPECT_TRUE(ReaderStarts().empty());
+    EXPECT_EQ(Recorded().at(kBook3).lastDate, "20000101000000");
+}
+
+TEST_F(DownloadStore, OpenActivatesTheOpenReaderInsteadOfStartingOne)
+{
+    PlaceDownloaded(kBook1, "1.0");
+    lks::platform::CWindowEndpoint reader;
+    ASSERT_TRUE(reader.Register(QStringLiteral("첫째 책 - LARKSPIRE")));
+    int activated = 0;
+    QObject::connect(&reader, &lks::platform::CWindowEndpoint::activateRequested,
+                     [&] { ++activated; });
+
+    Actions().RunTessaly(kBook1);
+    ASSERT_TRUE(WaitFor([&] { return activated == 1; }));
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_TRUE(ReaderStarts().empty());
+    const QString last = Recorded().at(kBook1).lastDate;
+    EXPECT_NE(last, "20000101000000");
+    EXPECT_EQ(last.size(), 14);
+    EXPECT_EQ(Recorded().at(kBook1).firstDate, "20000101000000");
+    EXPECT_EQ(Host().LastDate(kBook1), last);
+    EXPECT_TRUE(Host().Boxes().empty());
+}
+
+TEST_F(DownloadStore, TitleWithQuotesAndSwitchWordsArrivesWhole)
+{
+    PlaceDownloaded(kBook2, "2.0");
+    Actions().RunTessaly(kBook2);
+    ASSERT_TRUE(WaitFor([&] { return ReaderLogHas("closed"); }));
+    ASSERT_TRUE(WaitForWorkers());
+    const auto starts = ReaderStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0],
+              (QStringList{BookPath(kBook2), "/ebname",
+                           QStringLiteral("Second \"quoted\" /stackno 9"), "/stackno", "2",
+                           "/ebfileno", "1002", "/contenttype", "pdf", "/filever", "2.0"}));
+}
+
+TEST_F(DownloadStore, LocalFileOpensWithItsNameAndType)
+{
+    const QString path = lkstest::SystemRoot() + QStringLiteral("/My Book.PDF");
+    ASSERT_TRUE(lks::text::WriteFileAtomic(path, "%PDF-1.4"));
+    Actions().OpenLocalFile(path);
+    ASSERT_TRUE(WaitFor([&] { return ReaderLogHas("closed"); }));
+    const auto starts = ReaderStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0], (QStringList{path, "/ebname", "My Book.PDF", "/contenttype", "pdf"}));
+    EXPECT_TRUE(f.Requests().empty());
+}
+
+TEST_F(DownloadStore, CloseSignalReReadsReadingProgress)
+{
+    PlaceDownloaded(kBook1, "1.0",
+                    "<?xml version=\"1.0\"?>\n<ebookcontent><lastpage pageno=\"0\" "
+                    "pagecount=\"10\"/></ebookcontent>");
+    PlaceDownloaded(kBook3, "1.10",
+                    "<?xml version=\"1.0\"?>\n<ebookcontent><lastpage pageno=\"4\" "
+                    "pagecount=\"10\"/></ebookcontent>");
+    EXPECT_EQ(Actions().ViewState(kBook3).nReadingProgress, 0);
+
+    lks::platform::CWindowEndpoint manager;
+    ASSERT_TRUE(manager.Register(QStringLiteral("tessaly PC")));
+    QByteArray signal;
+    QObject::connect(&manager, &lks::platform::CWindowEndpoint::copyDataReceived,
+                     [&](quint64, const QByteArray& data) {
+                         signal = data;
+                         Actions().OnCopyData();
+                     });
+    qputenv("LKS_STUB_READER_STAY_MS", "200");
+    Actions().RunTessaly(kBook3);
+    ASSERT_TRUE(WaitFor([&] { return !signal.isEmpty(); }));
+    ASSERT_TRUE(WaitForWorkers());
+
+    EXPECT_EQ(signal, "1234_5678");
+    EXPECT_EQ(Actions().ViewState(kBook3).nReadingProgress, 6);
+    EXPECT_EQ(Actions().ViewState(kBook1).nReadingProgress, 2);
+    EXPECT_EQ(Actions().ViewState(kBook2).nReadingProgress, 0);
+}
+
+TEST_F(DownloadStore, DeleteFromTheWholeLibrary)
+{
+    PlaceDownloaded(kBook3, "1.10", "<ebookcontent/>");
+    PlaceDownloaded(kBook1, "1.0", "<ebookcontent/>");
+    Actions().OnMenuMybookRemove(kBook3);
+
+    const auto queries = Queries("PCVIEWER_0024");
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_TRUE(queries[0].endsWith("&puid=0011AABBCCDD&memberNo=M%2B100&delData=5678:1234"))
+        << queries[0].constData();
+    EXPECT_FALSE(QFileInfo::exists(BookPath(kBook3)));
+    EXPECT_FALSE(QFileInfo::exists(IpdPath(kBook3)));
+    EXPECT_EQ(Recorded().count(kBook3), 0u);
+    EXPECT_EQ(Recorded().count(kBook1), 1u);
+    EXPECT_EQ(Host().ListOf(kBook3), 2);
+    const SBookViewState s = Actions().ViewState(kBook3);
+    EXPECT_FALSE(s.bDownloaded);
+    EXPECT_EQ(s.strRowStatus, QStringLiteral("대기"));
+    const auto boxes = Host().Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("삭제 하시겠습니까?"));
+
+    // A refusal shows its text and changes nothing.
+    f.Fault(QStringLiteral("PCVIEWER_0024 result=570"));
+    const QByteArray xml = ReadFile(XmlPath());
+    Actions().OnMenuMybookRemove(kBook1);
+    EXPECT_EQ(Host().Boxes().back().text, QStringLiteral("result text 570"));
+    EXPECT_TRUE(QFileInfo::exists(BookPath(kBook1)));
+    EXPECT_TRUE(QFileInfo::exists(IpdPath(kBook1)));
+    EXPECT_EQ(ReadFile(XmlPath()), xml);
+    EXPECT_EQ(Host().ListOf(kBook1), 1);
+    EXPECT_TRUE(Actions().ViewState(kBook1).bDownloaded);
+
+    // A request that gets no reply after an earlier good one deletes nothing.
+    f.Fault(QStringLiteral("PCVIEWER_0024 close"));
+    Actions().OnMenuMybookRemove(kBook1);
+    EXPECT_TRUE(QFileInfo::exists(BookPath(kBook1)));
+    EXPECT_EQ(ReadFile(XmlPath()), xml);
+    EXPECT_EQ(Host().ListOf(kBook1), 1);
+    EXPECT_EQ(Queries("PCVIEWER_0024").size(), 3u);
+}
+
+TEST_F(DownloadStore, DeleteRefusedOrOffline)
+{
+    PlaceDownloaded(kBook1, "1.0", "<ebookcontent/>");
+    const QByteArray xml = ReadFile(XmlPath());
+
+    Actions().OnMenuMybookRemove(QString());
+    Host().AnswerNext(lks::platform::IDCANCEL);
+    Actions().OnMenuMybookRemove(kBook1);
+    Host().m_bOnline = false;
+    Actions().OnMenuMybookRemove(kBook1);
+
+    // On a shelf the command works offline and asks nothing of the server.
+    Host().m_nLibraryKind = 2;
+    Host().m_arrShelf = QStringList{kBook2, kBook1};
+    Actions().OnMenuMybookRemove(kBook1);
+
+    const auto boxes = Host().Boxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("책을 선택 후 삭제 해 주세요."));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("삭제 하시겠습니까?"));
+    EXPECT_EQ(boxes[2].text, QStringLiteral("네트워크 오류로 삭제할 수 없습니다."));
+    EXPECT_EQ(boxes[3].text, QStringLiteral("삭제 하시겠습니까?"));
+    EXPECT_EQ(Host().m_arrShelf, QStringList{kBook2});
+    EXPECT_TRUE(f.Requests().empty());
+    EXPECT_TRUE(QFileInfo::exists(BookPath(kBook1)));
+    EXPECT_EQ(ReadFile(XmlPath()), xml);
+}
+
+TEST_F(DownloadStore, DeleteFromADownloadList)
+{
+    PlaceDownloaded(kBook2, "2.0", "<ebookcontent/>");
+    Host().m_nLibraryKind = 1;
+    Actions().OnMenuMybookRemove(kBook2);
+    EXPECT_EQ(Queries("PCVIEWER_0024").size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(BookPath(kBook2)));
+    EXPECT_FALSE(QFileInfo::exists(IpdPath(kBook2)));
+    EXPECT_EQ(Recorded().count(kBook2), 0u);
+    EXPECT_EQ(Host().ListOf(kBook2), 2);
+    EXPECT_EQ(Actions().ViewState(kBook2).strRowStatus, QStringLiteral("대기"));
+}

@@ -1,0 +1,185 @@
+// The program as a user meets it: a signed-in account against the store simulator, the main
+// window with its frame, the library as cover tiles in the stored order, a download from the
+// book menu and the reader's close signal.
+#include "../signin/SignInTestSupport.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+
+#include "common/controls/HoverButton.h"
+#include "common/controls/SkinEdit.h"
+#include "common/text/Cp949.h"
+#include "viewer/core/BookActions.h"
+#include "viewer/core/ViewerIds.h"
+#include "viewer/windows/DragDropPictureDlg.h"
+#include "viewer/windows/LayoutLeftDlg.h"
+#include "viewer/windows/LayoutRightDlg.h"
+#include "viewer/windows/ReportDlg.h"
+#include "viewer/windows/SplashDlg.h"
+#include "viewer/windows/SplitterDlg.h"
+#include "viewer/windows/LibraryLayout.h"
+#include "viewer/windows/RefreshDlg.h"
+#include "viewer/windows/ThumbnailView.h"
+#include "viewer/windows/TransparentBook.h"
+#include "viewer/windows/TransparentStatic.h"
+
+using namespace signintest;
+using namespace lks::viewer;
+
+namespace {
+
+class LibraryProgram : public SignInFixture {
+protected:
+    void TearDown() override
+    {
+        auto& workers = lks::platform::CWorkerRegistry::Instance();
+        workers.RequestStopAll();
+        workers.JoinAll(kWaitMs);
+        m_pDlg.reset();
+        // The panes and tiles, as the application object ends them.
+        if (m_pApp && m_pApp->m_pTransparentStatic) {
+            for (int i = 0; i < kTilePoolSize; ++i) m_pApp->m_pTransparentStatic[i].setParent(nullptr);
+        }
+        CLayoutRightDlg::ReleaseInstance();
+        CReportDlg::ReleaseInstance();
+        CLayoutLeftDlg::ReleaseInstance();
+        CSplitterDlg::ReleaseInstance();
+        CDragDropPictureDlg::ReleaseInstance();
+        CSplashDlg::ReleaseInstance();
+        if (m_pApp) {
+            delete[] m_pApp->m_pTransparentStatic;
+            m_pApp->m_pTransparentStatic = nullptr;
+        }
+        SignInFixture::TearDown();
+    }
+
+    // Start-up as the application object runs it: tile pool, panes in the splitter, then the
+    // main window.
+    void StartWithPanes()
+    {
+        m_pApp = std::make_unique<COrvexBooksReaderApp>();
+        m_pApp->m_pTransparentStatic = new CTransparentStatic[kTilePoolSize];
+        m_pApp->m_pLayoutLeftDlg = CLayoutLeftDlg::GetInstance();
+        m_pApp->m_pLayoutRightDlg = CLayoutRightDlg::GetInstance();
+        m_pApp->m_pReportDlg = CReportDlg::GetInstance();
+        m_pApp->m_pSplitterDlg = CSplitterDlg::GetInstance();
+        m_pApp->m_pDragDropPictureDlg = CDragDropPictureDlg::GetInstance();
+        m_pApp->m_pSplashDlg = CSplashDlg::GetInstance();
+        m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pLayoutLeftDlg, IDC_SPLITTER_LEFT_FRAME);
+        m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pLayoutRightDlg, IDC_SPLITTER_RIGHT_FRAME);
+        m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pReportDlg, IDC_SPLITTER_RIGHT_FRAME);
+        m_pApp->m_pReportDlg->hide();
+        m_pDlg = std::make_unique<COrvexBooksReaderDlg>();
+        ASSERT_TRUE(m_pDlg->OnInitDialog());
+    }
+
+    // A registered device and a signed-in demo user whose stored order is "title".
+    void StartSignedIn(const QString& sort)
+    {
+        ASSERT_TRUE(RegisterDevice(kPuid));
+        WriteSignedInSettings();
+        const QString user = DataRoot() + QStringLiteral("/ebook/USER/demo");
+        ASSERT_TRUE(QDir().mkpath(user));
+        ASSERT_TRUE(WriteUserOptions(user + QStringLiteral("/Option.xml"),
+                                     {{QStringLiteral("sort"), sort}}));
+        StartWithPanes();
+        WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    }
+    CThumbnailView* View() { return m_pDlg->ThumbnailView(); }
+};
+
+}  // namespace
+
+TEST_F(LibraryProgram, SignedInLibraryShowsCoversInTheStoredOrder)
+{
+    BoxRecorder boxes;
+    StartSignedIn(QStringLiteral("2"));
+    CThumbnailView* view = View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->SortMode(), SORT_TITLE);
+    EXPECT_EQ(m_pDlg->FrameButton(1030)->m_strCaption, QStringLiteral("제목"));
+
+    // Every book of the store, in title order by the code page's bytes.
+    const auto& books = m_sim.Catalogue().books;
+    ASSERT_EQ(view->ListCount(), int(books.size()));
+    std::vector<std::pair<QByteArray, QString>> expected;
+    for (const auto& b : books) expected.emplace_back(lks::text::ToCp949(b.ebFileName.trimmed()), b.Key());
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASSERT_EQ(view->PageKeys().size(), int(expected.size()));
+    EXPECT_EQ(view->PageKeys().front(), expected.front().second);
+    EXPECT_EQ(view->PageKeys().back(), expected.back().second);
+    EXPECT_FALSE(view->Pager()->isVisible());  // 33 books: one page
+
+    // The covers were fetched at sign-in and drawn on the tiles.
+    CTransparentStatic* first = view->Tile(0);
+    ASSERT_TRUE(first && first->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(m_pDlg->m_strThumbDir + QLatin1Char('/') + view->PageKeys()[0] +
+                                  QStringLiteral(".jpg")));
+    WAIT_TRUE((first->Book()->repaint(), first->Book()->m_rcDrawn.Width() > 0 &&
+                                             first->Book()->m_rcDrawn != lks::kit::WinRect{18, 10, 128, 183}));
+}
+
+TEST_F(LibraryProgram, BookMenuDownloadShowsTheStripThenTheDownloadedCover)
+{
+    BoxRecorder boxes;
+    lks::storesim::SFault slow;
+    slow.match = QStringLiteral("/ebook/download.do");
+    slow.delayMs = 1500;
+    m_sim.AddFaults({slow});
+    StartSignedIn(QStringLiteral("2"));
+    CThumbnailView* view = View();
+    // The first EPUB of the page: the reader is not asked to open it (book-menu download).
+    int pos = -1;
+    for (int i = 0; i < view->PageKeys().size() && pos < 0; ++i) {
+        const ST_CONTENT_INFO& b = m_pApp->m_mapLibrary[0][view->PageKeys()[i]];
+        if (b.fileType.compare(QStringLiteral("epub"), Qt::CaseInsensitive) == 0 && b.downCntPolicy == 0)
+            pos = i;
+    }
+    ASSERT_GE(pos, 0);
+    CTransparentStatic* tile = view->Tile(pos);
+    const QString key = view->PageKeys()[pos];
+    ASSERT_TRUE(tile->Book()->m_bShowArrow);
+
+    QObject::connect(view, &CThumbnailView::menuShown, view, [](QMenu* menu) {
+        QTimer::singleShot(0, menu, [menu] {
+            menu->setActiveAction(menu->actions().value(0));  // "다운로드"
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    });
+    QTest::mouseClick(tile->Book(), Qt::RightButton, {}, QPoint(70, 90));
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, key);
+    WAIT_TRUE(tile->Book()->m_downloadBar.isVisible());
+    EXPECT_FALSE(tile->Book()->m_bShowArrow);
+    WAIT_TRUE(tile->Book()->m_bDownloaded && !tile->Book()->m_downloadBar.isVisible());
+    EXPECT_FALSE(tile->Book()->m_bShowArrow);
+    EXPECT_TRUE(QFileInfo::exists(BookFilePath(m_pDlg->m_strContentsDir, key)));
+    EXPECT_TRUE(m_pApp->m_mapLibrary[1].count(key));
+    EXPECT_TRUE(boxes.Texts().filter(QStringLiteral("다운로드")).isEmpty()) << boxes.Texts().join('|').toStdString();
+
+    // The reader closed the book at page 5 of 10: the tile shows 7 tenths.
+    QFile ipd(IpdFilePath(m_pDlg->m_strContentsDir, key));
+    ASSERT_TRUE(ipd.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ipd.write("<ebookcontent><lastpage pageno=\"5\" pagecount=\"10\"/></ebookcontent>");
+    ipd.close();
+    m_pDlg->OnCopyDataSignal();
+    WAIT_TRUE(tile->ReadingProgress() == 7);
+}
+
+TEST_F(LibraryProgram, SearchBoxFiltersAndClearingRestores)
+{
+    StartSignedIn(QStringLiteral("0"));
+    CThumbnailView* view = View();
+    EXPECT_EQ(view->SortMode(), SORT_RECENT_READ);
+    const int all = view->ListCount();
+    const QString title = m_sim.Catalogue().books.front().ebFileName.trimmed();
+    m_pDlg->SearchBox()->SetText(title);
+    EXPECT_GE(view->ListCount(), 1);
+    EXPECT_LT(view->ListCount(), all);
+    EXPECT_TRUE(m_pDlg->FrameButton(1032)->isVisible());
+    m_pDlg->OnBnClickedButtonSearchClear();
+    EXPECT_EQ(view->ListCount(), all);
+    EXPECT_FALSE(m_pDlg->FrameButton(1032)->isVisible());
+}

@@ -1,0 +1,188 @@
+// The purchase-list parser: one reply in, the book records and the result code out.
+#include <gtest/gtest.h>
+
+#include "common/text/Cp949.h"
+#include "viewer/core/PurchaseList.h"
+
+using namespace lks::viewer;
+
+namespace {
+
+QByteArray Reply(const QString& code, const QString& contents, bool withList = true)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"euc-kr\"?><ebook-response>");
+    if (!code.isNull())
+        xml += QStringLiteral("<result><resultCode>%1</resultCode></result>").arg(code);
+    if (withList)
+        xml += QStringLiteral("<myContents>%1</myContents>").arg(contents);
+    xml += QStringLiteral("</ebook-response>");
+    return lks::text::ToCp949(xml);
+}
+
+QString Content(const QString& fields)
+{
+    return QStringLiteral("<content>%1</content>").arg(fields);
+}
+
+}  // namespace
+
+TEST(PurchaseList, FullBookRecordInKoreanCp949)
+{
+    const QString fields = QStringLiteral(
+        "<prdNo>77</prdNo><ebFileNo>1001</ebFileNo><stackNo>3</stackNo><prdNm>봄날의 똠양꿍</prdNm>"
+        "<ebFileName> 봄날 </ebFileName><writer>김작가</writer><ebPrdTp>4</ebPrdTp>"
+        "<pblctTp>2</pblctTp><ebSaleTp>2</ebSaleTp><fileSize>123456</fileSize>"
+        "<downloadTp>1</downloadTp><downCnt>2</downCnt><downCntPolicy>5</downCntPolicy>"
+        "<readEndDts>20301231</readEndDts><buyDts>20260101120000</buyDts>"
+        "<ebImgUrl> http://h/c.jpg </ebImgUrl><downloadUrl> http://h/b?x=1 </downloadUrl>"
+        "<downEndDts>20301231</downEndDts><usePeriodStr>30일</usePeriodStr><fileVer>1.2</fileVer>"
+        "<publisher>출판사</publisher><category>소설</category><fileType>epub</fileType>"
+        "<userNo>U1</userNo>");
+    SContentsReply r;
+    ASSERT_TRUE(ParseContentsReply(Reply("200", Content(fields)), &r));
+    EXPECT_TRUE(r.IsOk());
+    ASSERT_EQ(r.contents.size(), 1u);
+    const auto& [key, b] = *r.contents.begin();
+    EXPECT_EQ(key, "1001_3");
+    EXPECT_EQ(b.prdNo, 77);
+    EXPECT_EQ(b.prdNm, QStringLiteral("봄날의 똠양꿍"));
+    EXPECT_EQ(b.ebFileName, QStringLiteral("봄날"));  // trimmed
+    EXPECT_EQ(b.writer, QStringLiteral("김작가"));
+    EXPECT_EQ(b.ebPrdTp, 4);
+    EXPECT_EQ(b.pblctTp, 2);
+    EXPECT_EQ(b.ebSaleTp, 2);
+    EXPECT_EQ(b.fileSize, 123456);
+    EXPECT_EQ(b.downloadTp, 1);
+    EXPECT_EQ(b.downCnt, 2);
+    EXPECT_EQ(b.downCntPolicy, 5);
+    EXPECT_EQ(b.readEndDts, "20301231");
+    EXPECT_EQ(b.buyDts, "20260101120000");
+    EXPECT_EQ(b.ebImgUrl, "http://h/c.jpg");
+    EXPECT_EQ(b.downloadUrl, "http://h/b?x=1");
+    EXPECT_EQ(b.downEndDts, "20301231");
+    EXPECT_EQ(b.usePeriodStr, QStringLiteral("30일"));
+    EXPECT_EQ(b.fileVer, "1.2");
+    EXPECT_EQ(b.publisher, QStringLiteral("출판사"));
+    EXPECT_EQ(b.category, QStringLiteral("소설"));
+    EXPECT_EQ(b.fileType, "epub");
+    EXPECT_EQ(b.userNo, "U1");
+    EXPECT_TRUE(b.lastDate.isEmpty());
+    EXPECT_EQ(b.pTile, nullptr);
+    EXPECT_EQ(b.Key(), key);
+}
+
+// Each row: the reply's contents, then the keys expected and a check on the records.
+TEST(PurchaseList, EdgeCases)
+{
+    struct Case {
+        const char* name;
+        QString code;
+        QString contents;
+        QStringList keys;
+        std::function<void(const ContentMap&)> check;
+    };
+    const Case cases[] = {
+        {"empty myContents", "200", "", {}, nullptr},
+        {"duplicate key: the later content is the book",
+         "200",
+         Content("<ebFileNo>5</ebFileNo><stackNo>1</stackNo><prdNm>first</prdNm>") +
+             Content("<ebFileNo>5</ebFileNo><stackNo>1</stackNo><prdNm>second</prdNm>"),
+         {"5_1"},
+         [](const ContentMap& m) { EXPECT_EQ(m.at("5_1").prdNm, "second"); }},
+        {"blanks around the numbers are trimmed",
+         "200",
+         Content("<ebFileNo> 12 </ebFileNo><stackNo>\t7 </stackNo>"),
+         {"12_7"},
+         [](const ContentMap& m) {
+             EXPECT_EQ(m.at("12_7").ebFileNo, 12);
+             EXPECT_EQ(m.at("12_7").stackNo, 7);
+         }},
+        {"number written with a leading zero keys like its value",
+         "200",
+         Content("<ebFileNo>012</ebFileNo><stackNo>+3</stackNo>"),
+         {"12_3"},
+         nullptr},
+        {"empty elements give empty text and 0",
+         "200",
+         Content("<ebFileNo>9</ebFileNo><stackNo>1</stackNo><prdNm></prdNm><prdNo/><fileType/>"),
+         {"9_1"},
+         [](const ContentMap& m) {
+             EXPECT_TRUE(m.at("9_1").prdNm.isEmpty());
+             EXPECT_EQ(m.at("9_1").prdNo, 0);
+             EXPECT_TRUE(m.at("9_1").fileType.isEmpty());
+         }},
+        {"a non-numeric integer is 0, digits up to the first other character count",
+         "200",
+         Content("<ebFileNo>4</ebFileNo><stackNo>1</stackNo><fileSize>abc</fileSize>"
+                 "<downCnt>3x</downCnt>"),
+         {"4_1"},
+         [](const ContentMap& m) {
+             EXPECT_EQ(m.at("4_1").fileSize, 0);
+             EXPECT_EQ(m.at("4_1").downCnt, 3);
+         }},
+        {"a second content without downloadUrl does not inherit the first's",
+         "200",
+         Content("<ebFileNo>1</ebFileNo><stackNo>1</stackNo><downloadUrl>http://a/1</downloadUrl>"
+                 "<writer>A</writer>") +
+             Content("<ebFileNo>2</ebFileNo><stackNo>1</stackNo>"),
+         {"1_1", "2_1"},
+         [](const ContentMap& m) {
+             EXPECT_EQ(m.at("1_1").downloadUrl, "http://a/1");
+             EXPECT_TRUE(m.at("2_1").downloadUrl.isEmpty());
+             EXPECT_TRUE(m.at("2_1").writer.isEmpty());
+         }},
+        {"the first element of a name counts",
+         "200",
+         Content("<ebFileNo>1</ebFileNo><stackNo>2</stackNo><prdNm>one</prdNm><prdNm>two</prdNm>"),
+         {"1_2"},
+         [](const ContentMap& m) { EXPECT_EQ(m.at("1_2").prdNm, "one"); }},
+        {"a stored reply whose code is not 200 still gives its books",
+         "516",
+         Content("<ebFileNo>3</ebFileNo><stackNo>3</stackNo>"),
+         {"3_3"},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SContentsReply r;
+        ASSERT_TRUE(ParseContentsReply(Reply(c.code, c.contents), &r));
+        EXPECT_EQ(r.strCode, c.code);
+        EXPECT_EQ(r.IsOk(), c.code == "200");
+        QStringList keys;
+        for (const auto& item : r.contents) keys << item.first;
+        EXPECT_EQ(keys, c.keys);
+        if (c.check)
+            c.check(r.contents);
+    }
+}
+
+TEST(PurchaseList, RepliesThatAreNotAList)
+{
+    SContentsReply r;
+    EXPECT_FALSE(ParseContentsReply("not xml at all", &r));
+    EXPECT_FALSE(r.bRoot);
+    EXPECT_FALSE(ParseContentsReply("<other><myContents/></other>", &r));
+    EXPECT_FALSE(r.bRoot);
+    EXPECT_FALSE(ParseContentsFile("/nonexistent/contents.xml", &r));
+
+    // A root without result: parsed, but no code, so not a success.
+    ASSERT_TRUE(ParseContentsReply(Reply(QString(), Content("<ebFileNo>1</ebFileNo>")), &r));
+    EXPECT_TRUE(r.bRoot);
+    EXPECT_FALSE(r.bHasCode);
+    EXPECT_FALSE(r.IsOk());
+    EXPECT_EQ(r.contents.size(), 1u);
+}
+
+TEST(PurchaseList, RefreshDiff)
+{
+    ContentMap library, fetched, added;
+    library["1_1"] = {};
+    library["2_1"] = {};
+    fetched["2_1"] = {};
+    fetched["3_1"] = {};
+    QStringList removed;
+    DiffContents(library, fetched, &added, &removed);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added.begin()->first, "3_1");
+    EXPECT_EQ(removed, QStringList{"1_1"});
+}

@@ -1,0 +1,162 @@
+// THREAD::OnLogIn against the store simulator: first start with the sign-in dialog, restart
+// with the device check, and each way the check or the purchase list can fail.
+#include <QFile>
+
+#include "SignInTestSupport.h"
+
+using namespace signintest;
+
+namespace {
+const QString k512 = QStringLiteral("해지된 단말기입니다.");
+const QString k519 = QStringLiteral("비밀번호 오류입니다.");
+const QString kNoCache = QStringLiteral("구매목록 리스트를 찾지 못했습니다.");
+const QString kNoList = QStringLiteral("구매목록 리스트를 가져오지 못했습니다.");
+}  // namespace
+
+TEST_F(SignInFixture, FirstStartSignsInThenRestartChecksTheDevice)
+{
+    StartProgram();
+    WAIT_TRUE(LoginDialog() && LoginDialog()->isVisible());
+    EXPECT_TRUE(m_pDlg->isVisible());  // the window is on screen behind the dialog
+    EXPECT_TRUE(RequestCodes().isEmpty());
+
+    SignIn(QStringLiteral("  demo "), QStringLiteral("demo1234"));
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    EXPECT_EQ(LoginDialog(), nullptr);
+    EXPECT_TRUE(m_pDlg->isEnabled());
+    EXPECT_EQ(Library0Keys(), StoreKeys());
+    EXPECT_FALSE(m_pDlg->m_bOffline);
+    EXPECT_TRUE(m_boxes.Texts().isEmpty()) << m_boxes.Texts().join('|').toStdString();
+
+    lks::viewer::TextMap settings = ReadSettings();
+    EXPECT_EQ(settings["memberNo"], "100001");
+    EXPECT_EQ(settings["userID"], "demo");  // sent and stored trimmed
+    EXPECT_EQ(settings["country"], "LKS");
+    EXPECT_EQ(RequestCodes(), (QStringList{"PCVIEWER_0002", "PCVIEWER_0004"}));
+    const auto requests = m_sim.Requests();
+    const auto signIn = std::find_if(requests.begin(), requests.end(),
+                                     [](const auto& r) { return r.code == "PCVIEWER_0002"; });
+    ASSERT_NE(signIn, requests.end());
+    EXPECT_EQ(QueryValue(*signIn, "memberId"), "demo");
+    EXPECT_EQ(QueryValue(*signIn, "puid"), kPuid);
+    EXPECT_TRUE(QFile::exists(UserMyebook() + "/contents.xml"));
+
+    StopProgram();
+    m_sim.ClearRequests();
+
+    StartProgram();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    EXPECT_EQ(m_pDlg->m_hLoginDlg, nullptr);
+    EXPECT_TRUE(m_pDlg->isVisible());
+    EXPECT_EQ(RequestCodes(), (QStringList{"PCVIEWER_0001", "PCVIEWER_0004"}));
+    EXPECT_EQ(Library0Keys(), StoreKeys());
+    EXPECT_TRUE(m_boxes.Texts().isEmpty());
+}
+
+TEST_F(SignInFixture, DeregisteredDeviceClearsTheMemberAndAsksToSignIn)
+{
+    ASSERT_TRUE(RegisterDevice(kPuid));
+    m_sim.ClearRequests();
+    WriteSignedInSettings();
+    WriteCachedContents();  // a cache does not help a deregistered device
+    m_sim.AddFaults({ResultFault("PCVIEWER_0001", 512)});
+
+    StartProgram();
+    WAIT_TRUE(LoginDialog());
+    EXPECT_EQ(m_boxes.Texts(), QStringList{k512});
+    EXPECT_EQ(ReadSettings()["memberNo"], "");
+    EXPECT_EQ(RequestCodes(), QStringList{"PCVIEWER_0001"});
+    EXPECT_FALSE(m_pDlg->m_bLibraryReady);
+}
+
+TEST_F(SignInFixture, FailedProbeOpensTheCachedLibraryWithoutAnyRequest)
+{
+    WriteSignedInSettings();
+    WriteCachedContents();
+    qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:1/");
+
+    StartProgram();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    EXPECT_TRUE(m_pDlg->m_bOffline);
+    EXPECT_TRUE(m_pDlg->isVisible());
+    EXPECT_EQ(Library0Keys(), (QStringList{"901_1", "902_1"}));
+    EXPECT_TRUE(m_sim.Requests().empty());
+    EXPECT_TRUE(m_boxes.Texts().isEmpty());
+
+    // Refresh mode compares a new list with list 0 and leaves list 0 alone.
+    const QString fresh = lks::platform::SystemRoot() + "/fresh.xml";
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<ebook-response><result><resultCode>200</resultCode></result><myContents>"
+            "<content><ebFileNo>902</ebFileNo><stackNo>1</stackNo></content>"
+            "<content><ebFileNo>903</ebFileNo><stackNo>1</stackNo></content>"
+            "</myContents></ebook-response>");
+    f.close();
+    EXPECT_TRUE(m_pDlg->GetContentsParseXML(fresh, true));
+    EXPECT_EQ(Library0Keys(), (QStringList{"901_1", "902_1"}));
+    EXPECT_EQ(m_pApp->m_mapRefreshContents[0].size(), 2u);
+    ASSERT_EQ(m_pApp->m_mapNewContents[0].size(), 1u);
+    EXPECT_EQ(m_pApp->m_mapNewContents[0].begin()->first, "903_1");
+    EXPECT_EQ(m_pApp->m_arrRemovedContents, QStringList{"901_1"});
+}
+
+// The device check refused for a reason other than deregistration.
+TEST_F(SignInFixture, RefusedDeviceCheckUsesTheCacheOrAsksToSignIn)
+{
+    for (const bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "with a cached list" : "without a cached list");
+        WriteSignedInSettings();
+        QFile::remove(UserMyebook() + "/contents.xml");
+        if (cached)
+            WriteCachedContents();
+        m_sim.ClearRequests();
+        m_sim.AddFaults({ResultFault("PCVIEWER_0001", 519)});
+        const qsizetype shown = m_boxes.Texts().size();
+
+        StartProgram();
+        if (cached) {
+            WAIT_TRUE(LibraryShown(m_pDlg.get()));
+            EXPECT_EQ(m_boxes.Texts().mid(shown), QStringList{k519});
+            EXPECT_TRUE(m_pDlg->m_bOffline);
+            EXPECT_EQ(Library0Keys(), (QStringList{"901_1", "902_1"}));
+            EXPECT_EQ(RequestCodes(), QStringList{"PCVIEWER_0001"});  // the list is not asked for
+            EXPECT_EQ(ReadSettings()["memberNo"], "100001");
+        } else {
+            WAIT_TRUE(LoginDialog());
+            EXPECT_EQ(m_boxes.Texts().mid(shown), (QStringList{k519, kNoCache}));
+        }
+        StopProgram();
+    }
+}
+
+TEST_F(SignInFixture, PurchaseListFailureFallsBackToTheCacheElseEndsTheProgram)
+{
+    ASSERT_TRUE(RegisterDevice(kPuid));
+    WriteSignedInSettings();
+    WriteCachedContents();
+    m_sim.AddFaults({ResultFault("PCVIEWER_0004", 500)});
+
+    StartProgram();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    EXPECT_FALSE(m_pDlg->IsEnded());
+    EXPECT_TRUE(m_pDlg->m_bOffline);
+    EXPECT_EQ(Library0Keys(), (QStringList{"901_1", "902_1"}));
+    EXPECT_FALSE(m_boxes.Has(kNoList));
+    // The failed reply never replaces the cache.
+    QFile cache(UserMyebook() + "/contents.xml");
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cache.readAll().contains("<ebFileNo>901</ebFileNo>"));
+    cache.close();
+    StopProgram();
+
+    // Neither a list nor a cache: the program ends.
+    QFile::remove(UserMyebook() + "/contents.xml");
+    lks::storesim::SFault cut;
+    cut.match = QStringLiteral("PCVIEWER_0004");
+    cut.closeConnection = true;
+    m_sim.AddFaults({cut});
+    StartProgram();
+    WAIT_TRUE(m_pDlg->IsEnded());
+    EXPECT_TRUE(m_boxes.Has(kNoList));
+    EXPECT_FALSE(m_pDlg->m_bLibraryReady);
+}

@@ -1,0 +1,154 @@
+// The program as a user starts it: one instance at a time, SIGTERM closes it normally.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "TestSupport.h"
+#include "ViewerTestSupport.h"
+#include "common/text/Cp949.h"
+#include "platform/Paths.h"
+#include "platform/WindowDirectory.h"
+
+using namespace viewertest;
+
+namespace {
+
+QString Program()
+{
+    return lkstest::BinDir() + "/Larkspire PC Viewer";
+}
+
+QString DataRoot()
+{
+    return lks::platform::CommonAppDataFolder() + "/Larkspire Tessaly PC Viewer";
+}
+
+bool WaitForWindow(bool present, int timeoutMs = 30000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (lks::platform::FindWindowByTitle("tessaly PC") == present)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+QString ReadText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString LogText()
+{
+    QString text;
+    for (const QString& f : QDir(DataRoot() + "/log").entryList({"*.log"}, QDir::Files)) {
+        QFile file(DataRoot() + "/log/" + f);
+        if (file.open(QIODevice::ReadOnly))
+            text += lks::text::FromCp949(file.readAll());
+    }
+    return text;
+}
+
+class Viewer {
+public:
+    explicit Viewer(const QString& boxLog)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LARKSPIRE_MSGBOX_LOG", boxLog);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(lkstest::BinDir());
+        m_process.setProgram(Program());
+        m_process.start();
+    }
+    ~Viewer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    QProcess& Process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+}  // namespace
+
+TEST(ViewerProcess, SecondStartEndsAtOnceAndLockDiesWithTheFirst)
+{
+    ASSERT_TRUE(QFile::exists(Program()));
+    SetRegValue("Puid", "0011AABBCCDD");
+    SetRegValue("WriteLog", "TRUE");
+    QTemporaryDir tmp;
+    const QString boxes = tmp.path() + "/boxes.log";
+
+    Viewer first(boxes);
+    ASSERT_TRUE(first.Process().waitForStarted(30000));
+    ASSERT_TRUE(WaitForWindow(true));
+    // The title answers from the window's construction on; start-up ends with the sign-in
+    // thread's first line.
+    QDeadlineTimer started(30000);
+    while (!LogText().contains("] THREAD::OnLogIn\r\n") && !started.hasExpired())
+        QThread::msleep(20);
+    const QString logBefore = LogText();
+    ASSERT_TRUE(logBefore.contains("] THREAD::OnLogIn\r\n"));
+
+    {
+        Viewer second(boxes);
+        ASSERT_TRUE(second.Process().waitForFinished(60000));
+        EXPECT_EQ(second.Process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.Process().exitCode(), 0);
+    }
+    EXPECT_EQ(ReadText(boxes), "tessaly PC\t프로그램이 이미 실행 중 입니다.\n");
+    // Nothing of the second start ran: it wrote no log line and the first still answers.
+    EXPECT_EQ(LogText(), logBefore);
+    EXPECT_TRUE(lks::platform::FindWindowByTitle("tessaly PC"));
+
+    ::kill(first.Process().processId(), SIGKILL);
+    ASSERT_TRUE(first.Process().waitForFinished(30000));
+
+    QFile::remove(boxes);
+    Viewer third(boxes);
+    ASSERT_TRUE(third.Process().waitForStarted(30000));
+    ASSERT_TRUE(WaitForWindow(true));
+    EXPECT_EQ(third.Process().state(), QProcess::Running);
+    EXPECT_FALSE(QFile::exists(boxes));
+
+    // SIGTERM takes the normal close path: Temp emptied, exit code 0.
+    QDir().mkpath(DataRoot() + "/Temp");
+    QFile f(DataRoot() + "/Temp/left.tmp");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ::kill(third.Process().processId(), SIGTERM);
+    ASSERT_TRUE(third.Process().waitForFinished(60000));
+    EXPECT_EQ(third.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(third.Process().exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(DataRoot() + "/Temp/left.tmp"));
+    EXPECT_TRUE(QDir(DataRoot() + "/Temp").exists());
+    EXPECT_TRUE(LogText().contains("] THREAD::OnLogIn\r\n"));
+}
+
+TEST(ViewerProcess, WithoutWriteLogNoLogFile)
+{
+    SetRegValue("Puid", "0011AABBCCDD");
+    SetRegValue("WriteLog", "yes");
+    QTemporaryDir tmp;
+    Viewer viewer(tmp.path() + "/boxes.log");
+    ASSERT_TRUE(viewer.Process().waitForStarted(30000));
+    ASSERT_TRUE(WaitForWindow(true));
+    ::kill(viewer.Process().processId(), SIGTERM);
+    ASSERT_TRUE(viewer.Process().waitForFinished(60000));
+    EXPECT_EQ(viewer.Process().exitCode(), 0);
+    EXPECT_TRUE(QDir(DataRoot() + "/log").exists());
+    EXPECT_TRUE(QDir(DataRoot() + "/log").entryList(QDir::Files).isEmpty());
+}

@@ -1,0 +1,256 @@
+// Main window life cycle: start-up stays hidden and registered under its title, the first show,
+// closing empties Temp, and a start without a device id ends with nothing written.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <thread>
+
+#include "ViewerTestSupport.h"
+#include "common/text/Cp949.h"
+#include "platform/Adapters.h"
+#include "platform/GuiBridge.h"
+#include "platform/Paths.h"
+#include "platform/WindowDirectory.h"
+#include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/windows/LayoutLeftDlg.h"
+#include "viewer/windows/LayoutRightDlg.h"
+#include "viewer/windows/ReportDlg.h"
+#include "viewer/windows/SplashDlg.h"
+#include "viewer/windows/SplitterDlg.h"
+#include "viewer/windows/TransparentStatic.h"
+
+using namespace viewertest;
+
+namespace {
+
+QString DataRoot()
+{
+    return lks::platform::CommonAppDataFolder() + "/Larkspire Tessaly PC Viewer";
+}
+
+void Touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+QStringList Entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+void JoinWorkers()
+{
+    auto& workers = lks::platform::CWorkerRegistry::Instance();
+    workers.RequestStopAll();
+    ASSERT_TRUE(workers.JoinAll(30000));
+}
+
+}  // namespace
+
+TEST(MainWindow, StartupIsHiddenRegisteredAndLogged)
+{
+    SetRegValue("Puid", "0011AABBCCDD");
+    SetRegValue("WriteLog", "TRUE");
+    ASSERT_TRUE(QDir().mkpath(DataRoot() + "/Temp/sub"));
+    Touch(DataRoot() + "/Temp/sub/old.tmp");
+
+    BoxRecorder boxes;
+    COrvexBooksReaderApp app;
+    {
+        COrvexBooksReaderDlg dlg;
+        EXPECT_EQ(dlg.windowTitle(), "tessaly PC");
+        EXPECT_TRUE(lks::platform::FindWindowByTitle("tessaly PC"));  // before start-up too
+
+        ASSERT_TRUE(dlg.OnInitDialog());
+        EXPECT_TRUE(dlg.isHidden());
+        EXPECT_TRUE(dlg.m_bFirstShow);
+        EXPECT_EQ(dlg.m_strPuid, "0011AABBCCDD");
+        EXPECT_EQ(dlg.m_mapErrorCode.size(), 37u);
+        EXPECT_TRUE(QDir(DataRoot() + "/Temp").exists());
+        EXPECT_TRUE(Entries(DataRoot() + "/Temp").isEmpty());
+        EXPECT_TRUE(boxes.Boxes().empty());
+
+        // The sign-in thread brings the window on screen.
+        // QTRY would not report a time-out to GoogleTest.
+        QDeadlineTimer deadline(20000);
+        while (!dlg.isVisible() && !deadline.hasExpired())
+            QTest::qWait(10);
+        ASSERT_TRUE(dlg.isVisible());
+        EXPECT_FALSE(dlg.m_bFirstShow);
+        JoinWorkers();
+
+        const QStringList logs = QDir(DataRoot() + "/log").entryList({"*.log"}, QDir::Files);
+        ASSERT_FALSE(logs.isEmpty());
+        QString text;
+        for (const QString& f : logs) {
+            QFile file(DataRoot() + "/log/" + f);
+            file.open(QIODevice::ReadOnly);
+            text += lks::text::FromCp949(file.readAll());
+        }
+        QStringList steps;
+        for (const QString& line : text.split("\r\n", Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(QRegularExpression("^\\[\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d 내서재\\] ")
+                            .match(line)
+                            .hasMatch())
+                << line.toStdString();
+            steps << line.mid(line.indexOf("] ") + 2);
+        }
+        const QString p = "COrvexBooksReaderDlg::OnInitDialog::";
+        const QStringList expected = {p + "InitGDIObject",
+                                      p + "CreateThemeControl",
+                                      p + "CreateMenuControl",
+                                      p + "ModifyControl",
+                                      p + "InitMacAddress",
+                                      "COrvexBooksReaderDlg::InitMacAddress",
+                                      "COrvexBooksReaderDlg::ReadPuid",
+                                      p + "InitRefreshItem",
+                                      p + "InitErrorCode",
+                                      p + "ShowSplashWindow",
+                                      p + "AfxBeginThread OnLogIn",
+                                      "THREAD::OnLogIn"};
+        // The sign-in thread goes on logging its own steps after these.
+        EXPECT_EQ(steps.mid(0, expected.size()), expected);
+        EXPECT_TRUE(steps.contains("THREAD::OnLogIn::InitLocalXmlList"));
+
+        Touch(DataRoot() + "/Temp/late.tmp");
+        dlg.close();
+        EXPECT_TRUE(dlg.IsEnded());
+        EXPECT_TRUE(QDir(DataRoot() + "/Temp").exists());
+        EXPECT_TRUE(Entries(DataRoot() + "/Temp").isEmpty());
+    }
+    EXPECT_FALSE(lks::platform::FindWindowByTitle("tessaly PC"));
+}
+
+TEST(MainWindow, NoDeviceIdEndsWithNothingWritten)
+{
+    lks::platform::SetAdapterProvider([] {
+        lks::platform::AdapterInfo lo;
+        lo.type = lks::platform::kAdapterLoopback;
+        lo.physAddress = QByteArray(6, '\0');
+        lo.ipv4 = {"127.0.0.1"};
+        return std::vector<lks::platform::AdapterInfo>{lo};
+    });
+    SetRegValue("WriteLog", "true");
+    BoxRecorder boxes;
+    COrvexBooksReaderApp app;
+    {
+        COrvexBooksReaderDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), lks::platform::IDCANCEL);
+        EXPECT_TRUE(dlg.IsEnded());
+        EXPECT_TRUE(dlg.isHidden());
+    }
+    lks::platform::SetAdapterProvider(nullptr);
+
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "국내 최다 eBook 신간/베스트셀러! TessalyPC뷰어 설치를 감사드립니다.");
+    EXPECT_EQ(shown[1].caption, "tessaly PC");
+    EXPECT_EQ(shown[1].text,
+              "네트워크에 연결되어 있지 않습니다.\n인터넷 환경을 확인하시고 다시 실행하여 "
+              "주십시오.\n최초 실행하는 경우에는 네트워크에 연결되어 있어야만 합니다.");
+    EXPECT_EQ(RegValue("Puid"), "<none>");
+    EXPECT_FALSE(QFile::exists(DataRoot() + "/Localsettings.xml"));
+    EXPECT_EQ(lks::platform::CWorkerRegistry::Instance().RunningCount(), 0);
+}
+
+TEST(MainWindow, CloseFromAnotherProcessEndsTheRunAndEscDoesNot)
+{
+    SetRegValue("Puid", "0011AABBCCDD");
+    COrvexBooksReaderApp app;
+    COrvexBooksReaderDlg dlg;
+    std::atomic<bool> stop{false};
+    std::thread closer;
+    QTimer::singleShot(0, &dlg, [&] {
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QTest::keyClick(&dlg, Qt::Key_Return);  // no book selected: consumed
+        EXPECT_FALSE(dlg.IsEnded());
+        ASSERT_TRUE(QDir().mkpath(DataRoot() + "/Temp"));
+        Touch(DataRoot() + "/Temp/x.tmp");
+        // The window directory's close request arrives like WM_CLOSE from another program.
+        closer = std::thread([&] {
+            while (!stop && !lks::platform::PostCloseByTitle("tessaly PC"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
+    });
+    EXPECT_EQ(dlg.DoModal(), lks::platform::IDCANCEL);
+    stop = true;
+    if (closer.joinable())
+        closer.join();
+    JoinWorkers();
+    EXPECT_TRUE(Entries(DataRoot() + "/Temp").isEmpty());
+    EXPECT_TRUE(QDir(DataRoot() + "/Temp").exists());
+}
+
+namespace {
+
+// Runs start-up without a main window: checks the singletons as the main window would find them.
+class CProbeApp : public COrvexBooksReaderApp {
+public:
+    bool m_bFailPool = false;
+    bool m_bMainWindowRan = false;
+    bool m_bLayoutOk = false;
+
+protected:
+    CTransparentStatic* AllocateTilePool() override
+    {
+        return m_bFailPool ? nullptr : COrvexBooksReaderApp::AllocateTilePool();
+    }
+    void RunMainWindow() override
+    {
+        m_bMainWindowRan = true;
+        m_bLayoutOk = m_pSplitterDlg && m_pSplitterDlg->isHidden() &&
+                      m_pLayoutLeftDlg->parentWidget() == m_pSplitterDlg->GetLeftFrame() &&
+                      m_pLayoutRightDlg->parentWidget() == m_pSplitterDlg->GetRightFrame() &&
+                      m_pReportDlg->parentWidget() == m_pSplitterDlg->GetRightFrame() &&
+                      m_pLayoutLeftDlg->isHidden() && m_pReportDlg->isHidden() &&
+                      !m_pLayoutLeftDlg->isWindow() && m_pSplashDlg->isHidden() &&
+                      CSplitterDlg::GetInstance() == m_pSplitterDlg &&
+                      m_pTransparentStatic != nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(Application, SingletonsAreBuiltThenTornDown)
+{
+    CProbeApp app;
+    app.InitInstance();
+    EXPECT_TRUE(app.m_bMainWindowRan);
+    EXPECT_TRUE(app.m_bLayoutOk);
+    // A tile taken as a child of a pane must not be deleted twice.
+    app.m_pTransparentStatic[5].setParent(app.m_pLayoutRightDlg);
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(CSplitterDlg::Instance(), nullptr);
+    EXPECT_EQ(CLayoutLeftDlg::Instance(), nullptr);
+    EXPECT_EQ(CSplashDlg::Instance(), nullptr);
+    EXPECT_EQ(app.m_pTransparentStatic, nullptr);
+}
+
+TEST(Application, FailedTilePoolEndsStartup)
+{
+    CProbeApp app;
+    app.m_bFailPool = true;
+    EXPECT_EQ(app.Run(), 1);
+    EXPECT_FALSE(app.m_bMainWindowRan);
+    EXPECT_EQ(CSplitterDlg::Instance(), nullptr);
+}
+
+TEST(MainWindow, CloseBeforeTheFirstShowEndsTheRun)
+{
+    SetRegValue("Puid", "0011AABBCCDD");
+    COrvexBooksReaderApp app;
+    COrvexBooksReaderDlg dlg;
+    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(dlg.isHidden());
+    dlg.close();  // e.g. SIGTERM while the library is still loading
+    EXPECT_TRUE(dlg.IsEnded());
+    JoinWorkers();
+    EXPECT_TRUE(dlg.isHidden());  // the sign-in thread no longer shows an ended window
+}

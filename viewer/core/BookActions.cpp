@@ -1,0 +1,636 @@
+#include "viewer/core/BookActions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+#include <vector>
+
+#include "common/net/DownloadSink.h"
+#include "common/net/HttpForm.h"
+#include "common/net/URLEncode.h"
+#include "common/text/AtomicFile.h"
+#include "platform/WindowDirectory.h"
+#include "viewer/core/ReaderCommandLine.h"
+#include "viewer/core/SyncToPC.h"
+
+namespace lks::viewer {
+
+namespace {
+
+const char* const kCaption = "tessaly PC";
+const char* const kTextSelectToDownload = "책을 선택 후 다운로드 해 주세요.";
+const char* const kTextAlreadyDownloaded = "이미 다운로드 되었습니다.";
+const char* const kTextDownloadOffline = "네트워크 오류로 다운로드할 수 없습니다.";
+const char* const kTextAskDownloadAll = "다운로드 하시겠습니까?";
+const char* const kTextNewerFile = "새로운 파일이 업데이트 되었습니다.\n\n다운로드 하시겠습니까?";
+const char* const kTextSelectToRemove = "책을 선택 후 삭제 해 주세요.";
+const char* const kTextRemoveOffline = "네트워크 오류로 삭제할 수 없습니다.";
+const char* const kTextAskRemove = "삭제 하시겠습니까?";
+const char* const kTextRequestFailed = "다운로드 요청 실패";
+
+const char* const kRowDownloading = "다운로드중...";
+const char* const kRowDone = "완료";
+const char* const kRowWaiting = "대기";
+const char* const kRowFailed = "실패";
+
+QString Utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+// What DownloadBook changes outside the form, written to the book's own state by key.
+class CBookActions::CJobSink : public lks::net::CDownloadSink {
+public:
+    explicit CJobSink(CBookActions& actions) : m_actions(actions) {}
+
+    void SetDownloadError(const QString& strKey, const QString& strText) override
+    {
+        m_bErrorSet = true;
+        m_actions.SetDownloadError(strKey, strText);
+    }
+    void SetRowStatus(const QString& strKey, const QString& strText) override
+    {
+        m_actions.ChangeState(strKey, [&](SBookViewState& s) { s.strRowStatus = strText; });
+    }
+    void MarkNotDownloaded(const QString& strKey) override
+    {
+        m_actions.ChangeState(strKey, [](SBookViewState& s) {
+            s.nDownloadPercent = 0;
+            s.bDownloaded = false;
+        });
+    }
+    void AdvanceWaitingStep(const QString& strKey) override
+    {
+        m_actions.ChangeState(strKey, [](SBookViewState& s) {
+            if (s.nQueueStep < 100) {
+                s.nDownloadPercent = s.nQueueStep;
+                s.nQueueStep += 7;
+            }
+        });
+    }
+    void SetDownloadComplete(const QString& strKey) override
+    {
+        m_actions.ChangeState(strKey, [](SBookViewState& s) {
+            s.nQueueStep = 100;
+            s.nDownloadPercent = 100;
+        });
+    }
+    void SetDownloadDates(const QString&, const QString& strDate) override { m_strDate = strDate; }
+    void EndWaitingDisplay(const QString& strKey) override
+    {
+        m_actions.m_host.BookStateChanged(strKey);
+    }
+    // Whichever tile is selected shows its own book; only this book's tile ends its display.
+    void EndSelectedTileWaiting() override {}
+
+    bool m_bErrorSet = false;
+    QString m_strDate;
+
+private:
+    CBookActions& m_actions;
+};
+
+CBookActions::CBookActions(CLibraryHost& host, std::recursive_mutex* pDownloadLock)
+    : m_host(host), m_pcsDownload(pDownloadLock ? pDownloadLock : &m_csOwnDownload)
+{
+}
+
+CBookActions::~CBookActions() = default;
+
+template <class Fn>
+void CBookActions::ChangeState(const QString& key, Fn fn)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_csState);
+        fn(m_mapViewState[key]);
+    }
+    m_host.BookStateChanged(key);
+}
+
+SBookViewState CBookActions::ViewState(const QString& key) const
+{
+    std::lock_guard<std::mutex> lock(m_csState);
+    auto it = m_mapViewState.find(key);
+    return it == m_mapViewState.end() ? SBookViewState() : it->second;
+}
+
+void CBookActions::SetDownloadError(const QString& key, const QString& text)
+{
+    std::lock_guard<std::mutex> lock(m_csErrors);
+    m_mapDownloadError[key] = text;
+}
+
+std::map<QString, QString> CBookActions::DownloadErrors() const
+{
+    std::lock_guard<std::mutex> lock(m_csErrors);
+    return m_mapDownloadError;
+}
+
+QString CBookActions::Query(const QString& code) const
+{
+    const QString url = m_host.InterfaceUrl(code);
+    if (url.isEmpty())
+        return QString();
+    return QStringLiteral("%1&puid=%2&memberNo=%3")
+        .arg(url, m_host.Puid(), lks::net::CURLEncode().Encode(m_host.MemberNo()));
+}
+
+// ---- download.xml ----------------------------------------------------------------------
+
+DownloadInfoMap CBookActions::ReloadDownloadInfo()
+{
+    DownloadInfoMap map;
+    ReadDownloadInfoXml(DownloadXmlPath(m_host.MyebookDir()), &map);
+    {
+        std::lock_guard<std::mutex> lock(m_csInfo);
+        m_mapDownloadInfo = map;
+    }
+    const QStringList keys = m_host.LibraryKeys();
+    for (const QString& key : keys) {
+        auto it = map.find(key);
+        const bool bDownloaded = it != map.end();
+        if (bDownloaded)
+            m_host.SetBookDates(key, &it->second.firstDate, &it->second.lastDate);
+        m_host.SetBookDownloaded(key, bDownloaded);
+    }
+    // The relayout that asked for this draws every tile anyway: no note per book.
+    std::lock_guard<std::mutex> lock(m_csState);
+    for (const QString& key : keys) {
+        SBookViewState& s = m_mapViewState[key];
+        if (s.bDownloading)
+            continue;
+        s.bDownloaded = map.count(key) != 0;
+        if (s.bDownloaded)
+            s.strRowStatus = Utf8(kRowDone);
+        else if (s.strRowStatus != Utf8(kRowFailed))
+            s.strRowStatus = Utf8(kRowWaiting);
+    }
+    return map;
+}
+
+DownloadInfoMap CBookActions::DownloadInfo() const
+{
+    std::lock_guard<std::mutex> lock(m_csInfo);
+    return m_mapDownloadInfo;
+}
+
+bool CBookActions::HasDownloadInfo(const QString& key) const
+{
+    std::lock_guard<std::mutex> lock(m_csInfo);
+    return m_mapDownloadInfo.count(key) != 0;
+}
+
+bool CBookActions::SetDownloadInfoXML()
+{
+    // The snapshot is taken under the writer's lock, so the last write holds every change.
+    std::lock_guard<std::mutex> writer(m_csInfoWrite);
+    DownloadInfoMap snapshot;
+    {
+        std::lock_guard<std::mutex> lock(m_csInfo);
+        snapshot = m_mapDownloadInfo;
+    }
+    return WriteDownloadInfoXml(DownloadXmlPath(m_host.MyebookDir()), snapshot);
+}
+
+// ---- downloads -------------------------------------------------------------------------
+
+void CBookActions::OnMenuMybookDownload(const QString& strSelectedKey)
+{
+    if (strSelectedKey.isEmpty()) {
+        m_host.MessageBox(Utf8(kTextSelectToDownload), Utf8(kCaption));
+        return;
+    }
+    SBookFacts book;
+    if (!m_host.GetBook(strSelectedKey, &book))
+        return;
+    if (ViewState(strSelectedKey).bDownloaded || HasDownloadInfo(strSelectedKey)) {
+        m_host.MessageBox(Utf8(kTextAlreadyDownloaded), Utf8(kCaption));
+        return;
+    }
+    if (!m_host.IsOnline()) {
+        m_host.MessageBox(Utf8(kTextDownloadOffline), Utf8(kCaption));
+        return;
+    }
+    OnSingleOnly(strSelectedKey);
+}
+
+void CBookActions::MarkDownloading(const QString& key)
+{
+    ChangeState(key, [](SBookViewState& s) {
+        s.strRowStatus = Utf8(kRowDownloading);
+        s.nDownloadPercent = 0;
+        s.nQueueStep = 0;
+        s.bDownloaded = false;
+        s.bDownloading = true;
+    });
+}
+
+void CBookActions::OnSingleOnly(const QString& key)
+{
+    SBookFacts book;
+    if (!m_host.GetBook(key, &book))
+        return;
+    ST_DOWNLOAD_JOB job;
+    job.downloadUrl = book.downloadUrl;
+    job.key = key;
+    job.bSingle = 1;
+    MarkDownloading(key);
+    m_host.StartWorker("OnSingleDownloadFile",
+                       [this, job](const std::atomic<bool>&) { OnSingleDownloadFile(job); });
+}
+
+void CBookActions::OnMenuMybookDownloadAll()
+{
+    if (!m_host.IsOnline()) {
+        m_host.MessageBox(Utf8(kTextDownloadOffline), Utf8(kCaption));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_csState);
+        for (const auto& [key, state] : m_mapViewState)
+            if (state.bDownloading)
+                return;
+    }
+    if (m_host.MessageBox(Utf8(kTextAskDownloadAll), Utf8(kCaption), lks::platform::MB_OKCANCEL) !=
+        lks::platform::IDOK)
+        return;
+    if (!m_host.IsOnline())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_csErrors);
+        m_mapDownloadError.clear();
+    }
+
+    // Every book of the library that is not downloaded, whether or not a page shows it.
+    std::vector<ST_DOWNLOAD_JOB> jobs;
+    for (const QString& key : m_host.LibraryKeys()) {
+        SBookFacts book;
+        if (HasDownloadInfo(key) || !m_host.GetBook(key, &book))
+            continue;
+        jobs.push_back({book.downloadUrl, key, 0});
+    }
+    if (jobs.empty())
+        return;
+    // The whole count is set before the first download starts: only the last one to end
+    // rebuilds the view and shows the result.
+    m_nRunning = int(jobs.size());
+    for (const ST_DOWNLOAD_JOB& job : jobs) MarkDownloading(job.key);
+    m_host.StartWorker("OnMultiDownloadFile", [this, jobs](const std::atomic<bool>& stop) {
+        for (const ST_DOWNLOAD_JOB& job : jobs) {
+            if (stop) {
+                ChangeState(job.key, [&](SBookViewState& s) {
+                    s.bDownloading = false;
+                    s.bDownloaded = HasDownloadInfo(job.key);
+                    s.strRowStatus = Utf8(s.bDownloaded ? kRowDone : kRowWaiting);
+                });
+                --m_nRunning;
+                continue;
+            }
+            OnSingleDownloadFile(job);
+        }
+    });
+}
+
+void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
+{
+    bool bOk = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(*m_pcsDownload);
+        ChangeState(job.key, [](SBookViewState& s) {
+            s.bDownloading = true;
+            s.strRowStatus = Utf8(kRowDownloading);
+        });
+        ST_DOWNLOAD_INFO entry;
+        bOk = MultiDownloadUrl(job, &entry);
+        if (bOk) {
+            SBookFacts book;
+            if (m_host.GetBook(job.key, &book))
+                FetchReadingData(book);
+            // Recorded only now that the file is complete.
+            {
+                std::lock_guard<std::mutex> info(m_csInfo);
+                m_mapDownloadInfo[job.key] = entry;
+            }
+            SetDownloadInfoXML();
+            m_host.SetBookDates(job.key, &entry.firstDate, &entry.lastDate);
+            m_host.SetBookDownloaded(job.key, true);
+        }
+        const bool bRecorded = HasDownloadInfo(job.key);
+        ChangeState(job.key, [&](SBookViewState& s) {
+            s.bDownloading = false;
+            s.nDownloadPercent = 0;
+            // A failed download of a newer file leaves the good old copy recorded.
+            s.bDownloaded = bRecorded;
+            s.strRowStatus = Utf8(bOk ? kRowDone : kRowFailed);
+        });
+    }
+    FinishJob(job, bOk);
+}
+
+void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
+{
+    if (!job.bSingle) {
+        EndDownloadAll();
+        return;
+    }
+    if (!bOk)
+        return;
+    m_host.LibraryChanged();
+    if (m_bNoOpenAfterDownload.exchange(false))
+        return;
+    const QString key = job.key;
+    m_host.StartWorker("OnRunTessaly",
+                       [this, key](const std::atomic<bool>&) { OnRunTessaly(key); });
+}
+
+void CBookActions::EndDownloadAll()
+{
+    if (--m_nRunning != 0)
+        return;
+    m_host.RefreshLibrary();
+    const std::map<QString, QString> errors = DownloadErrors();
+    if (!errors.empty())
+        m_host.ShowDownloadErrors(errors);
+}
+
+bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO* entry)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_csErrors);
+        m_mapDownloadError.erase(job.key);
+    }
+    SBookFacts book;
+    const bool bKnown = m_host.GetBook(job.key, &book);
+
+    CJobSink sink(*this);
+    int result = 0;
+    if (bKnown && !job.downloadUrl.isEmpty()) {
+        lks::net::CHttpForm form(job.downloadUrl, 0);
+        result = form.DownloadBook(job.downloadUrl, BookFilePath(m_host.ContentsDir(), job.key),
+                                   job.key, sink);
+    }
+    if (result <= 0) {
+        // Every failure leaves its text, also one the request never got far enough to give.
+        if (!sink.m_bErrorSet) {
+            SetDownloadError(job.key, Utf8(kTextRequestFailed));
+            sink.SetRowStatus(job.key, Utf8(kRowFailed));
+        }
+        if (job.bSingle) {
+            const auto errors = DownloadErrors();
+            auto it = errors.find(job.key);
+            m_host.MessageBox(it == errors.end() ? Utf8(kTextRequestFailed) : it->second,
+                              Utf8(kCaption));
+        }
+        return false;
+    }
+
+    entry->firstDate = sink.m_strDate.isEmpty() ? LocalTimeStamp() : sink.m_strDate;
+    entry->lastDate = entry->firstDate;
+    entry->fileVer = book.fileVer;
+    entry->completed = 0;
+
+    // Completion report, on the report address's own port.
+    const QString base = Query(QStringLiteral("PCVIEWER_0011"));
+    if (!base.isEmpty()) {
+        const QString url =
+            base + QStringLiteral("&stackNo=%1&ebFileNo=%2").arg(book.stackNo).arg(book.ebFileNo);
+        lks::net::CHttpForm report(url, 0);
+        if (report.Get(url) > 0)
+            GetDownloadCompletedXML(report.GetResponse(), entry);
+    }
+    return true;
+}
+
+bool CBookActions::GetDownloadCompletedXML(const QByteArray& reply, ST_DOWNLOAD_INFO* entry)
+{
+    QString code;
+    switch (ReadReplyResult(reply, &code)) {
+        case EReplyResult::NoFrame:
+            return false;
+        case EReplyResult::Ok:
+            entry->completed = 1;
+            return true;
+        case EReplyResult::Refused:
+            break;
+    }
+    entry->completed = 0;
+    return false;
+}
+
+void CBookActions::FetchReadingData(const SBookFacts& book)
+{
+    const QString base = Query(QStringLiteral("PCVIEWER_0032"));
+    if (base.isEmpty())
+        return;
+    const QString url =
+        base +
+        QStringLiteral("&dataTp=02&stackSeq=%1&ebFileNo=%2").arg(book.stackNo).arg(book.ebFileNo);
+    lks::net::CHttpForm form(url, 0);
+    if (form.Get(url) > 0)
+        GetSyncToPCParseXML(form.GetResponse());
+}
+
+int CBookActions::GetSyncToPCParseXML(const QByteArray& reply)
+{
+    SSyncToPCReply parsed;
+    if (!ParseSyncToPCReply(reply, &parsed))
+        return 0;
+    for (const SSyncContent& content : parsed.contents) {
+        if (content.dataTp == QLatin1String("02")) {
+            // Data that cannot be cut out leave the local file as it is.
+            if (!parsed.bHasIpd)
+                continue;
+            const QString key = QStringLiteral("%1_%2").arg(content.ebFileNo).arg(content.stackNo);
+            lks::text::WriteFileAtomic(IpdFilePath(m_host.ContentsDir(), key), parsed.ipdFile);
+        } else if (content.dataTp == QLatin1String("01")) {
+            if (parsed.bHasShelves)
+                m_host.ApplyShelves(parsed.shelvesXml);
+        }
+    }
+    return 1;
+}
+
+// ---- opening ---------------------------------------------------------------------------
+
+void CBookActions::RunTessaly(const QString& strSelectedKey)
+{
+    SBookFacts book;
+    if (strSelectedKey.isEmpty() || !m_host.GetBook(strSelectedKey, &book))
+        return;
+    QString localVer;
+    {
+        std::lock_guard<std::mutex> lock(m_csInfo);
+        auto it = m_mapDownloadInfo.find(strSelectedKey);
+        if (it != m_mapDownloadInfo.end())
+            localVer = it->second.fileVer;
+    }
+    if (IsServerVersionNewer(localVer, book.fileVer)) {
+        if (m_host.MessageBox(Utf8(kTextNewerFile), Utf8(kCaption), lks::platform::MB_OKCANCEL) ==
+            lks::platform::IDOK)
+            OnSingleOnly(strSelectedKey);
+        return;
+    }
+    m_host.StartWorker("OnRunTessaly", [this, key = strSelectedKey](const std::atomic<bool>&) {
+        OnRunTessaly(key);
+    });
+}
+
+void CBookActions::OnRunTessaly(const QString& key)
+{
+    SBookFacts book;
+    if (!m_host.GetBook(key, &book))
+        return;
+    const QString now = LocalTimeStamp();
+    m_host.SetBookDates(key, nullptr, &now);
+    bool bRecorded = false;
+    {
+        std::lock_guard<std::mutex> lock(m_csInfo);
+        auto it = m_mapDownloadInfo.find(key);
+        if (it != m_mapDownloadInfo.end()) {
+            it->second.lastDate = now;
+            bRecorded = true;
+        }
+    }
+    if (bRecorded)
+        SetDownloadInfoXML();
+
+    const QString title = ReaderWindowTitle(book.ebFileName);
+    if (lks::platform::FindWindowByTitle(title)) {
+        lks::platform::ActivateWindowByTitle(title);
+        return;
+    }
+    const QStringList args =
+        LibraryReaderArguments(BookFilePath(m_host.ContentsDir(), key), book.ebFileName,
+                               book.stackNo, book.ebFileNo, book.fileType, book.fileVer);
+    StartReader(ReaderProgramPath(m_strProgramDir), args, title, 5000);
+}
+
+void CBookActions::OpenLocalFile(const QString& path)
+{
+    const QString title = ReaderWindowTitle(QFileInfo(path).fileName());
+    if (lks::platform::FindWindowByTitle(title)) {
+        lks::platform::ActivateWindowByTitle(title);
+        return;
+    }
+    StartReader(ReaderProgramPath(m_strProgramDir), LocalFileReaderArguments(path), QString(), 0);
+}
+
+void CBookActions::OnCopyData()
+{
+    const QString contents = m_host.ContentsDir();
+    for (const QString& key : m_host.LibraryKeys()) {
+        SBookFacts book;
+        if (!m_host.GetBook(key, &book))
+            continue;
+        const QString ipd =
+            IpdFilePath(contents, QStringLiteral("%1_%2").arg(book.ebFileNo).arg(book.stackNo));
+        if (!QFileInfo::exists(ipd))
+            continue;
+        const int progress = std::min(GetReadingProgress(ipd), 10);
+        ChangeState(key, [&](SBookViewState& s) { s.nReadingProgress = progress; });
+    }
+}
+
+// ---- deleting --------------------------------------------------------------------------
+
+void CBookActions::OnMenuMybookRemove(const QString& strSelectedKey)
+{
+    if (strSelectedKey.isEmpty()) {
+        m_host.MessageBox(Utf8(kTextSelectToRemove), Utf8(kCaption));
+        return;
+    }
+    OnMenuEbookRemove(strSelectedKey);
+}
+
+bool CBookActions::GetRemoveParseXML(const QByteArray& reply)
+{
+    QString code;
+    switch (ReadReplyResult(reply, &code)) {
+        case EReplyResult::NoFrame:
+            return false;
+        case EReplyResult::Ok:
+            return true;
+        case EReplyResult::Refused:
+            break;
+    }
+    m_host.MessageBox(m_host.ErrorText(code), Utf8(kCaption));
+    return false;
+}
+
+void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
+{
+    SBookFacts book;
+    if (strSelectedKey.isEmpty() || !m_host.GetBook(strSelectedKey, &book))
+        return;
+    const QString key = strSelectedKey;
+    const int kind = m_host.LibraryKind();
+    if (kind != 2 && !m_host.IsOnline()) {
+        m_host.MessageBox(Utf8(kTextRemoveOffline), Utf8(kCaption));
+        return;
+    }
+    if (m_host.MessageBox(Utf8(kTextAskRemove), Utf8(kCaption), lks::platform::MB_OKCANCEL) !=
+        lks::platform::IDOK)
+        return;
+
+    if (kind == 2) {
+        // A shelf: only the shelf changes; nothing is asked of the server.
+        m_host.RemoveFromShelf(key);
+        m_host.LibraryChanged();
+        return;
+    }
+
+    auto forget = [&] {
+        {
+            std::lock_guard<std::mutex> lock(m_csInfo);
+            m_mapDownloadInfo.erase(key);
+        }
+        SetDownloadInfoXML();
+    };
+    // The request's own reply decides; a failed request deletes nothing.
+    auto request = [&]() -> bool {
+        const QString base = Query(QStringLiteral("PCVIEWER_0024"));
+        if (base.isEmpty())
+            return false;
+        const QString url =
+            base + QStringLiteral("&delData=%1:%2").arg(book.stackNo).arg(book.ebFileNo);
+        lks::net::CHttpForm form(url, 0);
+        if (form.Get(url) <= 0)
+            return false;
+        return GetRemoveParseXML(form.GetResponse());
+    };
+    auto removeFiles = [&] {
+        const QString contents = m_host.ContentsDir();
+        QFile::remove(BookFilePath(contents, key));
+        QFile::remove(IpdFilePath(contents, key));
+        ChangeState(key, [](SBookViewState& s) {
+            s.bDownloaded = false;
+            s.nDownloadPercent = 0;
+            s.nReadingProgress = 0;
+            s.strRowStatus = Utf8(kRowWaiting);
+        });
+    };
+
+    if (kind == 1) {
+        // A download list: the book leaves it at once; its files go once the server agrees.
+        ChangeState(key, [](SBookViewState& s) { s.bDownloaded = false; });
+        forget();
+        m_host.SetBookDownloaded(key, false);
+        m_host.LibraryChanged();
+        if (request()) {
+            forget();
+            removeFiles();
+        }
+        return;
+    }
+
+    if (!request())
+        return;
+    forget();
+    removeFiles();
+    m_host.SetBookDownloaded(key, false);
+    m_host.LibraryChanged();
+}
+
+}  // namespace lks::viewer

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "viewer/core/DownloadInfo.h"
+#include "viewer/core/LibraryHost.h"
+
+namespace lks::viewer {
+
+// The parameter of one book download.
+struct ST_DOWNLOAD_JOB {
+    QString downloadUrl;
+    QString key;
+    int bSingle = 1;  // 1: one book (opened afterwards), 0: part of a download of all books
+};
+
+// Downloads, opening and deleting books for the main window: the download thread and
+// download.xml, the reader's command line and close signal, and the delete command.
+// download.xml has one writer at a time and is replaced atomically; the maps are guarded.
+class CBookActions {
+public:
+    // pDownloadLock: the application's download lock (nullptr: one of this object's own).
+    explicit CBookActions(CLibraryHost& host, std::recursive_mutex* pDownloadLock = nullptr);
+    virtual ~CBookActions();
+    CBookActions(const CBookActions&) = delete;
+    CBookActions& operator=(const CBookActions&) = delete;
+
+    // Where the reader is found (empty: beside the running program).
+    void SetProgramDir(const QString& dir) { m_strProgramDir = dir; }
+
+    // ---- download.xml --------------------------------------------------------------------
+    // Re-reads download.xml (the relayout does this): the map, the books' dates and their
+    // downloaded marks. Returns the entries read.
+    DownloadInfoMap ReloadDownloadInfo();
+    DownloadInfoMap DownloadInfo() const;
+    bool HasDownloadInfo(const QString& key) const;
+    // Writes download.xml from the map (one writer at a time).
+    bool SetDownloadInfoXML();
+
+    // ---- downloads -----------------------------------------------------------------------
+    // Command 32806: the selected book.
+    void OnMenuMybookDownload(const QString& strSelectedKey);
+    // Command 32867: every book of list 0 not downloaded yet.
+    void OnMenuMybookDownloadAll();
+    // Marks the book as downloading and starts its download (bSingle 1).
+    void OnSingleOnly(const QString& key);
+    // The download of one book (runs on a worker; takes the download lock).
+    void OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job);
+    // Fetches the file and reports completion; entry receives the new download.xml entry.
+    bool MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO* entry);
+    // Completion reply: sets entry->completed; true for "200".
+    bool GetDownloadCompletedXML(const QByteArray& reply, ST_DOWNLOAD_INFO* entry);
+    // Reading-data (and shelves) reply: writes the per-book files; 1 for "200", else 0.
+    int GetSyncToPCParseXML(const QByteArray& reply);
+
+    // The tile's book menu sets it for a book not downloaded; the next good one-book download
+    // clears it instead of opening the book.
+    void SetNoOpenAfterDownload(bool bSet) { m_bNoOpenAfterDownload = bSet; }
+    bool NoOpenAfterDownload() const { return m_bNoOpenAfterDownload; }
+    std::map<QString, QString> DownloadErrors() const;
+    int RunningDownloads() const { return m_nRunning; }
+
+    // ---- opening -------------------------------------------------------------------------
+    // Opens a downloaded book (asks first when the server has a newer file).
+    void RunTessaly(const QString& strSelectedKey);
+    // Stamps lastDate, then activates the book's reader window or starts the reader.
+    void OnRunTessaly(const QString& key);
+    // Opens a local EPUB or PDF file in the reader.
+    void OpenLocalFile(const QString& path);
+    // The reader's close signal: re-reads the reading progress of every book with an ".ipd".
+    void OnCopyData();
+
+    // ---- deleting ------------------------------------------------------------------------
+    // Command 32805.
+    void OnMenuMybookRemove(const QString& strSelectedKey);
+    // Command 32875.
+    void OnMenuEbookRemove(const QString& strSelectedKey);
+    // Deletion reply: true for "200"; another code shows its text.
+    bool GetRemoveParseXML(const QByteArray& reply);
+
+    // ---- what the tiles and rows draw ----------------------------------------------------
+    SBookViewState ViewState(const QString& key) const;
+
+private:
+    class CJobSink;
+    friend class CJobSink;
+
+    template <class Fn>
+    void ChangeState(const QString& key, Fn fn);
+    void SetDownloadError(const QString& key, const QString& text);
+    void MarkDownloading(const QString& key);
+    void FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk);
+    void EndDownloadAll();
+    void FetchReadingData(const SBookFacts& book);
+    QString Query(const QString& code) const;
+
+    CLibraryHost& m_host;
+    std::recursive_mutex m_csOwnDownload;
+    std::recursive_mutex* m_pcsDownload;
+    QString m_strProgramDir;
+
+    mutable std::mutex m_csInfo;  // m_mapDownloadInfo
+    std::mutex m_csInfoWrite;     // one download.xml writer at a time
+    DownloadInfoMap m_mapDownloadInfo;
+    mutable std::mutex m_csErrors;
+    std::map<QString, QString> m_mapDownloadError;
+    mutable std::mutex m_csState;
+    std::map<QString, SBookViewState> m_mapViewState;
+
+    std::atomic<int> m_nRunning{0};
+    std::atomic<bool> m_bNoOpenAfterDownload{false};
+};
+
+}  // namespace lks::viewer

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/MessageBox.h"
+
+namespace lks::viewer {
+
+// What the download, open and delete code reads of one book of the purchase list.
+struct SBookFacts {
+    int ebFileNo = 0;
+    int stackNo = 0;
+    QString ebFileName;
+    QString fileType;
+    QString fileVer;
+    QString downloadUrl;
+};
+
+// What a book's tile and list row show of its download: the windows only draw this.
+struct SBookViewState {
+    bool bDownloaded = false;
+    bool bDownloading = false;
+    int nDownloadPercent = 0;
+    int nQueueStep = 0;
+    int nReadingProgress = 0;  // 0 to 10
+    QString strRowStatus;      // list column 10: "다운로드중...", "완료", "대기", "실패"
+};
+
+// The program around the download, open and delete code: the main window's tables and
+// folders, the book lists and the windows. Calls come from worker threads and the GUI thread;
+// an implementation reaches its windows through the GUI bridge.
+class CLibraryHost {
+public:
+    virtual ~CLibraryHost() = default;
+
+    // Interface table address of a code ("" when missing).
+    virtual QString InterfaceUrl(const QString& code) const = 0;
+    virtual QString Puid() const = 0;
+    virtual QString MemberNo() const = 0;
+    virtual QString ContentsDir() const = 0;
+    virtual QString MyebookDir() const = 0;
+    // Result-code text of the result-code table.
+    virtual QString ErrorText(const QString& code) const = 0;
+
+    // Keys of list 0 in key order, and one book of it.
+    virtual QStringList LibraryKeys() const = 0;
+    virtual bool GetBook(const QString& key, SBookFacts* book) const = 0;
+    // Dates of the list-0 record; a null pointer leaves that date alone.
+    virtual void SetBookDates(const QString& key, const QString* firstDate,
+                              const QString* lastDate) = 0;
+    // Moves the book between list 2 (not downloaded) and list 1 (downloaded).
+    virtual void SetBookDownloaded(const QString& key, bool bDownloaded) = 0;
+
+    // The left pane's list: 0 whole library, 1 a download list, 2 a shelf.
+    virtual int LibraryKind() const = 0;
+
+    // Connectivity probe.
+    virtual bool IsOnline();
+    // A message box on the GUI thread, from any thread.
+    virtual int MessageBox(const QString& text, const QString& caption,
+                           unsigned type = lks::platform::MB_OK);
+    // Starts a worker thread of the program.
+    virtual void StartWorker(const std::string& name,
+                             std::function<void(const std::atomic<bool>& stop)> fn);
+
+    // Windows: a book's tile or row changed; a one-book download or a delete changed the
+    // lists; a download of all books ended (rebuild the shown list); the result dialog.
+    virtual void BookStateChanged(const QString& key) {}
+    virtual void LibraryChanged() {}
+    virtual void RefreshLibrary() {}
+    virtual void ShowDownloadErrors(const std::map<QString, QString>& errors) {}
+    // Takes the book off the shown shelf (its list and myfolder.xml).
+    virtual void RemoveFromShelf(const QString& key) {}
+    // Shelves fetched from the server, as a myfolder document.
+    virtual void ApplyShelves(const QString& xml) {}
+};
+
+}  // namespace lks::viewer

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <map>
+
+namespace lks::viewer {
+
+using TextMap = std::map<QString, QString>;
+
+// Localsettings.xml: root TessalyPCViewerLocalSettings / Settings with memberNo, puid, userID and
+// country as CDATA, euc-kr. Reading takes memberNo, userID and country (never puid) into map,
+// each only when its element exists. False when the file is missing or not our document.
+bool ReadLocalSettings(const QString& path, TextMap* map);
+bool WriteLocalSettings(const QString& path, const TextMap& map);
+
+// Option.xml: root TessalyPCViewerUserOption / Options with title@name ("<logo>_0"), sort@sort
+// and epubsettings@highlight/backgrd/bright. Returns 1 when the root was found, else 0.
+int ReadUserOptions(const QString& path, TextMap* map);
+bool WriteUserOptions(const QString& path, const TextMap& map);
+
+// A user id names a folder: refuse ids that could leave it ("/", "\", ":", NUL, "." or "..").
+bool IsSafeUserId(const QString& userId);
+
+// True when path, cleaned, lies strictly below folder (both absolute).
+bool IsPathInside(const QString& path, const QString& folder);
+
+struct UserPaths {
+    QString account;   // <ebook>/USER or <ebook>/GLOBAL_USER
+    QString user;      // <account>/<userID>
+    QString contents;  // <user>/Contents
+    QString thumb;     // <user>/Thumb
+    QString myebook;   // <user>/Myebook
+    QString option;    // <user>/Option.xml
+};
+
+// Builds the per-user paths; false (paths untouched) for an unsafe id or any path that would
+// not lie below ebookDir.
+bool BuildUserPaths(const QString& ebookDir, bool bGlobalUser, const QString& userId,
+                    UserPaths* paths);
+
+// Empties path (and removes it with bRemoveSelf). Refuses relative paths, the root, and any
+// path whose real location is not strictly inside dataRoot. Symbolic links inside are removed
+// as links, never followed. Read-only files are deleted too.
+bool DeleteFolderInside(const QString& path, bool bRemoveSelf, const QString& dataRoot);
+
+}  // namespace lks::viewer

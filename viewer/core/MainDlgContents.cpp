@@ -1,0 +1,126 @@
+// The purchase list: fetching or reading contents.xml and the book lists built from it.
+#include <QFileInfo>
+#include <QPointer>
+#include <mutex>
+
+#include "common/net/Connectivity.h"
+#include "common/net/HttpForm.h"
+#include "platform/GuiBridge.h"
+#include "platform/MessageBox.h"
+#include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/PurchaseList.h"
+#include "viewer/core/ViewerMessageBox.h"
+#include "viewer/core/ViewerTexts.h"
+#include "viewer/windows/SplashDlg.h"
+
+using namespace lks::viewer;
+
+namespace {
+
+const char* const kTextContentsFailed = "구매목록 리스트를 가져오지 못했습니다.";
+
+void HideSplash()
+{
+    lks::platform::GuiSend([] {
+        if (COrvexBooksReaderApp* app = GetTheApp())
+            if (app->m_pSplashDlg)
+                app->m_pSplashDlg->ShowSplashWindow(false);
+    });
+}
+
+}  // namespace
+
+QString COrvexBooksReaderDlg::ContentsXmlPath() const
+{
+    return m_strMyebookDir + QStringLiteral("/contents.xml");
+}
+
+bool COrvexBooksReaderDlg::LoadMyContents(const QString& strUrl)
+{
+    return LoadContents(strUrl, false);
+}
+
+bool COrvexBooksReaderDlg::RefreshMyContents(const QString& strUrl)
+{
+    return LoadContents(strUrl, true);
+}
+
+bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
+{
+    const QString path = ContentsXmlPath();
+    // An offline sign-in reads the cache without asking the store.
+    const bool online = !m_bOffline && lks::net::CheckInternetConnection() != 0;
+    if (online) {
+        lks::net::CHttpForm form(strUrl);
+        if (form.GetXml(strUrl, path) > 0)
+            return GetContentsParseXML(path, bRefresh);
+        // At sign-in a list that cannot be fetched is not the end while a cached one exists:
+        // the library opens from the cache, as offline.
+        if (!bRefresh && QFileInfo::exists(path)) {
+            WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::contents.xml"));
+            m_bOffline = true;
+            if (GetContentsParseXML(path, false))
+                return true;
+        }
+    } else if (GetContentsParseXML(path, bRefresh)) {
+        return true;
+    }
+
+    if (!bRefresh)
+        HideSplash();
+    ViewerMessageBox(QString::fromUtf8(kTextContentsFailed), QString::fromUtf8(kMainTitle),
+                     lks::platform::MB_OK, this);
+    lks::platform::GuiPost([guard = QPointer<COrvexBooksReaderDlg>(this)] {
+        if (guard)
+            guard->close();
+    });
+    return false;
+}
+
+bool COrvexBooksReaderDlg::GetContentsParseXML(const QString& strPath, bool bRefresh)
+{
+    SContentsReply reply;
+    ParseContentsFile(strPath, &reply);
+
+    const bool ok = reply.IsOk();
+    if (reply.bHasCode && !ok) {
+        HideSplash();
+        ViewerMessageBox(GetErrorText(reply.strCode), QString::fromUtf8(kMainTitle),
+                         lks::platform::MB_OK, this);
+    }
+
+    // The lists are built here and swapped in on the GUI thread, under the library lock, so
+    // no view ever reads a half-built list.
+    if (!bRefresh) {
+        LibraryMap library;
+        if (reply.bRoot)
+            library[0] = std::move(reply.contents);
+        lks::platform::GuiSend([&library] {
+            if (COrvexBooksReaderApp* app = GetTheApp()) {
+                std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+                app->m_mapLibrary.swap(library);
+            }
+        });
+    } else {
+        LibraryMap fetched;
+        fetched[0] = std::move(reply.contents);
+        const bool bRoot = reply.bRoot;
+        lks::platform::GuiSend([&fetched, bRoot] {
+            COrvexBooksReaderApp* app = GetTheApp();
+            if (!app)
+                return;
+            std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+            LibraryMap newContents;
+            QStringList removed;
+            if (bRoot)
+                DiffContents(app->m_mapLibrary[0], fetched[0], &newContents[0], &removed);
+            else
+                fetched.clear();
+            app->m_mapRefreshContents.swap(fetched);
+            app->m_mapNewContents.swap(newContents);
+            app->m_arrRemovedContents.swap(removed);
+        });
+    }
+    return ok;
+}

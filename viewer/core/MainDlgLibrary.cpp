@@ -1,0 +1,482 @@
+// The library on screen: the bookshelf's host, the rebuild of the shown list, the commands of
+// the book menu and the open button, sorting, the cover download and the reader's signal.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+#include "common/net/Connectivity.h"
+#include "common/net/HttpForm.h"
+#include "platform/GuiBridge.h"
+#include "platform/MessageBox.h"
+#include "platform/ShellOpen.h"
+#include "viewer/core/BookActions.h"
+#include "viewer/core/MainDlgBookshelfHost.h"
+#include "viewer/core/MainDlgLibraryHost.h"
+#include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/ViewerIds.h"
+#include "viewer/core/ViewerMessageBox.h"
+#include "viewer/core/ViewerTexts.h"
+#include "viewer/windows/DragDropPictureDlg.h"
+#include "viewer/windows/LayoutRightDlg.h"
+#include "viewer/windows/LibraryLayout.h"
+#include "viewer/windows/RefreshDlg.h"
+#include "viewer/windows/ThumbnailView.h"
+#include "viewer/windows/TransparentBook.h"
+#include "viewer/windows/TransparentStatic.h"
+
+using namespace lks::viewer;
+
+namespace {
+
+QString Caption()
+{
+    return QString::fromUtf8(kMainTitle);
+}
+
+}  // namespace
+
+// ---- the bookshelf's host ----------------------------------------------------------------
+
+namespace lks::viewer {
+
+LibraryMap& CMainDlgBookshelfHost::Library()
+{
+    static LibraryMap empty;
+    COrvexBooksReaderApp* app = GetTheApp();
+    return app ? app->m_mapLibrary : empty;
+}
+
+int CMainDlgBookshelfHost::ShownListIndex() const
+{
+    return m_pDlg->GetCurSelLibrary();
+}
+
+int CMainDlgBookshelfHost::LibraryKind() const
+{
+    COrvexBooksReaderApp* app = GetTheApp();
+    return app ? app->m_nLibraryKind : 0;
+}
+
+DownloadInfoMap CMainDlgBookshelfHost::ReadDownloadInfo()
+{
+    if (CBookActions* actions = m_pDlg->BookActions())
+        return actions->ReloadDownloadInfo();
+    DownloadInfoMap map;
+    ReadDownloadInfoXml(DownloadXmlPath(m_pDlg->m_strMyebookDir), &map);
+    return map;
+}
+
+QByteArray CMainDlgBookshelfHost::DownloadInfoStamp() const
+{
+    return FileStamp(DownloadXmlPath(m_pDlg->m_strMyebookDir));
+}
+
+SBookViewState CMainDlgBookshelfHost::BookState(const QString& key) const
+{
+    CBookActions* actions = m_pDlg->BookActions();
+    return actions ? actions->ViewState(key) : SBookViewState();
+}
+
+QString CMainDlgBookshelfHost::ThumbDir() const
+{
+    return m_pDlg->m_strThumbDir;
+}
+
+QString CMainDlgBookshelfHost::ContentsDir() const
+{
+    return m_pDlg->m_strContentsDir;
+}
+
+bool CMainDlgBookshelfHost::IsParked() const
+{
+    return m_pDlg->m_bFirstShow;
+}
+
+bool CMainDlgBookshelfHost::IsLibraryReady() const
+{
+    return m_pDlg->m_bLibraryReady;
+}
+
+void CMainDlgBookshelfHost::SetSelectedBook(const QString& key, const QString& fileNo,
+                                            const QString& url)
+{
+    m_pDlg->m_strSelectedKey = key;
+    m_pDlg->m_strSelectedFileNo = fileNo;
+    m_pDlg->m_strSelectedUrl = url;
+}
+
+void CMainDlgBookshelfHost::SetPageLabel(const QString& text, bool bShown)
+{
+    m_pDlg->SetPageLabel(text, bShown);
+}
+
+void CMainDlgBookshelfHost::SaveScrollPos(int pos)
+{
+    (m_pDlg->m_bMaximized ? m_pDlg->m_nScrollPosMaximized : m_pDlg->m_nScrollPos) = pos;
+}
+
+void CMainDlgBookshelfHost::SendCommand(int id)
+{
+    m_pDlg->OnLibraryCommand(id);
+}
+
+void CMainDlgBookshelfHost::OpenBook(const QString& key)
+{
+    if (CBookActions* actions = m_pDlg->BookActions())
+        actions->RunTessaly(key);
+}
+
+void CMainDlgBookshelfHost::DownloadBook(const QString& key)
+{
+    m_pDlg->m_strSelectedKey = key;
+    m_pDlg->OnLibraryCommand(ID_MENU_MYBOOK_DOWNLOAD);
+}
+
+void CMainDlgBookshelfHost::DeleteBook(const QString& key)
+{
+    if (CBookActions* actions = m_pDlg->BookActions())
+        actions->OnMenuMybookRemove(key);
+}
+
+void CMainDlgBookshelfHost::SetNoOpenAfterDownload()
+{
+    if (CBookActions* actions = m_pDlg->BookActions())
+        actions->SetNoOpenAfterDownload(true);
+}
+
+void CMainDlgBookshelfHost::BringMainWindowToFront()
+{
+    m_pDlg->raise();
+}
+
+void CMainDlgBookshelfHost::HideLeftPane(bool bHide)
+{
+    m_pDlg->HideWnd(bHide, false);
+}
+
+}  // namespace lks::viewer
+
+// ---- the main window's library ------------------------------------------------------------
+
+CThumbnailView* COrvexBooksReaderDlg::ThumbnailView() const
+{
+    COrvexBooksReaderApp* app = GetTheApp();
+    return app && app->m_pLayoutRightDlg ? app->m_pLayoutRightDlg->m_pThumbnailView : nullptr;
+}
+
+void COrvexBooksReaderDlg::CreateLibraryParts()
+{
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!m_pLibraryHost)
+        m_pLibraryHost = new CMainDlgLibraryHost(this);
+    if (!m_pBookActions)
+        m_pBookActions = new CBookActions(*m_pLibraryHost, app ? &app->m_csDownload : nullptr);
+    if (!m_pBookshelfHost)
+        m_pBookshelfHost = new CMainDlgBookshelfHost(this);
+    if (CThumbnailView* view = ThumbnailView()) {
+        view->SetHost(m_pBookshelfHost);
+        if (app)
+            view->SetTilePool(app->m_pTransparentStatic,
+                              app->m_pTransparentStatic ? kTilePoolSize : 0);
+    }
+}
+
+void COrvexBooksReaderDlg::DestroyLibraryParts()
+{
+    if (CThumbnailView* view = ThumbnailView())
+        view->SetHost(nullptr);
+    delete m_pBookActions;
+    m_pBookActions = nullptr;
+    delete m_pLibraryHost;
+    m_pLibraryHost = nullptr;
+    delete m_pBookshelfHost;
+    m_pBookshelfHost = nullptr;
+}
+
+int COrvexBooksReaderDlg::GetCurSelLibrary() const
+{
+    if (m_bUseRestoreLibrary)
+        return m_nRestoreLibrary;
+    // The left pane's lists choose among the download lists and shelves; until it shows them
+    // the whole library is the list.
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!app || app->m_nLibraryKind == 0)
+        return 0;
+    return app->m_nLibraryKind == 1 ? 1 : 3;
+}
+
+void COrvexBooksReaderDlg::OnRefreshLibrary(bool bReset)
+{
+    CThumbnailView* view = ThumbnailView();
+    if (!view)
+        return;
+    COrvexBooksReaderApp* app = GetTheApp();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (app)
+        lock = std::unique_lock<std::recursive_mutex>(app->m_csLibrary);
+    if (bReset)
+        view->ScrollToTop();
+    view->m_nOriginX = 0;
+    view->RecalButtonPos(false);
+    m_nCurPage = view->CurPage();
+    m_nListCount = view->ListCount();
+}
+
+void COrvexBooksReaderDlg::OnBookStateChanged(const QString& key)
+{
+    if (CThumbnailView* view = ThumbnailView())
+        view->RefreshBookState(key);
+}
+
+void COrvexBooksReaderDlg::ApplySortOption(const QString& strSort)
+{
+    const int mode = SortModeFromOption(strSort);
+    if (CThumbnailView* view = ThumbnailView())
+        view->SetSortMode(mode);
+    SetSortButtonText(mode);
+}
+
+void COrvexBooksReaderDlg::OnSortCommand(int id)
+{
+    int mode = -1;
+    switch (id) {
+    case 32810: case 32863: mode = SORT_RECENT_READ; break;
+    case 32900: case 32891: mode = SORT_RECENT_BUY; break;
+    case 32812: case 32865: mode = SORT_TITLE; break;
+    case 32901: case 32883: mode = SORT_AUTHOR; break;
+    case 32811: case 32864: mode = SORT_DOWNLOAD; break;
+    case 32813: case 32866: mode = SORT_GENRE; break;
+    default: return;
+    }
+    const QString stored = SortOptionOfMode(mode);
+    if (!stored.isEmpty()) {
+        m_mapUserOption[QStringLiteral("sort")] = stored;
+        SetUserOptionXML();
+    }
+    SetSortButtonText(mode);
+    CThumbnailView* view = ThumbnailView();
+    if (!view)
+        return;
+    if (mode == SORT_DOWNLOAD || mode == SORT_GENRE)
+        view->ScrollToTop();
+    view->SetSortMode(mode);
+    OnRefreshLibrary(false);
+}
+
+void COrvexBooksReaderDlg::SetViewReady(bool bReady)
+{
+    if (CThumbnailView* view = ThumbnailView())
+        view->SetReady(bReady);
+}
+
+void COrvexBooksReaderDlg::OnUpdateLibrary()
+{
+    // After a sign-out: the tiles go with the old library; the next sign-in makes them again.
+    CThumbnailView* view = ThumbnailView();
+    if (!view)
+        return;
+    COrvexBooksReaderApp* app = GetTheApp();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (app)
+        lock = std::unique_lock<std::recursive_mutex>(app->m_csLibrary);
+    if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance())
+        drag->hide();
+    view->ResetPages();
+    view->DestroyTiles();
+    m_strSelectedKey.clear();
+    m_strSelectedUrl.clear();
+    view->ScrollToTop();
+    view->RecalButtonPos(false);
+    view->RecalScrollBars();
+}
+
+void COrvexBooksReaderDlg::SelectWholeLibrary()
+{
+    if (COrvexBooksReaderApp* app = GetTheApp())
+        app->m_nLibraryKind = 0;
+    m_nCurPage = 0;
+    if (CThumbnailView* view = ThumbnailView())
+        view->ResetPages();
+    // The window comes on screen first, so the tiles are laid out at its real width.
+    ShowMainWindowFirstTime();
+    OnRefreshLibrary(true);
+}
+
+void COrvexBooksReaderDlg::RestoreLibrarySelection()
+{
+    ShowMainWindowFirstTime();
+    OnRefreshLibrary(true);
+    m_bUseRestoreLibrary = false;
+}
+
+void COrvexBooksReaderDlg::CreateTileWindows()
+{
+    if (CThumbnailView* view = ThumbnailView())
+        view->CreateTiles();
+}
+
+void COrvexBooksReaderDlg::OnLibraryReady()
+{
+    // The pager is placed only while the library is ready: now it is.
+    OnRefreshLibrary(false);
+}
+
+void COrvexBooksReaderDlg::OnCopyDataSignal()
+{
+    if (m_pBookActions)
+        m_pBookActions->OnCopyData();
+    if (CThumbnailView* view = ThumbnailView())
+        view->UpdateAllReadingProgress();
+}
+
+void COrvexBooksReaderDlg::OnOpenSelectedBook()
+{
+    if (m_strSelectedKey.isEmpty()) {
+        ViewerMessageBox(QStringLiteral("책을 선택 해 주세요."), Caption(), lks::platform::MB_OK,
+                         this);
+        return;
+    }
+    CThumbnailView* view = ThumbnailView();
+    CTransparentStatic* tile = view ? view->TileOfKey(m_strSelectedKey) : nullptr;
+    if (!tile)
+        return;
+    if (tile->Book()->m_bDownloaded) {
+        if (m_pBookActions)
+            m_pBookActions->RunTessaly(m_strSelectedKey);
+    } else {
+        OnLibraryCommand(ID_MENU_MYBOOK_DOWNLOAD);
+    }
+}
+
+void COrvexBooksReaderDlg::OnLibraryCommand(int id)
+{
+    if (id >= ID_ADD_TO_FOLDER_FIRST && id <= ID_ADD_TO_FOLDER_LAST) {
+        // Shelves come with the left pane; until then there is no shelf row to add to.
+        WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnMenuAddToFolder %1").arg(id));
+        return;
+    }
+    switch (id) {
+    case ID_BOOK_DOWNLOAD:
+        if (!lks::net::CheckInternetConnection()) {
+            ViewerMessageBox(QStringLiteral("네트워크 오류로 다운로드할 수 없습니다."), Caption(),
+                             lks::platform::MB_OK, this);
+            return;
+        }
+        [[fallthrough]];
+    case ID_MENU_MYBOOK_DOWNLOAD:
+        if (m_pBookActions)
+            m_pBookActions->OnMenuMybookDownload(m_strSelectedKey);
+        break;
+    case ID_MENU_MYBOOK_DOWNLOAD_ALL:
+        if (m_pBookActions)
+            m_pBookActions->OnMenuMybookDownloadAll();
+        break;
+    case ID_BOOK_REMOVE:
+        if (m_pBookActions)
+            m_pBookActions->OnMenuEbookRemove(m_strSelectedKey);
+        break;
+    case ID_MENU_MYBOOK_REMOVE:
+        if (m_pBookActions)
+            m_pBookActions->OnMenuMybookRemove(m_strSelectedKey);
+        break;
+    case ID_BOOK_REVIEW:
+    case ID_MENU_REVIEW: {
+        if (m_strSelectedKey.isEmpty()) {
+            ViewerMessageBox(QStringLiteral("책을 선택 후 사용 해 주세요."), Caption(),
+                             lks::platform::MB_OK, this);
+            return;
+        }
+        int fileNo = 0;
+        if (COrvexBooksReaderApp* app = GetTheApp()) {
+            std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+            const ContentMap& all = app->m_mapLibrary[0];
+            auto it = all.find(m_strSelectedKey);
+            if (it != all.end())
+                fileNo = it->second.ebFileNo;
+        }
+        const QString base = InterfaceAddress(QStringLiteral("PCVIEWER_0038"));
+        if (!base.isEmpty())
+            lks::platform::ShellOpenUrl(QStringLiteral("%1&ebFileNo=%2").arg(base).arg(fileNo));
+        break;
+    }
+    default:
+        OnSortCommand(id);
+        break;
+    }
+}
+
+void COrvexBooksReaderDlg::ShowDownloadResult(const std::map<QString, QString>& errors)
+{
+    if (errors.empty())
+        return;
+    QStringList lines;
+    COrvexBooksReaderApp* app = GetTheApp();
+    for (const auto& [key, text] : errors) {
+        QString title = key;
+        if (app) {
+            std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+            const ContentMap& all = app->m_mapLibrary[0];
+            auto it = all.find(key);
+            if (it != all.end())
+                title = it->second.prdNm;
+        }
+        lines << QStringLiteral("%1 : %2").arg(title, text);
+    }
+    ViewerMessageBox(lines.join(QLatin1Char('\n')), Caption(), lks::platform::MB_OK, this);
+}
+
+void COrvexBooksReaderDlg::RemoveSelectedFromShelf(const QString& key)
+{
+    // Shelves come with the left pane.
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::RemoveSelectedFromShelf ") + key);
+}
+
+// ---- covers ---------------------------------------------------------------------------------
+
+bool COrvexBooksReaderDlg::LoadThumbnails()
+{
+    if (!lks::net::CheckInternetConnection())
+        return true;
+    struct SCover {
+        QString key;
+        QString url;
+    };
+    std::vector<SCover> covers;
+    if (COrvexBooksReaderApp* app = GetTheApp()) {
+        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+        for (auto& [key, book] : app->m_mapLibrary[0]) {
+            book.ebFileName = book.ebFileName.trimmed();
+            covers.push_back({MakeBookKey(book.ebFileNo, book.stackNo), book.ebImgUrl.trimmed()});
+        }
+    }
+    // The default picture lives on the image server, the one the covers come from.
+    QString server;
+    for (const SCover& c : covers) {
+        const QUrl u(c.url);
+        if (u.isValid() && !u.host().isEmpty()) {
+            server = u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+            break;
+        }
+    }
+    if (server.isEmpty()) {
+        const QUrl u(InterfaceAddress(QStringLiteral("PCVIEWER_0004")));
+        server = u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    }
+    const QString noImage = server + QStringLiteral("/2004/images/noimage_200.gif");
+    for (const SCover& c : covers) {
+        const QString path = m_strThumbDir + QLatin1Char('/') + c.key + QStringLiteral(".jpg");
+        if (QFileInfo::exists(path))
+            continue;
+        const QString url = c.url.isEmpty() ? noImage : c.url;
+        lks::net::CHttpForm form(url, 80);
+        if (form.GetToFile(url, path) <= 0) {
+            lks::net::CHttpForm fallback(noImage, 80);
+            if (fallback.GetToFile(noImage, path) <= 0)
+                QFile::remove(path);  // a cover half written is no cover
+        }
+    }
+    return true;
+}

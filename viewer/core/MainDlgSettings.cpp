@@ -1,0 +1,101 @@
+// Registry values, data folders, local settings and options of the main window.
+#include <QDir>
+
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/ViewerTexts.h"
+
+using namespace lks::viewer;
+
+void COrvexBooksReaderDlg::ReadInstallDir()
+{
+    m_strInstallDir.clear();
+    QString value;
+    if (lks::platform::RegQueryString(QString::fromLatin1(lks::platform::kProductKey),
+                                      QStringLiteral("InstallDir"), &value))
+        m_strInstallDir = value;
+    else
+        m_strInstallDir = QDir::currentPath();
+}
+
+bool COrvexBooksReaderDlg::ReadWriteLog()
+{
+    QString value;
+    if (!lks::platform::RegQueryString(QString::fromLatin1(lks::platform::kProductKey),
+                                       QStringLiteral("WriteLog"), &value))
+        return false;
+    return value.toLower() == QLatin1String("true");
+}
+
+void COrvexBooksReaderDlg::CreateDataFolder()
+{
+    m_strDataDir = (lks::platform::CommonAppDataFolder() + QLatin1Char('/') +
+                    QString::fromUtf8(kDataFolderName))
+                       .trimmed();
+    m_strEbookDir = (m_strDataDir + QStringLiteral("/ebook")).trimmed();
+    m_strTempDir = (m_strDataDir + QStringLiteral("/Temp")).trimmed();
+    m_strLogDir = (m_strDataDir + QStringLiteral("/log")).trimmed();
+    m_strLocalSettingsPath =
+        m_strDataDir + QLatin1Char('/') + QString::fromUtf8(kLocalSettingsName);
+    for (const QString& dir : {m_strDataDir, m_strEbookDir, m_strTempDir, m_strLogDir})
+        lks::platform::MakePrivateDirs(dir);
+    m_bWriteLog = ReadWriteLog();
+}
+
+void COrvexBooksReaderDlg::InitLocalXmlList()
+{
+    m_strLocalSettingsPath =
+        m_strDataDir + QLatin1Char('/') + QString::fromUtf8(kLocalSettingsName);
+    GetLocalInfoXML(m_strLocalSettingsPath);
+    m_mapLocalInfo[QStringLiteral("puid")] = m_strPuid;
+}
+
+int COrvexBooksReaderDlg::GetLocalInfoXML(const QString& strPath)
+{
+    ReadLocalSettings(strPath, &m_mapLocalInfo);
+    return 0;
+}
+
+void COrvexBooksReaderDlg::SetLocalInfoXML()
+{
+    // A file that cannot be written is skipped; the old one stays whole.
+    WriteLocalSettings(m_strLocalSettingsPath, m_mapLocalInfo);
+}
+
+int COrvexBooksReaderDlg::GetUserOptionParseXML(const QString& strPath)
+{
+    return ReadUserOptions(strPath, &m_mapUserOption);
+}
+
+void COrvexBooksReaderDlg::SetUserOptionXML()
+{
+    if (!m_strOptionPath.isEmpty())
+        WriteUserOptions(m_strOptionPath, m_mapUserOption);
+}
+
+bool COrvexBooksReaderDlg::DeleteFolder(const QString& strPath, bool bRemoveSelf)
+{
+    if (m_strDataDir.isEmpty())
+        return false;
+    return DeleteFolderInside(strPath, bRemoveSelf, m_strDataDir);
+}
+
+bool COrvexBooksReaderDlg::CreateUserFolder()
+{
+    const COrvexBooksReaderApp* app = GetTheApp();
+    const auto it = m_mapLocalInfo.find(QStringLiteral("userID"));
+    const QString userId = it == m_mapLocalInfo.end() ? QString() : it->second;
+    UserPaths paths;
+    if (!BuildUserPaths(m_strEbookDir, app && app->m_bGlobalUser, userId, &paths))
+        return false;
+    for (const QString& dir :
+         {paths.account, paths.user, paths.contents, paths.thumb, paths.myebook})
+        lks::platform::MakePrivateDirs(dir);
+    m_strContentsDir = paths.contents;
+    m_strThumbDir = paths.thumb;
+    m_strMyebookDir = paths.myebook;
+    m_strOptionPath = paths.option;
+    return true;
+}

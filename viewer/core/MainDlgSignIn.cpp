@@ -1,0 +1,326 @@
+// THREAD::OnLogIn: from a started program to a library on screen, and the refresh message it
+// sends to the GUI thread.
+#include <QFileInfo>
+#include <QPointer>
+#include <mutex>
+
+#include "common/net/Connectivity.h"
+#include "common/net/HttpForm.h"
+#include "common/net/ProcessControl.h"
+#include "common/net/URLEncode.h"
+#include "platform/GuiBridge.h"
+#include "platform/MessageBox.h"
+#include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/SignInThread.h"
+#include "viewer/core/ViewerIds.h"
+#include "viewer/core/ViewerMessageBox.h"
+#include "viewer/core/ViewerTexts.h"
+#include "viewer/core/WorkerDialog.h"
+#include "viewer/windows/LayoutRightDlg.h"
+#include "viewer/windows/LoginDlg.h"
+#include "viewer/windows/SpinDlg.h"
+#include "viewer/windows/SplashDlg.h"
+#include "viewer/windows/ThumbnailView.h"
+
+using namespace lks::viewer;
+using lks::platform::GuiPost;
+using lks::platform::GuiSend;
+
+namespace {
+
+const char* const kTextNoCachedContents = "구매목록 리스트를 찾지 못했습니다.";
+
+void ShowSplash(bool bShow)
+{
+    GuiSend([bShow] {
+        if (COrvexBooksReaderApp* app = GetTheApp())
+            if (app->m_pSplashDlg)
+                app->m_pSplashDlg->ShowSplashWindow(bShow);
+    });
+}
+
+void HideSpin()
+{
+    GuiSend([] {
+        if (COrvexBooksReaderApp* app = GetTheApp())
+            if (app->m_pSpinDlg)
+                app->m_pSpinDlg->ShowSpinWindow(false);
+    });
+}
+
+// The window has ended its run (closed meanwhile): the thread has nothing left to show.
+bool Ended(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
+{
+    bool ended = false;
+    GuiSend([pDlg, &ended] { ended = pDlg->IsEnded(); });
+    return stop || ended;
+}
+
+void EnableMainWindow(COrvexBooksReaderDlg* pDlg, bool bEnable)
+{
+    GuiSend([pDlg, bEnable] { pDlg->setEnabled(bEnable); });
+}
+
+}  // namespace
+
+QString COrvexBooksReaderDlg::LocalInfo(const QString& strKey) const
+{
+    const auto it = m_mapLocalInfo.find(strKey);
+    return it == m_mapLocalInfo.end() ? QString() : it->second;
+}
+
+QString COrvexBooksReaderDlg::InterfaceAddress(const QString& strCode) const
+{
+    const auto it = m_mapInterface.find(strCode);
+    return it == m_mapInterface.end() ? QString() : it->second;
+}
+
+QString COrvexBooksReaderDlg::MemberRequestUrl(const QString& strCode) const
+{
+    // Every value goes through the encoder, the device id too.
+    const lks::net::CURLEncode enc;
+    return QStringLiteral("%1&puid=%2&memberNo=%3")
+        .arg(InterfaceAddress(strCode), enc.Encode(LocalInfo(QStringLiteral("puid"))),
+             enc.Encode(LocalInfo(QStringLiteral("memberNo"))));
+}
+
+namespace THREAD {
+
+void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
+{
+    const auto log = [pDlg](const char* step) {
+        pDlg->WriteLog(QStringLiteral("THREAD::OnLogIn::") + QString::fromUtf8(step));
+    };
+    COrvexBooksReaderApp* app = GetTheApp();
+
+    pDlg->WriteLog(QStringLiteral("THREAD::OnLogIn"));
+    if (SleepUnlessStopped(300, stop) || Ended(pDlg, stop))
+        return;
+
+    GuiSend([pDlg] {
+        pDlg->setEnabled(false);
+        pDlg->m_bReportFilled = false;
+        pDlg->m_bLibraryReady = false;
+        pDlg->ResetEventBanner();
+        pDlg->m_nNoticeIndex = 0;
+        pDlg->StopNoticeTicker();
+        pDlg->SetViewReady(false);
+    });
+
+    log("InitLocalXmlList");
+    pDlg->InitLocalXmlList();
+
+    const bool bNoMember = pDlg->LocalInfo(QStringLiteral("memberNo")).isEmpty();
+    if (bNoMember) {
+        if (SleepUnlessStopped(1500, stop) || Ended(pDlg, stop))
+            return;
+        if (pDlg->m_bFirstShow) {
+            GuiSend([pDlg] {
+                pDlg->StopLeftPaneAnimation();
+                pDlg->ShowMainWindowFirstTime();
+            });
+        }
+    }
+
+    pDlg->m_bRegistered = false;
+    pDlg->m_bOffline = false;
+
+    bool bSignIn = bNoMember;
+    if (!bNoMember) {
+        if (pDlg->m_bFirstShow)
+            ShowSplash(true);
+        else
+            GuiSend([pDlg] { pDlg->StartLeftPaneAnimation(); });
+
+        const QString country = pDlg->LocalInfo(QStringLiteral("country"));
+        if (app)
+            app->m_bGlobalUser = country != QLatin1String("LKS");
+
+        log("InitInterfaceXmlList");
+        pDlg->InitInterfaceXmlList();
+        log("IsUpdateSoftware");
+        pDlg->IsUpdateSoftware(false);
+        if (stop)
+            return;
+
+        if (!lks::net::CheckInternetConnection()) {
+            pDlg->m_bOffline = true;
+            pDlg->m_bRegistered = true;
+        } else {
+            log("단말기 인증 확인");
+            const QString url = pDlg->MemberRequestUrl(QStringLiteral("PCVIEWER_0001"));
+            lks::net::CHttpForm form(url);
+            bool bUnregistered = false;
+            // Judged on this request's own reply only: a failed call has none.
+            const bool bConfirmed = form.Get(url) > 0 &&
+                                    pDlg->GetDeviceInfoParseXML(form.GetResponse(), &bUnregistered);
+            if (!bConfirmed) {
+                log("단말기 인증 실패");
+                if (bUnregistered) {
+                    pDlg->m_mapLocalInfo[QStringLiteral("memberNo")] = QString();
+                    pDlg->SetLocalInfoXML();
+                    ShowSplash(false);
+                    EnableMainWindow(pDlg, true);
+                    GuiSend([pDlg] { pDlg->StopLeftPaneAnimation(); });
+                    log("단말기 인증 실패 goto loginpos");
+                    bSignIn = true;
+                } else {
+                    UserPaths paths;
+                    const bool bCached =
+                        BuildUserPaths(pDlg->m_strEbookDir, app && app->m_bGlobalUser,
+                                       pDlg->LocalInfo(QStringLiteral("userID")), &paths) &&
+                        QFileInfo::exists(paths.myebook + QStringLiteral("/contents.xml"));
+                    if (bCached) {
+                        pDlg->m_bOffline = true;
+                        pDlg->m_bRegistered = true;
+                    } else {
+                        GuiSend([pDlg] { pDlg->StopLeftPaneAnimation(); });
+                        ShowSplash(false);
+                        ViewerMessageBox(QString::fromUtf8(kTextNoCachedContents),
+                                         QString::fromUtf8(kMainTitle), lks::platform::MB_OK, pDlg);
+                        EnableMainWindow(pDlg, true);
+                        log("단말기 인증 실패 goto loginpos");
+                        bSignIn = true;
+                    }
+                }
+            }
+        }
+    }
+    if (Ended(pDlg, stop))
+        return;
+
+    if (bSignIn) {
+        HideSpin();
+        log("InitInterfaceXmlList");
+        pDlg->InitInterfaceXmlList();
+        log("IsUpdateSoftware");
+        pDlg->IsUpdateSoftware(false);
+
+        const int result =
+            ExecDialogFromWorker([pDlg]() -> QDialog* { return new CLoginDlg(pDlg); }, stop);
+        if (stop)
+            return;
+        if (result != lks::platform::IDOK) {
+            // Cancelled: the readers go, then the program.
+            lks::net::CloseThenTerminateProcessByName(
+                QString::fromLatin1(lks::net::kReaderImageName));
+            GuiPost([guard = QPointer<COrvexBooksReaderDlg>(pDlg)] {
+                if (guard)
+                    guard->close();
+            });
+            return;
+        }
+        if (pDlg->m_bFirstShow) {
+            ShowSplash(true);
+        } else {
+            log("THEAPP->m_pLayoutLeftDlg->Start()");
+            GuiSend([pDlg] { pDlg->StartLeftPaneAnimation(); });
+        }
+        if (!pDlg->m_bRegistered)
+            return;
+    }
+
+    // Library.
+    if (pDlg->m_bRegistered) {
+        if (lks::net::CheckInternetConnection())
+            pDlg->m_mapLocalInfo[QStringLiteral("puid")] = pDlg->m_strPuid;
+        pDlg->SetLocalInfoXML();
+    }
+
+    bool bLoaded = false;
+    if (!pDlg->CreateUserFolder()) {
+        // A user id that cannot name a folder has no library on this PC.
+        ShowSplash(false);
+        ViewerMessageBox(QStringLiteral("구매목록 리스트를 가져오지 못했습니다."),
+                         QString::fromUtf8(kMainTitle), lks::platform::MB_OK, pDlg);
+        GuiPost([guard = QPointer<COrvexBooksReaderDlg>(pDlg)] {
+            if (guard)
+                guard->close();
+        });
+    } else {
+        log("GetUserOptionParseXML");
+        pDlg->GetUserOptionParseXML(pDlg->m_strOptionPath);
+        GuiPost([guard = QPointer<COrvexBooksReaderDlg>(pDlg)] {
+            if (guard)
+                guard->update(0, 0, guard->width(), 67);
+        });
+
+        const QString url = pDlg->MemberRequestUrl(QStringLiteral("PCVIEWER_0004"));
+        log("LoadMyContents");
+        bLoaded = pDlg->LoadMyContents(url);
+    }
+
+    if (!bLoaded) {
+        EnableMainWindow(pDlg, true);
+        ShowSplash(false);
+    } else if (!stop) {
+        log("LoadThumbnails");
+        if (!pDlg->LoadThumbnails())
+            log("LoadThumbnails ERROR");
+
+        GuiSend([pDlg] { pDlg->RestartNoticeTimers(); });
+
+        const auto sort = pDlg->m_mapUserOption.find(QStringLiteral("sort"));
+        if (sort != pDlg->m_mapUserOption.end()) {
+            const QString value = sort->second;
+            GuiSend([pDlg, value] { pDlg->ApplySortOption(value); });
+        }
+
+        log("SendMessage UM_MESSAGE_REFRESH");
+        GuiSend([pDlg] { pDlg->OnRefresh(); });
+        GuiSend([pDlg] { pDlg->SetViewReady(true); });
+
+        log("GetMyFolderXML");
+        pDlg->GetMyFolderXML();
+        log("UpdateUserFolder");
+        pDlg->UpdateUserFolder();
+        log("UpdateNewFolder");
+        pDlg->UpdateNewFolder();
+
+        if (pDlg->m_nRestoreLibrary != 0) {
+            log("THEAPP->m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos(FALSE)");
+            GuiSend([pDlg] { pDlg->RestoreLibrarySelection(); });
+        } else {
+            log("OnLbnSelchangeListLibrary");
+            GuiSend([pDlg] { pDlg->SelectWholeLibrary(); });
+        }
+
+        pDlg->m_bLibraryReady = true;
+        GuiSend([pDlg] { pDlg->OnLibraryReady(); });
+        EnableMainWindow(pDlg, true);
+        ShowSplash(false);
+    }
+
+    HideSpin();
+    GuiSend([pDlg] { pDlg->StopLeftPaneAnimation(); });
+}
+
+}  // namespace THREAD
+
+void COrvexBooksReaderDlg::OnRefresh()
+{
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefresh"));
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!app)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefresh::00000000000000"));
+    const auto list = app->m_mapLibrary.find(0);
+    if (list != app->m_mapLibrary.end()) {
+        for (auto& item : list->second) {
+            ST_CONTENT_INFO& info = item.second;
+            info.ebImgUrl = info.ebImgUrl.trimmed();
+            info.lastDate = QStringLiteral("00000000000000");
+            info.firstDate = QStringLiteral("00000000000000");
+        }
+    }
+
+    // The tile windows, made once as hidden children of the bookshelf view.
+    if (app->m_pLayoutRightDlg && app->m_pLayoutRightDlg->m_pThumbnailView)
+        app->m_pLayoutRightDlg->m_pThumbnailView->CreateTiles();
+
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefresh::GetDownloadInfoXML"));
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefresh::UpdateDownloadedContents"));
+}

@@ -1,0 +1,250 @@
+#include "viewer/core/OrvexBooksReaderDlg.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "common/net/HttpForm.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowDirectory.h"
+#include "viewer/core/DailyLog.h"
+#include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/SignInThread.h"
+#include "viewer/core/ViewerIds.h"
+#include "viewer/core/ViewerMessageBox.h"
+#include "viewer/core/ViewerTexts.h"
+#include "viewer/windows/LayoutLeftDlg.h"
+#include "viewer/windows/LayoutRightDlg.h"
+#include "viewer/windows/SplashDlg.h"
+#include "viewer/windows/SplitterDlg.h"
+#include "viewer/windows/ThumbnailView.h"
+
+using namespace lks::viewer;
+
+namespace {
+const QString kInitStep = QStringLiteral("COrvexBooksReaderDlg::OnInitDialog::");
+}
+
+COrvexBooksReaderDlg::COrvexBooksReaderDlg(QWidget* parent) : QDialog(parent)
+{
+    // Other programs find the manager by its title from the moment the window exists.
+    setWindowTitle(QString::fromUtf8(kMainTitle));
+    m_pEndpoint = new lks::platform::CWindowEndpoint(this);
+    m_pEndpoint->Register(QString::fromUtf8(kMainTitle));
+    connect(m_pEndpoint, &lks::platform::CWindowEndpoint::closeRequested, this,
+            [this] { close(); });
+    connect(m_pEndpoint, &lks::platform::CWindowEndpoint::activateRequested, this, [this] {
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
+    });
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect virt = screen->virtualGeometry();
+        m_nVirtualScreenWidth = virt.width();
+        m_nVirtualScreenHeight = virt.height();
+    }
+
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(1, 67, 1, 24);
+    m_pSplitterFrame = new QWidget(this);
+    m_pSplitterFrame->setObjectName(QStringLiteral("frame%1").arg(IDC_LAYOUT_SPLITTER_FRAME));
+    auto* frameFill = new QVBoxLayout(m_pSplitterFrame);
+    frameFill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(m_pSplitterFrame);
+}
+
+COrvexBooksReaderDlg::~COrvexBooksReaderDlg()
+{
+    // The splitter and its panes are singletons of the application object, destroyed by it
+    // after this window: take them out of this window's children first.
+    if (COrvexBooksReaderApp* app = GetTheApp()) {
+        if (app->m_pSplitterDlg && app->m_pSplitterDlg->parentWidget() == m_pSplitterFrame) {
+            app->m_pSplitterDlg->hide();
+            app->m_pSplitterDlg->setParent(nullptr);
+        }
+        if (app->m_pMainDlg == this)
+            app->m_pMainDlg = nullptr;
+    }
+    DestroyLibraryParts();
+    delete m_HttpForm;
+}
+
+void COrvexBooksReaderDlg::WriteLog(const QString& strStep) const
+{
+    WriteLogFile(m_strLogDir, strStep, m_bWriteLog);
+}
+
+int COrvexBooksReaderDlg::DoModal()
+{
+    m_bEnded = false;
+    m_nResult = lks::platform::IDCANCEL;
+    if (!OnInitDialog()) {
+        if (!m_bEnded)
+            EndDialog(lks::platform::IDCANCEL);
+        return m_nResult;
+    }
+    if (!m_bEnded) {
+        QEventLoop loop;
+        m_pModalLoop = &loop;
+        loop.exec();
+        m_pModalLoop = nullptr;
+    }
+    return m_nResult;
+}
+
+void COrvexBooksReaderDlg::EndDialog(int nResult)
+{
+    m_nResult = nResult;
+    m_bEnded = true;
+    hide();
+    if (m_pModalLoop)
+        m_pModalLoop->quit();
+}
+
+bool COrvexBooksReaderDlg::OnInitDialog()
+{
+    COrvexBooksReaderApp* app = GetTheApp();
+
+    ReadInstallDir();
+    CreateDataFolder();  // from here on the log can be written
+
+    WriteLog(kInitStep + QStringLiteral("InitGDIObject"));
+    m_font = QFont(QStringLiteral("맑은 고딕"));
+    m_font.setPixelSize(14);
+    m_font.setWeight(QFont::Normal);
+
+    WriteLog(kInitStep + QStringLiteral("CreateThemeControl"));
+    CreateThemeControl();
+    WriteLog(kInitStep + QStringLiteral("CreateMenuControl"));
+    CreateMenuControl();
+    WriteLog(kInitStep + QStringLiteral("ModifyControl"));
+    ModifyControl();
+
+    WriteLog(kInitStep + QStringLiteral("InitMacAddress"));
+    InitMacAddress();
+
+    WriteLog(kInitStep + QStringLiteral("InitRefreshItem"));
+    if (app)
+        app->m_mapNewContents.clear();
+
+    if (m_strPuid.isEmpty()) {
+        ViewerMessageBox(QString::fromUtf8(kTextNoNetwork), QString::fromUtf8(kMainTitle),
+                         lks::platform::MB_OK, this);
+        EndDialog(lks::platform::IDCANCEL);
+        return false;
+    }
+
+    WriteLog(kInitStep + QStringLiteral("InitErrorCode"));
+    InitErrorCode();
+
+    DeleteFolder(m_strTempDir, false);
+
+    // No system frame: the window draws its own, but keeps its taskbar menu and minimise.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint);
+
+    if (app && app->m_pSplitterDlg) {
+        app->m_pSplitterDlg->setParent(m_pSplitterFrame, Qt::Widget);
+        m_pSplitterFrame->layout()->addWidget(app->m_pSplitterDlg);
+    }
+
+    // Centred, but not shown until the library (or the sign-in dialog) is ready.
+    setWindowTitle(QString::fromUtf8(kMainTitle));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = geometry();
+        r.moveCenter(screen->availableGeometry().center());
+        setGeometry(r);
+    }
+    hide();
+
+    WriteLog(kInitStep + QStringLiteral("ShowSplashWindow"));
+    if (app && app->m_pSplashDlg)
+        app->m_pSplashDlg->ShowSplashWindow(true);
+
+    WriteLog(kInitStep + QStringLiteral("AfxBeginThread OnLogIn"));
+    StartLogInThread(this);
+
+    if (app) {
+        if (app->m_pSplitterDlg)
+            app->m_pSplitterDlg->show();
+        if (app->m_pLayoutLeftDlg)
+            app->m_pLayoutLeftDlg->show();
+        if (app->m_pLayoutRightDlg)
+            app->m_pLayoutRightDlg->show();
+    }
+    return true;
+}
+
+void COrvexBooksReaderDlg::CreateThemeControl()
+{
+    if (!m_HttpForm)
+        m_HttpForm = new lks::net::CHttpForm(QString());
+    CreateFrameControls();
+    CreateLibraryParts();
+}
+
+void COrvexBooksReaderDlg::CreateMenuControl()
+{
+    // The main menu is built by the command code.
+}
+
+void COrvexBooksReaderDlg::ModifyControl()
+{
+    // Header buttons are placed by the frame code.
+}
+
+void COrvexBooksReaderDlg::ShowMainWindowFirstTime()
+{
+    if (!m_bFirstShow.exchange(false))
+        return;
+    if (COrvexBooksReaderApp* app = GetTheApp()) {
+        if (app->m_pSplashDlg)
+            app->m_pSplashDlg->ShowSplashWindow(false);
+    }
+    show();
+    showMaximized();
+}
+
+void COrvexBooksReaderDlg::OnClose()
+{
+    DeleteFolder(m_strTempDir, false);
+    EndDialog(lks::platform::IDCANCEL);
+}
+
+void COrvexBooksReaderDlg::closeEvent(QCloseEvent* event)
+{
+    if (!m_bEnded)
+        OnClose();
+    event->accept();
+}
+
+void COrvexBooksReaderDlg::reject()
+{
+    // Esc never closes the window; only the close path does.
+}
+
+void COrvexBooksReaderDlg::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    // The bookshelf takes its keys first, wherever the focus is.
+    if (m_bShelfView && !m_bFirstShow) {
+        if (CThumbnailView* view = ThumbnailView(); view && view->HandleKey(key)) {
+            event->accept();
+            return;
+        }
+    }
+    if (key == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_strSelectedKey.isEmpty()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

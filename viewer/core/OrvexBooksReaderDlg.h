@@ -1,0 +1,244 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QFont>
+#include <QString>
+#include <atomic>
+#include <map>
+
+#include "viewer/core/LocalFiles.h"
+
+class QCloseEvent;
+class QEventLoop;
+class QKeyEvent;
+
+class CThumbnailView;
+namespace lks::kit {
+class CHoverButton;
+class CSkinEdit;
+}
+namespace lks::net {
+class CHttpForm;
+}
+namespace lks::viewer {
+class CBookActions;
+class CMainDlgBookshelfHost;
+class CMainDlgLibraryHost;
+}
+namespace lks::platform {
+class CWindowEndpoint;
+}
+
+// The library manager's main window, and the owner of the program's state: local settings,
+// options, interface and result-code tables, data folders, device id and sign-in flags.
+// Worker threads read and write these members; they reach the window itself through the bridge.
+class COrvexBooksReaderDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum { IDD = 102 };
+
+    explicit COrvexBooksReaderDlg(QWidget* parent = nullptr);
+    ~COrvexBooksReaderDlg() override;
+
+    // Runs the window: start-up, then until it ends. Returns its end code (IDOK/IDCANCEL).
+    int DoModal();
+    // Start-up; false when the program cannot run (the window has then ended itself).
+    bool OnInitDialog();
+    // Ends the run of the window with code.
+    void EndDialog(int nResult);
+    bool IsEnded() const { return m_bEnded; }
+
+    // Normal close path (exit command, window-directory close, SIGTERM).
+    void OnClose();
+
+    // The library is on screen for the first time: the window leaves its hidden state.
+    void ShowMainWindowFirstTime();
+
+    // One step line of the daily log.
+    void WriteLog(const QString& strStep) const;
+
+    // Registry, data folders, local settings and options (files of the data folder).
+    void ReadInstallDir();
+    void CreateDataFolder();
+    bool ReadWriteLog();
+    void InitLocalXmlList();
+    int GetLocalInfoXML(const QString& strPath);
+    void SetLocalInfoXML();
+    int GetUserOptionParseXML(const QString& strPath);
+    void SetUserOptionXML();
+    bool DeleteFolder(const QString& strPath, bool bRemoveSelf);
+    // Per-user folders and paths of the signed-in user; false for a user id that cannot name
+    // a folder (nothing is made then).
+    bool CreateUserFolder();
+
+    // Interface table, result codes and the account's replies.
+    void InitInterfaceXmlList();
+    void GetInterfaceParseXML(const QString& strPath);
+    void InitErrorCode();
+    bool GetDeviceInfoParseXML(const QByteArray& reply, bool* pbUnregistered);
+    bool GetUnRegisterParseXML(QWidget* pOwner, const QByteArray& reply, bool* pbUnregistered);
+    QString GetErrorText(const QString& strCode) const;
+
+    // Sign-in, purchase list and sign-out.
+    QString LocalInfo(const QString& strKey) const;
+    QString InterfaceAddress(const QString& strCode) const;
+    // The table's address for strCode with "&puid=...&memberNo=...", values encoded.
+    QString MemberRequestUrl(const QString& strCode) const;
+    QString ContentsXmlPath() const;
+    bool LoadMyContents(const QString& strUrl);
+    bool RefreshMyContents(const QString& strUrl);
+    bool GetContentsParseXML(const QString& strPath, bool bRefresh);
+    void OnRefresh();           // UM_MESSAGE_REFRESH
+    void OnRegister();          // UM_MESSAGE_REGISTER
+    void OnMenuMybookLogout();  // the sign-out command
+
+    // Reached by the sign-in in the update check, covers, notices, shelves and panes.
+    void IsUpdateSoftware(bool bUser);
+    bool LoadThumbnails();
+    void RestartNoticeTimers();
+    void StopNoticeTicker();
+    void ResetEventBanner();
+    void GetMyFolderXML();
+    void UpdateUserFolder();
+    void UpdateNewFolder();
+    void ApplySortOption(const QString& strSort);
+    void StartLeftPaneAnimation();
+    void StopLeftPaneAnimation();
+    void SetViewReady(bool bReady);
+    void OnUpdateLibrary();
+    void SelectWholeLibrary();
+    void RestoreLibrarySelection();
+
+    // The library on screen: bookshelf, pager, book commands, sorting, covers.
+    CThumbnailView* ThumbnailView() const;
+    lks::viewer::CBookActions* BookActions() const { return m_pBookActions; }
+    // The list the left pane shows: 0 all, 1 downloaded, 2 not downloaded, 3+ a shelf.
+    int GetCurSelLibrary() const;
+    // Rebuilds the shown list; bReset also returns the view to its top.
+    void OnRefreshLibrary(bool bReset);
+    void OnBookStateChanged(const QString& key);
+    // Book menu, open, download, delete, review, add-to-shelf and sort commands.
+    void OnLibraryCommand(int id);
+    void OnSortCommand(int id);
+    void OnOpenSelectedBook();
+    void ShowDownloadResult(const std::map<QString, QString>& errors);
+    void RemoveSelectedFromShelf(const QString& key);
+    void CreateTileWindows();
+    // The sign-in is done and the library is ready: the pager takes its place.
+    void OnLibraryReady();
+    // The reader closed a book: reading progress again.
+    void OnCopyDataSignal();
+
+    // The frame: header and footer, buttons, search box, page label, view switch.
+    void SetPageLabel(const QString& text, bool bShown);
+    void SetSortButtonText(int mode);
+    void HideWnd(bool bCollapse, bool bListView);
+    void OnBnClickedButtonSwitchReport();
+    void OnBnClickedButtonSwitchView();
+    void OnSearchTextChanged(const QString& text);
+    void OnBnClickedButtonSearchClear();
+    lks::kit::CHoverButton* FrameButton(int id) const;
+    lks::kit::CSkinEdit* SearchBox() const { return m_pSearchEdit; }
+
+    // Device id.
+    void InitMacAddress();
+    QString ReadPuid();
+    void GetPhysicalAddress();
+    void WritePuid(const QString& strPuid);
+
+    // Selected book.
+    QString m_strSelectedFileNo;
+    QString m_strSelectedKey;
+    QString m_strSelectedUrl;
+    QString m_strSearch;
+
+    // Tables.
+    lks::viewer::TextMap m_mapInterface;
+    QString m_strVersion;
+    QString m_strInterfaceVersion;
+    lks::viewer::TextMap m_mapLocalInfo;
+    lks::viewer::TextMap m_mapErrorCode;
+    lks::viewer::TextMap m_mapDownloadError;
+    lks::viewer::TextMap m_mapUserOption;
+
+    // Sign-in flags and paths.
+    std::atomic<bool> m_bRegistered{false};
+    QString m_strDataDir;
+    QString m_strEbookDir;
+    QString m_strTempDir;
+    QString m_strInstallDir;
+    QString m_strLocalSettingsPath;
+    QString m_strThumbDir;
+    QString m_strContentsDir;
+    QString m_strMyebookDir;
+    QString m_strOptionPath;
+    QString m_strLogDir;
+    QString m_strLog;
+    bool m_bWriteLog = false;
+    QString m_strPuid;
+    int m_nNoticeIndex = 0;
+    bool m_bSearching = false;
+    bool m_bSearchArmed = false;
+    std::atomic<bool> m_bOffline{false};
+    QString m_strUnregisterPwd;
+
+    // The request form of the window and its threads; made at start-up, each request sets its
+    // address.
+    lks::net::CHttpForm* m_HttpForm = nullptr;
+
+    // View state.
+    bool m_bMaximized = false;
+    bool m_bPaneHidden = false;
+    QFont m_font;
+    bool m_bShelfView = true;
+    int m_nScrollPos = 0;
+    int m_nScrollPosMaximized = 0;
+    int m_nVirtualScreenWidth = 0;
+    int m_nVirtualScreenHeight = 0;
+    std::atomic<bool> m_bFirstShow{true};
+    std::atomic<bool> m_bLibraryReady{false};
+    bool m_bReportFilled = false;
+    int m_nRestoreLibrary = 0;
+    bool m_bUseRestoreLibrary = false;
+    int m_nCurPage = 0;
+    bool m_bShelfRenaming = false;
+    QWidget* m_hLoginDlg = nullptr;
+    int m_nListCount = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateLibraryParts();
+    void DestroyLibraryParts();
+    void CreateFrameControls();
+    void LayoutFrameControls();
+    void ShowSortMenu();
+    int BorderZone(const QPoint& p) const;
+
+    lks::viewer::CMainDlgLibraryHost* m_pLibraryHost = nullptr;
+    lks::viewer::CBookActions* m_pBookActions = nullptr;
+    lks::viewer::CMainDlgBookshelfHost* m_pBookshelfHost = nullptr;
+    std::map<int, lks::kit::CHoverButton*> m_mapFrameButtons;
+    lks::kit::CSkinEdit* m_pSearchEdit = nullptr;
+
+    bool LoadContents(const QString& strUrl, bool bRefresh);
+    void CreateThemeControl();
+    void CreateMenuControl();
+    void ModifyControl();
+
+    lks::platform::CWindowEndpoint* m_pEndpoint = nullptr;
+    QWidget* m_pSplitterFrame = nullptr;  // control 1003, hosts the splitter
+    QEventLoop* m_pModalLoop = nullptr;
+    bool m_bEnded = false;
+    int m_nResult = 0;
+};

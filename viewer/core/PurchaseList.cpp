@@ -1,0 +1,152 @@
+#include "viewer/core/PurchaseList.h"
+
+#include <cstring>
+
+#include "common/text/AtomicFile.h"
+#include "common/text/IntParse.h"
+#include "common/text/Xml.h"
+
+namespace lks::viewer {
+
+namespace {
+
+enum class Kind { Int, Text, Trimmed, TrimmedInt };
+
+struct SField {
+    const char* name;
+    Kind kind;
+    int ST_CONTENT_INFO::*pInt;
+    QString ST_CONTENT_INFO::*pText;
+};
+
+// The record's fields in the order the server writes them.
+const SField kFields[] = {
+    {"prdNo", Kind::Int, &ST_CONTENT_INFO::prdNo, nullptr},
+    {"ebFileNo", Kind::TrimmedInt, &ST_CONTENT_INFO::ebFileNo, nullptr},
+    {"stackNo", Kind::TrimmedInt, &ST_CONTENT_INFO::stackNo, nullptr},
+    {"prdNm", Kind::Text, nullptr, &ST_CONTENT_INFO::prdNm},
+    {"ebFileName", Kind::Trimmed, nullptr, &ST_CONTENT_INFO::ebFileName},
+    {"writer", Kind::Text, nullptr, &ST_CONTENT_INFO::writer},
+    {"ebPrdTp", Kind::Int, &ST_CONTENT_INFO::ebPrdTp, nullptr},
+    {"pblctTp", Kind::Int, &ST_CONTENT_INFO::pblctTp, nullptr},
+    {"ebSaleTp", Kind::Int, &ST_CONTENT_INFO::ebSaleTp, nullptr},
+    {"fileSize", Kind::Int, &ST_CONTENT_INFO::fileSize, nullptr},
+    {"downloadTp", Kind::Int, &ST_CONTENT_INFO::downloadTp, nullptr},
+    {"downCnt", Kind::Int, &ST_CONTENT_INFO::downCnt, nullptr},
+    {"downCntPolicy", Kind::Int, &ST_CONTENT_INFO::downCntPolicy, nullptr},
+    {"readEndDts", Kind::Text, nullptr, &ST_CONTENT_INFO::readEndDts},
+    {"buyDts", Kind::Text, nullptr, &ST_CONTENT_INFO::buyDts},
+    {"ebImgUrl", Kind::Trimmed, nullptr, &ST_CONTENT_INFO::ebImgUrl},
+    {"downloadUrl", Kind::Trimmed, nullptr, &ST_CONTENT_INFO::downloadUrl},
+    {"downEndDts", Kind::Text, nullptr, &ST_CONTENT_INFO::downEndDts},
+    {"usePeriodStr", Kind::Text, nullptr, &ST_CONTENT_INFO::usePeriodStr},
+    {"fileVer", Kind::Text, nullptr, &ST_CONTENT_INFO::fileVer},
+    {"publisher", Kind::Text, nullptr, &ST_CONTENT_INFO::publisher},
+    {"category", Kind::Text, nullptr, &ST_CONTENT_INFO::category},
+    {"fileType", Kind::Text, nullptr, &ST_CONTENT_INFO::fileType},
+    {"userNo", Kind::Text, nullptr, &ST_CONTENT_INFO::userNo},
+};
+constexpr int kFieldCount = int(sizeof(kFields) / sizeof(kFields[0]));
+
+// Index of the field named name, or -1. Children usually come in table order, so the field
+// after the previous one is tried first.
+int FindField(const char* name, int hint)
+{
+    if (hint >= 0 && hint < kFieldCount && std::strcmp(kFields[hint].name, name) == 0)
+        return hint;
+    for (int i = 0; i < kFieldCount; ++i)
+        if (std::strcmp(kFields[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, const TiXmlElement* content)
+{
+    ST_CONTENT_INFO info;
+    bool seen[kFieldCount] = {};
+    int hint = 0;
+    for (const TiXmlElement* child = content->FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+        const int i = FindField(child->Value(), hint);
+        if (i < 0)
+            continue;
+        hint = i + 1;
+        if (seen[i])  // the first element of a name counts
+            continue;
+        seen[i] = true;
+        const SField& f = kFields[i];
+        QString text = doc.Text(child);
+        switch (f.kind) {
+            case Kind::Int:
+                info.*f.pInt = lks::text::ToInt(text);
+                break;
+            case Kind::TrimmedInt:
+                info.*f.pInt = lks::text::ToInt(text.trimmed());
+                break;
+            case Kind::Text:
+                info.*f.pText = std::move(text);
+                break;
+            case Kind::Trimmed:
+                info.*f.pText = text.trimmed();
+                break;
+        }
+    }
+    return info;
+}
+
+}  // namespace
+
+bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
+{
+    *reply = SContentsReply();
+    lks::text::CXmlDoc doc;
+    if (!doc.Parse(bytes))
+        return false;
+    const TiXmlElement* response = doc.Doc().FirstChildElement("ebook-response");
+    if (!response)
+        return false;
+    reply->bRoot = true;
+
+    const TiXmlElement* result = response->FirstChildElement("result");
+    if (const TiXmlElement* code = result ? result->FirstChildElement("resultCode") : nullptr) {
+        reply->bHasCode = true;
+        reply->strCode = doc.Text(code);
+    }
+
+    if (const TiXmlElement* list = response->FirstChildElement("myContents")) {
+        for (const TiXmlElement* content = list->FirstChildElement("content"); content;
+             content = content->NextSiblingElement()) {
+            ST_CONTENT_INFO info = ParseContent(doc, content);
+            // One key function for every book list: the parser must not key a book apart from
+            // the code that looks it up by its numbers.
+            QString key = MakeBookKey(info.ebFileNo, info.stackNo);
+            reply->contents.insert_or_assign(std::move(key), std::move(info));
+        }
+    }
+    return true;
+}
+
+bool ParseContentsFile(const QString& path, SContentsReply* reply)
+{
+    QByteArray bytes;
+    if (!lks::text::ReadWholeFile(path, &bytes, 256 * 1024 * 1024)) {
+        *reply = SContentsReply();
+        return false;
+    }
+    return ParseContentsReply(bytes, reply);
+}
+
+void DiffContents(const ContentMap& library, const ContentMap& fetched, ContentMap* newContents,
+                  QStringList* removedKeys)
+{
+    newContents->clear();
+    removedKeys->clear();
+    for (const auto& [key, info] : fetched)
+        if (!library.count(key))
+            newContents->emplace(key, info);
+    for (const auto& item : library)
+        if (!fetched.count(item.first))
+            removedKeys->append(item.first);
+}
+
+}  // namespace lks::viewer

@@ -1,0 +1,8 @@
+#include "viewer/windows/LayoutLeftDlg.h"
+
+CLayoutLeftDlg::CLayoutLeftDlg(QWidget* parent) : QDialog(parent)
+{
+    hide();
+}
+
+CLayoutLeftDlg::~CLayoutLeftDlg() = default;

@@ -1,0 +1,561 @@
+#include "viewer/windows/LibraryLayout.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <QHash>
+#include <sys/stat.h>
+#include <tinyxml.h>
+
+#include "common/text/Cp949.h"
+#include "common/text/IntParse.h"
+#include "viewer/core/ViewerIds.h"
+
+namespace lks::viewer {
+
+using lks::kit::WinRect;
+
+// ---- tiles ---------------------------------------------------------------------------------
+
+STileLayout LayoutTiles(int count, int clientWidth, int tileWidth, int tileHeight)
+{
+    STileLayout out;
+    out.places.reserve(std::max(count, 0));
+    int x = 0;
+    int y = 0;
+    int counted = 0;
+    bool firstBreak = true;
+    for (int i = 0; i < count; ++i) {
+        if (x == 0)
+            ++out.nRowCount;
+        out.places.push_back({x + kTileLeft, y + kTileTop, out.nRowCount});
+        ++counted;
+        x += tileWidth + kTileGap;
+        if (x + tileWidth > clientWidth) {
+            if (firstBreak) {
+                out.nTilesPerRow = counted;
+                firstBreak = false;
+            }
+            x = 0;
+            y += tileHeight + kTileGap;
+        }
+    }
+    if (firstBreak)
+        out.nTilesPerRow = counted;  // one row that never broke
+    out.nLayoutHeight = y;
+    return out;
+}
+
+int CountRows(int count, int clientWidth, int tileWidth)
+{
+    int rows = 0;
+    int x = 0;
+    for (int i = 0; i < count; ++i) {
+        if (x == 0)
+            ++rows;
+        if (clientWidth < x + 2 * tileWidth + kTileGap)
+            x = 0;
+        else
+            x += tileWidth + kTileGap;
+    }
+    return rows;
+}
+
+int ColumnCount(int clientWidth, int tileWidth)
+{
+    return int(std::floor(float(clientWidth) / float(tileWidth + kTileGap)));
+}
+
+int ScrollRange(int rowCount, int clientHeight, int tileHeight)
+{
+    const int h = (tileHeight + kTileGap) * rowCount + 8 - clientHeight;
+    return h <= 4 ? 0 : h + 14;
+}
+
+// ---- pager ---------------------------------------------------------------------------------
+
+int PageCount(int total)
+{
+    return total <= 0 ? 0 : (total + kBooksPerPage - 1) / kBooksPerPage;
+}
+
+SPagerGeometry PagerGeometry(int total, const WinRect& paneRect)
+{
+    SPagerGeometry g;
+    g.nPageCount = PageCount(total);
+    if (total <= kBooksPerPage)
+        return g;
+    g.bShown = true;
+    g.nButtons = std::min(g.nPageCount, kPagerButtonCount);
+    const int n = std::min(g.nPageCount, 10);
+    const int x = paneRect.right - n * kPagerStep - 20;
+    const int y = paneRect.top + 4;
+    g.rect = {x, y, x + n * kPagerStep, y + (g.nButtons / 10) * kPagerStep + kPagerButtonSize};
+    return g;
+}
+
+WinRect PagerButtonRect(int i)
+{
+    const int x = 2 + kPagerStep * (i % 10);
+    const int y = kPagerStep * (i / 10);
+    return {x, y, x + kPagerButtonSize, y + kPagerButtonSize};
+}
+
+int PagerFirstPage(int shownPage, int pageCount)
+{
+    if (pageCount <= kPagerButtonCount)
+        return 0;
+    return std::clamp(shownPage - kPagerButtonCount / 2, 0, pageCount - kPagerButtonCount);
+}
+
+// ---- sorting and searching -----------------------------------------------------------------
+
+namespace {
+
+QByteArray AnsiBytesOf(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            // Titles and names repeat from one layout to the next: convert each once.
+            thread_local QHash<QString, QByteArray> cache;
+            auto it = cache.constFind(text);
+            if (it != cache.constEnd())
+                return *it;
+            if (cache.size() > 200000)
+                cache.clear();
+            return *cache.insert(text, lks::text::ToCp949(text));
+        }
+    }
+    return text.toLatin1();
+}
+
+const QString& DateOrZeros(const QString& date)
+{
+    static const QString zeros = QStringLiteral("00000000000000");
+    return date.isEmpty() ? zeros : date;
+}
+
+// Lower-cases single-byte letters only, as the ANSI code page does.
+QString AsciiLower(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    }
+    return out;
+}
+
+}  // namespace
+
+QByteArray SortKey(int mode, const ST_CONTENT_INFO& book, int index)
+{
+    QByteArray value;
+    switch (mode) {
+    case SORT_RECENT_READ: value = AnsiBytesOf(DateOrZeros(book.lastDate)); break;
+    case SORT_DOWNLOAD: value = AnsiBytesOf(DateOrZeros(book.firstDate)); break;
+    case SORT_GENRE: value = QByteArray::number(book.ebPrdTp); break;
+    case SORT_RECENT_BUY: value = AnsiBytesOf(book.buyDts); break;
+    case SORT_AUTHOR: value = AnsiBytesOf(book.writer); break;
+    case SORT_TITLE:
+    default: value = AnsiBytesOf(book.ebFileName); break;
+    }
+    value += '_';
+    value += QByteArray::number(index);
+    return value;
+}
+
+bool IsDescendingSort(int mode)
+{
+    return mode == SORT_RECENT_READ || mode == SORT_RECENT_BUY;
+}
+
+int SortModeFromOption(const QString& option)
+{
+    switch (lks::text::ToInt(option)) {
+    case 1: return SORT_RECENT_BUY;
+    case 2: return SORT_TITLE;
+    case 3: return SORT_AUTHOR;
+    default: return SORT_RECENT_READ;
+    }
+}
+
+QString SortOptionOfMode(int mode)
+{
+    switch (mode) {
+    case SORT_RECENT_READ: return QStringLiteral("0");
+    case SORT_RECENT_BUY: return QStringLiteral("1");
+    case SORT_TITLE: return QStringLiteral("2");
+    case SORT_AUTHOR: return QStringLiteral("3");
+    default: return {};
+    }
+}
+
+bool MatchesSearch(const ST_CONTENT_INFO& book, const QString& search)
+{
+    const QString needle = AsciiLower(search);
+    return AsciiLower(book.ebFileName).contains(needle) || AsciiLower(book.writer).contains(needle);
+}
+
+SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const QString& search,
+                       int firstIndex)
+{
+    SShownBooks out;
+    const QString needle = AsciiLower(search);
+    // Sort keys are unique (the running index), so a sorted vector orders like a map.
+    std::vector<std::pair<QByteArray, const ST_CONTENT_INFO*>> sorted;
+    sorted.reserve(shown.size());
+    int index = 0;
+    for (const auto& [key, book] : shown) {
+        if (searching && !AsciiLower(book.ebFileName).contains(needle) &&
+            !AsciiLower(book.writer).contains(needle))
+            continue;
+        sorted.emplace_back(SortKey(mode, book, index), &book);
+        ++index;
+    }
+    out.nTotal = index;
+    const int first = std::max(firstIndex, 0);
+    if (first >= index)
+        return out;
+    const int last = std::min(first + kBooksPerPage, index);
+    auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    auto byKeyDesc = [](const auto& a, const auto& b) { return b.first < a.first; };
+    // Only the page needs its order: the books before it only need to be before it.
+    if (IsDescendingSort(mode)) {
+        std::nth_element(sorted.begin(), sorted.begin() + first, sorted.end(), byKeyDesc);
+        std::partial_sort(sorted.begin() + first, sorted.begin() + last, sorted.end(), byKeyDesc);
+    } else {
+        std::nth_element(sorted.begin(), sorted.begin() + first, sorted.end(), byKey);
+        std::partial_sort(sorted.begin() + first, sorted.begin() + last, sorted.end(), byKey);
+    }
+    out.arrPageKeys.reserve(last - first);
+    for (int i = first; i < last; ++i) out.arrPageKeys.append(sorted[i].second->Key());
+    return out;
+}
+
+void SplitDownloadedLists(const ContentMap& all, const DownloadInfoMap& downloads,
+                          ContentMap* pDownloaded, ContentMap* pNotDownloaded)
+{
+    // One walk over the three maps in key order: records already in the right list are
+    // assigned in place, so no nodes are made or freed for books that stayed.
+    auto d = pDownloaded->begin();
+    auto n = pNotDownloaded->begin();
+    auto dl = downloads.begin();
+    QString previous;
+    auto dropBelow = [](ContentMap* list, ContentMap::iterator& it, const QString& key) {
+        while (it != list->end() && it->first < key) it = list->erase(it);
+    };
+    for (const auto& [k, book] : all) {
+        const QString key = book.Key();
+        if (!previous.isEmpty() && !(previous < key)) {
+            // Records keyed otherwise than by their numbers: take the plain way.
+            pDownloaded->clear();
+            pNotDownloaded->clear();
+            for (const auto& [k2, b2] : all)
+                (downloads.count(b2.Key()) ? pDownloaded : pNotDownloaded)->emplace(b2.Key(), b2);
+            return;
+        }
+        previous = key;
+        while (dl != downloads.end() && dl->first < key) ++dl;
+        const bool listed = dl != downloads.end() && dl->first == key;
+        ContentMap* to = listed ? pDownloaded : pNotDownloaded;
+        ContentMap* other = listed ? pNotDownloaded : pDownloaded;
+        auto& cur = listed ? d : n;
+        auto& oth = listed ? n : d;
+        dropBelow(to, cur, key);
+        if (cur != to->end() && cur->first == key) {
+            cur->second = book;
+            ++cur;
+        } else {
+            to->emplace_hint(cur, key, book);
+        }
+        dropBelow(other, oth, key);
+        if (oth != other->end() && oth->first == key)
+            oth = other->erase(oth);
+    }
+    while (d != pDownloaded->end()) d = pDownloaded->erase(d);
+    while (n != pNotDownloaded->end()) n = pNotDownloaded->erase(n);
+}
+
+QByteArray FileStamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(qulonglong(st.st_ino)) + ':' + QByteArray::number(qlonglong(st.st_size)) +
+           ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+}
+
+// ---- tile texts ----------------------------------------------------------------------------
+
+int AnsiBytes(char32_t c)
+{
+    return c < 0x80 ? 1 : 2;
+}
+
+namespace {
+
+// Calls fn(code point, its UTF-16 text) for each character of text.
+template <class Fn>
+void ForEachChar(const QString& text, Fn fn)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            fn(QChar::surrogateToUcs4(c, text[i + 1]), QStringView(text).mid(i, 2));
+            i += 2;
+        } else {
+            fn(char32_t(c.unicode()), QStringView(text).mid(i, 1));
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+int AnsiLength(const QString& text)
+{
+    int bytes = 0;
+    ForEachChar(text, [&](char32_t c, QStringView) { bytes += AnsiBytes(c); });
+    return bytes;
+}
+
+float CharWidthPerByte(int measuredWidth, const QString& text)
+{
+    const int bytes = AnsiLength(text);
+    return bytes > 0 ? float(measuredWidth) / float(bytes) : 0.f;
+}
+
+QString CutTextByBytes(const QString& text, float charWidth, float limit)
+{
+    QString out;
+    float sum = 0.f;
+    bool done = false;
+    ForEachChar(text, [&](char32_t c, QStringView piece) {
+        if (done)
+            return;
+        out += piece;
+        sum += charWidth * float(AnsiBytes(c));
+        done = sum > limit;
+    });
+    return out + QStringLiteral("...");
+}
+
+QString FitTileText(const QString& text, int measuredWidth, float* pCharWidth)
+{
+    if (float(measuredWidth) <= kTileTextLimit)
+        return text;
+    const float w = CharWidthPerByte(measuredWidth, text);
+    if (pCharWidth)
+        *pCharWidth = w;
+    return CutTextByBytes(text, w);
+}
+
+// ---- keyboard ------------------------------------------------------------------------------
+
+SKeyMove KeyMove(ENavKey key, int pos, int perRow, int count)
+{
+    const int t = std::max(perRow, 1);
+    const int p = std::clamp(pos, 0, std::max(count - 1, 0));
+    if (count <= 0) {
+        const bool arrowAcross = key == ENavKey::Left || key == ENavKey::Right;
+        return {arrowAcross ? EKeyResult::PassOn : EKeyResult::Ignore, 0, false};
+    }
+    switch (key) {
+    case ENavKey::PageUp: {
+        const int d = p - 3 * t;
+        if (d < 0)
+            return {};
+        if (d == 0)
+            return {EKeyResult::SelectTop, 0, true};
+        return {EKeyResult::Select, d, true};
+    }
+    case ENavKey::PageDown:
+        if (p + 3 * t > count - 1)
+            return {};
+        return {EKeyResult::Select, p + 3 * t, false};
+    case ENavKey::Home: return {EKeyResult::SelectTop, 0, true};
+    case ENavKey::End: return {EKeyResult::SelectEnd, count - 1, false};
+    case ENavKey::Left:
+        if (p == 0)
+            return {EKeyResult::PassOn, p, false};
+        return {EKeyResult::Select, p - 1, true};
+    case ENavKey::Right:
+        if (p + 2 > count)
+            return {EKeyResult::PassOn, p, false};
+        return {EKeyResult::Select, p + 1, false};
+    case ENavKey::Up:
+        if (p - t < 0)
+            return {};
+        return {EKeyResult::Select, p - t, true};
+    case ENavKey::Down:
+        if (p + t > count - 1)
+            return {};
+        return {EKeyResult::Select, p + t, false};
+    }
+    return {};
+}
+
+int ScrollToShowRow(bool bUp, int row, int rowCount, int tileTop, int tileBottom, int paneTop,
+                    int paneBottom, int paneClientHeight)
+{
+    if (bUp) {
+        if (tileTop >= paneTop)
+            return -1;
+        return row < 3 ? 0 : row * kKeyRowStep - 237;
+    }
+    if (tileBottom <= paneBottom)
+        return -1;
+    int pos = row * kKeyRowStep - 237;
+    if (row > rowCount - 3)
+        pos += kKeyRowStep - paneClientHeight;
+    return std::max(pos, 0);
+}
+
+int ScrollForEnd(int lastTileTop, int scrollPos, int paneClientHeight)
+{
+    if (lastTileTop - scrollPos + 257 < paneClientHeight)
+        return -1;
+    return std::max(lastTileTop - paneClientHeight + kKeyRowStep, 0);
+}
+
+// ---- reading progress ----------------------------------------------------------------------
+
+int ReadingProgress(const QString& pageno, const QString& pagecount)
+{
+    if (pageno.isEmpty() || pagecount.isEmpty())
+        return 0;
+    const int p = lks::text::ToInt(pageno);
+    const int c = lks::text::ToInt(pagecount);
+    if (c <= 0)
+        return 0;  // a count of 0 would divide by zero
+    const float x = float((double(p) + 1.0) / double(c));
+    const double r = 1.0 - std::trunc(-10.0 * double(x));
+    return int(std::clamp(r, 0.0, 11.0));
+}
+
+int CapReadingProgress(int value)
+{
+    return std::clamp(value, 0, 10);
+}
+
+int ReadingProgressOfFile(const QString& ipdPath)
+{
+    QFile f(ipdPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = f.read(32 * 1024 * 1024);
+    TiXmlDocument doc;
+    doc.Parse(bytes.constData(), nullptr, TIXML_ENCODING_LEGACY);
+    if (doc.Error())
+        return 0;
+    const TiXmlElement* root = doc.FirstChildElement("ebookcontent");
+    const TiXmlElement* last = root ? root->FirstChildElement("lastpage") : nullptr;
+    if (!last)
+        return 0;
+    const char* pageno = last->Attribute("pageno");
+    const char* pagecount = last->Attribute("pagecount");
+    return ReadingProgress(QString::fromLatin1(pageno ? pageno : ""),
+                           QString::fromLatin1(pagecount ? pagecount : ""));
+}
+
+// ---- covers --------------------------------------------------------------------------------
+
+void ScaledCoverSize(int w, int h, int* pw, int* ph)
+{
+    if (h > 173 || w > 110) {
+        const double s = std::min(110.0 / w, 173.0 / h);
+        w = std::max(1, int(std::nearbyint(w * s)));
+        h = std::max(1, int(std::nearbyint(h * s)));
+    }
+    *pw = w;
+    *ph = h;
+}
+
+WinRect CoverBox(int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return {};
+    ScaledCoverSize(w, h, &w, &h);
+    WinRect box{18, 10, 128, 183};
+    if (w != 110) {
+        const int m = (110 - w) / 2;
+        box.left += m;
+        box.right -= m;
+    }
+    if (h != 173)
+        box.top += 173 - h;
+    return box;
+}
+
+// ---- dragging onto a shelf -----------------------------------------------------------------
+
+int DropRow(int dx, int dy, int itemCount, int listWidth)
+{
+    if (dy < 0 || dy > kShelfRowHeight * itemCount || dx < 0 || dx > listWidth)
+        return -1;
+    return dy / kShelfRowHeight;
+}
+
+int AddToShelfCommand(int dropRow, int topIndex, int shelfCount)
+{
+    if (dropRow < 0 || topIndex < 0)
+        return 0;
+    const int row = dropRow + topIndex;
+    if (row >= shelfCount || row > ID_ADD_TO_FOLDER_LAST - ID_ADD_TO_FOLDER_FIRST)
+        return 0;
+    return ID_ADD_TO_FOLDER_FIRST + row;
+}
+
+// ---- list rows -----------------------------------------------------------------------------
+
+QString GetDownloadStatusText(bool bDownloaded)
+{
+    return bDownloaded ? QStringLiteral("완료") : QStringLiteral("대기");
+}
+
+QString GetPublicationTypeText(int type)
+{
+    switch (type) {
+    case 1: return QStringLiteral("단행본");
+    case 2: return QStringLiteral("연재물");
+    case 3: return QStringLiteral("정기구독물");
+    default: return {};
+    }
+}
+
+QString GetSaleTypeText(int type)
+{
+    switch (type) {
+    case 1: return QStringLiteral("소장상품");
+    case 2: return QStringLiteral("대여상품");
+    default: return {};
+    }
+}
+
+QString GetDateText(const QString& text)
+{
+    if (text.size() == 6)
+        return GetTimeText(text);
+    if (text.size() == 8 || text.size() == 14) {
+        return QString::asprintf("%d년 %02d월 %02d일", lks::text::ToInt(text.mid(0, 4)),
+                                 lks::text::ToInt(text.mid(4, 2)), lks::text::ToInt(text.mid(6, 2)));
+    }
+    return text;
+}
+
+QString GetTimeText(const QString& text)
+{
+    if (text.size() != 6)
+        return {};
+    const int h = lks::text::ToInt(text.mid(0, 2));
+    const int m = lks::text::ToInt(text.mid(2, 2));
+    const int s = lks::text::ToInt(text.mid(4, 2));
+    if (h < 12)
+        return QString::asprintf("오전 %d시 %d분 %d초", h, m, s);
+    return QString::asprintf("오후 %d시 %d분 %d초", h == 12 ? 12 : h - 12, m, s);
+}
+
+}  // namespace lks::viewer

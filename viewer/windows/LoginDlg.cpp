@@ -1,0 +1,338 @@
+#include "viewer/windows/LoginDlg.h"
+
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QSysInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "common/controls/HoverButton.h"
+#include "common/controls/KitResources.h"
+#include "common/controls/ThemeCheck.h"
+#include "common/controls/ThemeEdit.h"
+#include "common/controls/WinGeom.h"
+#include "common/net/Connectivity.h"
+#include "common/net/HttpForm.h"
+#include "common/net/URLEncode.h"
+#include "common/text/Cp949.h"
+#include "common/text/Xml.h"
+#include "platform/MessageBox.h"
+#include "platform/ShellOpen.h"
+#include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/ViewerTexts.h"
+
+using namespace lks::kit;
+
+namespace lks::viewer {
+
+void RunOffGuiThread(QObject* owner, std::function<QByteArray()> work,
+                     std::function<void(const QByteArray&)> done)
+{
+    auto* watcher = new QFutureWatcher<QByteArray>(owner);
+    QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, owner,
+                     [watcher, done = std::move(done)] {
+                         const QByteArray result = watcher->result();
+                         watcher->deleteLater();
+                         done(result);
+                     });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+QPoint CentreOnMainWindow(const QWidget* pMain, int w, int h, int dyHalf)
+{
+    if (pMain && pMain->isVisible()) {
+        const QRect r = pMain->geometry();
+        return QPoint(r.x() + r.width() / 2 - w / 2, r.y() + r.height() / 2 - dyHalf);
+    }
+    QRect screen(0, 0, 1024, 768);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        screen = s->geometry();
+    return QPoint(screen.x() + screen.width() / 2 - w / 2,
+                  screen.y() + screen.height() / 2 - dyHalf);
+}
+
+}  // namespace lks::viewer
+
+namespace {
+
+const char* const kTextNetworkError = "인터넷 연결 오류";
+const char* const kTextEnterId = "아이디를 입력해 주세요.";
+const char* const kTextEnterPassword = "패스워드를 입력해 주세요.";
+
+QString Caption()
+{
+    return QString::fromUtf8(lks::viewer::kMainTitle);
+}
+
+QString LocalValue(const COrvexBooksReaderDlg* pDlg, const char* key)
+{
+    const auto it = pDlg->m_mapLocalInfo.find(QString::fromLatin1(key));
+    return it == pDlg->m_mapLocalInfo.end() ? QString() : it->second;
+}
+
+}  // namespace
+
+CLoginDlg::CLoginDlg(COrvexBooksReaderDlg* pMainDlg) : QDialog(nullptr), m_pMainDlg(pMainDlg)
+{
+    // No parent: the main window is disabled while the sign-in thread runs, and a child window
+    // would be disabled with it.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    OnInitDialog();
+}
+
+CLoginDlg::~CLoginDlg()
+{
+    if (m_pMainDlg && m_pMainDlg->m_hLoginDlg == this)
+        m_pMainDlg->m_hLoginDlg = nullptr;
+}
+
+void CLoginDlg::OnInitDialog()
+{
+    m_pIdEdit = new CThemeEdit(this);
+    m_pIdEdit->m_crBack = Rgb(250, 250, 250);
+    m_pIdEdit->m_crText = Rgb(90, 90, 90);
+    m_pIdEdit->Create(WS_VISIBLE, WinRect{90, 97, 90 + 216, 97 + 18}, this, IDC_EDIT_ID);
+    m_pIdEdit->SetText(LocalValue(m_pMainDlg, "userID"));
+
+    m_pPwdEdit = new CThemeEdit(this);
+    m_pPwdEdit->m_crBack = Rgb(250, 250, 250);
+    m_pPwdEdit->m_crText = Rgb(90, 90, 90);
+    m_pPwdEdit->Create(WS_VISIBLE | ES_PASSWORD, WinRect{90, 133, 90 + 216, 133 + 18}, this,
+                       IDC_EDIT_PWD);
+
+    auto makeButton = [this](int id, int bitmap, int x, int y, int w, int h) {
+        auto* b = new CHoverButton(this);
+        SetCtrlId(b, id);
+        b->LoadFrameBitmap(bitmap);
+        b->setGeometry(x, y, w, h);
+        b->show();
+        return b;
+    };
+    m_pLoginButton = makeButton(IDC_BUTTON_LOGIN, 161, 320, 92, 89, 64);
+    m_pJoinButton = makeButton(IDC_BUTTON_JOIN, 180, 226, 182, 84, 19);
+    m_pFindButton = makeButton(IDC_BUTTON_FIND_ACCOUNT, 179, 226, 204, 84, 19);
+    connect(m_pLoginButton, &QAbstractButton::clicked, this, [this] { OnBnClickedButtonLogin(); });
+    connect(m_pJoinButton, &QAbstractButton::clicked, this, [this] { OnBnClickedButtonJoin(); });
+    connect(m_pFindButton, &QAbstractButton::clicked, this,
+            [this] { OnBnClickedButtonFindAccount(); });
+
+    m_pRadioDomestic = new CThemeRadio(this);
+    m_pRadioDomestic->LoadDefaultBitmap();
+    m_pRadioDomestic->Create(WS_VISIBLE, WinRect{27, 65, 127, 85}, this, IDC_RADIO_DOMESTIC);
+    m_pRadioDomestic->SetText(QStringLiteral("Larkspire도서"));
+    m_pRadioGlobal = new CThemeRadio(this);
+    m_pRadioGlobal->LoadDefaultBitmap();
+    m_pRadioGlobal->Create(WS_VISIBLE, WinRect{145, 65, 258, 85}, this, IDC_RADIO_GLOBAL);
+    m_pRadioGlobal->SetText(QStringLiteral("Larkspire글로벌"));
+    connect(m_pRadioDomestic, &QAbstractButton::clicked, this,
+            [this] { OnBnClickedRadioDomestic(); });
+    connect(m_pRadioGlobal, &QAbstractButton::clicked, this, [this] { OnBnClickedRadioGlobal(); });
+
+    const QString country = LocalValue(m_pMainDlg, "country");
+    const bool global = !country.isEmpty() && country != QLatin1String("LKS");
+    // The start state is set as it is: SetCheck would post an uncheck to the other radio that
+    // could land after the user's first click.
+    (global ? m_pRadioGlobal : m_pRadioDomestic)->m_bChecked = 1;
+    if (COrvexBooksReaderApp* app = GetTheApp())
+        app->m_bGlobalUser = global;
+
+    for (CThemeEdit* edit : {m_pIdEdit, m_pPwdEdit}) edit->InnerEdit()->installEventFilter(this);
+
+    setFixedSize(449, 318);
+    move(lks::viewer::CentreOnMainWindow(m_pMainDlg, 449, 318, 159));
+
+    m_pMainDlg->m_hLoginDlg = this;
+    setWindowTitle(Caption());
+}
+
+void CLoginDlg::SetBusy(bool bBusy)
+{
+    m_bBusy = bBusy;
+    m_pLoginButton->setEnabled(!bBusy);
+    emit busyChanged(bBusy);
+}
+
+void CLoginDlg::OnBnClickedButtonLogin()
+{
+    if (m_bBusy)
+        return;
+    SetBusy(true);
+    // The probe may take seconds: off the GUI thread.
+    lks::viewer::RunOffGuiThread(
+        this, [] { return QByteArray(lks::net::CheckInternetConnection() ? "1" : ""); },
+        [this](const QByteArray& online) { ContinueLogin(!online.isEmpty()); });
+}
+
+void CLoginDlg::ContinueLogin(bool bOnline)
+{
+    using lks::platform::MB_OK;
+    if (!bOnline) {
+        SetBusy(false);
+        lks::platform::ShowMessageBox(QString::fromUtf8(kTextNetworkError), Caption(), MB_OK, this);
+        return;
+    }
+    const QString id = m_pIdEdit->GetText().trimmed();
+    const QString pwd = m_pPwdEdit->GetText().trimmed();
+    if (id.isEmpty() || pwd.isEmpty()) {
+        SetBusy(false);
+        lks::platform::ShowMessageBox(
+            QString::fromUtf8(id.isEmpty() ? kTextEnterId : kTextEnterPassword), Caption(), MB_OK,
+            this);
+        return;
+    }
+
+    const bool global = m_pRadioGlobal->GetCheck();
+    m_pMainDlg->m_mapLocalInfo[QStringLiteral("country")] =
+        global ? QStringLiteral("USA") : QStringLiteral("LKS");
+    if (COrvexBooksReaderApp* app = GetTheApp())
+        app->m_bGlobalUser = global;
+    m_pMainDlg->InitInterfaceXmlList();
+
+    QString puid = LocalValue(m_pMainDlg, "puid");
+    if (puid.isEmpty())
+        puid = m_pMainDlg->m_strPuid;
+
+    // The computer name as a 100-byte buffer would hold it.
+    QByteArray name = lks::text::ToCp949(QSysInfo::machineHostName());
+    if (name.size() > 99)
+        name.truncate(99);
+    const QString nickName = lks::text::FromCp949(name).trimmed();
+
+    m_pMainDlg->m_mapLocalInfo[QStringLiteral("userID")] = id;
+
+    // Every value is encoded: a password holding "&", "=" or "#" must arrive as typed.
+    const lks::net::CURLEncode enc;
+    const auto it = m_pMainDlg->m_mapInterface.find(QStringLiteral("PCVIEWER_0002"));
+    const QString base = it == m_pMainDlg->m_mapInterface.end() ? QString() : it->second;
+    const QString url =
+        QStringLiteral("%1&puid=%2&memberId=%3&pwd=%4&nickNm=%5")
+            .arg(base, enc.Encode(puid), enc.Encode(id), enc.Encode(pwd), enc.Encode(nickName));
+    lks::viewer::RunOffGuiThread(
+        this,
+        [url] {
+            lks::net::CHttpForm form(url, 80);
+            return form.Get(url) > 0 ? form.GetResponse() : QByteArray();
+        },
+        [this](const QByteArray& reply) {
+            SetBusy(false);
+            if (GetLoginParseXML(reply) && m_pMainDlg->m_bRegistered)
+                accept();
+        });
+}
+
+bool CLoginDlg::GetLoginParseXML(const QByteArray& reply)
+{
+    lks::text::CXmlDoc doc;
+    if (!doc.Parse(reply))
+        return false;
+    const TiXmlElement* response = doc.Doc().FirstChildElement("ebook-response");
+    if (!response)
+        return false;
+    const TiXmlElement* result = response->FirstChildElement("result");
+    const TiXmlElement* code = result ? result->FirstChildElement("resultCode") : nullptr;
+    if (!code)
+        return false;
+    const QString strCode = doc.Text(code);
+    if (strCode != QLatin1String("200")) {
+        lks::platform::ShowMessageBox(m_pMainDlg->GetErrorText(strCode), Caption(),
+                                      lks::platform::MB_OK, this);
+        return false;
+    }
+    // Without a member number nobody is signed in, whatever the code says.
+    const QString memberNo = doc.ChildText(response, "memberNo").trimmed();
+    if (memberNo.isEmpty())
+        return false;
+    m_pMainDlg->m_bRegistered = true;
+    m_pMainDlg->m_mapLocalInfo[QStringLiteral("memberNo")] = memberNo;
+    return true;
+}
+
+void CLoginDlg::OnBnClickedRadioDomestic()
+{
+    if (COrvexBooksReaderApp* app = GetTheApp())
+        app->m_bGlobalUser = false;
+    m_pMainDlg->InitInterfaceXmlList();
+}
+
+void CLoginDlg::OnBnClickedRadioGlobal()
+{
+    if (COrvexBooksReaderApp* app = GetTheApp())
+        app->m_bGlobalUser = true;
+    m_pMainDlg->InitInterfaceXmlList();
+}
+
+void CLoginDlg::OnBnClickedButtonJoin()
+{
+    const auto it = m_pMainDlg->m_mapInterface.find(QStringLiteral("PCVIEWER_0039"));
+    if (it != m_pMainDlg->m_mapInterface.end())
+        lks::platform::ShellOpenUrl(it->second);
+}
+
+void CLoginDlg::OnBnClickedButtonFindAccount()
+{
+    const auto it = m_pMainDlg->m_mapInterface.find(QStringLiteral("PCVIEWER_0040"));
+    if (it != m_pMainDlg->m_mapInterface.end())
+        lks::platform::ShellOpenUrl(it->second);
+}
+
+bool CLoginDlg::HandleKey(QKeyEvent* e)
+{
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            OnBnClickedButtonLogin();
+            return true;
+        case Qt::Key_Escape:
+            return true;  // Escape never closes the dialog
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            m_bFocusId = !m_bFocusId;
+            PutCaret();
+            return true;
+        case Qt::Key_F4:
+            return (e->modifiers() & Qt::AltModifier) != 0;
+        default:
+            return false;
+    }
+}
+
+bool CLoginDlg::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QDialog::eventFilter(o, e);
+}
+
+void CLoginDlg::keyPressEvent(QKeyEvent* e)
+{
+    if (!HandleKey(e))
+        QDialog::keyPressEvent(e);
+}
+
+void CLoginDlg::PutCaret()
+{
+    CThemeEdit* edit = m_bFocusId ? m_pIdEdit : m_pPwdEdit;
+    edit->InnerEdit()->setFocus(Qt::TabFocusReason);
+    edit->InnerEdit()->setSelection(0, 50);
+}
+
+void CLoginDlg::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    PutCaret();
+}
+
+void CLoginDlg::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QImage back = LoadBitmapResource(160);
+    if (back.isNull())
+        p.fillRect(rect(), QColor(240, 240, 240));
+    else
+        p.drawImage(QPoint(0, 0), back);
+}

@@ -1,0 +1,8 @@
+#include "viewer/windows/ReportDlg.h"
+
+CReportDlg::CReportDlg(QWidget* parent) : QDialog(parent)
+{
+    hide();
+}
+
+CReportDlg::~CReportDlg() = default;
