@@ -30,6 +30,19 @@ QString ExeFileName(pid_t pid)
     return target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The system root a process runs with (empty when it uses the default one).
+QByteArray SystemRootOf(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    static const QByteArray kName("LARKSPIRE_SYSTEM_ROOT=");
+    for (const QByteArray& entry : f.readAll().split('\0'))
+        if (entry.startsWith(kName))
+            return entry.mid(kName.size());
+    return QByteArray();
+}
+
 }  // namespace
 
 std::vector<ProcessEntry> ListOwnProcesses()
@@ -66,9 +79,12 @@ bool ImageNameMatches(const QString& imageName, const QString& exeFileName)
 
 std::vector<pid_t> FindProcessesByImageName(const QString& imageName)
 {
+    // Only the programs of this installation's data: a copy running with another system root
+    // (a second installation, a test) keeps its own books and is left alone.
+    const QByteArray root = qgetenv("LARKSPIRE_SYSTEM_ROOT");
     std::vector<pid_t> out;
     for (const ProcessEntry& p : ListOwnProcesses())
-        if (ImageNameMatches(imageName, p.imageName))
+        if (ImageNameMatches(imageName, p.imageName) && SystemRootOf(p.pid) == root)
             out.push_back(p.pid);
     return out;
 }

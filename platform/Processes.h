@@ -17,7 +17,8 @@ struct ProcessEntry {
 std::vector<ProcessEntry> ListOwnProcesses();
 
 // Processes whose image matches a Windows-style image name ("Larkspire PC Reader.exe"):
-// ".exe" is dropped and the comparison ignores letter case.
+// ".exe" is dropped and the comparison ignores letter case. Only processes running with the
+// same LARKSPIRE_SYSTEM_ROOT as this one count.
 std::vector<pid_t> FindProcessesByImageName(const QString& imageName);
 
 bool ImageNameMatches(const QString& imageName, const QString& exeFileName);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,7 +83,7 @@ TEST(BusyIndicator, SteppingRunsOnATimerAndOnlyInBusyMode)
     busy.SendMessage(UM_BUSY_START, 0);
     busy.SendMessage(UM_BUSY_START, 0);  // replaces the stepping, one timer
     EXPECT_TRUE(busy.IsStepping());
-    QTRY_VERIFY_WITH_TIMEOUT(busy.m_step.position >= 3, 10000);
+    LKS_WAIT_TRUE_MS(busy.m_step.position >= 3, 10000);
     busy.SendMessage(UM_BUSY_STOP, 0);
     EXPECT_FALSE(busy.IsStepping());
     const int stopped = busy.m_step.position;

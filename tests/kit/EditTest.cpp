@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <QDialog>
 #include <QListWidget>
 #include <QPointer>
@@ -150,7 +152,7 @@ TEST(ThemeEdit, RangeViolationShowsTheBoxAndResetsToTheMinimum)
     edit->InnerEdit()->setFocus();
     edit->SetText("250");
     other->setFocus();
-    QTRY_COMPARE(int(boxes.size()), 1);
+    LKS_WAIT_TRUE(boxes.size() == 1);
     EXPECT_EQ(boxes[0].first, "tessaly PC");
     EXPECT_EQ(edit->GetText(), "1");
     EXPECT_TRUE(edit->InnerEdit()->hasFocus());
@@ -206,7 +208,7 @@ TEST(ShelfEditor, EnterCommitsBlanksAsNewShelf)
     EXPECT_NE(std::find(c.begin(), c.end(), QString("name 새 책장")), c.end());
     EXPECT_EQ(c.back(), "write");
     EXPECT_EQ(std::count(c.begin(), c.end(), QString("write")), 1);
-    QTRY_VERIFY(guard.isNull());  // the editor deletes itself
+    LKS_WAIT_TRUE(guard.isNull());  // the editor deletes itself
 }
 
 TEST(ShelfEditor, EscCancelsButShelvesAreStillWritten)
@@ -245,7 +247,7 @@ TEST(ShelfEditor, RowOutsideTheListFails)
     auto* ed = new CLBEditorWnd(f.list);
     QPointer<CLBEditorWnd> guard(ed);
     EXPECT_FALSE(ed->Edit(5));
-    QTRY_VERIFY(guard.isNull());
+    LKS_WAIT_TRUE(guard.isNull());
 }
 
 TEST(ShelfEditor, ClickOutsideCommits)

@@ -7,10 +7,9 @@
 #include <functional>
 #include <memory>
 
-namespace lkstest {
+#include "TestSupport.h"
 
-// Spins the event loop until pred holds or timeoutMs passes; returns pred's last value.
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 20000);
+namespace lkstest {
 
 QByteArray ReadFile(const QString& path);
 

@@ -77,6 +77,22 @@ TEST(Processes, ReaderLookalikeIsFoundClosedAndEnded)
     EXPECT_FALSE(Contains(FindProcessesByImageName("Larkspire PC Reader"), p1));
     EXPECT_FALSE(Contains(FindProcessesByImageName("Larkspire PC Viewer.exe"), p1));
 
+    // A reader of another system root (another installation's data) is not ours to close.
+    {
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LARKSPIRE_SYSTEM_ROOT", root + "/elsewhere");
+        other.setProcessEnvironment(env);
+        other.setProgram(LKS_PLATFORM_READER_LOOKALIKE);
+        other.setArguments({"reader", root + "/m3", root + "/r3"});
+        other.start();
+        ASSERT_EQ(WaitForReady(root + "/r3"), "running");
+        EXPECT_FALSE(Contains(FindProcessesByImageName("Larkspire PC Reader.exe"),
+                              pid_t(other.processId())));
+        other.kill();
+        other.waitForFinished(20000);
+    }
+
     // Other readers of this user may be running: act only on our own helpers.
     ASSERT_TRUE(CloseProcess(p1));
     ASSERT_TRUE(CloseProcess(p2));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 // A store simulator on a free port, the program's settings pointed at it, a recorder of message
 // boxes, and the application object with its main window started as the program starts it.
 
@@ -39,8 +41,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-#define WAIT_TRUE(expr) \
-    ASSERT_TRUE(::signintest::WaitFor([&] { return bool(expr); })) << "waited for: " #expr
+#define WAIT_TRUE(expr) LKS_WAIT_TRUE(expr)
 
 namespace signintest {
 
@@ -60,18 +61,7 @@ inline void SetReg(const QString& name, const QString& value)
     lks::platform::RegSetString(QString::fromLatin1(lks::platform::kProductKey), name, value);
 }
 
-// Runs the event loop until pred holds or timeoutMs passed. QTest's QTRY macros do not report
-// to GoogleTest (a failure there returns from the test silently): use WAIT_TRUE.
-inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs = kWaitMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+using ::lkstest::WaitFor;
 
 // A scripted fault: the next request of that interface code gets the result code.
 inline lks::storesim::SFault ResultFault(const char* code, int result)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTest>
 
 namespace lkstest {
 
@@ -16,5 +18,16 @@ QString BinDir()
 }
 
 QString DataDir() { return QStringLiteral(LKS_TEST_DATA_DIR); }
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
 
 }  // namespace lkstest

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace lkstest {
 
 // The temporary folder that this test process uses as LARKSPIRE_SYSTEM_ROOT.
@@ -13,4 +15,14 @@ QString BinDir();
 // tests/data in the source tree.
 QString DataDir();
 
+// Runs the event loop until pred holds or timeoutMs passed; true when it held. (QTest's QTRY
+// macros report to QTest, not to GoogleTest: a failed wait there passes silently.)
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
+
 }  // namespace lkstest
+
+// Waits for a condition under the event loop and fails the test when it never holds.
+#define LKS_WAIT_TRUE(expr) \
+    ASSERT_TRUE(::lkstest::WaitFor([&] { return bool(expr); })) << "waited for: " #expr
+#define LKS_WAIT_TRUE_MS(expr, ms) \
+    ASSERT_TRUE(::lkstest::WaitFor([&] { return bool(expr); }, ms)) << "waited for: " #expr
