@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -77,8 +76,8 @@ void WriteCover(const QString& path, int w, int h, int seed)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int books = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
 
@@ -96,7 +95,8 @@ int main(int argc, char** argv)
         b.stackNo = 1 + i % 3;
         b.ebFileName = QStringLiteral("%1 제목 %2").arg(QChar(0xAC00 + (i * 7919) % 11172)).arg(i);
         b.prdNm = b.ebFileName;
-        b.writer = i % 5 ? QStringLiteral("저자 %1").arg(i % 97) : QStringLiteral("Writer %1").arg(i % 13);
+        b.writer =
+            i % 5 ? QStringLiteral("저자 %1").arg(i % 97) : QStringLiteral("Writer %1").arg(i % 13);
         b.buyDts = QString::asprintf("20%02d%02d%02d", 10 + i % 15, 1 + i % 12, 1 + i % 28);
         b.ebPrdTp = i % 9;
         b.fileType = i % 4 ? QStringLiteral("EPUB") : QStringLiteral("PDF");
@@ -109,7 +109,9 @@ int main(int argc, char** argv)
             QFile f(host.ContentsDir() + QLatin1Char('/') + b.Key() + QStringLiteral(".ipd"));
             f.open(QIODevice::WriteOnly);
             f.write(QString::asprintf("<ebookcontent><lastpage pageno=\"%d\" pagecount=\"100\"/>"
-                                      "</ebookcontent>", i % 100).toUtf8());
+                                      "</ebookcontent>",
+                                      i % 100)
+                        .toUtf8());
         }
     }
     WriteDownloadInfoXml(DownloadXmlPath(dir.path() + QStringLiteral("/Myebook")), downloads);
@@ -175,9 +177,12 @@ int main(int argc, char** argv)
 
     // 2. Rebuilds with covers cached: the three sort orders' first pages are in the cache.
     std::vector<double> rebuild, rebuildPaint;
-    const QString searches[] = {QString(), QStringLiteral("writer"), QString(), QStringLiteral("저자 1")};
+    const QString searches[] = {QString(), QStringLiteral("writer"), QString(),
+                                QStringLiteral("저자 1")};
     for (int round = 0; round < 40; ++round) {
-        const int mode = round % 3 == 0 ? SORT_TITLE : round % 3 == 1 ? SORT_RECENT_BUY : SORT_AUTHOR;
+        const int mode = round % 3 == 0   ? SORT_TITLE
+                         : round % 3 == 1 ? SORT_RECENT_BUY
+                                          : SORT_AUTHOR;
         view->SetSortMode(mode);
         const QString& s = searches[round % 4];
         view->SetSearch(!s.isEmpty(), s);
@@ -188,7 +193,8 @@ int main(int argc, char** argv)
         pane->repaint();  // the page on screen: every tile painted once
         rebuild.push_back(relayout);
         if (qEnvironmentVariableIsSet("LKS_BENCH_VERBOSE"))
-            std::printf("  run %2d mode %d search '%s': %.1f ms\n", round, mode, qPrintable(s), relayout);
+            std::printf("  run %2d mode %d search '%s': %.1f ms\n", round, mode, qPrintable(s),
+                        relayout);
         rebuildPaint.push_back(t.nsecsElapsed() / 1e6);
     }
     // Paging through the library, cached covers or not.
@@ -203,18 +209,27 @@ int main(int argc, char** argv)
         paging.push_back(t.nsecsElapsed() / 1e6);
     }
 
+    if (qEnvironmentVariableIsSet("LKS_BENCH_SHOT")) {
+        CCoverCache::Instance().WaitIdle(60000);
+        pane->grab().save(qEnvironmentVariable("LKS_BENCH_SHOT"));
+    }
     const SStats r = Stats(rebuild), rp = Stats(rebuildPaint), c = Stats(coldRebuilds),
                  pg = Stats(paging);
-    std::printf("rebuild (sort + search + 200 tiles), covers cached: median %.1f ms, p95 %.1f ms, "
-                "max %.1f ms (%zu runs)\n", r.median, r.p95, r.max, rebuild.size());
-    std::printf("rebuild + paint of the page:                        median %.1f ms, p95 %.1f ms, "
-                "max %.1f ms\n", rp.median, rp.p95, rp.max);
+    std::printf(
+        "rebuild (sort + search + 200 tiles), covers cached: median %.1f ms, p95 %.1f ms, "
+        "max %.1f ms (%zu runs)\n",
+        r.median, r.p95, r.max, rebuild.size());
+    std::printf(
+        "rebuild + paint of the page:                        median %.1f ms, p95 %.1f ms, "
+        "max %.1f ms\n",
+        rp.median, rp.p95, rp.max);
     std::printf("rebuild with covers not cached (load starts):       median %.1f ms, max %.1f ms\n",
                 c.median, c.max);
     std::printf("page change (relayout of the next 200):             median %.1f ms, max %.1f ms\n",
                 pg.median, pg.max);
-    std::printf("covers of three pages loaded in %.0f ms; longest GUI-thread gap meanwhile: %lld ms\n",
-                loadMs, static_cast<long long>(gapWhileLoading));
+    std::printf(
+        "covers of three pages loaded in %.0f ms; longest GUI-thread gap meanwhile: %lld ms\n",
+        loadMs, static_cast<long long>(gapWhileLoading));
     std::printf("goal: rebuild < 50 ms with covers cached; GUI thread never blocked > 100 ms\n");
 
     delete pane;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "common/text/Cp949.h"
@@ -63,27 +64,37 @@ int main(int argc, char** argv)
 
     std::vector<double> bare, ours;
     std::size_t count = 0;
-    for (int r = 0; r < runs; ++r) {
+    const auto runBare = [&] {
         QElapsedTimer t;
         t.start();
-        {
-            TiXmlDocument doc;
-            doc.Parse(reply.constData(), nullptr, TIXML_ENCODING_LEGACY);
-            if (doc.Error())
-                return 1;
-        }
+        TiXmlDocument doc;
+        doc.Parse(reply.constData(), nullptr, TIXML_ENCODING_LEGACY);
+        if (doc.Error())
+            std::exit(1);
+        doc.Clear();
         bare.push_back(t.nsecsElapsed() / 1e6);
-
-        t.restart();
-        {
-            lks::viewer::SContentsReply parsed;
-            if (!lks::viewer::ParseContentsReply(reply, &parsed) || !parsed.IsOk())
-                return 1;
-            LibraryMap library;
-            library[0] = std::move(parsed.contents);
-            count = library[0].size();
-        }
+    };
+    const auto runOurs = [&] {
+        QElapsedTimer t;
+        t.start();
+        lks::viewer::SContentsReply parsed;
+        if (!lks::viewer::ParseContentsReply(reply, &parsed) || !parsed.IsOk())
+            std::exit(1);
+        LibraryMap library;
+        library[0] = std::move(parsed.contents);
+        count = library[0].size();
+        library.clear();
         ours.push_back(t.nsecsElapsed() / 1e6);
+    };
+    // Alternate the order so neither side always runs on the other's freed memory.
+    for (int r = 0; r < runs; ++r) {
+        if (r % 2) {
+            runBare();
+            runOurs();
+        } else {
+            runOurs();
+            runBare();
+        }
     }
 
     const double b = Median(bare), o = Median(ours);

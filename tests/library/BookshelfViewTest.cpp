@@ -137,11 +137,11 @@ TEST_F(Bookshelf, SortsByEachKey)
     };
     const Case cases[] = {
         {SORT_TITLE, Key(0), Key(1)},
-        {SORT_AUTHOR, Key(0), Key(105)},          // "Kim" (ASCII) first; "Kim_105" < "Kim_7"
-        {SORT_GENRE, Key(0), Key(100)},           // ebPrdTp 0 first; "0_100" < "0_4"
-        {SORT_RECENT_BUY, Key(83), Key(419)},     // 20241228, ties by reverse index text
-        {SORT_RECENT_READ, Key(31), Key(30)},     // March before January; unread last
-        {SORT_DOWNLOAD, Key(0), Key(1)},          // never downloaded "0000..." first
+        {SORT_AUTHOR, Key(0), Key(105)},       // "Kim" (ASCII) first; "Kim_105" < "Kim_7"
+        {SORT_GENRE, Key(0), Key(100)},        // ebPrdTp 0 first; "0_100" < "0_4"
+        {SORT_RECENT_BUY, Key(83), Key(419)},  // 20241228, ties by reverse index text
+        {SORT_RECENT_READ, Key(31), Key(30)},  // March before January; unread last
+        {SORT_DOWNLOAD, Key(0), Key(1)},       // never downloaded "0000..." first
     };
     for (const Case& c : cases) {
         view()->SetSortMode(c.mode);
@@ -372,7 +372,8 @@ TEST_F(Bookshelf, DragOntoAShelfRowSendsTheAddCommand)
 
     auto drag = [&](const QPoint& to) {
         SendMouse(cover, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
-        SendMouse(cover, QEvent::MouseMove, press + QPoint(-150, 150), Qt::NoButton, Qt::LeftButton);
+        SendMouse(cover, QEvent::MouseMove, press + QPoint(-150, 150), Qt::NoButton,
+                  Qt::LeftButton);
         SendMouse(cover, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
         const int mark = rig.host.m_nDropMark;
         SendMouse(cover, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);

@@ -6,8 +6,8 @@
 
 #include "viewer/core/DownloadInfo.h"
 #include "viewer/core/ViewerIds.h"
-#include "viewer/windows/LibraryLayout.h"
 #include "viewer/windows/LayoutRightDlg.h"
+#include "viewer/windows/LibraryLayout.h"
 #include "viewer/windows/ThumbnailView.h"
 #include "viewer/windows/TransparentStatic.h"
 

@@ -49,9 +49,9 @@ TEST(LibraryLayout, TilesStandInRowsThatFitTheWidth)
     };
     const Case cases[] = {
         {200, 1829, 23, 9},  // 9 x 201 + 197 = 1805 + ... nine fit
-        {200, 600, 67, 3},   {0, 600, 0, 0},    {3, 5000, 1, 3},
-        {4, 100, 4, 1},      // narrower than a tile: one per row
-        {200, 599, 67, 3},   // a tile may reach past the edge by its 14-px margin
+        {200, 600, 67, 3},  {0, 600, 0, 0},
+        {3, 5000, 1, 3},    {4, 100, 4, 1},  // narrower than a tile: one per row
+        {200, 599, 67, 3},                   // a tile may reach past the edge by its 14-px margin
         {200, 598, 100, 2},
     };
     for (const Case& c : cases) {
@@ -73,7 +73,7 @@ TEST(LibraryLayout, TilesStandInRowsThatFitTheWidth)
 TEST(LibraryLayout, ScrollRangeCoversTheLastRow)
 {
     EXPECT_EQ(ScrollRange(1, 600), 0);
-    EXPECT_EQ(ScrollRange(2, 600), 0);                // 542 + 8 - 600 < 4
+    EXPECT_EQ(ScrollRange(2, 600), 0);  // 542 + 8 - 600 < 4
     EXPECT_EQ(ScrollRange(3, 600), 813 + 8 - 600 + 14);
     EXPECT_EQ(ScrollRange(0, 0), 22);
 }
@@ -87,10 +87,10 @@ TEST(LibraryLayout, PagerGeometryFollowsTheBookCount)
         int pages, buttons, width, height;
     };
     const Case cases[] = {
-        {0, false, 0, 0, 0, 0},        {200, false, 1, 0, 0, 0},
-        {201, true, 2, 2, 54, 25},     {400, true, 2, 2, 54, 25},
-        {401, true, 3, 3, 81, 25},     {2000, true, 10, 10, 270, 52},
-        {2001, true, 11, 11, 270, 52}, {4600, true, 23, 23, 270, 79},
+        {0, false, 0, 0, 0, 0},          {200, false, 1, 0, 0, 0},
+        {201, true, 2, 2, 54, 25},       {400, true, 2, 2, 54, 25},
+        {401, true, 3, 3, 81, 25},       {2000, true, 10, 10, 270, 52},
+        {2001, true, 11, 11, 270, 52},   {4600, true, 23, 23, 270, 79},
         {10000, true, 50, 50, 270, 160}, {12345, true, 62, 50, 270, 160},
     };
     for (const Case& c : cases) {
@@ -164,8 +164,9 @@ TEST(LibraryLayout, SortFilterAndPageCut)
     EXPECT_EQ(s.arrPageKeys[11], QStringLiteral("100_1"));
 
     // Search: lower-cased copies of the title and the author; letters stay as they are.
-    const ContentMap m = Map({Book(1, QStringLiteral("xabcx")), Book(2, QStringLiteral("q"), QStringLiteral("Abc")),
-                              Book(3, QStringLiteral("nothing"))});
+    const ContentMap m =
+        Map({Book(1, QStringLiteral("xabcx")), Book(2, QStringLiteral("q"), QStringLiteral("Abc")),
+             Book(3, QStringLiteral("nothing"))});
     const SShownBooks f = SortAndCut(m, SORT_TITLE, true, QStringLiteral("ABC"), 0);
     EXPECT_EQ(f.nTotal, 2);
     EXPECT_EQ(f.arrPageKeys, (QStringList{QStringLiteral("2_1"), QStringLiteral("1_1")}));
@@ -173,7 +174,8 @@ TEST(LibraryLayout, SortFilterAndPageCut)
 
     // Pages of 200: the third page of 450 holds 50.
     std::vector<ST_CONTENT_INFO> many;
-    for (int i = 0; i < 450; ++i) many.push_back(Book(1000 + i, QStringLiteral("b%1").arg(1000 + i)));
+    for (int i = 0; i < 450; ++i)
+        many.push_back(Book(1000 + i, QStringLiteral("b%1").arg(1000 + i)));
     const ContentMap big = Map(many);
     EXPECT_EQ(SortAndCut(big, SORT_TITLE, false, {}, 0).arrPageKeys.size(), 200);
     const SShownBooks p3 = SortAndCut(big, SORT_TITLE, false, {}, 400);
@@ -255,9 +257,10 @@ TEST(LibraryLayout, ReadingProgressInTenths)
         int raw;
     };
     const Case cases[] = {
-        {"0", "10", 2}, {"4", "10", 6}, {"2", "10", 4}, {"6", "10", 7}, {"9", "10", 11},
-        {"0", "1000", 1}, {"999", "1000", 11}, {"0", "0", 0}, {"5", "0", 0}, {"3", "-4", 0},
-        {"", "10", 0},  {"4", "", 0},   {"x", "10", 2}, {"-5", "10", 0}, {"2147483647", "1", 11},
+        {"0", "10", 2},  {"4", "10", 6},   {"2", "10", 4},          {"6", "10", 7},
+        {"9", "10", 11}, {"0", "1000", 1}, {"999", "1000", 11},     {"0", "0", 0},
+        {"5", "0", 0},   {"3", "-4", 0},   {"", "10", 0},           {"4", "", 0},
+        {"x", "10", 2},  {"-5", "10", 0},  {"2147483647", "1", 11},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadingProgress(QString::fromLatin1(c.pageno), QString::fromLatin1(c.pagecount)),
@@ -279,8 +282,9 @@ TEST(LibraryLayout, ReadingProgressInTenths)
                                           "<ebookcontent><lastpage pageno=\"4\" pagecount=\"10\"/>"
                                           "</ebookcontent>")),
               6);
-    EXPECT_EQ(ReadingProgressOfFile(write("b.ipd", "<ebookcontent><lastpage pageno=\"4\" "
-                                                   "pagecount=\"0\"/></ebookcontent>")),
+    EXPECT_EQ(ReadingProgressOfFile(write("b.ipd",
+                                          "<ebookcontent><lastpage pageno=\"4\" "
+                                          "pagecount=\"0\"/></ebookcontent>")),
               0);
     EXPECT_EQ(ReadingProgressOfFile(write("c.ipd", "<other/>")), 0);
     EXPECT_EQ(ReadingProgressOfFile(write("d.ipd", "not xml <<<")), 0);
@@ -294,10 +298,10 @@ TEST(LibraryLayout, CoverBoxStandsOnTheBottomLine)
         WinRect box;
     };
     const Case cases[] = {
-        {220, 346, {18, 10, 128, 183}},  {300, 300, {18, 73, 128, 183}},
-        {100, 150, {23, 33, 123, 183}},  {101, 173, {22, 10, 124, 183}},
-        {110, 173, {18, 10, 128, 183}},  {0, 100, {}},
-        {1, 5000, {72, 10, 74, 183}},    // a sliver keeps one pixel
+        {220, 346, {18, 10, 128, 183}}, {300, 300, {18, 73, 128, 183}},
+        {100, 150, {23, 33, 123, 183}}, {101, 173, {22, 10, 124, 183}},
+        {110, 173, {18, 10, 128, 183}}, {0, 100, {}},
+        {1, 5000, {72, 10, 74, 183}},  // a sliver keeps one pixel
     };
     for (const Case& c : cases) EXPECT_EQ(CoverBox(c.w, c.h), c.box) << c.w << "x" << c.h;
     int w = 0, h = 0;

@@ -1,12 +1,11 @@
 // The program as a user meets it: a signed-in account against the store simulator, the main
 // window with its frame, the library as cover tiles in the stored order, a download from the
 // book menu and the reader's close signal.
-#include "../signin/SignInTestSupport.h"
-
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
 
+#include "../signin/SignInTestSupport.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/SkinEdit.h"
 #include "common/text/Cp949.h"
@@ -15,11 +14,11 @@
 #include "viewer/windows/DragDropPictureDlg.h"
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
+#include "viewer/windows/LibraryLayout.h"
+#include "viewer/windows/RefreshDlg.h"
 #include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/SplashDlg.h"
 #include "viewer/windows/SplitterDlg.h"
-#include "viewer/windows/LibraryLayout.h"
-#include "viewer/windows/RefreshDlg.h"
 #include "viewer/windows/ThumbnailView.h"
 #include "viewer/windows/TransparentBook.h"
 #include "viewer/windows/TransparentStatic.h"
@@ -39,7 +38,8 @@ protected:
         m_pDlg.reset();
         // The panes and tiles, as the application object ends them.
         if (m_pApp && m_pApp->m_pTransparentStatic) {
-            for (int i = 0; i < kTilePoolSize; ++i) m_pApp->m_pTransparentStatic[i].setParent(nullptr);
+            for (int i = 0; i < kTilePoolSize; ++i)
+                m_pApp->m_pTransparentStatic[i].setParent(nullptr);
         }
         CLayoutRightDlg::ReleaseInstance();
         CReportDlg::ReleaseInstance();
@@ -105,7 +105,8 @@ TEST_F(LibraryProgram, SignedInLibraryShowsCoversInTheStoredOrder)
     const auto& books = m_sim.Catalogue().books;
     ASSERT_EQ(view->ListCount(), int(books.size()));
     std::vector<std::pair<QByteArray, QString>> expected;
-    for (const auto& b : books) expected.emplace_back(lks::text::ToCp949(b.ebFileName.trimmed()), b.Key());
+    for (const auto& b : books)
+        expected.emplace_back(lks::text::ToCp949(b.ebFileName.trimmed()), b.Key());
     std::stable_sort(expected.begin(), expected.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     ASSERT_EQ(view->PageKeys().size(), int(expected.size()));
@@ -118,8 +119,9 @@ TEST_F(LibraryProgram, SignedInLibraryShowsCoversInTheStoredOrder)
     ASSERT_TRUE(first && first->isVisible());
     EXPECT_TRUE(QFileInfo::exists(m_pDlg->m_strThumbDir + QLatin1Char('/') + view->PageKeys()[0] +
                                   QStringLiteral(".jpg")));
-    WAIT_TRUE((first->Book()->repaint(), first->Book()->m_rcDrawn.Width() > 0 &&
-                                             first->Book()->m_rcDrawn != lks::kit::WinRect{18, 10, 128, 183}));
+    WAIT_TRUE((first->Book()->repaint(),
+               first->Book()->m_rcDrawn.Width() > 0 &&
+                   first->Book()->m_rcDrawn != lks::kit::WinRect{18, 10, 128, 183}));
 }
 
 TEST_F(LibraryProgram, BookMenuDownloadShowsTheStripThenTheDownloadedCover)
@@ -135,7 +137,8 @@ TEST_F(LibraryProgram, BookMenuDownloadShowsTheStripThenTheDownloadedCover)
     int pos = -1;
     for (int i = 0; i < view->PageKeys().size() && pos < 0; ++i) {
         const ST_CONTENT_INFO& b = m_pApp->m_mapLibrary[0][view->PageKeys()[i]];
-        if (b.fileType.compare(QStringLiteral("epub"), Qt::CaseInsensitive) == 0 && b.downCntPolicy == 0)
+        if (b.fileType.compare(QStringLiteral("epub"), Qt::CaseInsensitive) == 0 &&
+            b.downCntPolicy == 0)
             pos = i;
     }
     ASSERT_GE(pos, 0);
@@ -157,7 +160,8 @@ TEST_F(LibraryProgram, BookMenuDownloadShowsTheStripThenTheDownloadedCover)
     EXPECT_FALSE(tile->Book()->m_bShowArrow);
     EXPECT_TRUE(QFileInfo::exists(BookFilePath(m_pDlg->m_strContentsDir, key)));
     EXPECT_TRUE(m_pApp->m_mapLibrary[1].count(key));
-    EXPECT_TRUE(boxes.Texts().filter(QStringLiteral("다운로드")).isEmpty()) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(boxes.Texts().filter(QStringLiteral("다운로드")).isEmpty())
+        << boxes.Texts().join('|').toStdString();
 
     // The reader closed the book at page 5 of 10: the tile shows 7 tenths.
     QFile ipd(IpdFilePath(m_pDlg->m_strContentsDir, key));
@@ -182,4 +186,56 @@ TEST_F(LibraryProgram, SearchBoxFiltersAndClearingRestores)
     m_pDlg->OnBnClickedButtonSearchClear();
     EXPECT_EQ(view->ListCount(), all);
     EXPECT_FALSE(m_pDlg->FrameButton(1032)->isVisible());
+}
+
+TEST_F(LibraryProgram, FrameAndSplitterFollowTheWindowSize)
+{
+    BoxRecorder boxes;
+    StartSignedIn(QStringLiteral("2"));
+    m_pDlg->showNormal();
+    m_pDlg->resize(1200, 800);
+    QApplication::processEvents();
+    if (m_pDlg->size() != QSize(1200, 800))
+        GTEST_SKIP() << "the platform did not resize the window";
+    EXPECT_EQ(m_pDlg->FrameButton(1020)->pos(), QPoint(1180, 6));
+    EXPECT_EQ(m_pDlg->FrameButton(1027)->pos(), QPoint(954, 31));
+    EXPECT_EQ(m_pDlg->SearchBox()->geometry(), QRect(1061, 34, 103, 18));
+    EXPECT_EQ(m_pDlg->minimumSize(), QSize(860, 685));
+
+    CSplitterDlg* splitter = m_pApp->m_pSplitterDlg;
+    EXPECT_EQ(splitter->parentWidget()->geometry(), QRect(1, 67, 1198, 709));
+    auto check = [&] {
+        const int w = splitter->width();
+        EXPECT_EQ(m_pApp->m_pLayoutLeftDlg->geometry(), QRect(-1, 0, 210, splitter->height()));
+        EXPECT_EQ(splitter->GetRightFrame()->geometry(),
+                  QRect(212, 0, w - 212, splitter->height()));
+        EXPECT_EQ(m_pApp->m_pLayoutRightDlg->size(), splitter->GetRightFrame()->size());
+        EXPECT_EQ(View()->geometry().x(), 22);
+    };
+    check();
+    m_pDlg->resize(1000, 700);
+    QApplication::processEvents();
+    check();
+    // Nine columns no longer fit: the tiles flow into the narrower view.
+    EXPECT_EQ(View()->TilesPerRow(), (View()->viewport()->width() - 197) / 201 + 1);
+
+    // Collapsing the left pane gives the right pane the whole frame, and back.
+    m_pApp->m_pLayoutRightDlg->OnHideLeft();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_pDlg->m_bPaneHidden);
+    EXPECT_FALSE(splitter->isVisible());
+    EXPECT_EQ(m_pApp->m_pLayoutRightDlg->width(), splitter->parentWidget()->width());
+    m_pApp->m_pLayoutRightDlg->OnShowLeft();
+    QApplication::processEvents();
+    EXPECT_TRUE(splitter->isVisible());
+    check();
+
+    // Esc and Enter pressed in the panes close nothing.
+    QTest::keyClick(m_pApp->m_pLayoutLeftDlg, Qt::Key_Escape);
+    QTest::keyClick(splitter, Qt::Key_Return);
+    QTest::keyClick(View(), Qt::Key_Escape);
+    QTest::keyClick(m_pApp->m_pLayoutRightDlg, Qt::Key_Escape);
+    EXPECT_FALSE(m_pDlg->IsEnded());
+    EXPECT_TRUE(m_pApp->m_pLayoutLeftDlg->isVisible());
+    EXPECT_TRUE(m_pApp->m_pLayoutRightDlg->isVisible());
 }

@@ -87,10 +87,11 @@ TEST_F(SignInFixture, FailedProbeOpensTheCachedLibraryWithoutAnyRequest)
     const QString fresh = lks::platform::SystemRoot() + "/fresh.xml";
     QFile f(fresh);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<ebook-response><result><resultCode>200</resultCode></result><myContents>"
-            "<content><ebFileNo>902</ebFileNo><stackNo>1</stackNo></content>"
-            "<content><ebFileNo>903</ebFileNo><stackNo>1</stackNo></content>"
-            "</myContents></ebook-response>");
+    f.write(
+        "<ebook-response><result><resultCode>200</resultCode></result><myContents>"
+        "<content><ebFileNo>902</ebFileNo><stackNo>1</stackNo></content>"
+        "<content><ebFileNo>903</ebFileNo><stackNo>1</stackNo></content>"
+        "</myContents></ebook-response>");
     f.close();
     EXPECT_TRUE(m_pDlg->GetContentsParseXML(fresh, true));
     EXPECT_EQ(Library0Keys(), (QStringList{"901_1", "902_1"}));

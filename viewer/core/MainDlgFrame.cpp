@@ -91,12 +91,18 @@ const SButton kButtons[] = {
 const char* SortLabel(int mode)
 {
     switch (mode) {
-    case SORT_RECENT_BUY: return "최근 구매 순서";
-    case SORT_TITLE: return "제목";
-    case SORT_AUTHOR: return "저자";
-    case SORT_DOWNLOAD: return "다운로드";
-    case SORT_GENRE: return "장르";
-    default: return "최근 읽은 순서";
+        case SORT_RECENT_BUY:
+            return "최근 구매 순서";
+        case SORT_TITLE:
+            return "제목";
+        case SORT_AUTHOR:
+            return "저자";
+        case SORT_DOWNLOAD:
+            return "다운로드";
+        case SORT_GENRE:
+            return "장르";
+        default:
+            return "최근 읽은 순서";
     }
 }
 
@@ -105,7 +111,8 @@ void TileAcross(QPainter& p, const QImage& img, int x, int y, int width)
     if (img.isNull())
         return;
     for (int off = 0; off < width; off += img.width())
-        p.drawImage(QPoint(x + off, y), img, QRect(0, 0, std::min(img.width(), width - off), img.height()));
+        p.drawImage(QPoint(x + off, y), img,
+                    QRect(0, 0, std::min(img.width(), width - off), img.height()));
 }
 
 }  // namespace
@@ -148,8 +155,8 @@ void COrvexBooksReaderDlg::CreateFrameControls()
     on(IDC_SWITCH_VIEW, [this] { OnBnClickedButtonSwitchView(); });
     on(IDC_OPEN_SELECTED, [this] { OnOpenSelectedBook(); });
     on(IDC_OPEN_FILE, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, QString(), QString(), QStringLiteral("eBook (*.epub *.pdf)"));
+        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                          QStringLiteral("eBook (*.epub *.pdf)"));
         if (!path.isEmpty() && m_pBookActions)
             m_pBookActions->OpenLocalFile(path);
     });
@@ -393,14 +400,22 @@ int COrvexBooksReaderDlg::BorderZone(const QPoint& pt) const
 {
     const bool l = pt.x() < kBorder, r = pt.x() >= width() - kBorder;
     const bool t = pt.y() < kBorder, b = pt.y() >= height() - kBorder;
-    if (t && l) return 5;
-    if (t && r) return 6;
-    if (b && l) return 7;
-    if (b && r) return 8;
-    if (l) return 1;
-    if (t) return 2;
-    if (r) return 3;
-    if (b) return 4;
+    if (t && l)
+        return 5;
+    if (t && r)
+        return 6;
+    if (b && l)
+        return 7;
+    if (b && r)
+        return 8;
+    if (l)
+        return 1;
+    if (t)
+        return 2;
+    if (r)
+        return 3;
+    if (b)
+        return 4;
     return 0;
 }
 

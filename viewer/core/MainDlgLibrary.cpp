@@ -243,13 +243,32 @@ void COrvexBooksReaderDlg::OnSortCommand(int id)
 {
     int mode = -1;
     switch (id) {
-    case 32810: case 32863: mode = SORT_RECENT_READ; break;
-    case 32900: case 32891: mode = SORT_RECENT_BUY; break;
-    case 32812: case 32865: mode = SORT_TITLE; break;
-    case 32901: case 32883: mode = SORT_AUTHOR; break;
-    case 32811: case 32864: mode = SORT_DOWNLOAD; break;
-    case 32813: case 32866: mode = SORT_GENRE; break;
-    default: return;
+        case 32810:
+        case 32863:
+            mode = SORT_RECENT_READ;
+            break;
+        case 32900:
+        case 32891:
+            mode = SORT_RECENT_BUY;
+            break;
+        case 32812:
+        case 32865:
+            mode = SORT_TITLE;
+            break;
+        case 32901:
+        case 32883:
+            mode = SORT_AUTHOR;
+            break;
+        case 32811:
+        case 32864:
+            mode = SORT_DOWNLOAD;
+            break;
+        case 32813:
+        case 32866:
+            mode = SORT_GENRE;
+            break;
+        default:
+            return;
     }
     const QString stored = SortOptionOfMode(mode);
     if (!stored.isEmpty()) {
@@ -359,52 +378,52 @@ void COrvexBooksReaderDlg::OnLibraryCommand(int id)
         return;
     }
     switch (id) {
-    case ID_BOOK_DOWNLOAD:
-        if (!lks::net::CheckInternetConnection()) {
-            ViewerMessageBox(QStringLiteral("네트워크 오류로 다운로드할 수 없습니다."), Caption(),
-                             lks::platform::MB_OK, this);
-            return;
+        case ID_BOOK_DOWNLOAD:
+            if (!lks::net::CheckInternetConnection()) {
+                ViewerMessageBox(QStringLiteral("네트워크 오류로 다운로드할 수 없습니다."),
+                                 Caption(), lks::platform::MB_OK, this);
+                return;
+            }
+            [[fallthrough]];
+        case ID_MENU_MYBOOK_DOWNLOAD:
+            if (m_pBookActions)
+                m_pBookActions->OnMenuMybookDownload(m_strSelectedKey);
+            break;
+        case ID_MENU_MYBOOK_DOWNLOAD_ALL:
+            if (m_pBookActions)
+                m_pBookActions->OnMenuMybookDownloadAll();
+            break;
+        case ID_BOOK_REMOVE:
+            if (m_pBookActions)
+                m_pBookActions->OnMenuEbookRemove(m_strSelectedKey);
+            break;
+        case ID_MENU_MYBOOK_REMOVE:
+            if (m_pBookActions)
+                m_pBookActions->OnMenuMybookRemove(m_strSelectedKey);
+            break;
+        case ID_BOOK_REVIEW:
+        case ID_MENU_REVIEW: {
+            if (m_strSelectedKey.isEmpty()) {
+                ViewerMessageBox(QStringLiteral("책을 선택 후 사용 해 주세요."), Caption(),
+                                 lks::platform::MB_OK, this);
+                return;
+            }
+            int fileNo = 0;
+            if (COrvexBooksReaderApp* app = GetTheApp()) {
+                std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+                const ContentMap& all = app->m_mapLibrary[0];
+                auto it = all.find(m_strSelectedKey);
+                if (it != all.end())
+                    fileNo = it->second.ebFileNo;
+            }
+            const QString base = InterfaceAddress(QStringLiteral("PCVIEWER_0038"));
+            if (!base.isEmpty())
+                lks::platform::ShellOpenUrl(QStringLiteral("%1&ebFileNo=%2").arg(base).arg(fileNo));
+            break;
         }
-        [[fallthrough]];
-    case ID_MENU_MYBOOK_DOWNLOAD:
-        if (m_pBookActions)
-            m_pBookActions->OnMenuMybookDownload(m_strSelectedKey);
-        break;
-    case ID_MENU_MYBOOK_DOWNLOAD_ALL:
-        if (m_pBookActions)
-            m_pBookActions->OnMenuMybookDownloadAll();
-        break;
-    case ID_BOOK_REMOVE:
-        if (m_pBookActions)
-            m_pBookActions->OnMenuEbookRemove(m_strSelectedKey);
-        break;
-    case ID_MENU_MYBOOK_REMOVE:
-        if (m_pBookActions)
-            m_pBookActions->OnMenuMybookRemove(m_strSelectedKey);
-        break;
-    case ID_BOOK_REVIEW:
-    case ID_MENU_REVIEW: {
-        if (m_strSelectedKey.isEmpty()) {
-            ViewerMessageBox(QStringLiteral("책을 선택 후 사용 해 주세요."), Caption(),
-                             lks::platform::MB_OK, this);
-            return;
-        }
-        int fileNo = 0;
-        if (COrvexBooksReaderApp* app = GetTheApp()) {
-            std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-            const ContentMap& all = app->m_mapLibrary[0];
-            auto it = all.find(m_strSelectedKey);
-            if (it != all.end())
-                fileNo = it->second.ebFileNo;
-        }
-        const QString base = InterfaceAddress(QStringLiteral("PCVIEWER_0038"));
-        if (!base.isEmpty())
-            lks::platform::ShellOpenUrl(QStringLiteral("%1&ebFileNo=%2").arg(base).arg(fileNo));
-        break;
-    }
-    default:
-        OnSortCommand(id);
-        break;
+        default:
+            OnSortCommand(id);
+            break;
     }
 }
 
@@ -457,7 +476,8 @@ bool COrvexBooksReaderDlg::LoadThumbnails()
     for (const SCover& c : covers) {
         const QUrl u(c.url);
         if (u.isValid() && !u.host().isEmpty()) {
-            server = u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+            server =
+                u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
             break;
         }
     }

@@ -83,7 +83,8 @@ CCoverCache::EState CCoverCache::Lookup(const QString& path, QImage* pImage)
     auto it = m_mapCovers.find(path);
     if (it != m_mapCovers.end()) {
         FileStamp(path, &exists, &mtime, &size);
-        const bool same = it->state == Missing ? !exists : (exists && it->mtime == mtime && it->size == size);
+        const bool same =
+            it->state == Missing ? !exists : (exists && it->mtime == mtime && it->size == size);
         if (same) {
             Touch(*it, path);
             if (pImage)
@@ -104,7 +105,8 @@ CCoverCache::EState CCoverCache::Lookup(const QString& path, QImage* pImage)
         QImage image;
         const EState state = LoadCover(path, &image);
         QMetaObject::invokeMethod(
-            this, [this, path, state, image, mtime, size] { Store(path, state, image, mtime, size); },
+            this,
+            [this, path, state, image, mtime, size] { Store(path, state, image, mtime, size); },
             Qt::QueuedConnection);
     });
     return Pending;

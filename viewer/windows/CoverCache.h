@@ -6,7 +6,6 @@
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
-
 #include <list>
 
 // Cover pictures decoded and scaled off the GUI thread, kept by path. A lookup answers at once:

@@ -1,12 +1,12 @@
 #include "viewer/windows/LibraryLayout.h"
 
-#include <QFile>
-
-#include <algorithm>
-#include <cmath>
-#include <QHash>
 #include <sys/stat.h>
 #include <tinyxml.h>
+
+#include <QFile>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
 
 #include "common/text/Cp949.h"
 #include "common/text/IntParse.h"
@@ -153,13 +153,25 @@ QByteArray SortKey(int mode, const ST_CONTENT_INFO& book, int index)
 {
     QByteArray value;
     switch (mode) {
-    case SORT_RECENT_READ: value = AnsiBytesOf(DateOrZeros(book.lastDate)); break;
-    case SORT_DOWNLOAD: value = AnsiBytesOf(DateOrZeros(book.firstDate)); break;
-    case SORT_GENRE: value = QByteArray::number(book.ebPrdTp); break;
-    case SORT_RECENT_BUY: value = AnsiBytesOf(book.buyDts); break;
-    case SORT_AUTHOR: value = AnsiBytesOf(book.writer); break;
-    case SORT_TITLE:
-    default: value = AnsiBytesOf(book.ebFileName); break;
+        case SORT_RECENT_READ:
+            value = AnsiBytesOf(DateOrZeros(book.lastDate));
+            break;
+        case SORT_DOWNLOAD:
+            value = AnsiBytesOf(DateOrZeros(book.firstDate));
+            break;
+        case SORT_GENRE:
+            value = QByteArray::number(book.ebPrdTp);
+            break;
+        case SORT_RECENT_BUY:
+            value = AnsiBytesOf(book.buyDts);
+            break;
+        case SORT_AUTHOR:
+            value = AnsiBytesOf(book.writer);
+            break;
+        case SORT_TITLE:
+        default:
+            value = AnsiBytesOf(book.ebFileName);
+            break;
     }
     value += '_';
     value += QByteArray::number(index);
@@ -174,21 +186,30 @@ bool IsDescendingSort(int mode)
 int SortModeFromOption(const QString& option)
 {
     switch (lks::text::ToInt(option)) {
-    case 1: return SORT_RECENT_BUY;
-    case 2: return SORT_TITLE;
-    case 3: return SORT_AUTHOR;
-    default: return SORT_RECENT_READ;
+        case 1:
+            return SORT_RECENT_BUY;
+        case 2:
+            return SORT_TITLE;
+        case 3:
+            return SORT_AUTHOR;
+        default:
+            return SORT_RECENT_READ;
     }
 }
 
 QString SortOptionOfMode(int mode)
 {
     switch (mode) {
-    case SORT_RECENT_READ: return QStringLiteral("0");
-    case SORT_RECENT_BUY: return QStringLiteral("1");
-    case SORT_TITLE: return QStringLiteral("2");
-    case SORT_AUTHOR: return QStringLiteral("3");
-    default: return {};
+        case SORT_RECENT_READ:
+            return QStringLiteral("0");
+        case SORT_RECENT_BUY:
+            return QStringLiteral("1");
+        case SORT_TITLE:
+            return QStringLiteral("2");
+        case SORT_AUTHOR:
+            return QStringLiteral("3");
+        default:
+            return {};
     }
 }
 
@@ -283,8 +304,9 @@ QByteArray FileStamp(const QString& path)
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return QByteArray::number(qulonglong(st.st_ino)) + ':' + QByteArray::number(qlonglong(st.st_size)) +
-           ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+    return QByteArray::number(qulonglong(st.st_ino)) + ':' +
+           QByteArray::number(qlonglong(st.st_size)) + ':' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
            QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
 }
 
@@ -364,36 +386,38 @@ SKeyMove KeyMove(ENavKey key, int pos, int perRow, int count)
         return {arrowAcross ? EKeyResult::PassOn : EKeyResult::Ignore, 0, false};
     }
     switch (key) {
-    case ENavKey::PageUp: {
-        const int d = p - 3 * t;
-        if (d < 0)
-            return {};
-        if (d == 0)
+        case ENavKey::PageUp: {
+            const int d = p - 3 * t;
+            if (d < 0)
+                return {};
+            if (d == 0)
+                return {EKeyResult::SelectTop, 0, true};
+            return {EKeyResult::Select, d, true};
+        }
+        case ENavKey::PageDown:
+            if (p + 3 * t > count - 1)
+                return {};
+            return {EKeyResult::Select, p + 3 * t, false};
+        case ENavKey::Home:
             return {EKeyResult::SelectTop, 0, true};
-        return {EKeyResult::Select, d, true};
-    }
-    case ENavKey::PageDown:
-        if (p + 3 * t > count - 1)
-            return {};
-        return {EKeyResult::Select, p + 3 * t, false};
-    case ENavKey::Home: return {EKeyResult::SelectTop, 0, true};
-    case ENavKey::End: return {EKeyResult::SelectEnd, count - 1, false};
-    case ENavKey::Left:
-        if (p == 0)
-            return {EKeyResult::PassOn, p, false};
-        return {EKeyResult::Select, p - 1, true};
-    case ENavKey::Right:
-        if (p + 2 > count)
-            return {EKeyResult::PassOn, p, false};
-        return {EKeyResult::Select, p + 1, false};
-    case ENavKey::Up:
-        if (p - t < 0)
-            return {};
-        return {EKeyResult::Select, p - t, true};
-    case ENavKey::Down:
-        if (p + t > count - 1)
-            return {};
-        return {EKeyResult::Select, p + t, false};
+        case ENavKey::End:
+            return {EKeyResult::SelectEnd, count - 1, false};
+        case ENavKey::Left:
+            if (p == 0)
+                return {EKeyResult::PassOn, p, false};
+            return {EKeyResult::Select, p - 1, true};
+        case ENavKey::Right:
+            if (p + 2 > count)
+                return {EKeyResult::PassOn, p, false};
+            return {EKeyResult::Select, p + 1, false};
+        case ENavKey::Up:
+            if (p - t < 0)
+                return {};
+            return {EKeyResult::Select, p - t, true};
+        case ENavKey::Down:
+            if (p + t > count - 1)
+                return {};
+            return {EKeyResult::Select, p + t, false};
     }
     return {};
 }
@@ -519,19 +543,26 @@ QString GetDownloadStatusText(bool bDownloaded)
 QString GetPublicationTypeText(int type)
 {
     switch (type) {
-    case 1: return QStringLiteral("단행본");
-    case 2: return QStringLiteral("연재물");
-    case 3: return QStringLiteral("정기구독물");
-    default: return {};
+        case 1:
+            return QStringLiteral("단행본");
+        case 2:
+            return QStringLiteral("연재물");
+        case 3:
+            return QStringLiteral("정기구독물");
+        default:
+            return {};
     }
 }
 
 QString GetSaleTypeText(int type)
 {
     switch (type) {
-    case 1: return QStringLiteral("소장상품");
-    case 2: return QStringLiteral("대여상품");
-    default: return {};
+        case 1:
+            return QStringLiteral("소장상품");
+        case 2:
+            return QStringLiteral("대여상품");
+        default:
+            return {};
     }
 }
 
@@ -541,7 +572,8 @@ QString GetDateText(const QString& text)
         return GetTimeText(text);
     if (text.size() == 8 || text.size() == 14) {
         return QString::asprintf("%d년 %02d월 %02d일", lks::text::ToInt(text.mid(0, 4)),
-                                 lks::text::ToInt(text.mid(4, 2)), lks::text::ToInt(text.mid(6, 2)));
+                                 lks::text::ToInt(text.mid(4, 2)),
+                                 lks::text::ToInt(text.mid(6, 2)));
     }
     return text;
 }

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <map>
 #include <vector>
 
@@ -20,8 +19,8 @@ namespace lks::viewer {
 inline constexpr int kTileWidth = 197;
 inline constexpr int kTileHeight = 267;
 inline constexpr int kTileGap = 4;
-inline constexpr int kTileLeft = 14;   // first tile's x in the scrolled area
-inline constexpr int kTileTop = 24;    // first tile's y in the scrolled area
+inline constexpr int kTileLeft = 14;  // first tile's x in the scrolled area
+inline constexpr int kTileTop = 24;   // first tile's y in the scrolled area
 inline constexpr int kBooksPerPage = 200;
 inline constexpr int kPagerButtonCount = 50;
 inline constexpr int kPagerStep = 27;
@@ -35,7 +34,7 @@ inline constexpr float kTileTextLimit = 150.f;
 // ---- tiles ---------------------------------------------------------------------------------
 
 struct STilePlace {
-    int x = 0;    // in the scrolled area, before the origin
+    int x = 0;  // in the scrolled area, before the origin
     int y = 0;
     int row = 0;  // 1-based
     bool operator==(const STilePlace&) const = default;
@@ -44,8 +43,8 @@ struct STilePlace {
 struct STileLayout {
     std::vector<STilePlace> places;
     int nRowCount = 0;
-    int nTilesPerRow = 0;     // tiles before the first row break (all of them without a break)
-    int nLayoutHeight = 0;    // y of the row after the last break
+    int nTilesPerRow = 0;   // tiles before the first row break (all of them without a break)
+    int nLayoutHeight = 0;  // y of the row after the last break
 };
 
 // Places count tiles in rows across clientWidth: a row holds as many tiles as fit with their
@@ -67,7 +66,7 @@ int PageCount(int total);
 struct SPagerGeometry {
     bool bShown = false;
     int nPageCount = 0;
-    int nButtons = 0;     // page buttons shown (at most 50)
+    int nButtons = 0;        // page buttons shown (at most 50)
     lks::kit::WinRect rect;  // in the coordinates of paneRect
     bool operator==(const SPagerGeometry&) const = default;
 };
@@ -102,8 +101,8 @@ QString SortOptionOfMode(int mode);
 bool MatchesSearch(const ST_CONTENT_INFO& book, const QString& search);
 
 struct SShownBooks {
-    QStringList arrPageKeys;    // book keys of the page, at most 200, in display order
-    int nTotal = 0;             // books that passed the filter
+    QStringList arrPageKeys;  // book keys of the page, at most 200, in display order
+    int nTotal = 0;           // books that passed the filter
 };
 // Filters shown by the search, sorts by mode and cuts the page that starts at firstIndex.
 SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const QString& search,

@@ -23,6 +23,17 @@ public:
             pane->setGeometry(0, 0, width(), height());
     }
 
+    // Esc and Enter pressed anywhere in a pane close nothing (a pane is a dialog).
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Escape || (m_bLeft && (key == Qt::Key_Return || key == Qt::Key_Enter)))
+                return true;
+        }
+        return QWidget::eventFilter(o, e);
+    }
+
 protected:
     void resizeEvent(QResizeEvent* e) override
     {
@@ -67,6 +78,8 @@ void CSplitterDlg::AttachPane(QWidget* pane, int frameId)
         frameId == lks::viewer::IDC_SPLITTER_LEFT_FRAME ? m_pLeftFrame : m_pRightFrame);
     const bool visible = !pane->isHidden();
     pane->setParent(frame, Qt::Widget);
+    pane->removeEventFilter(frame);
+    pane->installEventFilter(frame);
     frame->PlacePane(pane);
     pane->setVisible(visible);
 }

@@ -194,8 +194,7 @@ void CThumbnailView::RecalButtonPos(bool bKeepRowMap)
 void CThumbnailView::PlaceTiles(bool bKeepRowMap)
 {
     const int n = std::min<int>(m_arrPageKeys.size(), m_nTileCount);
-    const STileLayout layout =
-        LayoutTiles(n, viewport()->width(), m_nTileWidth, m_nTileHeight);
+    const STileLayout layout = LayoutTiles(n, viewport()->width(), m_nTileWidth, m_nTileHeight);
     m_nRowCount = layout.nRowCount;
     m_nLayoutHeight = layout.nLayoutHeight;
     if (n > 0)
@@ -205,8 +204,8 @@ void CThumbnailView::PlaceTiles(bool bKeepRowMap)
         m_arrKeyRows.clear();
         m_arrKeyRows.reserve(n);
         for (int i = 0; i < n; ++i)
-            m_arrKeyRows.push_back({m_arrPlaces[i].y - kTileTop + 4, m_arrPlaces[i].row,
-                                    m_arrPageKeys[i]});
+            m_arrKeyRows.push_back(
+                {m_arrPlaces[i].y - kTileTop + 4, m_arrPlaces[i].row, m_arrPageKeys[i]});
         m_nKeyPosition = 0;
     }
     RecalScrollBars();
@@ -302,8 +301,7 @@ void CThumbnailView::PlacePager()
     m_pPager->show();
     m_pPager->update();
     if (m_pHost)
-        m_pHost->SetPageLabel(QStringLiteral("%1/%2").arg(ShownPage() + 1).arg(g.nPageCount),
-                              true);
+        m_pHost->SetPageLabel(QStringLiteral("%1/%2").arg(ShownPage() + 1).arg(g.nPageCount), true);
 }
 
 void CThumbnailView::RecalScrollBars()
@@ -338,8 +336,8 @@ void CThumbnailView::RecalColumnCount()
 
 void CThumbnailView::RecalRowCount()
 {
-    m_nRowCount = CountRows(std::min<int>(m_arrPageKeys.size(), m_nTileCount),
-                            viewport()->width(), m_nTileWidth);
+    m_nRowCount = CountRows(std::min<int>(m_arrPageKeys.size(), m_nTileCount), viewport()->width(),
+                            m_nTileWidth);
 }
 
 void CThumbnailView::DeselectAll()
@@ -459,9 +457,9 @@ void CThumbnailView::MakeVisible(int pos, bool bUp)
         return;
     const int tileTop = tile->mapToGlobal(QPoint(0, 0)).y();
     const int paneTop = viewport()->mapToGlobal(QPoint(0, 0)).y();
-    const int next = ScrollToShowRow(bUp, m_arrKeyRows[pos].row, m_nRowCount, tileTop,
-                                     tileTop + tile->height(), paneTop,
-                                     paneTop + viewport()->height(), viewport()->height());
+    const int next =
+        ScrollToShowRow(bUp, m_arrKeyRows[pos].row, m_nRowCount, tileTop, tileTop + tile->height(),
+                        paneTop, paneTop + viewport()->height(), viewport()->height());
     if (next >= 0 && next != VScrollPos())
         SetVScrollPos(next);
 }
@@ -485,61 +483,84 @@ bool CThumbnailView::HandleKey(int key)
         return m_strSelectedKey.isEmpty() ? nullptr : TileOfKey(m_strSelectedKey);
     };
     switch (key) {
-    case Qt::Key_Escape: return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        CTransparentStatic* tile = selectedTile();
-        if (tile && m_pHost && !tile->Book()->m_bDownloading) {
-            if (tile->Book()->m_bDownloaded)
-                m_pHost->OpenBook(m_strSelectedKey);
-            else
-                m_pHost->DownloadBook(m_strSelectedKey);
+        case Qt::Key_Escape:
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            CTransparentStatic* tile = selectedTile();
+            if (tile && m_pHost && !tile->Book()->m_bDownloading) {
+                if (tile->Book()->m_bDownloaded)
+                    m_pHost->OpenBook(m_strSelectedKey);
+                else
+                    m_pHost->DownloadBook(m_strSelectedKey);
+            }
+            return true;
         }
-        return true;
-    }
-    case Qt::Key_Delete: {
-        CTransparentStatic* tile = selectedTile();
-        if (tile && m_pHost && !tile->Book()->m_bDownloading && tile->Book()->m_bDownloaded)
-            m_pHost->DeleteBook(m_strSelectedKey);
-        return true;
-    }
-    default: break;
+        case Qt::Key_Delete: {
+            CTransparentStatic* tile = selectedTile();
+            if (tile && m_pHost && !tile->Book()->m_bDownloading && tile->Book()->m_bDownloaded)
+                m_pHost->DeleteBook(m_strSelectedKey);
+            return true;
+        }
+        default:
+            break;
     }
     ENavKey nav;
     switch (key) {
-    case Qt::Key_Left: nav = ENavKey::Left; break;
-    case Qt::Key_Right: nav = ENavKey::Right; break;
-    case Qt::Key_Up: nav = ENavKey::Up; break;
-    case Qt::Key_Down: nav = ENavKey::Down; break;
-    case Qt::Key_PageUp: nav = ENavKey::PageUp; break;
-    case Qt::Key_PageDown: nav = ENavKey::PageDown; break;
-    case Qt::Key_Home: nav = ENavKey::Home; break;
-    case Qt::Key_End: nav = ENavKey::End; break;
-    default: return false;
+        case Qt::Key_Left:
+            nav = ENavKey::Left;
+            break;
+        case Qt::Key_Right:
+            nav = ENavKey::Right;
+            break;
+        case Qt::Key_Up:
+            nav = ENavKey::Up;
+            break;
+        case Qt::Key_Down:
+            nav = ENavKey::Down;
+            break;
+        case Qt::Key_PageUp:
+            nav = ENavKey::PageUp;
+            break;
+        case Qt::Key_PageDown:
+            nav = ENavKey::PageDown;
+            break;
+        case Qt::Key_Home:
+            nav = ENavKey::Home;
+            break;
+        case Qt::Key_End:
+            nav = ENavKey::End;
+            break;
+        default:
+            return false;
     }
     const int count = int(m_arrKeyRows.size());
     const SKeyMove move = KeyMove(nav, m_nKeyPosition, m_nTilesPerRow, count);
     switch (move.result) {
-    case EKeyResult::Ignore: return true;
-    case EKeyResult::PassOn: return false;
-    case EKeyResult::Select: SelectPosition(move.nPos, move.bUp); return true;
-    case EKeyResult::SelectTop:
-        ScrollToTop();
-        m_nKeyPosition = 0;
-        SelectPosition(0, true);
-        return true;
-    case EKeyResult::SelectEnd: {
-        const int next = ScrollForEnd(m_arrKeyRows[move.nPos].top, VScrollPos(),
-                                      viewport()->height());
-        if (next >= 0)
-            SetVScrollPos(next);
-        CTransparentStatic* tile = Tile(move.nPos);
-        if (tile && tile->HasWindow() && tile->BookKey() == m_arrKeyRows[move.nPos].key) {
-            DeselectAll();
-            tile->Select();
+        case EKeyResult::Ignore:
+            return true;
+        case EKeyResult::PassOn:
+            return false;
+        case EKeyResult::Select:
+            SelectPosition(move.nPos, move.bUp);
+            return true;
+        case EKeyResult::SelectTop:
+            ScrollToTop();
+            m_nKeyPosition = 0;
+            SelectPosition(0, true);
+            return true;
+        case EKeyResult::SelectEnd: {
+            const int next =
+                ScrollForEnd(m_arrKeyRows[move.nPos].top, VScrollPos(), viewport()->height());
+            if (next >= 0)
+                SetVScrollPos(next);
+            CTransparentStatic* tile = Tile(move.nPos);
+            if (tile && tile->HasWindow() && tile->BookKey() == m_arrKeyRows[move.nPos].key) {
+                DeselectAll();
+                tile->Select();
+            }
+            return true;
         }
-        return true;
-    }
     }
     return true;
 }

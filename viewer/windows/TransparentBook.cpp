@@ -189,7 +189,8 @@ void CTransparentBook::TrackBookMenu(int subMenu, const QPoint& clientPoint)
     menu.m_crFourth = 0xC0C0C0;
     menu.m_crSepUpper = 0x808080;
     menu.m_crSepLower = 0xCCCCCC;
-    menu.m_nItemWidth = 70;
+    // 70 px leaves no room for four Hangul letters after the 10-px indent in this face.
+    menu.m_nItemWidth = 90;
     menu.LoadFromMenu(&source);
     if (view)
         view->NotifyMenuShown(&menu);
@@ -265,8 +266,8 @@ void CTransparentBook::DragMove(const QPoint& global)
     int row = -1;
     if (host) {
         const QRect list = host->ShelfListScreenRect();
-        row = DropRow(global.x() - list.x(), global.y() - list.y(), host->ShelfCount(),
-                      list.width());
+        row =
+            DropRow(global.x() - list.x(), global.y() - list.y(), host->ShelfCount(), list.width());
     }
     if (row >= 0) {
         if (!m_bOverShelf && drag)
@@ -289,7 +290,8 @@ void CTransparentBook::DragMove(const QPoint& global)
         const int w = m_rcDrawn.IsEmpty() ? 110 : m_rcDrawn.Width();
         const int h = m_rcDrawn.IsEmpty() ? 173 : m_rcDrawn.Height();
         drag->setGeometry(global.x(), global.y(), w, h);
-        if (std::abs(global.x() - m_ptPress.x()) > 100 || std::abs(global.y() - m_ptPress.y()) > 100) {
+        if (std::abs(global.x() - m_ptPress.x()) > 100 ||
+            std::abs(global.y() - m_ptPress.y()) > 100) {
             drag->show();
             if (!m_bDragShown) {
                 drag->update();

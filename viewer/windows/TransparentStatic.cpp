@@ -11,8 +11,8 @@
 #include "viewer/windows/TransparentBook.h"
 
 using lks::kit::ColorFromRef;
-using lks::kit::WinRect;
 using lks::kit::COLORREF;
+using lks::kit::WinRect;
 
 namespace {
 
@@ -141,8 +141,8 @@ void CTransparentStatic::SetBookInfo(const ST_CONTENT_INFO& book, int nPosition)
     m_pBook->m_nPosition = nPosition;
     const QFontMetrics fmTitle(m_pEditTitle->InnerEdit()->font());
     const QFontMetrics fmWriter(m_pEditWriter->InnerEdit()->font());
-    m_pEditTitle->SetText(lks::viewer::FitTileText(
-        m_strTitle, fmTitle.horizontalAdvance(m_strTitle), &m_fCharWidth));
+    m_pEditTitle->SetText(
+        lks::viewer::FitTileText(m_strTitle, fmTitle.horizontalAdvance(m_strTitle), &m_fCharWidth));
     m_pEditWriter->SetText(lks::viewer::FitTileText(
         m_strWriter, fmWriter.horizontalAdvance(m_strWriter), &m_fCharWidth));
     m_pEditTitle->InnerEdit()->setCursorPosition(0);
