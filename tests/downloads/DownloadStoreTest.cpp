@@ -11,10 +11,11 @@
 #include "TestSupport.h"
 #include "common/text/AtomicFile.h"
 #include "platform/WindowDirectory.h"
+#include "tests/viewer-common/ViewerTestCommon.h"
 #include "viewer/core/DownloadInfo.h"
 
 using namespace lks::viewer;
-using dltest::ReadFile;
+using dltest::ReadAll;
 using dltest::WaitFor;
 using dltest::WaitForWorkers;
 
@@ -54,7 +55,7 @@ protected:
     std::vector<QStringList> ReaderStarts()
     {
         std::vector<QStringList> starts;
-        for (const QByteArray& line : ReadFile(m_strReaderLog).split('\n'))
+        for (const QByteArray& line : ReadAll(m_strReaderLog).split('\n'))
             if (line.startsWith('['))
                 starts.push_back(
                     QVariant(QJsonDocument::fromJson(line).array().toVariantList()).toStringList());
@@ -62,7 +63,7 @@ protected:
     }
     bool ReaderLogHas(const QByteArray& prefix)
     {
-        for (const QByteArray& line : ReadFile(m_strReaderLog).split('\n'))
+        for (const QByteArray& line : ReadAll(m_strReaderLog).split('\n'))
             if (line.startsWith(prefix))
                 return true;
         return false;
@@ -113,10 +114,10 @@ TEST_F(DownloadStore, OneBookIsStoredRecordedAndOpened)
     ASSERT_TRUE(WaitForWorkers());
 
     // The file is the served body without its 20-byte header; no ".part" is left.
-    EXPECT_EQ(ReadFile(BookPath(kBook1)), Served(0));
+    EXPECT_EQ(ReadAll(BookPath(kBook1)), Served(0));
     EXPECT_FALSE(QFileInfo::exists(BookPath(kBook1) + ".part"));
     // The per-book file is the server's reading data, as UTF-8 with its declaration.
-    EXPECT_EQ(ReadFile(IpdPath(kBook1)),
+    EXPECT_EQ(ReadAll(IpdPath(kBook1)),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + f.m_arrBooks[0].reading.toUtf8());
 
     const DownloadInfoMap map = Recorded();
@@ -233,11 +234,36 @@ TEST_F(DownloadStore, FailedDownloadsRecordNothing)
     EXPECT_TRUE(ReaderStarts().empty());
 }
 
+// At exit a download stalled in its transfer must not outlast the bounded join: the worker
+// would go on to touch destroyed windows. The reply is held far longer than the join waits.
+TEST_F(DownloadStore, StalledDownloadIsCancelledAtExit)
+{
+    f.Fault(QStringLiteral("/ebook/download.do delay=12000"));
+    Actions().OnMenuMybookDownload(kBook2);
+    ASSERT_TRUE(WaitFor([&] { return f.CountRequests("/ebook/download.do") == 1; }));
+
+    EXPECT_TRUE(viewertest::StopWorkers(8000));
+
+    // Quietly: no box, no error for a result dialog, nothing recorded or stored.
+    EXPECT_TRUE(Host().Boxes().empty());
+    EXPECT_TRUE(Actions().DownloadErrors().empty());
+    EXPECT_FALSE(QFileInfo::exists(BookPath(kBook2)));
+    EXPECT_FALSE(QFileInfo::exists(BookPath(kBook2) + ".part"));
+    EXPECT_FALSE(QFileInfo::exists(XmlPath()));
+    EXPECT_FALSE(Actions().HasDownloadInfo(kBook2));
+    EXPECT_EQ(Host().ListOf(kBook2), 2);
+    const SBookViewState s = Actions().ViewState(kBook2);
+    EXPECT_FALSE(s.bDownloading);
+    EXPECT_EQ(s.strRowStatus, QStringLiteral("대기"));
+    EXPECT_EQ(f.CountRequests("PCVIEWER_0011"), 0);
+    EXPECT_TRUE(ReaderStarts().empty());
+}
+
 TEST_F(DownloadStore, CutReDownloadKeepsTheGoodCopy)
 {
     DownloadQuietly(kBook1);
-    const QByteArray before = ReadFile(BookPath(kBook1));
-    const QByteArray xmlBefore = ReadFile(XmlPath());
+    const QByteArray before = ReadAll(BookPath(kBook1));
+    const QByteArray xmlBefore = ReadAll(XmlPath());
     ASSERT_EQ(before, Served(0));
 
     // The server has a newer file; the update is asked for and its body breaks off.
@@ -254,9 +280,9 @@ TEST_F(DownloadStore, CutReDownloadKeepsTheGoodCopy)
     EXPECT_EQ(boxes[0].text,
               QStringLiteral("새로운 파일이 업데이트 되었습니다.\n\n다운로드 하시겠습니까?"));
     EXPECT_EQ(boxes[1].text, QStringLiteral("다운로드 요청 실패"));
-    EXPECT_EQ(ReadFile(BookPath(kBook1)), before);
+    EXPECT_EQ(ReadAll(BookPath(kBook1)), before);
     EXPECT_FALSE(QFileInfo::exists(BookPath(kBook1) + ".part"));
-    EXPECT_EQ(ReadFile(XmlPath()), xmlBefore);
+    EXPECT_EQ(ReadAll(XmlPath()), xmlBefore);
     EXPECT_EQ(Host().ListOf(kBook1), 1);
     EXPECT_TRUE(Actions().ViewState(kBook1).bDownloaded);
     EXPECT_TRUE(ReaderStarts().empty());
@@ -274,8 +300,8 @@ TEST_F(DownloadStore, DownloadAllGoesOnAfterAFailureAndEndsOnce)
     EXPECT_TRUE(books[0].contains("ebFileNo=1001&stackNo=1"));
     EXPECT_TRUE(books[1].contains("ebFileNo=1002&stackNo=2"));
     EXPECT_TRUE(books[2].contains("ebFileNo=1234&stackNo=5678"));
-    EXPECT_EQ(ReadFile(BookPath(kBook2)), Served(1));
-    EXPECT_EQ(ReadFile(BookPath(kBook3)), Served(2));
+    EXPECT_EQ(ReadAll(BookPath(kBook2)), Served(1));
+    EXPECT_EQ(ReadAll(BookPath(kBook3)), Served(2));
     EXPECT_FALSE(QFileInfo::exists(BookPath(kBook1)));
     const DownloadInfoMap map = Recorded();
     EXPECT_EQ(map.size(), 2u);
@@ -299,7 +325,7 @@ TEST_F(DownloadStore, DownloadAllGoesOnAfterAFailureAndEndsOnce)
     Actions().OnMenuMybookDownloadAll();
     ASSERT_TRUE(WaitForWorkers(60000));
     EXPECT_EQ(Queries("/ebook/download.do").size(), 4u);
-    EXPECT_EQ(ReadFile(BookPath(kBook1)), Served(0));
+    EXPECT_EQ(ReadAll(BookPath(kBook1)), Served(0));
     EXPECT_EQ(Host().m_nRefreshLibrary.load(), 2);
     EXPECT_EQ(Host().m_arrErrorDialogs.size(), 1u);
 
@@ -326,8 +352,8 @@ TEST_F(DownloadStore, RefusedCompletionReportStillCountsAsDownloaded)
     const DownloadInfoMap map = Recorded();
     ASSERT_EQ(map.count(kBook3), 1u);
     EXPECT_EQ(map.at(kBook3).completed, 0);
-    EXPECT_TRUE(ReadFile(XmlPath()).contains("completed=\"0\""));
-    EXPECT_EQ(ReadFile(BookPath(kBook3)), Served(2));
+    EXPECT_TRUE(ReadAll(XmlPath()).contains("completed=\"0\""));
+    EXPECT_EQ(ReadAll(BookPath(kBook3)), Served(2));
 
     Actions().ReloadDownloadInfo();
     EXPECT_EQ(Host().ListOf(kBook3), 1);
@@ -337,7 +363,7 @@ TEST_F(DownloadStore, RefusedCompletionReportStillCountsAsDownloaded)
 TEST_F(DownloadStore, ReadingDataThatCannotBeCutLeavesTheLocalFile)
 {
     PlaceDownloaded(kBook1, "1.0", "<?xml version=\"1.0\"?>\n<ebookcontent>mine</ebookcontent>");
-    const QByteArray mine = ReadFile(IpdPath(kBook1));
+    const QByteArray mine = ReadAll(IpdPath(kBook1));
     // Re-download as an update, with the reading data closed by a differently cased tag
     // (still cut), then one whose reading data are missing (the file stays).
     {
@@ -348,7 +374,7 @@ TEST_F(DownloadStore, ReadingDataThatCannotBeCutLeavesTheLocalFile)
     f.Fault(QStringLiteral("PCVIEWER_0032 xmlbody=upper"));
     Actions().RunTessaly(kBook1);
     ASSERT_TRUE(WaitForWorkers());
-    EXPECT_EQ(ReadFile(IpdPath(kBook1)),
+    EXPECT_EQ(ReadAll(IpdPath(kBook1)),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + f.m_arrBooks[0].reading.toUtf8());
     EXPECT_EQ(Recorded().at(kBook1).fileVer, "1.1");
 
@@ -362,7 +388,7 @@ TEST_F(DownloadStore, ReadingDataThatCannotBeCutLeavesTheLocalFile)
     Actions().RunTessaly(kBook1);
     ASSERT_TRUE(WaitForWorkers());
     EXPECT_EQ(Recorded().at(kBook1).fileVer, "1.2");
-    EXPECT_EQ(ReadFile(IpdPath(kBook1)), mine);
+    EXPECT_EQ(ReadAll(IpdPath(kBook1)), mine);
 }
 
 TEST_F(DownloadStore, OpenAsksWhenTheServerFileIsNewer)
@@ -482,12 +508,12 @@ TEST_F(DownloadStore, DeleteFromTheWholeLibrary)
 
     // A refusal shows its text and changes nothing.
     f.Fault(QStringLiteral("PCVIEWER_0024 result=570"));
-    const QByteArray xml = ReadFile(XmlPath());
+    const QByteArray xml = ReadAll(XmlPath());
     Actions().OnMenuMybookRemove(kBook1);
     EXPECT_EQ(Host().Boxes().back().text, QStringLiteral("result text 570"));
     EXPECT_TRUE(QFileInfo::exists(BookPath(kBook1)));
     EXPECT_TRUE(QFileInfo::exists(IpdPath(kBook1)));
-    EXPECT_EQ(ReadFile(XmlPath()), xml);
+    EXPECT_EQ(ReadAll(XmlPath()), xml);
     EXPECT_EQ(Host().ListOf(kBook1), 1);
     EXPECT_TRUE(Actions().ViewState(kBook1).bDownloaded);
 
@@ -495,7 +521,7 @@ TEST_F(DownloadStore, DeleteFromTheWholeLibrary)
     f.Fault(QStringLiteral("PCVIEWER_0024 close"));
     Actions().OnMenuMybookRemove(kBook1);
     EXPECT_TRUE(QFileInfo::exists(BookPath(kBook1)));
-    EXPECT_EQ(ReadFile(XmlPath()), xml);
+    EXPECT_EQ(ReadAll(XmlPath()), xml);
     EXPECT_EQ(Host().ListOf(kBook1), 1);
     EXPECT_EQ(Queries("PCVIEWER_0024").size(), 3u);
 }
@@ -503,7 +529,7 @@ TEST_F(DownloadStore, DeleteFromTheWholeLibrary)
 TEST_F(DownloadStore, DeleteRefusedOrOffline)
 {
     PlaceDownloaded(kBook1, "1.0", "<ebookcontent/>");
-    const QByteArray xml = ReadFile(XmlPath());
+    const QByteArray xml = ReadAll(XmlPath());
 
     Actions().OnMenuMybookRemove(QString());
     Host().AnswerNext(lks::platform::IDCANCEL);
@@ -525,7 +551,7 @@ TEST_F(DownloadStore, DeleteRefusedOrOffline)
     EXPECT_EQ(Host().m_arrShelf, QStringList{kBook2});
     EXPECT_TRUE(f.Requests().empty());
     EXPECT_TRUE(QFileInfo::exists(BookPath(kBook1)));
-    EXPECT_EQ(ReadFile(XmlPath()), xml);
+    EXPECT_EQ(ReadAll(XmlPath()), xml);
 }
 
 TEST_F(DownloadStore, DeleteFromADownloadList)

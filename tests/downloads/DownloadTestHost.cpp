@@ -1,16 +1,12 @@
 #include "DownloadTestHost.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 
 #include "TestSupport.h"
-#include "common/net/HttpForm.h"
 #include "platform/GuiBridge.h"
 
 namespace dltest {
@@ -218,16 +214,10 @@ bool CStoreFixture::Start(const std::vector<SCatalogueBook>& books, QString* err
     }
 
     // This PC is a registered device of the account.
-    const QString signIn = m_sim.InterfaceUrl(QStringLiteral("PCVIEWER_0002")) +
-                           QStringLiteral("&memberId=demo&pwd=demo1234&puid=") + h.m_strPuid +
-                           QStringLiteral("&site=LKS");
-    lks::net::CHttpForm form(signIn, 0);
-    if (form.Get(signIn) <= 0 || !form.GetResponse().contains("<resultCode>200</resultCode>")) {
-        *error = QStringLiteral("sign-in failed: ") + form.GetErrorText() +
-                 QString::fromLatin1(form.GetResponse());
+    if (!m_sim.RegisterDevice(QStringLiteral("demo"), h.m_strPuid)) {
+        *error = QStringLiteral("cannot register this PC under the demo account");
         return false;
     }
-    m_sim.ClearRequests();
 
     m_pActions = std::make_unique<lks::viewer::CBookActions>(m_host);
     m_pActions->SetProgramDir(QStringLiteral(LKS_STUB_READER_DIR));
@@ -251,28 +241,10 @@ void CStoreFixture::Fault(const QString& lines)
         qFatal("bad fault: %s", qPrintable(error));
 }
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 bool WaitForWorkers(int timeoutMs)
 {
     return WaitFor([] { return lks::platform::CWorkerRegistry::Instance().RunningCount() == 0; },
                    timeoutMs);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace dltest

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "TestSupport.h"
+#include "tests/viewer-common/ViewerTestCommon.h"
 #include "tools/store-sim/StoreSim.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/LibraryHost.h"
@@ -103,11 +105,10 @@ public:
 // Default catalogue: three books in key order 1001_1, 1002_2, 1234_5678.
 std::vector<SCatalogueBook> DefaultBooks();
 
-// Runs the GUI thread's events until pred holds or timeoutMs pass.
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
+using lkstest::WaitFor;
 // Waits until every worker of the program has ended.
 bool WaitForWorkers(int timeoutMs = 30000);
 
-QByteArray ReadFile(const QString& path);
+using viewertest::ReadAll;
 
 }  // namespace dltest

@@ -32,9 +32,7 @@ class LibraryProgram : public SignInFixture {
 protected:
     void TearDown() override
     {
-        auto& workers = lks::platform::CWorkerRegistry::Instance();
-        workers.RequestStopAll();
-        workers.JoinAll(kWaitMs);
+        StopWorkers(kWaitMs);
         m_pDlg.reset();
         // The panes and tiles, as the application object ends them.
         if (m_pApp && m_pApp->m_pTransparentStatic) {

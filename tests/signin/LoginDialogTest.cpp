@@ -3,28 +3,12 @@
 #include <QFile>
 
 #include "SignInTestSupport.h"
-#include "common/text/Cp949.h"
 
 using namespace signintest;
 
-namespace {
-
-QString LogText()
-{
-    QString text;
-    for (const QString& f : QDir(DataRoot() + "/log").entryList({"*.log"}, QDir::Files)) {
-        QFile file(DataRoot() + "/log/" + f);
-        if (file.open(QIODevice::ReadOnly))
-            text += lks::text::FromCp949(file.readAll());
-    }
-    return text;
-}
-
-}  // namespace
-
 TEST_F(SignInFixture, RefusalsKeepTheDialogOpenWithTheStoreText)
 {
-    SetReg("WriteLog", "true");
+    SetRegValue("WriteLog", "true");
     StartProgram();
     WAIT_TRUE(LoginDialog() && LoginDialog()->isVisible());
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "tests/viewer-common/ViewerTestCommon.h"
 
 // A store simulator on a free port, the program's settings pointed at it, a recorder of message
 // boxes, and the application object with its main window started as the program starts it.
@@ -22,7 +23,6 @@
 #include "common/controls/HoverButton.h"
 #include "common/controls/ThemeCheck.h"
 #include "common/controls/ThemeEdit.h"
-#include "common/net/HttpForm.h"
 #include "common/text/Cp949.h"
 #include "platform/GuiBridge.h"
 #include "platform/MessageBox.h"
@@ -48,19 +48,16 @@ namespace signintest {
 inline constexpr int kWaitMs = 30000;
 inline const QString kPuid = QStringLiteral("0011AABBCCDD");
 
-inline QString DataRoot()
-{
-    return lks::platform::CommonAppDataFolder() + QStringLiteral("/Larkspire Tessaly PC Viewer");
-}
+using viewertest::BoxRecorder;
+using viewertest::DataRoot;
+using viewertest::LogText;
+using viewertest::SetRegValue;
+using viewertest::StopWorkers;
+
 inline QString UserMyebook(const QString& userId = QStringLiteral("demo"))
 {
     return DataRoot() + QStringLiteral("/ebook/USER/") + userId + QStringLiteral("/Myebook");
 }
-inline void SetReg(const QString& name, const QString& value)
-{
-    lks::platform::RegSetString(QString::fromLatin1(lks::platform::kProductKey), name, value);
-}
-
 using ::lkstest::WaitFor;
 
 // A scripted fault: the next request of that interface code gets the result code.
@@ -71,31 +68,6 @@ inline lks::storesim::SFault ResultFault(const char* code, int result)
     f.resultCode = result;
     return f;
 }
-
-// Every box shown, answered OK at once.
-class BoxRecorder {
-public:
-    BoxRecorder()
-    {
-        lks::platform::SetMessageBoxHandler(
-            [this](const QString&, const QString& text, unsigned, QWidget*) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_texts << text;
-                return int(lks::platform::IDOK);
-            });
-    }
-    ~BoxRecorder() { lks::platform::SetMessageBoxHandler({}); }
-    QStringList Texts()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_texts;
-    }
-    bool Has(const QString& text) { return Texts().contains(text); }
-
-private:
-    std::mutex m_mutex;
-    QStringList m_texts;
-};
 
 // The value of one query parameter of a logged request, decoded as the store decodes it.
 inline QString QueryValue(const lks::storesim::SSimRequest& r, const char* name)
@@ -117,8 +89,8 @@ protected:
         const QString install = lks::platform::SystemRoot() + QStringLiteral("/install");
         ASSERT_TRUE(QDir().mkpath(install));
         ASSERT_TRUE(m_sim.WriteInterfaceXml(install + QStringLiteral("/Interface.xml"), &error));
-        SetReg(QStringLiteral("InstallDir"), install);
-        SetReg(QStringLiteral("Puid"), kPuid);
+        SetRegValue(QStringLiteral("InstallDir"), install);
+        SetRegValue(QStringLiteral("Puid"), kPuid);
         qputenv("LARKSPIRE_PROBE_URL", (m_sim.BaseUrl() + QStringLiteral("/")).toUtf8());
         qputenv("LARKSPIRE_URL_LOG", (lks::platform::SystemRoot() + "/urls.log").toUtf8());
     }
@@ -139,9 +111,7 @@ protected:
 
     void StopProgram()
     {
-        auto& workers = lks::platform::CWorkerRegistry::Instance();
-        workers.RequestStopAll();
-        EXPECT_TRUE(workers.JoinAll(kWaitMs));
+        EXPECT_TRUE(StopWorkers(kWaitMs));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<CLoginDlg*>(w) || qobject_cast<CLogoutDlg*>(w))
                 delete w;
@@ -170,11 +140,7 @@ protected:
     // Registers a device under the demo account straight at the store.
     bool RegisterDevice(const QString& puid)
     {
-        const QString url =
-            m_sim.InterfaceUrl(QStringLiteral("PCVIEWER_0002")) +
-            QStringLiteral("&puid=%1&memberId=demo&pwd=demo1234&nickNm=pc").arg(puid);
-        lks::net::CHttpForm form(url);
-        return form.Get(url) > 0 && form.GetResponse().contains("<resultCode>200</resultCode>");
+        return m_sim.RegisterDevice(QStringLiteral("demo"), puid);
     }
 
     // A cached purchase list of two books that the store does not sell.

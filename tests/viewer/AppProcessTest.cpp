@@ -2,18 +2,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "TestSupport.h"
-#include "ViewerTestSupport.h"
-#include "common/text/Cp949.h"
 #include "platform/Paths.h"
 #include "platform/WindowDirectory.h"
+#include "tests/viewer-common/ViewerTestCommon.h"
 
 using namespace viewertest;
 
@@ -24,37 +21,10 @@ QString Program()
     return lkstest::BinDir() + "/Larkspire PC Viewer";
 }
 
-QString DataRoot()
-{
-    return lks::platform::CommonAppDataFolder() + "/Larkspire Tessaly PC Viewer";
-}
-
 bool WaitForWindow(bool present, int timeoutMs = 30000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (lks::platform::FindWindowByTitle("tessaly PC") == present)
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
-QString ReadText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-QString LogText()
-{
-    QString text;
-    for (const QString& f : QDir(DataRoot() + "/log").entryList({"*.log"}, QDir::Files)) {
-        QFile file(DataRoot() + "/log/" + f);
-        if (file.open(QIODevice::ReadOnly))
-            text += lks::text::FromCp949(file.readAll());
-    }
-    return text;
+    return lkstest::WaitFor(
+        [present] { return lks::platform::FindWindowByTitle("tessaly PC") == present; }, timeoutMs);
 }
 
 class Viewer {
@@ -97,9 +67,7 @@ TEST(ViewerProcess, SecondStartEndsAtOnceAndLockDiesWithTheFirst)
     ASSERT_TRUE(WaitForWindow(true));
     // The title answers from the window's construction on; start-up ends with the sign-in
     // thread's first line.
-    QDeadlineTimer started(30000);
-    while (!LogText().contains("] THREAD::OnLogIn\r\n") && !started.hasExpired())
-        QThread::msleep(20);
+    lkstest::WaitFor([] { return LogText().contains("] THREAD::OnLogIn\r\n"); });
     const QString logBefore = LogText();
     ASSERT_TRUE(logBefore.contains("] THREAD::OnLogIn\r\n"));
 
@@ -109,7 +77,7 @@ TEST(ViewerProcess, SecondStartEndsAtOnceAndLockDiesWithTheFirst)
         EXPECT_EQ(second.Process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.Process().exitCode(), 0);
     }
-    EXPECT_EQ(ReadText(boxes), "tessaly PC\t프로그램이 이미 실행 중 입니다.\n");
+    EXPECT_EQ(QString::fromUtf8(ReadAll(boxes)), "tessaly PC\t프로그램이 이미 실행 중 입니다.\n");
     // Nothing of the second start ran: it wrote no log line and the first still answers.
     EXPECT_EQ(LogText(), logBefore);
     EXPECT_TRUE(lks::platform::FindWindowByTitle("tessaly PC"));

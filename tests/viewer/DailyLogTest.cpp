@@ -9,20 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "ViewerTestSupport.h"
 #include "common/text/Cp949.h"
+#include "tests/viewer-common/ViewerTestCommon.h"
 #include "viewer/core/DailyLog.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 
 using namespace viewertest;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct ClockGuard {
     ~ClockGuard() { lks::viewer::SetLogClock(nullptr); }

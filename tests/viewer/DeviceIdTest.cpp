@@ -1,7 +1,7 @@
 // Device id: from the registry when stored, else from the first qualifying adapter.
 #include <gtest/gtest.h>
 
-#include "ViewerTestSupport.h"
+#include "tests/viewer-common/ViewerTestCommon.h"
 #include "viewer/core/DeviceId.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 

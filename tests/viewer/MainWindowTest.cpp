@@ -2,19 +2,18 @@
 // closing empties Temp, and a start without a device id ends with nothing written.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <thread>
 
-#include "ViewerTestSupport.h"
-#include "common/text/Cp949.h"
+#include "TestSupport.h"
 #include "platform/Adapters.h"
 #include "platform/GuiBridge.h"
 #include "platform/Paths.h"
 #include "platform/WindowDirectory.h"
+#include "tests/viewer-common/ViewerTestCommon.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/windows/LayoutLeftDlg.h"
@@ -28,11 +27,6 @@ using namespace viewertest;
 
 namespace {
 
-QString DataRoot()
-{
-    return lks::platform::CommonAppDataFolder() + "/Larkspire Tessaly PC Viewer";
-}
-
 void Touch(const QString& path)
 {
     QFile f(path);
@@ -43,13 +37,6 @@ void Touch(const QString& path)
 QStringList Entries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
-
-void JoinWorkers()
-{
-    auto& workers = lks::platform::CWorkerRegistry::Instance();
-    workers.RequestStopAll();
-    ASSERT_TRUE(workers.JoinAll(30000));
 }
 
 }  // namespace
@@ -78,22 +65,13 @@ TEST(MainWindow, StartupIsHiddenRegisteredAndLogged)
         EXPECT_TRUE(boxes.Boxes().empty());
 
         // The sign-in thread brings the window on screen.
-        // QTRY would not report a time-out to GoogleTest.
-        QDeadlineTimer deadline(20000);
-        while (!dlg.isVisible() && !deadline.hasExpired())
-            QTest::qWait(10);
-        ASSERT_TRUE(dlg.isVisible());
+        LKS_WAIT_TRUE_MS(dlg.isVisible(), 20000);
         EXPECT_FALSE(dlg.m_bFirstShow);
-        JoinWorkers();
+        ASSERT_TRUE(StopWorkers());
 
         const QStringList logs = QDir(DataRoot() + "/log").entryList({"*.log"}, QDir::Files);
         ASSERT_FALSE(logs.isEmpty());
-        QString text;
-        for (const QString& f : logs) {
-            QFile file(DataRoot() + "/log/" + f);
-            file.open(QIODevice::ReadOnly);
-            text += lks::text::FromCp949(file.readAll());
-        }
+        const QString text = LogText();
         QStringList steps;
         for (const QString& line : text.split("\r\n", Qt::SkipEmptyParts)) {
             EXPECT_TRUE(QRegularExpression("^\\[\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d 내서재\\] ")
@@ -183,7 +161,7 @@ TEST(MainWindow, CloseFromAnotherProcessEndsTheRunAndEscDoesNot)
     stop = true;
     if (closer.joinable())
         closer.join();
-    JoinWorkers();
+    ASSERT_TRUE(StopWorkers());
     EXPECT_TRUE(Entries(DataRoot() + "/Temp").isEmpty());
     EXPECT_TRUE(QDir(DataRoot() + "/Temp").exists());
 }
@@ -251,6 +229,6 @@ TEST(MainWindow, CloseBeforeTheFirstShowEndsTheRun)
     ASSERT_TRUE(dlg.isHidden());
     dlg.close();  // e.g. SIGTERM while the library is still loading
     EXPECT_TRUE(dlg.IsEnded());
-    JoinWorkers();
+    ASSERT_TRUE(StopWorkers());
     EXPECT_TRUE(dlg.isHidden());  // the sign-in thread no longer shows an ended window
 }

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <thread>
 
-#include "ViewerTestSupport.h"
+#include "tests/viewer-common/ViewerTestCommon.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/StoreProtocol.h"

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
-#include "ViewerTestSupport.h"
 #include "common/text/Cp949.h"
 #include "platform/Paths.h"
+#include "tests/viewer-common/ViewerTestCommon.h"
 #include "viewer/core/LocalFiles.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
@@ -19,12 +19,6 @@ using namespace viewertest;
 using lks::viewer::TextMap;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void WriteAll(const QString& path, const QByteArray& bytes)
 {
@@ -63,7 +57,7 @@ TEST(Settings, DataFoldersAreMadeOwnerOnly)
 {
     COrvexBooksReaderDlg dlg;
     dlg.CreateDataFolder();
-    const QString root = lks::platform::CommonAppDataFolder() + "/Larkspire Tessaly PC Viewer";
+    const QString root = DataRoot();
     EXPECT_EQ(dlg.m_strDataDir, root);
     EXPECT_EQ(dlg.m_strLocalSettingsPath, root + "/Localsettings.xml");
     for (const QString& dir : {root, dlg.m_strEbookDir, dlg.m_strTempDir, dlg.m_strLogDir}) {

@@ -12,6 +12,7 @@
 #include "platform/WindowDirectory.h"
 #include "viewer/core/ReaderCommandLine.h"
 #include "viewer/core/SyncToPC.h"
+#include "viewer/core/WorkerStop.h"
 
 namespace lks::viewer {
 
@@ -237,8 +238,10 @@ void CBookActions::OnSingleOnly(const QString& key)
     job.key = key;
     job.bSingle = 1;
     MarkDownloading(key);
-    m_host.StartWorker("OnSingleDownloadFile",
-                       [this, job](const std::atomic<bool>&) { OnSingleDownloadFile(job); });
+    m_host.StartWorker("OnSingleDownloadFile", [this, job](const std::atomic<bool>& stop) {
+        CWorkerStopScope scope(stop);
+        OnSingleDownloadFile(job);
+    });
 }
 
 void CBookActions::OnMenuMybookDownloadAll()
@@ -278,13 +281,10 @@ void CBookActions::OnMenuMybookDownloadAll()
     m_nRunning = int(jobs.size());
     for (const ST_DOWNLOAD_JOB& job : jobs) MarkDownloading(job.key);
     m_host.StartWorker("OnMultiDownloadFile", [this, jobs](const std::atomic<bool>& stop) {
+        CWorkerStopScope scope(stop);
         for (const ST_DOWNLOAD_JOB& job : jobs) {
             if (stop) {
-                ChangeState(job.key, [&](SBookViewState& s) {
-                    s.bDownloading = false;
-                    s.bDownloaded = HasDownloadInfo(job.key);
-                    s.strRowStatus = Utf8(s.bDownloaded ? kRowDone : kRowWaiting);
-                });
+                EndCancelled(job.key);
                 --m_nRunning;
                 continue;
             }
@@ -304,9 +304,16 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
         });
         ST_DOWNLOAD_INFO entry;
         bOk = MultiDownloadUrl(job, &entry);
+        if (!bOk && StopRequested()) {
+            // Cancelled at exit: nothing is recorded and the old file, if any, stays.
+            EndCancelled(job.key);
+            if (!job.bSingle)
+                --m_nRunning;
+            return;
+        }
         if (bOk) {
             SBookFacts book;
-            if (m_host.GetBook(job.key, &book))
+            if (!StopRequested() && m_host.GetBook(job.key, &book))
                 FetchReadingData(book);
             // Recorded only now that the file is complete.
             {
@@ -338,16 +345,34 @@ void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
     if (!bOk)
         return;
     m_host.LibraryChanged();
-    if (m_bNoOpenAfterDownload.exchange(false))
+    // No reader is started while the program is ending.
+    if (m_bNoOpenAfterDownload.exchange(false) || StopRequested())
         return;
     const QString key = job.key;
     m_host.StartWorker("OnRunTessaly",
                        [this, key](const std::atomic<bool>&) { OnRunTessaly(key); });
 }
 
+void CBookActions::EndCancelled(const QString& key)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_csErrors);
+        m_mapDownloadError.erase(key);
+    }
+    ChangeState(key, [&](SBookViewState& s) {
+        s.bDownloading = false;
+        s.nDownloadPercent = 0;
+        s.bDownloaded = HasDownloadInfo(key);
+        s.strRowStatus = Utf8(s.bDownloaded ? kRowDone : kRowWaiting);
+    });
+}
+
 void CBookActions::EndDownloadAll()
 {
     if (--m_nRunning != 0)
+        return;
+    // At exit the windows get no rebuild and no result dialog.
+    if (StopRequested())
         return;
     m_host.RefreshLibrary();
     const std::map<QString, QString> errors = DownloadErrors();
@@ -368,10 +393,13 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
     int result = 0;
     if (bKnown && !job.downloadUrl.isEmpty()) {
         lks::net::CHttpForm form(job.downloadUrl, 0);
+        BindToWorker(form);
         result = form.DownloadBook(job.downloadUrl, BookFilePath(m_host.ContentsDir(), job.key),
                                    job.key, sink);
     }
     if (result <= 0) {
+        if (StopRequested())
+            return false;
         // Every failure leaves its text, also one the request never got far enough to give.
         if (!sink.m_bErrorSet) {
             SetDownloadError(job.key, Utf8(kTextRequestFailed));
@@ -397,6 +425,7 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
         const QString url =
             base + QStringLiteral("&stackNo=%1&ebFileNo=%2").arg(book.stackNo).arg(book.ebFileNo);
         lks::net::CHttpForm report(url, 0);
+        BindToWorker(report);
         if (report.Get(url) > 0)
             GetDownloadCompletedXML(report.GetResponse(), entry);
     }
@@ -428,6 +457,7 @@ void CBookActions::FetchReadingData(const SBookFacts& book)
         base +
         QStringLiteral("&dataTp=02&stackSeq=%1&ebFileNo=%2").arg(book.stackNo).arg(book.ebFileNo);
     lks::net::CHttpForm form(url, 0);
+    BindToWorker(form);
     if (form.Get(url) > 0)
         GetSyncToPCParseXML(form.GetResponse());
 }
@@ -596,6 +626,7 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
         const QString url =
             base + QStringLiteral("&delData=%1:%2").arg(book.stackNo).arg(book.ebFileNo);
         lks::net::CHttpForm form(url, 0);
+        BindToWorker(form);
         if (form.Get(url) <= 0)
             return false;
         return GetRemoveParseXML(form.GetResponse());

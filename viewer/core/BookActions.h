@@ -95,6 +95,8 @@ private:
     void MarkDownloading(const QString& key);
     void FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk);
     void EndDownloadAll();
+    // A download cancelled at exit: no error, the tile back to what download.xml says.
+    void EndCancelled(const QString& key);
     void FetchReadingData(const SBookFacts& book);
     QString Query(const QString& code) const;
 

@@ -2,6 +2,7 @@
 
 #include "common/net/Connectivity.h"
 #include "platform/GuiBridge.h"
+#include "viewer/core/ViewerMessageBox.h"
 
 namespace lks::viewer {
 
@@ -12,10 +13,7 @@ bool CLibraryHost::IsOnline()
 
 int CLibraryHost::MessageBox(const QString& text, const QString& caption, unsigned type)
 {
-    int answer = lks::platform::IDCANCEL;
-    lks::platform::GuiSend(
-        [&] { answer = lks::platform::ShowMessageBox(text, caption, type, nullptr); });
-    return answer;
+    return ViewerMessageBox(text, caption, type, nullptr);
 }
 
 void CLibraryHost::StartWorker(const std::string& name,

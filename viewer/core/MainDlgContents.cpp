@@ -12,6 +12,7 @@
 #include "viewer/core/PurchaseList.h"
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
+#include "viewer/core/WorkerStop.h"
 #include "viewer/windows/SplashDlg.h"
 
 using namespace lks::viewer;
@@ -53,8 +54,11 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
     const bool online = !m_bOffline && lks::net::CheckInternetConnection() != 0;
     if (online) {
         lks::net::CHttpForm form(strUrl);
+        lks::viewer::BindToWorker(form);
         if (form.GetXml(strUrl, path) > 0)
             return GetContentsParseXML(path, bRefresh);
+        if (lks::viewer::StopRequested())
+            return false;
         // At sign-in a list that cannot be fetched is not the end while a cached one exists:
         // the library opens from the cache, as offline.
         if (!bRefresh && QFileInfo::exists(path)) {

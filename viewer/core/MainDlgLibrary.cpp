@@ -19,6 +19,7 @@
 #include "viewer/core/ViewerIds.h"
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
+#include "viewer/core/WorkerStop.h"
 #include "viewer/windows/DragDropPictureDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
 #include "viewer/windows/LibraryLayout.h"
@@ -34,6 +35,14 @@ namespace {
 QString Caption()
 {
     return QString::fromUtf8(kMainTitle);
+}
+
+// The library's lock, held while the view walks the lists (none without the application).
+std::unique_lock<std::recursive_mutex> LockLibrary()
+{
+    COrvexBooksReaderApp* app = GetTheApp();
+    return app ? std::unique_lock<std::recursive_mutex>(app->m_csLibrary)
+               : std::unique_lock<std::recursive_mutex>();
 }
 
 }  // namespace
@@ -213,10 +222,7 @@ void COrvexBooksReaderDlg::OnRefreshLibrary(bool bReset)
     CThumbnailView* view = ThumbnailView();
     if (!view)
         return;
-    COrvexBooksReaderApp* app = GetTheApp();
-    std::unique_lock<std::recursive_mutex> lock;
-    if (app)
-        lock = std::unique_lock<std::recursive_mutex>(app->m_csLibrary);
+    const std::unique_lock<std::recursive_mutex> lock = LockLibrary();
     if (bReset)
         view->ScrollToTop();
     view->m_nOriginX = 0;
@@ -297,10 +303,7 @@ void COrvexBooksReaderDlg::OnUpdateLibrary()
     CThumbnailView* view = ThumbnailView();
     if (!view)
         return;
-    COrvexBooksReaderApp* app = GetTheApp();
-    std::unique_lock<std::recursive_mutex> lock;
-    if (app)
-        lock = std::unique_lock<std::recursive_mutex>(app->m_csLibrary);
+    const std::unique_lock<std::recursive_mutex> lock = LockLibrary();
     if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance())
         drag->hide();
     view->ResetPages();
@@ -487,14 +490,18 @@ bool COrvexBooksReaderDlg::LoadThumbnails()
     }
     const QString noImage = server + QStringLiteral("/2004/images/noimage_200.gif");
     for (const SCover& c : covers) {
+        if (lks::viewer::StopRequested())
+            break;
         const QString path = m_strThumbDir + QLatin1Char('/') + c.key + QStringLiteral(".jpg");
         if (QFileInfo::exists(path))
             continue;
         const QString url = c.url.isEmpty() ? noImage : c.url;
         lks::net::CHttpForm form(url, 80);
+        lks::viewer::BindToWorker(form);
         if (form.GetToFile(url, path) <= 0) {
             lks::net::CHttpForm fallback(noImage, 80);
-            if (fallback.GetToFile(noImage, path) <= 0)
+            lks::viewer::BindToWorker(fallback);
+            if (lks::viewer::StopRequested() || fallback.GetToFile(noImage, path) <= 0)
                 QFile::remove(path);  // a cover half written is no cover
         }
     }

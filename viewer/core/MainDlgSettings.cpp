@@ -85,8 +85,7 @@ bool COrvexBooksReaderDlg::DeleteFolder(const QString& strPath, bool bRemoveSelf
 bool COrvexBooksReaderDlg::CreateUserFolder()
 {
     const COrvexBooksReaderApp* app = GetTheApp();
-    const auto it = m_mapLocalInfo.find(QStringLiteral("userID"));
-    const QString userId = it == m_mapLocalInfo.end() ? QString() : it->second;
+    const QString userId = LocalInfo(QStringLiteral("userID"));
     UserPaths paths;
     if (!BuildUserPaths(m_strEbookDir, app && app->m_bGlobalUser, userId, &paths))
         return false;

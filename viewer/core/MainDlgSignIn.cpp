@@ -151,10 +151,14 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
             log("단말기 인증 확인");
             const QString url = pDlg->MemberRequestUrl(QStringLiteral("PCVIEWER_0001"));
             lks::net::CHttpForm form(url);
+            form.SetStopFlag(&stop);
             bool bUnregistered = false;
             // Judged on this request's own reply only: a failed call has none.
-            const bool bConfirmed = form.Get(url) > 0 &&
-                                    pDlg->GetDeviceInfoParseXML(form.GetResponse(), &bUnregistered);
+            const bool bSent = form.Get(url) > 0;
+            if (stop)
+                return;
+            const bool bConfirmed =
+                bSent && pDlg->GetDeviceInfoParseXML(form.GetResponse(), &bUnregistered);
             if (!bConfirmed) {
                 log("단말기 인증 실패");
                 if (bUnregistered) {

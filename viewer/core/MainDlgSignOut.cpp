@@ -99,8 +99,11 @@ void OnLogOut(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
         // The password is kept only until it is sent.
         Wipe(&pDlg->m_strUnregisterPwd);
         lks::net::CHttpForm form(url);
+        form.SetStopFlag(&stop);
         const int rc = form.Get(url);
         Wipe(&url);
+        if (stop)
+            return;
         if (rc <= 0) {
             Box(pDlg, kTextNoReply);
             return;

@@ -9,7 +9,8 @@ class QWidget;
 
 namespace lks::viewer {
 
-// A message box from any thread: workers reach the GUI thread through the bridge.
+// A message box from any thread: workers reach the GUI thread through the bridge. A worker
+// asked to stop shows none (IDCANCEL): the program is ending.
 int ViewerMessageBox(const QString& text, const QString& caption,
                      unsigned type = lks::platform::MB_OK, QWidget* owner = nullptr);
 

@@ -42,6 +42,54 @@ void RunOffGuiThread(QObject* owner, std::function<QByteArray()> work,
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
+void CreateAccountEdits(QDialog* pDlg, CThemeEdit** ppId, CThemeEdit** ppPwd)
+{
+    auto* id = new CThemeEdit(pDlg);
+    id->m_crBack = Rgb(250, 250, 250);
+    id->m_crText = Rgb(90, 90, 90);
+    id->Create(WS_VISIBLE, WinRect{90, 97, 90 + 216, 97 + 18}, pDlg, CLoginDlg::IDC_EDIT_ID);
+
+    auto* pwd = new CThemeEdit(pDlg);
+    pwd->m_crBack = Rgb(250, 250, 250);
+    pwd->m_crText = Rgb(90, 90, 90);
+    pwd->Create(WS_VISIBLE | ES_PASSWORD, WinRect{90, 133, 90 + 216, 133 + 18}, pDlg,
+                CLoginDlg::IDC_EDIT_PWD);
+    *ppId = id;
+    *ppPwd = pwd;
+}
+
+void CreateStoreRadios(QDialog* pDlg, int nDomesticId, int nGlobalId, CThemeRadio** ppDomestic,
+                       CThemeRadio** ppGlobal)
+{
+    auto* domestic = new CThemeRadio(pDlg);
+    domestic->LoadDefaultBitmap();
+    domestic->Create(WS_VISIBLE, WinRect{27, 65, 127, 85}, pDlg, nDomesticId);
+    domestic->SetText(QStringLiteral("Larkspire도서"));
+    auto* global = new CThemeRadio(pDlg);
+    global->LoadDefaultBitmap();
+    global->Create(WS_VISIBLE, WinRect{145, 65, 258, 85}, pDlg, nGlobalId);
+    global->SetText(QStringLiteral("Larkspire글로벌"));
+    *ppDomestic = domestic;
+    *ppGlobal = global;
+}
+
+void PaintDialogBack(QWidget* pDlg, int nBitmapId)
+{
+    QPainter p(pDlg);
+    const QImage back = LoadBitmapResource(nBitmapId);
+    if (back.isNull())
+        p.fillRect(pDlg->rect(), QColor(240, 240, 240));
+    else
+        p.drawImage(QPoint(0, 0), back);
+}
+
+void OpenInterfacePage(const COrvexBooksReaderDlg* pMainDlg, const char* code)
+{
+    const auto it = pMainDlg->m_mapInterface.find(QString::fromLatin1(code));
+    if (it != pMainDlg->m_mapInterface.end())
+        lks::platform::ShellOpenUrl(it->second);
+}
+
 QPoint CentreOnMainWindow(const QWidget* pMain, int w, int h, int dyHalf)
 {
     if (pMain && pMain->isVisible()) {
@@ -68,12 +116,6 @@ QString Caption()
     return QString::fromUtf8(lks::viewer::kMainTitle);
 }
 
-QString LocalValue(const COrvexBooksReaderDlg* pDlg, const char* key)
-{
-    const auto it = pDlg->m_mapLocalInfo.find(QString::fromLatin1(key));
-    return it == pDlg->m_mapLocalInfo.end() ? QString() : it->second;
-}
-
 }  // namespace
 
 CLoginDlg::CLoginDlg(COrvexBooksReaderDlg* pMainDlg) : QDialog(nullptr), m_pMainDlg(pMainDlg)
@@ -87,23 +129,16 @@ CLoginDlg::CLoginDlg(COrvexBooksReaderDlg* pMainDlg) : QDialog(nullptr), m_pMain
 
 CLoginDlg::~CLoginDlg()
 {
+    // A request still under way has nobody left to answer: it ends at once.
+    m_pStop->store(true);
     if (m_pMainDlg && m_pMainDlg->m_hLoginDlg == this)
         m_pMainDlg->m_hLoginDlg = nullptr;
 }
 
 void CLoginDlg::OnInitDialog()
 {
-    m_pIdEdit = new CThemeEdit(this);
-    m_pIdEdit->m_crBack = Rgb(250, 250, 250);
-    m_pIdEdit->m_crText = Rgb(90, 90, 90);
-    m_pIdEdit->Create(WS_VISIBLE, WinRect{90, 97, 90 + 216, 97 + 18}, this, IDC_EDIT_ID);
-    m_pIdEdit->SetText(LocalValue(m_pMainDlg, "userID"));
-
-    m_pPwdEdit = new CThemeEdit(this);
-    m_pPwdEdit->m_crBack = Rgb(250, 250, 250);
-    m_pPwdEdit->m_crText = Rgb(90, 90, 90);
-    m_pPwdEdit->Create(WS_VISIBLE | ES_PASSWORD, WinRect{90, 133, 90 + 216, 133 + 18}, this,
-                       IDC_EDIT_PWD);
+    lks::viewer::CreateAccountEdits(this, &m_pIdEdit, &m_pPwdEdit);
+    m_pIdEdit->SetText(m_pMainDlg->LocalInfo(QStringLiteral("userID")));
 
     auto makeButton = [this](int id, int bitmap, int x, int y, int w, int h) {
         auto* b = new CHoverButton(this);
@@ -121,19 +156,13 @@ void CLoginDlg::OnInitDialog()
     connect(m_pFindButton, &QAbstractButton::clicked, this,
             [this] { OnBnClickedButtonFindAccount(); });
 
-    m_pRadioDomestic = new CThemeRadio(this);
-    m_pRadioDomestic->LoadDefaultBitmap();
-    m_pRadioDomestic->Create(WS_VISIBLE, WinRect{27, 65, 127, 85}, this, IDC_RADIO_DOMESTIC);
-    m_pRadioDomestic->SetText(QStringLiteral("Larkspire도서"));
-    m_pRadioGlobal = new CThemeRadio(this);
-    m_pRadioGlobal->LoadDefaultBitmap();
-    m_pRadioGlobal->Create(WS_VISIBLE, WinRect{145, 65, 258, 85}, this, IDC_RADIO_GLOBAL);
-    m_pRadioGlobal->SetText(QStringLiteral("Larkspire글로벌"));
+    lks::viewer::CreateStoreRadios(this, IDC_RADIO_DOMESTIC, IDC_RADIO_GLOBAL, &m_pRadioDomestic,
+                                   &m_pRadioGlobal);
     connect(m_pRadioDomestic, &QAbstractButton::clicked, this,
             [this] { OnBnClickedRadioDomestic(); });
     connect(m_pRadioGlobal, &QAbstractButton::clicked, this, [this] { OnBnClickedRadioGlobal(); });
 
-    const QString country = LocalValue(m_pMainDlg, "country");
+    const QString country = m_pMainDlg->LocalInfo(QStringLiteral("country"));
     const bool global = !country.isEmpty() && country != QLatin1String("LKS");
     // The start state is set as it is: SetCheck would post an uncheck to the other radio that
     // could land after the user's first click.
@@ -193,7 +222,7 @@ void CLoginDlg::ContinueLogin(bool bOnline)
         app->m_bGlobalUser = global;
     m_pMainDlg->InitInterfaceXmlList();
 
-    QString puid = LocalValue(m_pMainDlg, "puid");
+    QString puid = m_pMainDlg->LocalInfo(QStringLiteral("puid"));
     if (puid.isEmpty())
         puid = m_pMainDlg->m_strPuid;
 
@@ -207,15 +236,15 @@ void CLoginDlg::ContinueLogin(bool bOnline)
 
     // Every value is encoded: a password holding "&", "=" or "#" must arrive as typed.
     const lks::net::CURLEncode enc;
-    const auto it = m_pMainDlg->m_mapInterface.find(QStringLiteral("PCVIEWER_0002"));
-    const QString base = it == m_pMainDlg->m_mapInterface.end() ? QString() : it->second;
+    const QString base = m_pMainDlg->InterfaceAddress(QStringLiteral("PCVIEWER_0002"));
     const QString url =
         QStringLiteral("%1&puid=%2&memberId=%3&pwd=%4&nickNm=%5")
             .arg(base, enc.Encode(puid), enc.Encode(id), enc.Encode(pwd), enc.Encode(nickName));
     lks::viewer::RunOffGuiThread(
         this,
-        [url] {
+        [url, stop = m_pStop] {
             lks::net::CHttpForm form(url, 80);
+            form.SetStopFlag(stop.get());
             return form.Get(url) > 0 ? form.GetResponse() : QByteArray();
         },
         [this](const QByteArray& reply) {
@@ -268,16 +297,12 @@ void CLoginDlg::OnBnClickedRadioGlobal()
 
 void CLoginDlg::OnBnClickedButtonJoin()
 {
-    const auto it = m_pMainDlg->m_mapInterface.find(QStringLiteral("PCVIEWER_0039"));
-    if (it != m_pMainDlg->m_mapInterface.end())
-        lks::platform::ShellOpenUrl(it->second);
+    lks::viewer::OpenInterfacePage(m_pMainDlg, "PCVIEWER_0039");
 }
 
 void CLoginDlg::OnBnClickedButtonFindAccount()
 {
-    const auto it = m_pMainDlg->m_mapInterface.find(QStringLiteral("PCVIEWER_0040"));
-    if (it != m_pMainDlg->m_mapInterface.end())
-        lks::platform::ShellOpenUrl(it->second);
+    lks::viewer::OpenInterfacePage(m_pMainDlg, "PCVIEWER_0040");
 }
 
 bool CLoginDlg::HandleKey(QKeyEvent* e)
@@ -329,10 +354,5 @@ void CLoginDlg::showEvent(QShowEvent* e)
 
 void CLoginDlg::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    const QImage back = LoadBitmapResource(160);
-    if (back.isNull())
-        p.fillRect(rect(), QColor(240, 240, 240));
-    else
-        p.drawImage(QPoint(0, 0), back);
+    lks::viewer::PaintDialogBack(this, 160);
 }

@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class COrvexBooksReaderDlg;
 
@@ -76,6 +78,8 @@ private:
     // The main window outlives the dialog in every run, but not necessarily its deletion.
     QPointer<COrvexBooksReaderDlg> m_pMainDlg;
     bool m_bBusy = false;
+    // Raised when the dialog goes; shared with the request running off the GUI thread.
+    std::shared_ptr<std::atomic<bool>> m_pStop = std::make_shared<std::atomic<bool>>(false);
 };
 
 namespace lks::viewer {
@@ -87,5 +91,15 @@ void RunOffGuiThread(QObject* owner, std::function<QByteArray()> work,
 // Centres a w x h dialog on the main window's client area, or on the screen when the main
 // window is not on screen.
 QPoint CentreOnMainWindow(const QWidget* pMain, int w, int h, int dyHalf);
+
+// The account dialogs' shared parts: the id and password fields (IDC_EDIT_ID, IDC_EDIT_PWD),
+// the two store radios, the background bitmap and the store's pages.
+void CreateAccountEdits(QDialog* pDlg, lks::kit::CThemeEdit** ppId, lks::kit::CThemeEdit** ppPwd);
+void CreateStoreRadios(QDialog* pDlg, int nDomesticId, int nGlobalId,
+                       lks::kit::CThemeRadio** ppDomestic, lks::kit::CThemeRadio** ppGlobal);
+// The bitmap, or plain grey when it is missing.
+void PaintDialogBack(QWidget* pDlg, int nBitmapId);
+// Opens the page of the interface code in the browser, when the table has it.
+void OpenInterfacePage(const COrvexBooksReaderDlg* pMainDlg, const char* code);
 
 }  // namespace lks::viewer

@@ -1,15 +1,12 @@
 #include "viewer/windows/LogoutDlg.h"
 
 #include <QKeyEvent>
-#include <QPainter>
 
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/ThemeCheck.h"
 #include "common/controls/ThemeEdit.h"
-#include "common/controls/WinGeom.h"
 #include "platform/MessageBox.h"
-#include "platform/ShellOpen.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/windows/LoginDlg.h"
@@ -27,23 +24,9 @@ CLogoutDlg::~CLogoutDlg() = default;
 
 void CLogoutDlg::OnInitDialog()
 {
-    const auto value = [this](const char* key) {
-        const auto it = m_pMainDlg->m_mapLocalInfo.find(QString::fromLatin1(key));
-        return it == m_pMainDlg->m_mapLocalInfo.end() ? QString() : it->second;
-    };
-
-    m_pIdEdit = new CThemeEdit(this);
-    m_pIdEdit->m_crBack = Rgb(250, 250, 250);
-    m_pIdEdit->m_crText = Rgb(90, 90, 90);
-    m_pIdEdit->Create(WS_VISIBLE, WinRect{90, 97, 90 + 216, 97 + 18}, this, IDC_EDIT_ID);
-    m_pIdEdit->SetText(value("userID"));
+    lks::viewer::CreateAccountEdits(this, &m_pIdEdit, &m_pPwdEdit);
+    m_pIdEdit->SetText(m_pMainDlg->LocalInfo(QStringLiteral("userID")));
     m_pIdEdit->setEnabled(false);
-
-    m_pPwdEdit = new CThemeEdit(this);
-    m_pPwdEdit->m_crBack = Rgb(250, 250, 250);
-    m_pPwdEdit->m_crText = Rgb(90, 90, 90);
-    m_pPwdEdit->Create(WS_VISIBLE | ES_PASSWORD, WinRect{90, 133, 90 + 216, 133 + 18}, this,
-                       IDC_EDIT_PWD);
     m_pPwdEdit->InnerEdit()->installEventFilter(this);
 
     m_pUnregisterButton = new CHoverButton(this);
@@ -59,15 +42,10 @@ void CLogoutDlg::OnInitDialog()
     connect(m_pFindButton, &QAbstractButton::clicked, this,
             [this] { OnBnClickedButtonFindAccount(); });
 
-    m_pRadioDomestic = new CThemeRadio(this);
-    m_pRadioDomestic->LoadDefaultBitmap();
-    m_pRadioDomestic->Create(WS_VISIBLE, WinRect{27, 65, 127, 85}, this, IDC_RADIO_DOMESTIC);
-    m_pRadioDomestic->SetText(QStringLiteral("Larkspire도서"));
-    m_pRadioGlobal = new CThemeRadio(this);
-    m_pRadioGlobal->LoadDefaultBitmap();
-    m_pRadioGlobal->Create(WS_VISIBLE, WinRect{145, 65, 258, 85}, this, IDC_RADIO_GLOBAL);
-    m_pRadioGlobal->SetText(QStringLiteral("Larkspire글로벌"));
-    (value("country") == QLatin1String("LKS") ? m_pRadioDomestic : m_pRadioGlobal)->m_bChecked = 1;
+    lks::viewer::CreateStoreRadios(this, IDC_RADIO_DOMESTIC, IDC_RADIO_GLOBAL, &m_pRadioDomestic,
+                                   &m_pRadioGlobal);
+    const bool bDomestic = m_pMainDlg->LocalInfo(QStringLiteral("country")) == QLatin1String("LKS");
+    (bDomestic ? m_pRadioDomestic : m_pRadioGlobal)->m_bChecked = 1;
     m_pRadioDomestic->setEnabled(false);
     m_pRadioGlobal->setEnabled(false);
 
@@ -91,9 +69,7 @@ void CLogoutDlg::OnBnClickedButtonUnregister()
 
 void CLogoutDlg::OnBnClickedButtonFindAccount()
 {
-    const auto it = m_pMainDlg->m_mapInterface.find(QStringLiteral("PCVIEWER_0040"));
-    if (it != m_pMainDlg->m_mapInterface.end())
-        lks::platform::ShellOpenUrl(it->second);
+    lks::viewer::OpenInterfacePage(m_pMainDlg, "PCVIEWER_0040");
 }
 
 bool CLogoutDlg::HandleKey(QKeyEvent* e)
@@ -133,10 +109,5 @@ void CLogoutDlg::showEvent(QShowEvent* e)
 
 void CLogoutDlg::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    const QImage back = LoadBitmapResource(220);
-    if (back.isNull())
-        p.fillRect(rect(), QColor(240, 240, 240));
-    else
-        p.drawImage(QPoint(0, 0), back);
+    lks::viewer::PaintDialogBack(this, 220);
 }

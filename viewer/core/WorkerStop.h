@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+
+namespace lks::net {
+class CHttpForm;
+}
+
+namespace lks::viewer {
+
+// The stop flag of the worker running on this thread, so code deep inside a worker (forms made
+// in helpers, message boxes) can end quietly at exit. Null outside workers (the GUI thread).
+const std::atomic<bool>* CurrentStopFlag();
+
+// True when this thread's worker has been asked to stop.
+bool StopRequested();
+
+// Makes stop this thread's flag for the scope's lifetime; every worker body opens one.
+class CWorkerStopScope {
+public:
+    explicit CWorkerStopScope(const std::atomic<bool>& stop);
+    ~CWorkerStopScope();
+
+    CWorkerStopScope(const CWorkerStopScope&) = delete;
+    CWorkerStopScope& operator=(const CWorkerStopScope&) = delete;
+
+private:
+    const std::atomic<bool>* m_pPrevious;
+};
+
+// The form's running and later exchanges fail at once when this thread's worker is asked to
+// stop: a stalled transfer must not hold the program's exit.
+void BindToWorker(lks::net::CHttpForm& form);
+
+}  // namespace lks::viewer
