@@ -3,8 +3,10 @@
 # library manager against it. Without a display it runs under xvfb-run and saves screenshots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-scripts/build.sh
+if [ -z "${LKS_IN_XVFB:-}" ]; then
+  scripts/deps.sh
+  scripts/build.sh
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${LKS_IN_XVFB:-}" ]; then
   export LKS_IN_XVFB=1
   exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$@"
