@@ -31,6 +31,15 @@ struct Queue {
     std::deque<std::shared_ptr<Call>> calls;
 };
 
+// Set on a registered worker's own thread; raised (under the queue's lock) when a join gave up
+// on that worker. Its windows are about to go, so its later calls are dropped, not run.
+thread_local std::shared_ptr<std::atomic<bool>> t_abandoned;
+
+bool CurrentThreadAbandoned()
+{
+    return t_abandoned && t_abandoned->load();
+}
+
 Queue& TheQueue()
 {
     static Queue* q = new Queue;  // outlives every detached worker
@@ -75,11 +84,14 @@ void DrainQueue()
     }
 }
 
-void Enqueue(const std::shared_ptr<Call>& c)
+// False when the call is refused (its thread was given up at exit).
+bool Enqueue(const std::shared_ptr<Call>& c)
 {
     Queue& q = TheQueue();
     {
         std::lock_guard<std::mutex> lock(q.m);
+        if (CurrentThreadAbandoned())
+            return false;
         q.calls.push_back(c);
     }
     q.cv.notify_all();
@@ -105,6 +117,7 @@ void Enqueue(const std::shared_ptr<Call>& c)
     token->call = c;
     QMetaObject::invokeMethod(
         app, [token] { DrainQueue(); }, Qt::QueuedConnection);
+    return true;
 }
 
 }  // namespace
@@ -117,7 +130,7 @@ bool IsGuiThread()
 
 void GuiSend(const std::function<void()>& fn)
 {
-    if (!fn)
+    if (!fn || CurrentThreadAbandoned())
         return;
     if (IsGuiThread()) {
         fn();
@@ -126,7 +139,8 @@ void GuiSend(const std::function<void()>& fn)
     auto c = std::make_shared<Call>();
     c->fn = fn;
     c->blocking = true;
-    Enqueue(c);
+    if (!Enqueue(c))
+        return;
     Queue& q = TheQueue();
     {
         std::unique_lock<std::mutex> lock(q.m);
@@ -138,7 +152,7 @@ void GuiSend(const std::function<void()>& fn)
 
 void GuiPost(std::function<void()> fn)
 {
-    if (!fn)
+    if (!fn || CurrentThreadAbandoned())
         return;
     if (!QCoreApplication::instance()) {
         fn();
@@ -156,6 +170,7 @@ struct CWorkerRegistry::Impl {
         std::string name;
         std::shared_ptr<std::atomic<bool>> stop;
         std::shared_ptr<std::atomic<bool>> finished;
+        std::shared_ptr<std::atomic<bool>> abandoned;
         std::thread thread;
     };
     mutable std::mutex m;
@@ -193,24 +208,27 @@ void CWorkerRegistry::Start(const std::string& name,
     w.name = name;
     w.stop = std::make_shared<std::atomic<bool>>(false);
     w.finished = std::make_shared<std::atomic<bool>>(false);
+    w.abandoned = std::make_shared<std::atomic<bool>>(false);
     Impl* impl = d.get();
     impl->running.fetch_add(1);
     std::lock_guard<std::mutex> lock(impl->m);
     impl->ReapFinished();
-    w.thread = std::thread([impl, stop = w.stop, finished = w.finished, fn = std::move(fn)] {
-        try {
-            fn(*stop);
-        } catch (...) {
-            // Nothing is thrown across modules; a worker's failure ends only that worker.
-        }
-        finished->store(true);
-        impl->running.fetch_sub(1);
-        Queue& q = TheQueue();
-        {
-            std::lock_guard<std::mutex> ql(q.m);
-        }
-        q.cv.notify_all();
-    });
+    w.thread = std::thread(
+        [impl, stop = w.stop, finished = w.finished, abandoned = w.abandoned, fn = std::move(fn)] {
+            t_abandoned = abandoned;
+            try {
+                fn(*stop);
+            } catch (...) {
+                // Nothing is thrown across modules; a worker's failure ends only that worker.
+            }
+            finished->store(true);
+            impl->running.fetch_sub(1);
+            Queue& q = TheQueue();
+            {
+                std::lock_guard<std::mutex> ql(q.m);
+            }
+            q.cv.notify_all();
+        });
     impl->workers.push_back(std::move(w));
 }
 
@@ -250,6 +268,19 @@ bool CWorkerRegistry::JoinAll(int timeoutMs)
             lock,
             std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)),
             [&] { return (gui && !q.calls.empty()) || allDone(); });
+    }
+    if (!allDone()) {
+        std::vector<std::shared_ptr<std::atomic<bool>>> stragglers;
+        {
+            std::lock_guard<std::mutex> lock(d->m);
+            for (auto& w : d->workers)
+                if (w.thread.get_id() != self && !w.finished->load())
+                    stragglers.push_back(w.abandoned);
+        }
+        // Under the queue's lock: a straggler's call is either queued already (and drained
+        // below, while the windows still stand) or refused from now on.
+        std::lock_guard<std::mutex> lock(q.m);
+        for (auto& a : stragglers) a->store(true);
     }
     if (gui)
         DrainQueue();

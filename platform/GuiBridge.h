@@ -26,7 +26,9 @@ public:
     void Start(const std::string& name, std::function<void(const std::atomic<bool>& stop)> fn);
 
     void RequestStopAll();
-    // Joins every worker; false when some did not end within timeoutMs (they are detached).
+    // Joins every worker; false when some did not end within timeoutMs. Those are detached,
+    // and from then on their GuiSend and GuiPost calls are dropped without running: the
+    // windows they were given are about to be destroyed.
     bool JoinAll(int timeoutMs);
     int RunningCount() const;
 

@@ -116,7 +116,7 @@ void CDlgResizeWnd::paintEvent(QPaintEvent*)
     DrawBorder(p, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, r);
     QPen dotted(ColorFromRef(0x323232), 1, Qt::DotLine);
     p.setPen(dotted);
-    p.drawRect(QRect(0, 0, width() - 1, height() - 1));
+    p.drawRect(ToQRect(r));  // a one-pixel outline reaches r.right and r.bottom, as above
 }
 
 }  // namespace lks::kit

@@ -12,6 +12,7 @@ using COLORREF = std::uint32_t;
 
 inline constexpr COLORREF kKeyColor = 0xFF00FF;      // transparent pixels of skin bitmaps
 inline constexpr COLORREF kShapeOutside = 0x0000FF;  // pure red: outside a shaped window
+inline constexpr COLORREF kGrayText = 0x6D6D6D;      // the system's disabled-text grey
 
 // User messages of the kit (WM_USER = 0x400).
 enum : int {

@@ -15,6 +15,8 @@ CLBEditorWnd::CLBEditorWnd(QListWidget* list)
     : QLineEdit(list ? list->viewport() : nullptr), m_pList(list)
 {
     setFont(MakeKitFont(QString::fromUtf8(kFontMalgun), 16, false));
+    // A plain edit without a border over the row, its text on the top row like the list's.
+    SetupInnerEdit(this, Qt::AlignLeft);
     hide();
 }
 
@@ -33,6 +35,8 @@ bool CLBEditorWnd::Edit(int row)
     CKitHooks& hooks = KitHooks();
     hooks.SetShelfRenaming(true);
     if (!m_pList || row < 0 || row >= m_pList->count()) {
+        // No editor opens, so no rename is under way: the mark must not stay set.
+        hooks.SetShelfRenaming(false);
         deleteLater();
         return false;
     }

@@ -18,7 +18,7 @@ CSkinEdit::CSkinEdit(QWidget* parent, bool readerBuild)
         m_crText = 0x450308;
     }
     m_pEdit = new QLineEdit(this);
-    m_pEdit->setFrame(false);
+    SetupInnerEdit(m_pEdit, Qt::AlignHCenter);
     SetCtrlId(m_pEdit, IDC_INNER_EDIT);
     m_pEdit->setGeometry(0, 0, 40, 20);
     m_pEdit->installEventFilter(this);
@@ -37,10 +37,10 @@ bool CSkinEdit::Create(unsigned style, const WinRect& rect, QWidget* parent, int
 {
     setParent(parent);
     SetCtrlId(this, id);
-    Qt::Alignment a = m_nAlign == 1   ? Qt::AlignHCenter
-                      : m_nAlign == 2 ? Qt::AlignRight
-                                      : Qt::AlignLeft;
-    m_pEdit->setAlignment(a | Qt::AlignVCenter);
+    const Qt::Alignment a = m_nAlign == 1   ? Qt::AlignHCenter
+                            : m_nAlign == 2 ? Qt::AlignRight
+                                            : Qt::AlignLeft;
+    SetupInnerEdit(m_pEdit, a);
     setGeometry(ToQRect(rect));
     SetFont(m_bBold, m_nFontHeight);
     ApplyColors();
@@ -67,10 +67,7 @@ void CSkinEdit::SetFont(bool bold, int height)
 
 void CSkinEdit::ApplyColors()
 {
-    QPalette pal = m_pEdit->palette();
-    pal.setColor(QPalette::Text, ColorFromRef(m_crText));
-    pal.setColor(QPalette::Base, ColorFromRef(m_crBack));
-    m_pEdit->setPalette(pal);
+    SetInnerEditColors(m_pEdit, m_crText, m_crBack);
 }
 
 void CSkinEdit::resizeEvent(QResizeEvent* e)

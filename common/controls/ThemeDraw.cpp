@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPen>
 #include <QWidget>
@@ -300,13 +301,31 @@ void GradientFillRect(QPainter& p, COLORREF start, COLORREF end, const WinRect& 
     }
 }
 
+int KitFontPixelSize(const QFont& font, int height)
+{
+    if (height < 0)
+        return std::max(1, -height);  // the character (em) height itself
+    if (height == 0)
+        return 1;
+    // A positive height is the whole cell, ascent plus descent, as the font mapper reads it:
+    // scale the em so that the face's own cell comes out at that height.
+    constexpr int kReference = 100;
+    QFont probe(font);
+    probe.setPixelSize(kReference);
+    const QFontMetricsF fm(probe);
+    const double cell = fm.ascent() + fm.descent();
+    if (cell <= 0.0)
+        return height;
+    return std::max(1, int(std::lround(height * kReference / cell)));
+}
+
 QFont MakeKitFont(const QString& face, int height, bool bold, int normalWeight)
 {
     QFont f(face);
-    f.setPixelSize(std::max(1, std::abs(height)));
     const int w = bold ? 700 : normalWeight;
     f.setWeight(QFont::Weight(std::clamp(w, 100, 900)));
     f.setStyleStrategy(QFont::PreferAntialias);
+    f.setPixelSize(KitFontPixelSize(f, height));
     return f;
 }
 
@@ -398,6 +417,29 @@ void DrawCaptionLines(QPainter& p, const QString& caption, int fontHeight, COLOR
                           lr.Offset(1, 1));
         DrawThemeText(p, lines[i], fontHeight, color, format | DT_SINGLELINE, bold, lr);
     }
+}
+
+void SetupInnerEdit(QLineEdit* edit, Qt::Alignment horizontal)
+{
+    if (!edit)
+        return;
+    edit->setFrame(false);
+    edit->setAlignment((horizontal & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    // QLineEdit keeps one pixel above top-aligned text; the cell belongs on the top row.
+    edit->setTextMargins(0, -1, 0, 0);
+}
+
+void SetInnerEditColors(QLineEdit* edit, COLORREF text, COLORREF back)
+{
+    if (!edit)
+        return;
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, ColorFromRef(back));
+    pal.setColor(QPalette::Active, QPalette::Text, ColorFromRef(text));
+    pal.setColor(QPalette::Inactive, QPalette::Text, ColorFromRef(text));
+    // A disabled edit writes in the system's grey whatever colour its owner asks for.
+    pal.setColor(QPalette::Disabled, QPalette::Text, ColorFromRef(kGrayText));
+    edit->setPalette(pal);
 }
 
 WinRect ClientRect(const QWidget* w)

@@ -11,6 +11,7 @@
 
 #include "common/controls/WinGeom.h"
 
+class QLineEdit;
 class QPainter;
 class QWidget;
 
@@ -50,8 +51,12 @@ void GradientFillRect(QPainter& p, COLORREF start, COLORREF end, const WinRect& 
 void FillSolid(QPainter& p, const WinRect& r, COLORREF c);
 
 // ---- text ----
-// The kit's font: face, pixel height and weight (700 bold, else the given normal weight).
+// The kit's font: face, height and weight (700 bold, else the given normal weight). Heights
+// read as font-mapper heights: a positive one is the cell height (ascent plus descent), a
+// negative one the character height (the em); every kit font goes through here.
 QFont MakeKitFont(const QString& face, int height, bool bold, int normalWeight = 400);
+// The Qt pixel (em) size of that font for a font-mapper height.
+int KitFontPixelSize(const QFont& font, int height);
 // "\\n" typed in resource strings becomes a line feed; split into at most 50 lines (the rest
 // is dropped); a trailing line feed adds no empty line; an empty text gives one empty line.
 QStringList SplitThemeLines(const QString& text);
@@ -68,6 +73,12 @@ void DrawCaptionLines(QPainter& p, const QString& caption, int fontHeight, COLOR
 // One already-split line in its rectangle with DrawText flags (single line).
 void DrawTextLine(QPainter& p, const QString& line, const QFont& font, COLORREF color,
                   unsigned format, const WinRect& r);
+
+// The inner edit of the kit's bordered edits, as a single-line Windows edit shows it: the text's
+// cell starts at the edit's top row (no vertical centring), in the given horizontal alignment;
+// text colour and background as given, and the system grey text while disabled.
+void SetupInnerEdit(QLineEdit* edit, Qt::Alignment horizontal);
+void SetInnerEditColors(QLineEdit* edit, COLORREF text, COLORREF back);
 
 // ---- arithmetic ----
 WinRect GetMarginRect(const WinRect& client, int l, int t, int r, int b);

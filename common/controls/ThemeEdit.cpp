@@ -15,7 +15,7 @@ namespace lks::kit {
 
 CBaseEdit::CBaseEdit(QWidget* parent) : QLineEdit(parent)
 {
-    setFrame(false);
+    SetupInnerEdit(this, Qt::AlignLeft);
 }
 
 bool CBaseEdit::event(QEvent* e)
@@ -150,10 +150,7 @@ void CThemeEdit::SetFont(bool bold, int height)
 
 void CThemeEdit::ApplyColors()
 {
-    QPalette pal = m_pEdit->palette();
-    pal.setColor(QPalette::Text, ColorFromRef(m_crText));
-    pal.setColor(QPalette::Base, ColorFromRef(m_crBack));
-    m_pEdit->setPalette(pal);
+    SetInnerEditColors(m_pEdit, m_crText, m_crBack);
 }
 
 void CThemeEdit::resizeEvent(QResizeEvent* e)

@@ -27,6 +27,17 @@ const QString kRowDone = QStringLiteral("완료");
 constexpr int kTextPiece = 4095;
 constexpr int kFilePiece = 64 * 1024;
 constexpr int kBlock = 409599;
+// Text replies are held whole: far above any real reply, but a reply without an end must not
+// take all memory.
+constexpr qsizetype kMaxTextReply = 64 * 1024 * 1024;
+
+bool ReplyTooLarge(Request& request, qsizetype nMore)
+{
+    if (request.m_strResponse.size() + nMore <= kMaxTextReply)
+        return false;
+    request.SetError(-13, QStringLiteral("ERROR: Reply Too Large"));
+    return true;
+}
 
 bool IsAbsolute(const QString& url)
 {
@@ -297,6 +308,8 @@ int CHttpForm::ReadText(Request& request)
             return n;
         if (n == 0)
             return 1;
+        if (ReplyTooLarge(request, n))
+            return -1;
         request.m_strResponse.append(buffer, n);
     }
 }
@@ -406,6 +419,8 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile)
                 return n;
             if (n == 0)
                 break;
+            if (ReplyTooLarge(q, n))
+                return -1;
             q.m_strResponse.append(block.get(), n);
             q.m_nBytesReceived += n;
         }

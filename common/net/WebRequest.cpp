@@ -186,10 +186,16 @@ bool WebRequest::Start()
 
 qint64 WebRequest::IdleLimitMs() const
 {
-    if (m_bStreaming ? (!m_bOutEnd || m_nUploaded < m_nUploadTotal)
-                     : (m_nUploadTotal > 0 && !m_bHeadersDone))
-        return kSendTimeoutMs;
-    return std::max(1, m_nTimeout);
+    bool sending = false;
+    if (m_bStreaming) {
+        sending = !m_bOutEnd || m_nUploaded < m_nUploadTotal;
+    } else if (m_nUploadTotal > 0 && !m_bHeadersDone) {
+        // Once the whole body is out, waiting for the reply is receiving.
+        curl_off_t sent = 0;
+        curl_easy_getinfo(m_hCurl, CURLINFO_SIZE_UPLOAD_T, &sent);
+        sending = sent < m_nUploadTotal;
+    }
+    return sending ? kSendTimeoutMs : std::max(1, m_nTimeout);
 }
 
 bool WebRequest::Failed()

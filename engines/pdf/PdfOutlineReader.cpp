@@ -8,9 +8,13 @@
 #include <QLoggingCategory>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
+#include <fcntl.h>
+
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
+#include <mutex>
 
 namespace lks::pdf {
 
@@ -38,6 +42,33 @@ void SilenceBookmarkWarnings()
     (void)bInstalled;
 }
 
+// Threads inside QtPdf, and forks waiting for them to leave (a waiting fork keeps new ones out).
+std::mutex g_csUse;
+std::condition_variable g_cvUse;
+int g_nUsers = 0;
+int g_nForksWaiting = 0;
+bool g_bForking = false;
+
+pid_t ForkWithQtPdfIdle()
+{
+    {
+        std::unique_lock lock(g_csUse);
+        ++g_nForksWaiting;
+        g_cvUse.wait(lock, [] { return g_nUsers == 0 && !g_bForking; });
+        --g_nForksWaiting;
+        g_bForking = true;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        return pid;  // the child never touches the gate
+    {
+        std::lock_guard lock(g_csUse);
+        g_bForking = false;
+    }
+    g_cvUse.notify_all();
+    return pid;
+}
+
 bool WriteAll(int fd, const void* data, size_t size)
 {
     const char* p = static_cast<const char*>(data);
@@ -53,6 +84,22 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 }  // namespace
+
+CQtPdfUse::CQtPdfUse()
+{
+    std::unique_lock lock(g_csUse);
+    g_cvUse.wait(lock, [] { return g_nForksWaiting == 0 && !g_bForking; });
+    ++g_nUsers;
+}
+
+CQtPdfUse::~CQtPdfUse()
+{
+    {
+        std::lock_guard lock(g_csUse);
+        --g_nUsers;
+    }
+    g_cvUse.notify_all();
+}
 
 std::vector<PdfOutlineItem> ReadOutline(QPdfDocument* pDoc)
 {
@@ -86,10 +133,12 @@ std::vector<PdfOutlineItem> ReadOutlineIsolated(QPdfDocument* pDoc, int nTimeout
     if (!pDoc)
         return {};
     SilenceBookmarkWarnings();
+    // Close-on-exec: a program started meanwhile by another thread must not hold the write end,
+    // or the end of the child's output would not be seen until that program ends.
     int fds[2];
-    if (::pipe(fds) != 0)
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         return {};
-    const pid_t pid = ::fork();
+    const pid_t pid = ForkWithQtPdfIdle();
     if (pid < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
@@ -98,12 +147,17 @@ std::vector<PdfOutlineItem> ReadOutlineIsolated(QPdfDocument* pDoc, int nTimeout
     if (pid == 0) {
         // Child: read, send as (depth, page, length, UTF-16 title) records, and leave at once
         // without running any of the parent's exit handlers.
+        // Nothing may unwind out of here into the parent's code.
         ::close(fds[0]);
-        for (const PdfOutlineItem& item : ReadOutline(pDoc)) {
-            const qint32 head[3] = {item.nDepth, item.nPage, qint32(item.strTitle.size())};
-            if (!WriteAll(fds[1], head, sizeof head) ||
-                !WriteAll(fds[1], item.strTitle.utf16(), size_t(item.strTitle.size()) * 2))
-                ::_exit(1);
+        try {
+            for (const PdfOutlineItem& item : ReadOutline(pDoc)) {
+                const qint32 head[3] = {item.nDepth, item.nPage, qint32(item.strTitle.size())};
+                if (!WriteAll(fds[1], head, sizeof head) ||
+                    !WriteAll(fds[1], item.strTitle.utf16(), size_t(item.strTitle.size()) * 2))
+                    ::_exit(1);
+            }
+        } catch (...) {
+            ::_exit(1);
         }
         ::_exit(0);
     }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engines/pdf/PdfOutlineReader.h"
+
 namespace lks::pdf {
 
 namespace {
@@ -39,7 +41,11 @@ QImage RenderPageOnWhite(QPdfDocument* pDoc, int nPage, QSize pixelSize, int nRo
         QPdfDocumentRenderOptions::Rotation::Clockwise270};
     options.setRotation(kRot[((nRotation % 4) + 4) % 4]);
     options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-    QImage img = pDoc->render(nPage, size, options);
+    QImage img;
+    {
+        const CQtPdfUse use;
+        img = pDoc->render(nPage, size, options);
+    }
     const QImage::Format format = img.format();
     if (img.isNull() ||
         (format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)) {

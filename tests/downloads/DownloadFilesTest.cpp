@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "TestSupport.h"
 #include "common/text/AtomicFile.h"
 #include "common/text/Cp949.h"
+#include "viewer/core/BookActions.h"
 #include "viewer/core/DownloadInfo.h"
 #include "viewer/core/ReaderCommandLine.h"
 #include "viewer/core/SyncToPC.h"
@@ -258,4 +264,116 @@ TEST(SyncToPCReply, ShelvesAreWrapped)
               "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<TessalyPCViewerSyncData>\n"
               "<MyLibrary><Folder name=\"a\"/></MyLibrary></TessalyPCViewerSyncData>");
     EXPECT_FALSE(r.bHasIpd);
+}
+
+namespace {
+
+// One downloaded book and its folders; the thread named by gated stops in its first look at
+// the Myebook folder (where download.xml is about to be written) until Release.
+class CGatedHost : public CLibraryHost {
+public:
+    QString InterfaceUrl(const QString&) const override { return {}; }
+    QString Puid() const override { return QStringLiteral("0011AABBCCDD"); }
+    QString MemberNo() const override { return QStringLiteral("1"); }
+    QString ContentsDir() const override { return TempPath(QStringLiteral("Contents")); }
+    QString MyebookDir() const override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (std::this_thread::get_id() == m_gated && !m_bReached) {
+            m_bReached = true;
+            m_cv.notify_all();
+            m_cv.wait(lock, [this] { return m_bReleased; });
+        }
+        return TempPath(QStringLiteral("Myebook"));
+    }
+    QString ErrorText(const QString& code) const override { return code; }
+    QStringList LibraryKeys() const override { return {QStringLiteral("1001_1")}; }
+    bool GetBook(const QString& key, SBookFacts* book) const override
+    {
+        if (key != QLatin1String("1001_1"))
+            return false;
+        book->ebFileNo = 1001;
+        book->stackNo = 1;
+        book->ebFileName = QStringLiteral("gated");
+        return true;
+    }
+    void SetBookDates(const QString&, const QString*, const QString*) override {}
+    void SetBookDownloaded(const QString&, bool) override {}
+    int LibraryKind() const override { return 0; }
+
+    bool WaitReached()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(30), [this] { return m_bReached; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bReleased = true;
+        m_cv.notify_all();
+    }
+
+    void GateThisThread()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_gated = std::this_thread::get_id();
+    }
+
+private:
+    std::thread::id m_gated;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_cv;
+    mutable bool m_bReached = false;
+    bool m_bReleased = false;
+};
+
+}  // namespace
+
+TEST(DownloadXml, ReloadNeverDropsAChangeOnItsWayToTheFile)
+{
+    // Opening a book stamps lastDate on a worker while the relayout re-reads download.xml on
+    // the GUI thread: the reload must not put the old date back.
+    ASSERT_TRUE(QDir().mkpath(TempPath(QStringLiteral("Myebook"))));
+    ASSERT_TRUE(QDir().mkpath(TempPath(QStringLiteral("Contents"))));
+    const QString old = QStringLiteral("20200101000000");
+    DownloadInfoMap map;
+    map["1001_1"] = {old, old, 1, "1.0"};
+    ASSERT_TRUE(WriteDownloadInfoXml(DownloadXmlPath(TempPath(QStringLiteral("Myebook"))), map));
+
+    CGatedHost host;
+    CBookActions actions(host);
+    actions.SetProgramDir(TempPath(QStringLiteral("no-reader")));  // nothing is started
+    ASSERT_EQ(actions.ReloadDownloadInfo().size(), 1u);
+
+    std::thread opener([&] {
+        host.GateThisThread();
+        actions.OnRunTessaly(QStringLiteral("1001_1"));
+    });
+    ASSERT_TRUE(host.WaitReached());
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool reloaded = false;
+    std::thread relayout([&] {
+        actions.ReloadDownloadInfo();
+        std::lock_guard<std::mutex> lock(m);
+        reloaded = true;
+        cv.notify_all();
+    });
+    {
+        // The reload waits for the write; give it the chance to run ahead if it would.
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return reloaded; });
+    }
+    host.Release();
+    opener.join();
+    relayout.join();
+
+    DownloadInfoMap onDisk;
+    ReadDownloadInfoXml(DownloadXmlPath(TempPath(QStringLiteral("Myebook"))), &onDisk);
+    ASSERT_EQ(onDisk.count("1001_1"), 1u);
+    EXPECT_NE(onDisk["1001_1"].lastDate.toStdString(), old.toStdString());
+    const DownloadInfoMap inMemory = actions.DownloadInfo();
+    ASSERT_EQ(inMemory.count("1001_1"), 1u);
+    EXPECT_NE(inMemory.at("1001_1").lastDate.toStdString(), old.toStdString());
 }

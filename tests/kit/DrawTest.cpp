@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 #include "KitTestUtil.h"
 #include "common/controls/ThemeDraw.h"
 
@@ -183,6 +185,26 @@ TEST(ThemeDraw, TwoLineTextInksBothHalves)
     };
     EXPECT_TRUE(inked(0, 20));
     EXPECT_TRUE(inked(20, 40));
+}
+
+// A positive font height names the whole cell (ascent plus descent), as the font mapper reads
+// it; a negative one the character height. Taking 14 as the em made every kit text too tall for
+// the boxes laid out around it.
+TEST(ThemeDraw, FontHeightIsTheCellHeightUnlessNegative)
+{
+    for (const char* face : {kFontMalgun, kFontDotum}) {
+        for (int height : {12, 14, 16, 24}) {
+            for (bool bold : {false, true}) {
+                const QFont f = MakeKitFont(QString::fromUtf8(face), height, bold);
+                const QFontMetricsF fm(f);
+                EXPECT_NEAR(fm.ascent() + fm.descent(), height, 1.0)
+                    << face << " height " << height << " bold " << bold;
+                EXPECT_LE(QFontMetrics(f).height(), height + 1) << face << " height " << height;
+            }
+        }
+        EXPECT_EQ(MakeKitFont(QString::fromUtf8(face), -14, false).pixelSize(), 14);
+        EXPECT_EQ(MakeKitFont(QString::fromUtf8(face), -9, true).pixelSize(), 9);
+    }
 }
 
 TEST(ThemeDraw, GradientEndsOnItsColours)

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -63,6 +65,130 @@ TEST(SkinEdit, SearchBoxReportsFocusChangesAndFocusLossOnce)
     box->InnerEdit()->setFocus();  // a focus without a click is not a search focus
     other->setFocus();
     EXPECT_EQ(hooks.hooks.calls, (std::vector<QString>{"msg 0x853"}));
+}
+
+namespace {
+
+// Lowest row holding dark ink, or -1.
+int InkBottom(const QImage& img)
+{
+    for (int y = img.height() - 1; y >= 0; --y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                return y;
+    return -1;
+}
+
+// Darkest grey of the picture.
+int Darkest(const QImage& img)
+{
+    int least = 255;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) least = std::min(least, qGray(img.pixel(x, y)));
+    return least;
+}
+
+}  // namespace
+
+// The inner edit sits at (b, b + 2) and, like a single-line Windows edit, shows its text with
+// the cell starting at its top row; the cell is the font height. The search box's 14-pixel text
+// used to come out as a 14-pixel em (16-pixel cell) and sit low in its 18-pixel box, and a taller
+// edit centred its text instead of writing it on the top row.
+TEST(SkinEdit, TextCellStartsOnTheInnerEditsTopRow)
+{
+    struct Case {
+        bool skin;
+        WinRect rect;
+        int border;
+        int fontHeight;
+    };
+    for (const Case& c : {Case{true, {0, 0, 103, 18}, 1, 14}, Case{true, {0, 0, 160, 30}, 2, 14},
+                          Case{false, {0, 0, 216, 18}, 1, 12}, Case{false, {0, 0, 216, 26}, 1, 12}}) {
+        QWidget host;
+        host.resize(c.rect.Width(), c.rect.Height());
+        QLineEdit* inner = nullptr;
+        QWidget* box = nullptr;
+        if (c.skin) {
+            auto* e = new CSkinEdit(&host);
+            e->m_nAlign = 0;
+            e->m_crText = 0x000000;
+            e->m_crBorderLT = e->m_crBorderRB = 0xFFFFFF;
+            e->m_nBorderWidth = c.border;
+            e->m_nFontHeight = c.fontHeight;
+            e->Create(WS_VISIBLE, c.rect, &host, 22002);
+            e->SetText(QStringLiteral("HHHH"));
+            inner = e->InnerEdit();
+            box = e;
+        } else {
+            auto* e = new CThemeEdit(&host);
+            e->m_crText = 0x000000;
+            e->m_crBorderLT = e->m_crBorderRB = 0xFFFFFF;
+            e->m_nBorderWidth = c.border;
+            e->m_nFontHeight = c.fontHeight;
+            e->Create(WS_VISIBLE, c.rect, &host, 1046);
+            e->SetText(QStringLiteral("HHHH"));
+            inner = e->InnerEdit();
+            box = e;
+        }
+        inner->setFocusPolicy(Qt::NoFocus);  // no text cursor in the picture
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const int innerTop = c.border + 2;
+        EXPECT_EQ(inner->geometry().top(), innerTop);
+        const QFont font = inner->font();
+        EXPECT_LE(QFontMetrics(font).height(), c.fontHeight + 1) << "the cell is the font height";
+
+        // The same letters written with their cell on the inner edit's top row.
+        QImage want = kittest::Canvas(c.rect.Width(), c.rect.Height());
+        {
+            QPainter p(&want);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(c.border + 4, innerTop + QFontMetrics(font).ascent()),
+                       QStringLiteral("HHHH"));
+        }
+        const QImage got = kittest::Grab(box);
+        EXPECT_EQ(InkBottom(got), InkBottom(want))
+            << (c.skin ? "skin" : "theme") << " edit " << c.rect.Height() << " high";
+        EXPECT_LT(InkBottom(got), c.rect.Height() - c.border) << "inside the frame";
+    }
+}
+
+// A disabled edit writes in the system grey, not in its owner's text colour (the
+// deregistration dialog shows its disabled user id this way).
+TEST(ThemeEdit, DisabledTextIsGrey)
+{
+    for (bool skin : {false, true}) {
+        for (bool enabled : {true, false}) {
+            QWidget host;
+            host.resize(220, 30);
+            QWidget* box;
+            if (skin) {
+                auto* e = new CSkinEdit(&host);
+                e->m_crText = 0x000000;
+                e->Create(WS_VISIBLE, {0, 0, 216, 26}, &host, 22002);
+                e->SetText(QStringLiteral("reader01"));
+                box = e;
+            } else {
+                auto* e = new CThemeEdit(&host);
+                e->m_crText = 0x000000;
+                e->m_crBorderLT = e->m_crBorderRB = 0xFFFFFF;
+                e->Create(WS_VISIBLE, {0, 0, 216, 26}, &host, 1046);
+                e->SetText(QStringLiteral("reader01"));
+                box = e;
+            }
+            box->setEnabled(enabled);
+            host.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+            // Inside the frame only: the text's darkest pixel.
+            const QImage text = kittest::Grab(box).copy(3, 3, 200, 20);
+            if (enabled)
+                EXPECT_LT(Darkest(text), 80) << (skin ? "skin" : "theme");
+            else
+                EXPECT_GE(Darkest(text), qGray(kittest::Rgb(kGrayText)) - 8)
+                    << (skin ? "skin" : "theme");
+        }
+    }
 }
 
 TEST(SkinEdit, EnterSearchesTabAndEscClear)
@@ -192,6 +318,38 @@ TEST(ShelfEditor, NameComesFromTheShelfKey)
     EXPECT_EQ(CLBEditorWnd::ShelfNameForEdit("", "   "), "새 책장");
 }
 
+// The editor has no border (only child, visible and want-return): a framed line edit over a
+// row one or two pixels taller than the row cut off the bottom of the name.
+TEST(ShelfEditor, NameIsDrawnWholeFromTheTopRow)
+{
+    ShelfFixture f;
+    Activate(f.host);
+    auto* ed = new CLBEditorWnd(f.list);
+    ASSERT_TRUE(ed->Edit(1));
+    ed->setCursorPosition(0);
+    ed->releaseMouse();
+    EXPECT_FALSE(ed->hasFrame());
+    const QFont font = ed->font();
+    QImage want = kittest::Canvas(ed->width(), ed->height());
+    {
+        QPainter p(&want);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(20, QFontMetrics(font).ascent()), QStringLiteral("HHHH"));
+    }
+    ed->setText(QStringLiteral("HHHH"));
+    QPalette pal = ed->palette();
+    pal.setColor(QPalette::Text, Qt::black);
+    pal.setColor(QPalette::Base, Qt::white);
+    ed->setPalette(pal);
+    ed->setFocusPolicy(Qt::NoFocus);
+    ed->clearFocus();
+    const QImage got = kittest::Grab(ed);
+    EXPECT_EQ(InkBottom(got), InkBottom(want));
+    EXPECT_LT(InkBottom(got), ed->height() - 1);
+    ed->EndEdit(false);
+}
+
 TEST(ShelfEditor, EnterCommitsBlanksAsNewShelf)
 {
     ShelfFixture f;
@@ -248,6 +406,12 @@ TEST(ShelfEditor, RowOutsideTheListFails)
     QPointer<CLBEditorWnd> guard(ed);
     EXPECT_FALSE(ed->Edit(5));
     LKS_WAIT_TRUE(guard.isNull());
+    // No rename is under way: the main window's mark is not left set (it blocks the keys).
+    ASSERT_FALSE(f.hooks.hooks.calls.empty());
+    EXPECT_EQ(f.hooks.hooks.calls.back(), "renaming off");
+    EXPECT_EQ(std::count(f.hooks.hooks.calls.begin(), f.hooks.hooks.calls.end(),
+                         QString("pane on")),
+              0);
 }
 
 TEST(ShelfEditor, ClickOutsideCommits)

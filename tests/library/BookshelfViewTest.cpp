@@ -419,3 +419,16 @@ TEST_F(Bookshelf, CoversLoadOffTheGuiThreadAndShow)
     tile(2).Book()->repaint();
     EXPECT_EQ(tile(2).Book()->m_rcDrawn, (lks::kit::WinRect{18, 10, 128, 183}));
 }
+
+TEST_F(Bookshelf, ListsAreReadUnderTheWorkersLock)
+{
+    // Paging, the pane buttons and a sign-out rebuild or clear the lists while download
+    // workers may be changing them.
+    rig.host.m_bCheckLock = true;
+    view()->ShowPage(1);
+    rig.pane->OnHideLeft();
+    rig.pane->OnShowLeft();
+    view()->DestroyTiles();
+    EXPECT_EQ(rig.host.m_nUnlockedReads, 0);
+    EXPECT_EQ(view()->ShownPage(), 1);
+}

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <thread>
 
 #include "viewer/core/DownloadInfo.h"
 #include "viewer/core/ViewerIds.h"
@@ -18,6 +19,23 @@ CRecordingHost::CRecordingHost() : m_dir(std::make_unique<QTemporaryDir>())
     m_strRoot = m_dir->path();
     for (const char* sub : {"Thumb", "Contents", "Myebook"})
         QDir(m_strRoot).mkpath(QString::fromLatin1(sub));
+}
+
+LibraryMap& CRecordingHost::Library()
+{
+    if (m_bCheckLock) {
+        // Free for another thread means this one does not hold it.
+        bool bFree = false;
+        std::thread probe([&] {
+            if (m_csLibrary.try_lock()) {
+                bFree = true;
+                m_csLibrary.unlock();
+            }
+        });
+        probe.join();
+        m_nUnlockedReads += bFree ? 1 : 0;
+    }
+    return m_library;
 }
 
 DownloadInfoMap CRecordingHost::ReadDownloadInfo()

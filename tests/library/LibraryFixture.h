@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "viewer/windows/BookshelfHost.h"
@@ -20,7 +21,11 @@ class CRecordingHost : public lks::viewer::CBookshelfHost {
 public:
     CRecordingHost();
 
-    LibraryMap& Library() override { return m_library; }
+    LibraryMap& Library() override;
+    std::unique_lock<std::recursive_mutex> LockLibrary() override
+    {
+        return std::unique_lock<std::recursive_mutex>(m_csLibrary);
+    }
     int ShownListIndex() const override { return m_nShownList; }
     int LibraryKind() const override { return m_nKind; }
     DownloadInfoMap ReadDownloadInfo() override;
@@ -61,6 +66,11 @@ public:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_strRoot;
     LibraryMap m_library;
+    // The workers' lock over m_library; with m_bCheckLock every read of the lists without it
+    // held is counted.
+    std::recursive_mutex m_csLibrary;
+    bool m_bCheckLock = false;
+    int m_nUnlockedReads = 0;
     int m_nShownList = 0;
     int m_nKind = 0;
     std::map<QString, lks::viewer::SBookViewState> m_mapStates;

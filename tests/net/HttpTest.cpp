@@ -1,20 +1,18 @@
 // The HTTP transport and forms against a local server on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <thread>
-
-#include "TestSupport.h"
-
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "LocalServer.h"
+#include "TestSupport.h"
 #include "common/net/Connectivity.h"
 #include "common/net/CookieStore.h"
 #include "common/net/DownloadSink.h"
@@ -99,6 +97,23 @@ protected:
                                          sink.write("abcd" + offset, 1);
                                          return true;
                                      });
+        });
+        // A text reply that does not end (cut off at 80 MB so the test always ends).
+        s.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/xml",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 static const std::string piece(1024 * 1024, 'x');
+                                                 if (offset >= 80u * 1024 * 1024) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 return sink.write(piece.data(), piece.size());
+                                             });
+        });
+        // Takes the whole body, then keeps silent for longer than the time-outs.
+        s.Post("/slow-post", [this](const httplib::Request&, httplib::Response& res) {
+            Pause(server, 6000);
+            res.set_content("late", "text/plain");
         });
         auto echo = [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> guard(seen.lock);
@@ -264,6 +279,36 @@ TEST_F(HttpTest, TimeOutIsTheLongestGapBetweenBytes)
             EXPECT_EQ(req.m_nErrorCode, CURLE_OPERATION_TIMEDOUT);
         }
     }
+}
+
+// Text replies are held whole in memory: one without an end is refused, not gathered.
+TEST_F(HttpTest, AnEndlessTextReplyFailsInsteadOfFillingMemory)
+{
+    QTemporaryDir dir;
+    for (bool xml : {false, true}) {
+        CHttpForm form(server.Base(), 80);
+        const int r =
+            xml ? form.GetXml("/endless", dir.filePath("contents.xml")) : form.Get("/endless");
+        EXPECT_EQ(r, -1) << xml;
+        EXPECT_EQ(form.GetErrorCode(), -13) << xml;
+        EXPECT_EQ(form.GetErrorText(), "ERROR: Reply Too Large");
+        EXPECT_TRUE(form.GetResponse().isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("contents.xml")));
+}
+
+// The long send time-out covers sending the body only; waiting for the reply is receiving.
+TEST_F(HttpTest, AReplyToAPostThatNeverComesFailsAfterTheReceiveTimeOut)
+{
+    WebRequest req;
+    req.m_nTimeout = 2000;
+    ASSERT_EQ(req.Connect("127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(req.OpenRequest("/slow-post", true, false), 1);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(req.SendRequest("Content-Type: text/plain\r\n", QByteArray(100000, 'a')), -1);
+    EXPECT_EQ(req.m_nErrorCode, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_LT(timer.elapsed(), 5500);  // the server answers after 6 s
 }
 
 // A worker asked to stop at exit must not sit out a book's 300 s idle limit.

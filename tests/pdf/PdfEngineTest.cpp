@@ -8,7 +8,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "PdfTestSupport.h"
 #include "engines/pdf/fixtures/PdfFixtures.h"
@@ -292,6 +294,32 @@ TEST(PdfEngine, OutlineThatLoopsBackReadsAsNoneAndTheBookStillWorks)
     // A sound file afterwards reads its outline again.
     ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
     EXPECT_NE(view->GetOutlineFirstChild(nullptr), nullptr);
+}
+
+TEST(PdfEngine, OutlineReadsWhileAnotherDocumentRenders)
+{
+    // The outline is read in a forked copy of the process; a thread rendering another document,
+    // inside the PDF library at that moment, must not leave the copy stuck on the library's lock.
+    QPdfDocument other;
+    ASSERT_EQ(other.load(BookFixture(40)), QPdfDocument::Error::None);
+    std::atomic<bool> stop{false};
+    std::atomic<int> rendered{0};
+    std::thread busy([&] {
+        for (int page = 0; !stop; page = (page + 1) % 40) {
+            RenderPageOnWhite(&other, page, QSize(3000, 4000), 0);
+            ++rendered;
+        }
+    });
+    auto view = MakeView();
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+        // Just after a page is done the thread starts on the next one.
+        const int before = rendered;
+        while (rendered == before) std::this_thread::yield();
+        EXPECT_NE(view->GetOutlineFirstChild(nullptr), nullptr) << round;
+    }
+    stop = true;
+    busy.join();
 }
 
 TEST(PdfEngine, SearchFindsHitsInPageOrderWithContext)

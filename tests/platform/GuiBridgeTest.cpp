@@ -135,3 +135,30 @@ TEST(WorkerRegistry, StopJoinAndStragglers)
     EXPECT_TRUE(WaitFor([&] { return reg.RunningCount() == 0; }));
     EXPECT_TRUE(reg.JoinAll(1000)) << "nothing left to join";
 }
+
+TEST(WorkerRegistry, AGivenUpWorkerNoLongerReachesTheGuiThread)
+{
+    // After the join gave up, the program destroys its windows: a straggler's later calls
+    // would reach them, so they are dropped and the straggler goes on without waiting.
+    CWorkerRegistry& reg = CWorkerRegistry::Instance();
+    std::atomic<bool> release{false};
+    std::atomic<bool> returned{false};
+    std::atomic<int> ran{0};
+    reg.Start("straggler", [&](const std::atomic<bool>&) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        GuiSend([&] { ++ran; });
+        GuiPost([&] { ++ran; });
+        returned = true;
+    });
+    reg.RequestStopAll();
+    EXPECT_FALSE(reg.JoinAll(100));
+    release = true;
+    ASSERT_TRUE(WaitFor([&] { return returned.load(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.load(), 0);
+
+    // Workers started later reach it as before.
+    reg.Start("fresh", [&](const std::atomic<bool>&) { GuiSend([&] { ++ran; }); });
+    EXPECT_TRUE(reg.JoinAll(60000));
+    EXPECT_EQ(ran.load(), 1);
+}

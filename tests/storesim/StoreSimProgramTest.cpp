@@ -63,6 +63,8 @@ TEST(StoreSimProgram, StartsWritesInterfaceTakesFaultsAndLogs)
     EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sim.exitCode(), 0);
     QFile requests(dir.path() + "/requests.log");
+    // It holds what clients sent, passwords included: for its owner only.
+    EXPECT_EQ(requests.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     ASSERT_TRUE(requests.open(QIODevice::ReadOnly));
     const QByteArray lines = requests.readAll();
     EXPECT_EQ(lines.count('\n'), 5);

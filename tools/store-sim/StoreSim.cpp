@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -1060,8 +1061,13 @@ bool CStoreSim::Start(const SSimOptions& options, QString* error)
         d.faults.Add(list);
     }
     if (!d.options.logFile.isEmpty()) {
-        d.logFile = std::fopen(QFile::encodeName(d.options.logFile).constData(), "ab");
+        // Owner-only: the lines carry what clients send, passwords of sign-ins included.
+        const int fd = ::open(QFile::encodeName(d.options.logFile).constData(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        d.logFile = fd < 0 ? nullptr : ::fdopen(fd, "ab");
         if (!d.logFile) {
+            if (fd >= 0)
+                ::close(fd);
             *error = "cannot open the log " + d.options.logFile;
             return false;
         }

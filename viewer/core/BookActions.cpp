@@ -10,6 +10,7 @@
 #include "common/net/URLEncode.h"
 #include "common/text/AtomicFile.h"
 #include "platform/WindowDirectory.h"
+#include "viewer/core/ContentInfo.h"
 #include "viewer/core/ReaderCommandLine.h"
 #include "viewer/core/SyncToPC.h"
 #include "viewer/core/WorkerStop.h"
@@ -143,8 +144,10 @@ QString CBookActions::Query(const QString& code) const
 DownloadInfoMap CBookActions::ReloadDownloadInfo()
 {
     DownloadInfoMap map;
-    ReadDownloadInfoXml(DownloadXmlPath(m_host.MyebookDir()), &map);
     {
+        // A change already in the map but not yet in the file would be lost by this swap.
+        std::lock_guard<std::mutex> writer(m_csInfoWrite);
+        ReadDownloadInfoXml(DownloadXmlPath(m_host.MyebookDir()), &map);
         std::lock_guard<std::mutex> lock(m_csInfo);
         m_mapDownloadInfo = map;
     }
@@ -185,11 +188,18 @@ bool CBookActions::HasDownloadInfo(const QString& key) const
 
 bool CBookActions::SetDownloadInfoXML()
 {
+    return UpdateDownloadInfo([](DownloadInfoMap&) {});
+}
+
+template <class Fn>
+bool CBookActions::UpdateDownloadInfo(Fn fn)
+{
     // The snapshot is taken under the writer's lock, so the last write holds every change.
     std::lock_guard<std::mutex> writer(m_csInfoWrite);
     DownloadInfoMap snapshot;
     {
         std::lock_guard<std::mutex> lock(m_csInfo);
+        fn(m_mapDownloadInfo);
         snapshot = m_mapDownloadInfo;
     }
     return WriteDownloadInfoXml(DownloadXmlPath(m_host.MyebookDir()), snapshot);
@@ -316,11 +326,7 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
             if (!StopRequested() && m_host.GetBook(job.key, &book))
                 FetchReadingData(book);
             // Recorded only now that the file is complete.
-            {
-                std::lock_guard<std::mutex> info(m_csInfo);
-                m_mapDownloadInfo[job.key] = entry;
-            }
-            SetDownloadInfoXML();
+            UpdateDownloadInfo([&](DownloadInfoMap& map) { map[job.key] = entry; });
             m_host.SetBookDates(job.key, &entry.firstDate, &entry.lastDate);
             m_host.SetBookDownloaded(job.key, true);
         }
@@ -472,7 +478,7 @@ int CBookActions::GetSyncToPCParseXML(const QByteArray& reply)
             // Data that cannot be cut out leave the local file as it is.
             if (!parsed.bHasIpd)
                 continue;
-            const QString key = QStringLiteral("%1_%2").arg(content.ebFileNo).arg(content.stackNo);
+            const QString key = MakeBookKey(content.ebFileNo, content.stackNo);
             lks::text::WriteFileAtomic(IpdFilePath(m_host.ContentsDir(), key), parsed.ipdFile);
         } else if (content.dataTp == QLatin1String("01")) {
             if (parsed.bHasShelves)
@@ -514,17 +520,13 @@ void CBookActions::OnRunTessaly(const QString& key)
         return;
     const QString now = LocalTimeStamp();
     m_host.SetBookDates(key, nullptr, &now);
-    bool bRecorded = false;
-    {
-        std::lock_guard<std::mutex> lock(m_csInfo);
-        auto it = m_mapDownloadInfo.find(key);
-        if (it != m_mapDownloadInfo.end()) {
-            it->second.lastDate = now;
-            bRecorded = true;
-        }
+    if (HasDownloadInfo(key)) {
+        UpdateDownloadInfo([&](DownloadInfoMap& map) {
+            auto it = map.find(key);
+            if (it != map.end())
+                it->second.lastDate = now;
+        });
     }
-    if (bRecorded)
-        SetDownloadInfoXML();
 
     const QString title = ReaderWindowTitle(book.ebFileName);
     if (lks::platform::FindWindowByTitle(title)) {
@@ -554,8 +556,7 @@ void CBookActions::OnCopyData()
         SBookFacts book;
         if (!m_host.GetBook(key, &book))
             continue;
-        const QString ipd =
-            IpdFilePath(contents, QStringLiteral("%1_%2").arg(book.ebFileNo).arg(book.stackNo));
+        const QString ipd = IpdFilePath(contents, MakeBookKey(book.ebFileNo, book.stackNo));
         if (!QFileInfo::exists(ipd))
             continue;
         const int progress = std::min(GetReadingProgress(ipd), 10);
@@ -611,13 +612,7 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
         return;
     }
 
-    auto forget = [&] {
-        {
-            std::lock_guard<std::mutex> lock(m_csInfo);
-            m_mapDownloadInfo.erase(key);
-        }
-        SetDownloadInfoXML();
-    };
+    auto forget = [&] { UpdateDownloadInfo([&](DownloadInfoMap& map) { map.erase(key); }); };
     // The request's own reply decides; a failed request deletes nothing.
     auto request = [&]() -> bool {
         const QString base = Query(QStringLiteral("PCVIEWER_0024"));

@@ -98,6 +98,10 @@ private:
     // A download cancelled at exit: no error, the tile back to what download.xml says.
     void EndCancelled(const QString& key);
     void FetchReadingData(const SBookFacts& book);
+    // Changes m_mapDownloadInfo and writes download.xml as one step: a reload of the file never
+    // falls between the change and its write.
+    template <class Fn>
+    bool UpdateDownloadInfo(Fn fn);
     QString Query(const QString& code) const;
 
     CLibraryHost& m_host;
@@ -106,7 +110,8 @@ private:
     QString m_strProgramDir;
 
     mutable std::mutex m_csInfo;  // m_mapDownloadInfo
-    std::mutex m_csInfoWrite;     // one download.xml writer at a time
+    // download.xml: one writer at a time, and no reload while a change is on its way to the file.
+    std::mutex m_csInfoWrite;
     DownloadInfoMap m_mapDownloadInfo;
     mutable std::mutex m_csErrors;
     std::map<QString, QString> m_mapDownloadError;

@@ -14,6 +14,7 @@ public:
     explicit CMainDlgBookshelfHost(COrvexBooksReaderDlg* pDlg) : m_pDlg(pDlg) {}
 
     LibraryMap& Library() override;
+    std::unique_lock<std::recursive_mutex> LockLibrary() override;
     int ShownListIndex() const override;
     int LibraryKind() const override;
     DownloadInfoMap ReadDownloadInfo() override;

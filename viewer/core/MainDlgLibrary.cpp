@@ -58,6 +58,11 @@ LibraryMap& CMainDlgBookshelfHost::Library()
     return app ? app->m_mapLibrary : empty;
 }
 
+std::unique_lock<std::recursive_mutex> CMainDlgBookshelfHost::LockLibrary()
+{
+    return ::LockLibrary();
+}
+
 int CMainDlgBookshelfHost::ShownListIndex() const
 {
     return m_pDlg->GetCurSelLibrary();
@@ -332,12 +337,6 @@ void COrvexBooksReaderDlg::RestoreLibrarySelection()
     ShowMainWindowFirstTime();
     OnRefreshLibrary(true);
     m_bUseRestoreLibrary = false;
-}
-
-void COrvexBooksReaderDlg::CreateTileWindows()
-{
-    if (CThumbnailView* view = ThumbnailView())
-        view->CreateTiles();
 }
 
 void COrvexBooksReaderDlg::OnLibraryReady()

@@ -124,7 +124,6 @@ public:
     void OnOpenSelectedBook();
     void ShowDownloadResult(const std::map<QString, QString>& errors);
     void RemoveSelectedFromShelf(const QString& key);
-    void CreateTileWindows();
     // The sign-in is done and the library is ready: the pager takes its place.
     void OnLibraryReady();
     // The reader closed a book: reading progress again.

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <mutex>
 #include <vector>
 
 #include "viewer/core/ContentInfo.h"
@@ -26,6 +27,9 @@ public:
 
     // The application's book lists (0 all, 1 downloaded, 2 not downloaded, 3+ shelves).
     virtual LibraryMap& Library() = 0;
+    // The lock the worker threads take to change those lists; held while the view reads or
+    // rebuilds them (none by default).
+    virtual std::unique_lock<std::recursive_mutex> LockLibrary() { return {}; }
     // The list the left pane shows (or the one a refresh remembered).
     virtual int ShownListIndex() const { return 0; }
     // The left pane's kind of list: 0 whole library, 1 a download list, 2 a shelf.

@@ -58,6 +58,7 @@ void CThumbnailView::DestroyTiles()
 {
     for (int i = 0; i < m_nTileCount; ++i) m_pTiles[i].DestroyWindow();
     if (m_pHost) {
+        const auto lock = m_pHost->LockLibrary();
         for (auto& [n, list] : m_pHost->Library())
             for (auto& [k, book] : list) book.pTile = nullptr;
     }
@@ -86,6 +87,9 @@ void CThumbnailView::RecalButtonPos(bool bKeepRowMap)
 {
     if (!m_bReady || !m_pHost)
         return;
+    // Download and sign-in workers change the lists: the whole pass holds their lock (the
+    // pager, keys and pane buttons call this directly).
+    const auto lock = m_pHost->LockLibrary();
     LibraryMap& lib = m_pHost->Library();
     ContentMap& all = lib[0];
 
