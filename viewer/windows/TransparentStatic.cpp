@@ -47,18 +47,11 @@ lks::kit::CSkinEdit* MakeLine(QWidget* parent, const WinRect& r, int id, COLORRE
     e->SetFont(bold, height);
     e->InnerEdit()->setReadOnly(true);
     e->InnerEdit()->setFocusPolicy(Qt::NoFocus);
-    e->InnerEdit()->setFrame(false);
-    // The whole line for the text: a 15-px face needs all 18 px of it.
+    // The whole line for the text: a 15-px face needs all 18 px of it. (The kit already sizes
+    // the font by its cell height and puts the text cell on the top row.)
     e->m_nBorderWidth = 0;
     e->InnerEdit()->setContentsMargins(0, 0, 0, 0);
-    e->InnerEdit()->setTextMargins(0, 0, 0, 0);
     e->InnerEdit()->setGeometry(0, 0, r.Width(), r.Height());
-    // A font height names the character cell (ascent + descent), not the em size.
-    QFont f = e->InnerEdit()->font();
-    const int cell = QFontMetrics(f).height();
-    if (cell > height)
-        f.setPixelSize(std::max(8, f.pixelSize() * height / cell));
-    e->InnerEdit()->setFont(f);
     // The lines only show text: presses belong to the tile.
     e->setAttribute(Qt::WA_TransparentForMouseEvents);
     e->setFocusPolicy(Qt::NoFocus);
