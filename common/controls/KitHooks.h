@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QMenu;
+
 namespace lks::kit {
 
 class CKitHooks {
@@ -40,6 +42,10 @@ public:
     // Hover buttons: the left pane's refresh command, the right pane's key translation.
     virtual void LeftPaneRefresh() {}
     virtual void RightPaneEnterKey() {}
+
+    // Fills `into` with menu resource `id` (the theme menus use 132); false when there is none.
+    // Command actions carry their command id as data (int).
+    virtual bool LoadMenuResource(int id, QMenu* into) { return false; }
 };
 
 // The installed hooks (never null). The kit does not own them.

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -18,18 +19,13 @@
 #include "common/controls/ThemeCheck.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeEdit.h"
+#include "common/controls/ThemeMenu.h"
 #include "common/controls/ThemeProgress.h"
 #include "common/controls/ThemeStatic.h"
 
 namespace lks::kit {
 
 namespace {
-
-std::map<int, CThemeDialog::Factory>& Factories()
-{
-    static std::map<int, CThemeDialog::Factory> f;
-    return f;
-}
 
 std::array<int, 4>* AnchorsOf(QWidget* w)
 {
@@ -44,6 +40,8 @@ std::array<int, 4>* AnchorsOf(QWidget* w)
     if (auto* c = qobject_cast<CThemeProgress*>(w))
         return &c->m_nAnchor;
     if (auto* c = qobject_cast<CThemePicture*>(w))
+        return &c->m_nAnchor;
+    if (auto* c = qobject_cast<CThemeMenu*>(w))
         return &c->m_nAnchor;
     if (auto* c = qobject_cast<CThemeDialog*>(w))
         return &c->m_nAnchor;
@@ -63,6 +61,8 @@ void SetNameOf(QWidget* w, const QString& name)
     else if (auto* c = qobject_cast<CThemeProgress*>(w))
         c->SetCtrlName(name);
     else if (auto* c = qobject_cast<CThemePicture*>(w))
+        c->SetCtrlName(name);
+    else if (auto* c = qobject_cast<CThemeMenu*>(w))
         c->SetCtrlName(name);
     w->setObjectName(name);
 }
@@ -296,21 +296,8 @@ QWidget* CThemeDialog::CreateThemeControl(int id, const QString& name, int* type
             break;
         case THEME_NONE:
             return nullptr;
-        default: {
-            const auto f = Factories().find(kind);
-            if (f == Factories().end())
-                return nullptr;  // that kind is not linked in: the template stays
-            const bool keep = kind == THEME_COMBO || kind == THEME_SLIDER;
-            ST_TEMPLATE_CTRL t;
-            const int count = int(m_lists[kind].size());
-            const QString nm = name.isEmpty() ? DefaultCtrlName(kind, count) : name;
-            if (!TakeTemplate(id, &t, keep))
-                return nullptr;
-            made = f->second(this, t, ThemeCtrlStyle(kind, t.style), nm);
-            if (made)
-                Track(made, kind, nm);
-            break;
-        }
+        default:
+            return nullptr;
     }
     if (made && type)
         *type = kind;
@@ -345,23 +332,22 @@ LKS_MAKE_CREATOR(CreatePictureCtrl, THEME_PICTURE, CThemePicture, true, SetText)
 
 QWidget* CThemeDialog::CreateMenuCtrl(const QString& name)
 {
-    const auto f = Factories().find(THEME_MENU);
-    if (f == Factories().end())
-        return nullptr;
     const QString nm =
         name.isEmpty() ? DefaultCtrlName(THEME_MENU, int(m_lists[THEME_MENU].size())) : name;
-    ST_TEMPLATE_CTRL t;
-    t.id = -1;
-    t.rect = {0, 0, 10, 10};
-    QWidget* made = f->second(this, t, ThemeCtrlStyle(THEME_MENU, 0), nm);
-    if (made)
-        Track(made, THEME_MENU, nm);
-    return made;
+    auto* menu = new CThemeMenu(this);
+    menu->Create(ThemeCtrlStyle(THEME_MENU, 0), {0, 0, 10, 10}, this, -1);
+    // The menu's commands reach this dialog's owner as they would through WM_COMMAND.
+    return Finish(THEME_MENU, menu, nm);
 }
 
-void CThemeDialog::RegisterFactory(int type, Factory maker)
+QWidget* CThemeDialog::CreateThemeMenu(int index, const QString& name)
 {
-    Factories()[type] = std::move(maker);
+    auto* menu = static_cast<CThemeMenu*>(CreateMenuCtrl(name));
+    QMenu source;
+    if (KitHooks().LoadMenuResource(IDR_THEME_MENU, &source))
+        menu->Attach(&source);
+    menu->SetSubMenuIndex(index);
+    return menu;
 }
 
 const std::vector<QPointer<QWidget>>& CThemeDialog::Controls(int type) const

@@ -116,30 +116,6 @@ TEST(ThemeDialog, UnknownClassAndMissingIdGiveNullAndLeaveTheTemplate)
     EXPECT_EQ(type, THEME_NONE);
 }
 
-TEST(ThemeDialog, ComboTemplateStaysHiddenBehindItsThemeControl)
-{
-    QStringList copied;
-    CThemeDialog::RegisterFactory(
-        THEME_COMBO,
-        [&copied](CThemeDialog* dlg, const ST_TEMPLATE_CTRL& t, quint32, const QString&) {
-            copied = t.items;
-            auto* w = new QWidget(dlg);
-            w->setGeometry(ToQRect(t.rect));
-            return w;
-        });
-    CThemeDialog dlg(131);
-    dlg.BuildFromTemplate(SampleTemplate());
-    QWidget* tmpl = FindChildById(&dlg, 1006);
-    int type = 0;
-    QWidget* combo = dlg.CreateThemeControl(1006, {}, &type);
-    ASSERT_NE(combo, nullptr);
-    EXPECT_EQ(type, THEME_COMBO);
-    EXPECT_EQ(FindChildById(&dlg, 1006), tmpl);
-    EXPECT_FALSE(tmpl->isVisibleTo(&dlg));
-    EXPECT_EQ(copied, QStringList({"하나", "둘", "셋"}));
-    EXPECT_EQ(combo->objectName(), "Combo0");
-}
-
 TEST(ThemeDialog, BorderHitTestAndCursors)
 {
     struct Case {
