@@ -46,6 +46,10 @@ public:
     // Fills `into` with menu resource `id` (the theme menus use 132); false when there is none.
     // Command actions carry their command id as data (int).
     virtual bool LoadMenuResource(int id, QMenu* into) { return false; }
+
+    // The list pane's status column: the state of the book with this key (0 waiting,
+    // 1 downloading, 2 downloaded, -1 no such book). Asked on the GUI thread.
+    virtual int BookDownloadState(const QString& key) const { return -1; }
 };
 
 // The installed hooks (never null). The kit does not own them.

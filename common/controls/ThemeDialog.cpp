@@ -19,6 +19,7 @@
 #include "common/controls/ThemeCheck.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeEdit.h"
+#include "common/controls/ThemeListCtrl.h"
 #include "common/controls/ThemeMenu.h"
 #include "common/controls/ThemeProgress.h"
 #include "common/controls/ThemeStatic.h"
@@ -43,6 +44,8 @@ std::array<int, 4>* AnchorsOf(QWidget* w)
         return &c->m_nAnchor;
     if (auto* c = qobject_cast<CThemeMenu*>(w))
         return &c->m_nAnchor;
+    if (auto* c = qobject_cast<CThemeListCtrl*>(w))
+        return &c->m_nAnchor;
     if (auto* c = qobject_cast<CThemeDialog*>(w))
         return &c->m_nAnchor;
     return nullptr;
@@ -63,6 +66,8 @@ void SetNameOf(QWidget* w, const QString& name)
     else if (auto* c = qobject_cast<CThemePicture*>(w))
         c->SetCtrlName(name);
     else if (auto* c = qobject_cast<CThemeMenu*>(w))
+        c->SetCtrlName(name);
+    else if (auto* c = qobject_cast<CThemeListCtrl*>(w))
         c->SetCtrlName(name);
     w->setObjectName(name);
 }
@@ -294,6 +299,9 @@ QWidget* CThemeDialog::CreateThemeControl(int id, const QString& name, int* type
         case THEME_PICTURE:
             made = CreatePictureCtrl(id, name);
             break;
+        case THEME_LISTCTRL:
+            made = CreateListCtrl(id, name);
+            break;
         case THEME_NONE:
             return nullptr;
         default:
@@ -327,6 +335,7 @@ LKS_MAKE_CREATOR(CreateRadioCtrl, THEME_RADIO, CThemeRadio, true, SetText)
 LKS_MAKE_CREATOR(CreateEditCtrl, THEME_EDIT, CThemeEdit, false, SetText)
 LKS_MAKE_CREATOR(CreateProgressCtrl, THEME_PROGRESS, CThemeProgress, false, setWindowTitle)
 LKS_MAKE_CREATOR(CreatePictureCtrl, THEME_PICTURE, CThemePicture, true, SetText)
+LKS_MAKE_CREATOR(CreateListCtrl, THEME_LISTCTRL, CThemeListCtrl, false, setWindowTitle)
 
 #undef LKS_MAKE_CREATOR
 

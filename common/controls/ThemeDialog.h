@@ -58,6 +58,7 @@ public:
     QWidget* CreateEditCtrl(int id, const QString& name);
     QWidget* CreateProgressCtrl(int id, const QString& name);
     QWidget* CreatePictureCtrl(int id, const QString& name);
+    QWidget* CreateListCtrl(int id, const QString& name);
     // A theme menu needs no template control: hidden, at (0, 0, 10, 10), id -1.
     QWidget* CreateMenuCtrl(const QString& name);
     // A theme menu showing sub-menu `index` of menu 132 (from the program's menus, KitHooks).
