@@ -19,6 +19,7 @@
 #include "common/controls/ThemeCheck.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeEdit.h"
+#include "common/controls/ThemeListBox.h"
 #include "common/controls/ThemeListCtrl.h"
 #include "common/controls/ThemeMenu.h"
 #include "common/controls/ThemeProgress.h"
@@ -44,6 +45,10 @@ std::array<int, 4>* AnchorsOf(QWidget* w)
         return &c->m_nAnchor;
     if (auto* c = qobject_cast<CThemeMenu*>(w))
         return &c->m_nAnchor;
+    if (auto* c = qobject_cast<CThemeCombo*>(w))
+        return &c->m_nAnchor;
+    if (auto* c = qobject_cast<CThemeListBox*>(w))
+        return &c->m_nAnchor;
     if (auto* c = qobject_cast<CThemeListCtrl*>(w))
         return &c->m_nAnchor;
     if (auto* c = qobject_cast<CThemeDialog*>(w))
@@ -66,6 +71,10 @@ void SetNameOf(QWidget* w, const QString& name)
     else if (auto* c = qobject_cast<CThemePicture*>(w))
         c->SetCtrlName(name);
     else if (auto* c = qobject_cast<CThemeMenu*>(w))
+        c->SetCtrlName(name);
+    else if (auto* c = qobject_cast<CThemeCombo*>(w))
+        c->SetCtrlName(name);
+    else if (auto* c = qobject_cast<CThemeListBox*>(w))
         c->SetCtrlName(name);
     else if (auto* c = qobject_cast<CThemeListCtrl*>(w))
         c->SetCtrlName(name);
@@ -302,6 +311,12 @@ QWidget* CThemeDialog::CreateThemeControl(int id, const QString& name, int* type
         case THEME_LISTCTRL:
             made = CreateListCtrl(id, name);
             break;
+        case THEME_LISTBOX:
+            made = CreateListBoxCtrl(id, name);
+            break;
+        case THEME_COMBO:
+            made = CreateComboCtrl(id, name);
+            break;
         case THEME_NONE:
             return nullptr;
         default:
@@ -336,8 +351,24 @@ LKS_MAKE_CREATOR(CreateEditCtrl, THEME_EDIT, CThemeEdit, false, SetText)
 LKS_MAKE_CREATOR(CreateProgressCtrl, THEME_PROGRESS, CThemeProgress, false, setWindowTitle)
 LKS_MAKE_CREATOR(CreatePictureCtrl, THEME_PICTURE, CThemePicture, true, SetText)
 LKS_MAKE_CREATOR(CreateListCtrl, THEME_LISTCTRL, CThemeListCtrl, false, setWindowTitle)
+LKS_MAKE_CREATOR(CreateListBoxCtrl, THEME_LISTBOX, CThemeListBox, false, setWindowTitle)
 
 #undef LKS_MAKE_CREATOR
+
+QWidget* CThemeDialog::CreateComboCtrl(int id, const QString& name)
+{
+    const QString nm =
+        name.isEmpty() ? DefaultCtrlName(THEME_COMBO, int(m_lists[THEME_COMBO].size())) : name;
+    ST_TEMPLATE_CTRL t;
+    if (!TakeTemplate(id, &t, true))
+        return nullptr;
+    auto* c = new CThemeCombo(this);
+    c->Create(ThemeCtrlStyle(THEME_COMBO, t.style), t.rect, this, id);
+    c->SetText(t.caption);
+    for (const QString& item : t.items)
+        c->AddString(item);
+    return Finish(THEME_COMBO, c, nm);
+}
 
 QWidget* CThemeDialog::CreateMenuCtrl(const QString& name)
 {

@@ -59,6 +59,9 @@ public:
     QWidget* CreateProgressCtrl(int id, const QString& name);
     QWidget* CreatePictureCtrl(int id, const QString& name);
     QWidget* CreateListCtrl(int id, const QString& name);
+    QWidget* CreateListBoxCtrl(int id, const QString& name);
+    // The template combo stays hidden; its caption and items are copied.
+    QWidget* CreateComboCtrl(int id, const QString& name);
     // A theme menu needs no template control: hidden, at (0, 0, 10, 10), id -1.
     QWidget* CreateMenuCtrl(const QString& name);
     // A theme menu showing sub-menu `index` of menu 132 (from the program's menus, KitHooks).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -179,6 +180,10 @@ TEST(ThemeListCtrl, KeyboardMovesTheSelectionAndKeepsEnter)
     list->setGeometry(0, 0, 300, 20 + 5 * 17);  // five rows a page
     list->InsertColumn(0, "n", LVCFMT_LEFT, 100);
     for (int r = 0; r < 20; ++r) list->InsertItem(r, QString::number(r));
+    auto* ok = new QPushButton("OK", &dlg);
+    ok->setGeometry(200, 150, 50, 20);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
     QSignalSpy accepted(&dlg, &QDialog::accepted);
     QSignalSpy rejected(&dlg, &QDialog::rejected);
     dlg.show();
