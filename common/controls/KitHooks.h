@@ -50,6 +50,14 @@ public:
     // The list pane's status column: the state of the book with this key (0 waiting,
     // 1 downloading, 2 downloaded, -1 no such book). Asked on the GUI thread.
     virtual int BookDownloadState(const QString& key) const { return -1; }
+
+    // The left pane's lists: book counts behind their rows and what the shelf list may do.
+    virtual int BookListCount(int list) const { return 0; }  // 0 all books, 3 + n shelf n
+    virtual int DownloadedBookCount() const { return 0; }
+    virtual int CurrentListKind() const { return 0; }  // 2 while a shelf is shown
+    virtual bool ShelfRenaming() const { return false; }
+    // A wheel turn over the library or download list scrolls the bookshelf view.
+    virtual void BookshelfWheel(int delta) {}
 };
 
 // The installed hooks (never null). The kit does not own them.
