@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "common/text/Xml.h"
+#include "engines/epub/EpubMarkup.h"
 #include "engines/epub/EpubPackage.h"
 
 namespace lks::epub {
@@ -163,14 +164,8 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
 {
     const double base = settings.dBasePx;
     const double width = settings.sizePage.width();
-    QString html = lks::text::DecodeXmlBytes(xhtml);
+    QString html = StripPrologue(DecodeChapterBytes(xhtml));
 
-    static const QRegularExpression xmlDecl(R"(<\?xml[^>]*\?>)");
-    static const QRegularExpression doctype(R"(<!DOCTYPE[^>]*>)",
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression script(
-        R"(<script\b[^>]*/>|<script\b.*?</script\s*>)",
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression link(R"(<link\b[^>]*>)",
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression attr(R"re(([A-Za-z:-]+)\s*=\s*("[^"]*"|'[^']*'))re");
@@ -187,10 +182,6 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression headOpen(R"(<head\b[^>]*>)",
                                              QRegularExpression::CaseInsensitiveOption);
-
-    html.remove(xmlDecl);
-    html.remove(doctype);
-    html.remove(script);  // nothing from the book is ever run
 
     // Style sheets of the book, read from the zip only.
     QString sheets;
@@ -231,6 +222,15 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
             sheets += readSheet(path) + '\n';
     }
     html.remove(link);
+
+    // Hidden elements, ids that QTextDocument would lose, bounds; scripts go here too (nothing
+    // from the book is ever run).
+    HiddenRules hidden;
+    CollectHiddenRules(sheets, &hidden);
+    auto inlineSheets = style.globalMatch(html);
+    while (inlineSheets.hasNext())
+        CollectHiddenRules(inlineSheets.next().captured(2), &hidden);
+    html = RewriteChapterMarkup(html, hidden);
 
     // Inline <style> and style="" keep their place but get converted lengths.
     QString converted;

@@ -162,8 +162,11 @@ QByteArray CEpubPackage::Read(const QString& zipPath) const
             break;
         done += n;
     }
+    // libzip compares the CRC only when a read reaches the end of the entry: ask once more.
+    char probe;
+    const bool atEnd = done == zip_int64_t(st.size) && zip_fread(file, &probe, 1) == 0;
     zip_fclose(file);
-    if (done != zip_int64_t(st.size))
+    if (!atEnd)
         return {};  // damaged entry (bad CRC or truncated data)
     return data;
 }
@@ -312,7 +315,7 @@ void CEpubPackage::ParseNav(const QString& navPath)
                     inToc = true;
                     navDepth = 1;
                 }
-            } else if (inToc && name == u"ol") {
+            } else if (inToc && (name == u"ol" || name == u"ul")) {
                 ++olDepth;
             } else if (inToc && (name == u"a" || name == u"span") && olDepth > 0) {
                 const QString href = xml.attributes().value("href").toString();
@@ -321,7 +324,7 @@ void CEpubPackage::ParseNav(const QString& navPath)
                     AddTocEntry(title, navPath, href, olDepth - 1);
             }
         } else if (token == QXmlStreamReader::EndElement && inToc) {
-            if (xml.name() == u"ol") {
+            if (xml.name() == u"ol" || xml.name() == u"ul") {
                 --olDepth;
             } else if (xml.name() == u"nav" && --navDepth == 0) {
                 tocDone = true;

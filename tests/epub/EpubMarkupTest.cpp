@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTextDocument>
+#include <thread>
+
+#include "EpubTestSupport.h"
+#include "engines/epub/EpubChapter.h"
+#include "engines/epub/EpubMarkup.h"
+#include "engines/epub/EpubPackage.h"
+
+using namespace lks::epub;
+using lks::epub::testbook::SmallBookEntries;
+
+namespace {
+
+QByteArray Chapter(const QString& body, const QString& head = QString())
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title>") +
+            head + QStringLiteral("</head><body>") + body + QStringLiteral("</body></html>"))
+        .toUtf8();
+}
+
+const QByteArray kNav = R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops"><body>
+<nav epub:type="toc"><ul><li><a href="c1.xhtml">One</a><ul><li><a href="c1.xhtml#sec">Sec</a></li>
+</ul></li></ul></nav></body></html>)";
+
+// Where the text that follows a marker starts in the laid-out chapter.
+int OffsetOf(const ChapterInfo& info, const QString& text)
+{
+    return int(info.strText.indexOf(text));
+}
+
+}  // namespace
+
+// Ids on elements that hold no text themselves (the first child is another block) are where
+// most books put their contents and footnote targets.
+TEST(EpubMarkup, IdsOnEveryKindOfElementBecomeAnchorsAtTheirFirstText)
+{
+    QString filler;
+    for (int i = 0; i < 40; ++i)
+        filler += QStringLiteral("<p>Filler paragraph %1 with enough words to fill a line or two "
+                                 "of the small test page.</p>")
+                      .arg(i);
+    const QString body =
+        filler + "<section id=\"sec\"><h2>SECTION-HEAD</h2><p>x</p></section>" + filler +
+        "<aside id=\"fn1\" epub:type=\"footnote\"><p>ASIDE-NOTE</p></aside>" + filler +
+        "<div id=\"outer\"><div><p>DIV-TEXT</p></div></div>" + filler +
+        "<table><tr id=\"row\"><td>ROW-CELL</td></tr></table>" + filler +
+        "<p>in <span id=\"deep\">DEEP-SPAN</span></p>";
+    epubtest::Books books;
+    const QString path = books.Write("ids.epub", SmallBookEntries({Chapter(body)}, kNav));
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(path), OpenResult::Ok);
+    LayoutSettings settings{"NanumGothic", 18, QSizeF(400, 300)};
+    const ChapterInfo info = LayoutChapter(package, 0, settings);
+    ASSERT_GT(info.nPages, 5);
+
+    const struct {
+        const char* id;
+        const char* text;
+    } cases[] = {{"sec", "SECTION-HEAD"}, {"fn1", "ASIDE-NOTE"}, {"outer", "DIV-TEXT"},
+                 {"row", "ROW-CELL"},     {"deep", "DEEP-SPAN"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(info.mapAnchors.contains(c.id)) << c.id;
+        const int at = info.mapAnchors.value(c.id);
+        const int text = OffsetOf(info, c.text);
+        ASSERT_GE(text, 0) << c.text;
+        EXPECT_EQ(PageForOffset(info.arrPageStarts, at), PageForOffset(info.arrPageStarts, text))
+            << c.id;
+        EXPECT_GT(PageForOffset(info.arrPageStarts, at), 0) << c.id;
+    }
+    // The contents written with <ul> are read like <ol>, with their depth.
+    ASSERT_EQ(package->Toc().size(), 2);
+    EXPECT_EQ(package->Toc()[1].strFragment, "sec");
+    EXPECT_EQ(package->Toc()[1].nDepth, 1);
+}
+
+TEST(EpubMarkup, HiddenContentIsNotShown)
+{
+    const QString css = ".hide { display: none } aside.fn{display:none;color:red} #gone{display:none}";
+    HiddenRules rules;
+    CollectHiddenRules(css, &rules);
+    const QString html =
+        "<body><p>A</p><p hidden=\"\">H1</p><p style=\"color:red; display : none\">H2</p>"
+        "<div class=\"x hide\"><p>H3<b>H3b</b></p></div><aside class=\"fn\">H4</aside>"
+        "<p id=\"gone\">H5</p><aside>B</aside><p><img hidden src=\"a.png\"/>C</p></body>";
+    QTextDocument doc;
+    doc.setHtml(RewriteChapterMarkup(html, rules));
+    EXPECT_EQ(doc.toPlainText().simplified().remove(' '), "ABC");
+}
+
+TEST(EpubMarkup, PrologueWithInternalSubsetAndUtf16ChaptersDecode)
+{
+    const QString xhtml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML "
+        "1.1//EN\" \"x.dtd\" [\n  <!ENTITY author \"Kim > Lee\">\n  <!ENTITY co 'Hanbit'>\n]>\n"
+        "<html><body><p>&author; &amp; &co; 한글</p></body></html>";
+    const QString stripped = StripPrologue(xhtml);
+    EXPECT_FALSE(stripped.contains("]>"));
+    EXPECT_FALSE(stripped.contains("DOCTYPE"));
+    EXPECT_TRUE(stripped.contains("<p>Kim > Lee &amp; Hanbit 한글</p>")) << stripped.toStdString();
+
+    for (auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(xhtml);
+        EXPECT_EQ(DecodeChapterBytes(bytes), xhtml);
+        QStringEncoder bare(encoding);  // no byte-order mark: known by the "<" and its zero byte
+        EXPECT_EQ(DecodeChapterBytes(bare.encode(xhtml)), xhtml);
+    }
+    EXPECT_EQ(DecodeChapterBytes(xhtml.toUtf8()), xhtml);
+}
+
+// Nested tables 50 deep used to keep the layout busy forever; past the bound the chapter is
+// shown with its text and without the inner tables' markup.
+TEST(EpubMarkup, DeepNestingIsSimplifiedAndKeepsItsText)
+{
+    QString html = "<body>";
+    for (int i = 0; i < 50; ++i)
+        html += "<table><tr><td>";
+    html += "INNERMOST";
+    for (int i = 0; i < 50; ++i)
+        html += "</td></tr></table>";
+    html += "<p>AFTER</p></body>";
+    MarkupStats stats;
+    const QString out = RewriteChapterMarkup(html, {}, &stats);
+    EXPECT_TRUE(stats.bSimplified);
+    EXPECT_EQ(out.count("<table"), kMaxTableNesting);
+    QTextDocument doc;
+    doc.setHtml(out);
+    doc.setPageSize(QSizeF(400, 300));
+    EXPECT_GE(doc.pageCount(), 1);
+    EXPECT_TRUE(doc.toPlainText().contains("INNERMOST"));
+    EXPECT_TRUE(doc.toPlainText().contains("AFTER"));
+
+    // Unclosed style and script end at the next tag instead of swallowing the chapter.
+    const QString open = RewriteChapterMarkup(
+        "<body><style>p{color:red}<p>KEPT</p><script>var x = 1;<p>ALSO</p></body>", {});
+    EXPECT_TRUE(open.contains("<p>KEPT</p>"));
+    EXPECT_TRUE(open.contains("<p>ALSO</p>"));
+    EXPECT_FALSE(open.contains("var x"));
+}
+
+// An entry whose bytes no longer match their CRC is refused rather than shown changed.
+TEST(EpubMarkup, EntryWithWrongCrcIsRefused)
+{
+    epubtest::Books books;
+    const QByteArray chapter = Chapter("<p>ORIGINAL-TEXT</p>");
+    const QString path = books.Dir() + "/crc.epub";
+    ASSERT_TRUE(lks::epub::testbook::WriteZip(path, SmallBookEntries({chapter}, kNav), true));
+    {
+        CEpubPackage intact;
+        ASSERT_EQ(intact.Open(path), OpenResult::Ok);
+        EXPECT_EQ(intact.Read("OEBPS/c1.xhtml"), chapter);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("ORIGINAL-TEXT");
+    ASSERT_GT(at, 0);
+    bytes[at] = 'X';
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    CEpubPackage changed;
+    ASSERT_EQ(changed.Open(path), OpenResult::Ok);
+    EXPECT_TRUE(changed.Read("OEBPS/c1.xhtml").isEmpty());
+}
