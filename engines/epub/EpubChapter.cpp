@@ -1,6 +1,8 @@
 #include "engines/epub/EpubChapter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImageReader>
 #include <QFont>
 #include <QImage>
 #include <QRegularExpression>
@@ -112,6 +114,105 @@ const char* kDefaultCss =
     "h6{font-size:0.67em;margin-top:2.33em;margin-bottom:2.33em;font-weight:bold}"
     "p{margin-top:1em;margin-bottom:1em}"
     "blockquote{margin-left:40px;margin-right:40px}";
+
+
+// Gives every picture a size in whole pixels that fits the page: text area width, and height
+// less room for the paragraph's margins and a line, so a picture never splits across pages.
+// QTextDocument resolves percent sizes differently on the GUI thread and elsewhere; explicit
+// sizes make every thread lay a chapter out the same.
+QString SizePictures(const QString& html, const QString& chapterPath, const CEpubPackage& package,
+                     const LayoutSettings& settings)
+{
+    static const QRegularExpression img(R"(<img\b[^>]*>)", QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression attr(
+        R"re(\s([A-Za-z:-]+)\s*=\s*("[^"]*"|'[^']*'|[^\s"'>/]+))re");
+    static const QRegularExpression cssSize(R"((?:^|;)\s*(width|height)\s*:\s*([-\d.]+)\s*(px|%)?)",
+                                            QRegularExpression::CaseInsensitiveOption);
+    const double pageW = settings.sizePage.width();
+    const double pageH = settings.sizePage.height();
+    if (pageW <= 0 || pageH <= 0)
+        return html;
+    const double maxH = qMax(pageH * 0.5, pageH - 2.5 * settings.dBasePx);
+
+    QString out;
+    int last = 0;
+    auto it = img.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString tag = m.captured(0);
+        QString src, style, rest;
+        double w = -1, h = -1;
+        auto length = [&](const QString& value, bool horizontal) {
+            const QString v = value.trimmed();
+            bool ok = false;
+            if (v.endsWith('%')) {
+                const double pct = v.chopped(1).toDouble(&ok);
+                return ok ? pct / 100.0 * (horizontal ? pageW : pageH) : -1.0;
+            }
+            const double px = QString(v).remove("px").toDouble(&ok);
+            return ok && px > 0 ? px : -1.0;
+        };
+        auto attrs = attr.globalMatch(tag);
+        while (attrs.hasNext()) {
+            const auto a = attrs.next();
+            const QString name = a.captured(1).toLower();
+            QString value = a.captured(2);
+            if (value.startsWith('"') || value.startsWith('\''))
+                value = value.mid(1, value.size() - 2);
+            if (name == "src")
+                src = value;
+            else if (name == "width")
+                w = length(value, true);
+            else if (name == "height")
+                h = length(value, false);
+            else if (name == "style")
+                style = value;
+            else
+                rest += a.captured(0);
+        }
+        auto sizes = cssSize.globalMatch(style);
+        while (sizes.hasNext()) {
+            const auto c = sizes.next();
+            const double v = length(c.captured(2) + c.captured(3), c.captured(1) == "width");
+            if (v > 0)
+                (c.captured(1).toLower() == "width" ? w : h) = v;
+        }
+        QSize natural;
+        const QString path = CEpubPackage::ResolveHref(chapterPath, src);
+        if (!path.isEmpty()) {
+            QByteArray bytes = package.Read(path);
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer);
+            natural = reader.size();
+        }
+        if (!natural.isValid() || natural.isEmpty()) {
+            out += QStringView(html).mid(last, m.capturedEnd() - last);
+            last = m.capturedEnd();
+            continue;
+        }
+        const double ratio = double(natural.height()) / natural.width();
+        if (w <= 0 && h <= 0) {
+            w = natural.width();
+            h = natural.height();
+        } else if (w <= 0) {
+            w = h / ratio;
+        } else if (h <= 0) {
+            h = w * ratio;
+        }
+        const double scale = qMin(1.0, qMin(pageW / w, maxH / h));
+        const int pw = qMax(1, int(std::floor(w * scale)));
+        const int ph = qMax(1, int(std::floor(h * scale)));
+        out += QStringView(html).mid(last, m.capturedStart() - last);
+        out += QStringLiteral("<img src=\"") + src + QStringLiteral("\" width=\"") +
+               QString::number(pw) + QStringLiteral("\" height=\"") + QString::number(ph) + '"' +
+               rest + QStringLiteral("/>");
+        last = m.capturedEnd();
+    }
+    if (last == 0)
+        return html;
+    out += QStringView(html).mid(last);
+    return out;
+}
 
 }  // namespace
 
@@ -261,6 +362,7 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     html.swap(converted);
 
     html.replace(svgImage, R"(<img src="\1"/>)");
+    html = SizePictures(html, chapterPath, package, settings);
 
     const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
                          "\n" + ConvertCss(sheets, base, width) + "</style>";

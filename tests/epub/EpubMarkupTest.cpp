@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QStringEncoder>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <thread>
 
 #include "EpubTestSupport.h"
@@ -168,4 +171,52 @@ TEST(EpubMarkup, EntryWithWrongCrcIsRefused)
     CEpubPackage changed;
     ASSERT_EQ(changed.Open(path), OpenResult::Ok);
     EXPECT_TRUE(changed.Read("OEBPS/c1.xhtml").isEmpty());
+}
+
+// A picture sized by percent used to get one line on one thread and a page on another, which
+// moved every later page number; and a tall one could split across two pages.
+TEST(EpubMarkup, PicturesLayOutTheSameOnEveryThreadAndFitOnOnePage)
+{
+    QString body;
+    for (int i = 0; i < 12; ++i)
+        body += QStringLiteral("<p>Paragraph %1 before the figures, long enough to wrap over two "
+                               "lines of the page.</p>")
+                    .arg(i);
+    body += "<p><img src=\"wide.png\" width=\"100%\"/></p>"
+            "<div><img src=\"tall.png\" style=\"width:100%\"/></div>"
+            "<p>Closing words.<br/></p>";
+    auto entries = SmallBookEntries({Chapter(body)}, kNav);
+    entries.append({"OEBPS/wide.png", lks::epub::testbook::PngImage(800, 400)});
+    entries.append({"OEBPS/tall.png", lks::epub::testbook::PngImage(300, 2000)});
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("pictures.epub", entries)), OpenResult::Ok);
+    LayoutSettings settings{"NanumGothic", 18, QSizeF(400, 300)};
+
+    CChapterDocument gui(package, 0, settings);
+    const QVector<int> starts = gui.PageStarts();
+    QVector<int> onThreads[2];
+    std::thread a([&] { onThreads[0] = LayoutChapter(package, 0, settings).arrPageStarts; });
+    std::thread b([&] { onThreads[1] = LayoutChapter(package, 0, settings).arrPageStarts; });
+    a.join();
+    b.join();
+    EXPECT_EQ(onThreads[0], starts);
+    EXPECT_EQ(onThreads[1], starts);
+
+    // Every picture fits inside one page, and no page is left without text or picture.
+    auto* layout = gui.documentLayout();
+    for (QTextBlock block = gui.begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().isImageFormat())
+                continue;
+            const QTextLine line = block.layout()->lineForTextPosition(
+                it.fragment().position() - block.position());
+            const double top = rect.top() + line.y();
+            const double bottom = top + line.height();
+            EXPECT_EQ(int(top / 300), int((bottom - 1) / 300)) << "picture crosses a page end";
+            EXPECT_LE(line.height(), 300);
+        }
+    }
+    EXPECT_EQ(starts.size(), gui.pageCount()) << "no empty page after the trailing <br/>";
 }
