@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-pdf-dev libgl-dev libxkbcommon-dev
+  qt6-base-dev qt6-pdf-dev libgl-dev libxkbcommon-dev libqt6svg6
   libcurl4-openssl-dev libtinyxml-dev libzip-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-nanum xvfb xauth x11-apps xdotool imagemagick curl mupdf-tools

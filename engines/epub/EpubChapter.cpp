@@ -116,6 +116,50 @@ const char* kDefaultCss =
     "blockquote{margin-left:40px;margin-right:40px}";
 
 
+// A picture's bytes: an entry of the book (relative to the chapter), or an inline picture the
+// chapter carries as a data address. Nothing from disk or the network.
+QByteArray PictureBytes(const CEpubPackage& package, const QString& chapterPath, const QString& src)
+{
+    if (src.startsWith(QLatin1String("data:image/"), Qt::CaseInsensitive)) {
+        const int comma = src.indexOf(',');
+        if (comma < 0 || !src.left(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive))
+            return {};
+        return QByteArray::fromBase64(src.mid(comma + 1).toLatin1());
+    }
+    const QString path = CEpubPackage::ResolveHref(chapterPath, src);
+    return path.isEmpty() ? QByteArray() : package.Read(path);
+}
+
+// Inline SVG drawings become pictures (QTextDocument knows no SVG markup); Qt's SVG image
+// plugin draws them.
+QString InlineSvgAsPictures(const QString& html)
+{
+    static const QRegularExpression svg(
+        R"(<svg\b[^>]*>.*?</svg\s*>)",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (!html.contains(QLatin1String("<svg"), Qt::CaseInsensitive))
+        return html;
+    QString out;
+    int last = 0;
+    auto it = svg.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        QString markup = m.captured(0);
+        const int open = markup.indexOf('>');
+        const QString start = markup.left(open);
+        if (!start.contains(QLatin1String("xmlns=")))
+            markup.insert(4, QStringLiteral(" xmlns=\"http://www.w3.org/2000/svg\""));
+        if (markup.contains(QLatin1String("xlink:")) && !start.contains(QLatin1String("xmlns:xlink")))
+            markup.insert(4, QStringLiteral(" xmlns:xlink=\"http://www.w3.org/1999/xlink\""));
+        out += QStringView(html).mid(last, m.capturedStart() - last);
+        out += QStringLiteral("<img src=\"data:image/svg+xml;base64,") +
+               QString::fromLatin1(markup.toUtf8().toBase64()) + QStringLiteral("\"/>");
+        last = m.capturedEnd();
+    }
+    out += QStringView(html).mid(last);
+    return out;
+}
+
 // Gives every picture a size in whole pixels that fits the page: text area width, and height
 // less room for the paragraph's margins and a line, so a picture never splits across pages.
 // QTextDocument resolves percent sizes differently on the GUI thread and elsewhere; explicit
@@ -178,9 +222,8 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
                 (c.captured(1).toLower() == "width" ? w : h) = v;
         }
         QSize natural;
-        const QString path = CEpubPackage::ResolveHref(chapterPath, src);
-        if (!path.isEmpty()) {
-            QByteArray bytes = package.Read(path);
+        QByteArray bytes = PictureBytes(package, chapterPath, src);
+        if (!bytes.isEmpty()) {
             QBuffer buffer(&bytes);
             QImageReader reader(&buffer);
             natural = reader.size();
@@ -362,6 +405,7 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     html.swap(converted);
 
     html.replace(svgImage, R"(<img src="\1"/>)");
+    html = InlineSvgAsPictures(html);
     html = SizePictures(html, chapterPath, package, settings);
 
     const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
@@ -388,7 +432,16 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     font.setPixelSize(qMax(6, qRound(settings.dBasePx)));
     setDefaultFont(font);
     setPageSize(settings.sizePage);
-    setHtml(PrepareChapterHtml(m_pPackage->Read(m_strPath), m_strPath, *m_pPackage, settings));
+    QByteArray source;
+    if (m_pPackage->SpineType(spineIndex).startsWith(QLatin1String("image/"))) {
+        // A picture in the reading order is a page of its own.
+        const QString name = m_strPath.mid(m_strPath.lastIndexOf('/') + 1).toHtmlEscaped();
+        source = "<html><head></head><body><div style=\"text-align:center\"><img src=\"" +
+                 QUrl::toPercentEncoding(name, "/") + "\"/></div></body></html>";
+    } else {
+        source = m_pPackage->Read(m_strPath);
+    }
+    setHtml(PrepareChapterHtml(source, m_strPath, *m_pPackage, settings));
     struct Run {
         int nPos, nLength;
         QTextCharFormat format;
@@ -499,11 +552,8 @@ QVariant CChapterDocument::loadResource(int type, const QUrl& name)
     // Only entries of this book; relative names are taken against the chapter.
     if (type != QTextDocument::ImageResource)
         return QVariant();
-    const QString path = CEpubPackage::ResolveHref(m_strPath, name.toString(QUrl::FullyEncoded));
-    if (path.isEmpty())
-        return QVariant();
     QImage image;
-    if (!image.loadFromData(m_pPackage->Read(path)))
+    if (!image.loadFromData(PictureBytes(*m_pPackage, m_strPath, name.toString(QUrl::FullyEncoded))))
         return QVariant();
     // Images never take more than a page: a taller one could not be split and would be cut.
     const QSize limit = m_sizePage.toSize();

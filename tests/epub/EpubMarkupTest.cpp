@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QUrl>
 #include <thread>
 
 #include "EpubTestSupport.h"
@@ -219,4 +220,74 @@ TEST(EpubMarkup, PicturesLayOutTheSameOnEveryThreadAndFitOnOnePage)
         }
     }
     EXPECT_EQ(starts.size(), gui.pageCount()) << "no empty page after the trailing <br/>";
+}
+
+namespace {
+
+// The first picture of a chapter, as the view would draw it.
+QImage FirstPicture(CChapterDocument& doc)
+{
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                return doc.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                    .value<QImage>();
+        }
+    }
+    return QImage();
+}
+
+bool HasInk(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128 && qAlpha(image.pixel(x, y)) > 128)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+// Pictures and drawings in the reading order are pages like any chapter.
+TEST(EpubMarkup, PictureAndSvgSpineItemsAreShown)
+{
+    const QByteArray svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect x="10" y="10" width="180" height="80" fill="black"/></svg>)";
+    auto entries = SmallBookEntries(
+        {Chapter("<div>" + QString::fromUtf8(svg).remove(" xmlns=\"http://www.w3.org/2000/svg\"") +
+                 "</div>"),
+         Chapter("<p><img src=\"pic.svg\" alt=\"x\"/></p>")},
+        kNav);
+    entries.append({"OEBPS/pic.svg", svg});
+    entries.append({"OEBPS/plate.png", lks::epub::testbook::PngImage(300, 200)});
+    entries.append({"OEBPS/odd.bin", QByteArray("not for reading systems")});
+    entries.append({"OEBPS/odd.xhtml", Chapter("<p>FALLBACK-PAGE</p>")});
+    QString opf = QString::fromUtf8(entries[2].data);
+    opf.replace("</manifest>",
+                "<item id=\"plate\" href=\"plate.png\" media-type=\"image/png\"/>"
+                "<item id=\"odd\" href=\"odd.bin\" media-type=\"application/x-odd\" "
+                "fallback=\"oddx\"/><item id=\"oddx\" href=\"odd.xhtml\" "
+                "media-type=\"application/xhtml+xml\"/><item id=\"svgimg\" href=\"pic.svg\" "
+                "media-type=\"image/svg+xml\"/></manifest>");
+    opf.replace("</spine>", "<itemref idref=\"plate\"/><itemref idref=\"odd\"/></spine>");
+    entries[2].data = opf.toUtf8();
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("svg.epub", entries)), OpenResult::Ok);
+    ASSERT_EQ(package->SpineCount(), 4);
+    LayoutSettings settings{"NanumGothic", 18, QSizeF(400, 300)};
+
+    for (int spine : {0, 1}) {  // inline drawing; drawing as <img>
+        CChapterDocument doc(package, spine, settings);
+        const QImage picture = FirstPicture(doc);
+        ASSERT_FALSE(picture.isNull()) << spine;
+        EXPECT_TRUE(HasInk(picture)) << spine;
+    }
+    CChapterDocument plate(package, 2, settings);
+    const QImage png = FirstPicture(plate);
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), QSize(300, 200));
+    CChapterDocument fallback(package, 3, settings);
+    EXPECT_TRUE(fallback.toRawText().contains("FALLBACK-PAGE"));
 }
