@@ -19,6 +19,7 @@
 #include "common/controls/ThemeCheck.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeEdit.h"
+#include "common/controls/ThemeSlider.h"
 #include "common/controls/ThemeListBox.h"
 #include "common/controls/ThemeListCtrl.h"
 #include "common/controls/ThemeMenu.h"
@@ -44,6 +45,8 @@ std::array<int, 4>* AnchorsOf(QWidget* w)
     if (auto* c = qobject_cast<CThemePicture*>(w))
         return &c->m_nAnchor;
     if (auto* c = qobject_cast<CThemeMenu*>(w))
+        return &c->m_nAnchor;
+    if (auto* c = qobject_cast<CThemeSlider*>(w))
         return &c->m_nAnchor;
     if (auto* c = qobject_cast<CThemeCombo*>(w))
         return &c->m_nAnchor;
@@ -71,6 +74,8 @@ void SetNameOf(QWidget* w, const QString& name)
     else if (auto* c = qobject_cast<CThemePicture*>(w))
         c->SetCtrlName(name);
     else if (auto* c = qobject_cast<CThemeMenu*>(w))
+        c->SetCtrlName(name);
+    else if (auto* c = qobject_cast<CThemeSlider*>(w))
         c->SetCtrlName(name);
     else if (auto* c = qobject_cast<CThemeCombo*>(w))
         c->SetCtrlName(name);
@@ -317,6 +322,9 @@ QWidget* CThemeDialog::CreateThemeControl(int id, const QString& name, int* type
         case THEME_COMBO:
             made = CreateComboCtrl(id, name);
             break;
+        case THEME_SLIDER:
+            made = CreateSliderCtrl(id, name);
+            break;
         case THEME_NONE:
             return nullptr;
         default:
@@ -368,6 +376,18 @@ QWidget* CThemeDialog::CreateComboCtrl(int id, const QString& name)
     for (const QString& item : t.items)
         c->AddString(item);
     return Finish(THEME_COMBO, c, nm);
+}
+
+QWidget* CThemeDialog::CreateSliderCtrl(int id, const QString& name)
+{
+    const QString nm =
+        name.isEmpty() ? DefaultCtrlName(THEME_SLIDER, int(m_lists[THEME_SLIDER].size())) : name;
+    ST_TEMPLATE_CTRL t;
+    if (!TakeTemplate(id, &t, true))
+        return nullptr;
+    auto* c = new CThemeSlider(this);
+    c->Create(ThemeCtrlStyle(THEME_SLIDER, t.style), t.rect, this, id);
+    return Finish(THEME_SLIDER, c, nm);
 }
 
 QWidget* CThemeDialog::CreateMenuCtrl(const QString& name)

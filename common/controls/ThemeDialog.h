@@ -60,6 +60,8 @@ public:
     QWidget* CreatePictureCtrl(int id, const QString& name);
     QWidget* CreateListCtrl(int id, const QString& name);
     QWidget* CreateListBoxCtrl(int id, const QString& name);
+    // The template slider stays hidden, like the combo's.
+    QWidget* CreateSliderCtrl(int id, const QString& name);
     // The template combo stays hidden; its caption and items are copied.
     QWidget* CreateComboCtrl(int id, const QString& name);
     // A theme menu needs no template control: hidden, at (0, 0, 10, 10), id -1.
