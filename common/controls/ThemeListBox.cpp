@@ -209,10 +209,15 @@ void CThemeListBox::paintEvent(QPaintEvent*)
             const qint64 d = m_items[size_t(row)].data;
             text = d == 0 ? m_crText0 : d == 1 ? m_crText1 : m_crTextOther;
         }
+        if (!isEnabled())
+            text = kGrayText;
         const int last = top + m_nItemHeight - 1;
         DrawLine(p, m_crLine, r.left, last, r.right, last);
-        DrawTextLine(p, m_items[size_t(row)].text, font, text, m_nFormat | DT_SINGLELINE,
+        DrawTextLine(p, m_items[size_t(row)].text, font, text,
+                     m_nFormat | DT_SINGLELINE | DT_END_ELLIPSIS,
                      {r.left, top, r.right, top + m_nItemHeight});
+        if (row == m_nSelected && hasFocus())
+            DrawFocusRect(p, {r.left, top, r.right, top + m_nItemHeight - 1}, text);
     }
     FillSolid(p, {a.left, a.top, left, a.bottom}, m_crEmpty);
     FillSolid(p, {right, a.top, a.right, a.bottom}, m_crEmpty);
@@ -329,12 +334,14 @@ void CThemeListBox::keyPressEvent(QKeyEvent* e)
 void CThemeListBox::focusInEvent(QFocusEvent* e)
 {
     QWidget::focusInEvent(e);
+    update();
     emit themeCommand(CtrlId(this), LBN_SETFOCUS);
 }
 
 void CThemeListBox::focusOutEvent(QFocusEvent* e)
 {
     QWidget::focusOutEvent(e);
+    update();
     emit themeCommand(CtrlId(this), LBN_KILLFOCUS);
 }
 

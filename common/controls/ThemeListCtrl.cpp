@@ -660,6 +660,8 @@ void CThemeListCtrl::DrawRow(QPainter& p, int row, const WinRect& r)
         FillSolid(p, r, data.hasBack ? data.back : (odd ? m_crOddBack : m_crEvenBack));
         text = odd ? m_crOddText : m_crEvenText;
     }
+    if (!isEnabled())
+        text = kGrayText;
     const QFont font = CellFont(m_nCellFontHeight);
     int left = r.left;
     for (int c = 0; c < GetColumnCount(); ++c) {
@@ -690,6 +692,8 @@ void CThemeListCtrl::DrawRow(QPainter& p, int row, const WinRect& r)
             DrawBevelRings(p, 3, {cell.left, cell.top, cell.right - 1, cell.bottom - 2}, light, dark);
         }
     }
+    if (selected && hasFocus())
+        DrawFocusRect(p, {r.left, r.top, std::min(r.right, left), r.bottom}, text);
     if (m_bCheckBoxMode) {
         const WinRect box{r.left + 5 + 1, r.top + 2 + 1, r.left + 5 + 12, r.top + 2 + 12};
         FillSolid(p, box, 0xFFFFFF);
@@ -929,6 +933,18 @@ bool CThemeListCtrl::eventFilter(QObject* o, QEvent* e)
         }
     }
     return QAbstractScrollArea::eventFilter(o, e);
+}
+
+void CThemeListCtrl::focusInEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusInEvent(e);
+    viewport()->update();
+}
+
+void CThemeListCtrl::focusOutEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    viewport()->update();
 }
 
 }  // namespace lks::kit

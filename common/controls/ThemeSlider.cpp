@@ -258,6 +258,20 @@ void CThemeSlider::paintEvent(QPaintEvent*)
                 break;
         }
     }
+    if (hasFocus())
+        DrawFocusRect(p, c.Inflate(-m_nBorderWidth, -m_nBorderWidth), 0x000000);
+}
+
+void CThemeSlider::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void CThemeSlider::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 }  // namespace lks::kit
