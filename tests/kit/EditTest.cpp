@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestSupport.h"
 
 #include <QDialog>
@@ -136,7 +138,8 @@ TEST(SkinEdit, TextCellStartsOnTheInnerEditsTopRow)
         const int innerTop = c.border + 2;
         EXPECT_EQ(inner->geometry().top(), innerTop);
         const QFont font = inner->font();
-        EXPECT_LE(QFontMetrics(font).height(), c.fontHeight + 1) << "the cell is the font height";
+        // The named face's cell is the font height: "맑은 고딕" 4/3 em, "돋움" one em.
+        EXPECT_EQ(font.pixelSize(), c.skin ? int(std::lround(c.fontHeight * 3.0 / 4.0)) : c.fontHeight);
 
         // The same letters written with their cell on the inner edit's top row.
         QImage want = kittest::Canvas(c.rect.Width(), c.rect.Height());
