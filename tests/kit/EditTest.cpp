@@ -428,3 +428,49 @@ TEST(ShelfEditor, ClickOutsideCommits)
     QTest::mouseClick(ed, Qt::LeftButton, {}, QPoint(ed->width() + 20, ed->height() + 40));
     EXPECT_EQ(f.list->item(0)->text(), QStringLiteral(" 고전"));
 }
+
+TEST(ThemeEdit, NotificationsAndContainerStylesReachTheInnerEdit)
+{
+    QWidget host;
+    host.resize(200, 100);
+    auto* e = new CThemeEdit(&host);
+    e->Create(WS_VISIBLE | ES_NUMBER | ES_RIGHT, {0, 0, 60, 22}, &host, 1046);
+    host.show();
+    std::vector<int> codes;
+    QObject::connect(e, &CThemeEdit::notify, [&](int id, int code) {
+        EXPECT_EQ(id, 1046);
+        codes.push_back(code);
+    });
+    QLineEdit* inner = e->InnerEdit();
+    EXPECT_TRUE(inner->alignment() & Qt::AlignRight);
+    QTest::keyClicks(inner, QStringLiteral("12a3"));
+    EXPECT_EQ(inner->text(), "123");  // ES_NUMBER takes digits only
+    EXPECT_EQ(codes, (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE,
+                                       EN_CHANGE}));
+    codes.clear();
+    inner->setMaxLength(3);
+    QTest::keyClick(inner, Qt::Key_4);
+    EXPECT_EQ(inner->text(), "123");
+    EXPECT_EQ(codes, std::vector<int>{EN_MAXTEXT});
+
+    struct Case {
+        unsigned style;
+        bool password, readOnly;
+        Qt::Alignment align;
+        QString typed;
+    };
+    for (const Case& c : {Case{ES_PASSWORD, true, false, Qt::AlignLeft, "aB"},
+                          Case{ES_READONLY | ES_CENTER, false, true, Qt::AlignHCenter, ""},
+                          Case{ES_UPPERCASE, false, false, Qt::AlignLeft, "AB"},
+                          Case{ES_LOWERCASE, false, false, Qt::AlignLeft, "ab"}}) {
+        auto* x = new CThemeEdit(&host);
+        x->Create(WS_VISIBLE | c.style, {0, 30, 80, 52}, &host, 1047);
+        QLineEdit* in = x->InnerEdit();
+        EXPECT_EQ(in->echoMode() == QLineEdit::Password, c.password) << c.style;
+        EXPECT_EQ(in->isReadOnly(), c.readOnly) << c.style;
+        EXPECT_EQ(in->alignment() & Qt::AlignHorizontal_Mask, c.align) << c.style;
+        QTest::keyClicks(in, QStringLiteral("aB"));
+        EXPECT_EQ(in->text(), c.typed) << c.style;
+        delete x;
+    }
+}
