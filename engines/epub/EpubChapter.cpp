@@ -517,6 +517,17 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
             }
         }
     }
+    // A chapter starts on a new page anyway: a page break before its first element would only
+    // leave an empty page.
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+            format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+        }
+        if (!block.text().trimmed().isEmpty() || block.text().contains(QChar::ObjectReplacementCharacter))
+            break;
+    }
     for (Run& run : headingRuns) {
         run.format.clearProperty(QTextFormat::FontSizeAdjustment);
         QTextCursor cursor(this);

@@ -385,3 +385,18 @@ TEST(EpubMarkup, EmbeddedObfuscatedFontsAreUsedForTheirFamilies)
     ASSERT_EQ(block.text(), "CODE-TEXT");
     EXPECT_EQ(block.begin().fragment().charFormat().font().family(), "NanumGothicCoding");
 }
+
+TEST(EpubMarkup, PageBreakBeforeTheFirstElementLeavesNoEmptyPage)
+{
+    auto entries = SmallBookEntries(
+        {Chapter("<div style=\"page-break-before: always\"><h1 style=\"page-break-before:always\">"
+                 "TITLE</h1></div><p>Text</p><p style=\"page-break-before:always\">NEXT</p>")},
+        kNav);
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("breaks.epub", entries)), OpenResult::Ok);
+    const ChapterInfo info = LayoutChapter(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
+    ASSERT_EQ(info.nPages, 2);  // the break before NEXT still counts
+    EXPECT_EQ(info.strText.mid(info.arrPageStarts[0]).trimmed().left(5), "TITLE");
+    EXPECT_EQ(info.strText.mid(info.arrPageStarts[1], 4), "NEXT");
+}
