@@ -51,7 +51,7 @@ TEST(Processes, ImageNameMatchingDropsExeAndIgnoresCase)
 
 TEST(Processes, ReaderLookalikeIsFoundClosedAndEnded)
 {
-    const QString root = SystemRoot();
+    const QString root = TestFolder();
     // One reader that closes on request and one that stays (as one asking the user first).
     Helper closing =
         StartHelper(LKS_PLATFORM_READER_LOOKALIKE, {"reader", root + "/m1", root + "/r1"});
