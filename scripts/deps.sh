@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-pdf-dev libgl-dev libxkbcommon-dev
-  libcurl4-openssl-dev libtinyxml-dev libzip-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libpugixml-dev libzip-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-nanum xvfb xauth x11-apps xdotool imagemagick curl mupdf-tools
 )
