@@ -60,6 +60,14 @@ int FindField(const char* name, int hint)
     return -1;
 }
 
+bool IsAscii(const char* p)
+{
+    for (; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
+}
+
 ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node content)
 {
     ST_CONTENT_INFO info;
@@ -75,6 +83,16 @@ ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node conte
             continue;
         seen[i] = true;
         const SField& f = kFields[i];
+        if (f.kind == Kind::Int || f.kind == Kind::TrimmedInt) {
+            // A number in plain ASCII is read from the bytes; ToInt skips the same ASCII white
+            // space that trimming would.
+            const pugi::xml_node value = child.first_child();
+            const char* bytes = value.value();
+            if (value && !value.next_sibling() && IsAscii(bytes)) {
+                info.*f.pInt = lks::text::ToInt(QByteArray::fromRawData(bytes, qsizetype(std::strlen(bytes))));
+                continue;
+            }
+        }
         QString text = doc.Text(child);
         switch (f.kind) {
             case Kind::Int:
