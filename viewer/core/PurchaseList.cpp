@@ -125,11 +125,7 @@ bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
         return false;
     reply->bRoot = true;
 
-    pugi::xml_node result = lks::text::FirstChildElement(response, "result");
-    if (pugi::xml_node code = result ? lks::text::FirstChildElement(result, "resultCode") : pugi::xml_node()) {
-        reply->bHasCode = true;
-        reply->strCode = doc.Text(code);
-    }
+    reply->bHasCode = lks::net::ReadReplyCode(doc, &reply->strCode);
 
     if (pugi::xml_node list = lks::text::FirstChildElement(response, "myContents")) {
         for (pugi::xml_node content = lks::text::FirstChildElement(list, "content"); content;
