@@ -181,9 +181,7 @@ bool CHttpForm::ParseUrl(const QString& strUrl)
         // The query string may carry account data: keep it out of the error text.
         const QString path = m_strPath.section(QLatin1Char('?'), 0, 0);
         m_strErrorText = QStringLiteral("ERROR: Invalid URL(%1://%2:%3%4)")
-                             .arg(m_strScheme, m_strHost)
-                             .arg(m_nPort)
-                             .arg(path);
+                             .arg(m_strScheme, m_strHost, QString::number(m_nPort), path);
         m_nErrorCode = -1;
         return false;
     }
@@ -271,7 +269,8 @@ void CHttpForm::StoreCookies(const Request& request)
     const QString url =
         m_nPort == defaultPort
             ? QStringLiteral("%1://%2%3").arg(m_strScheme, m_strHost, path)
-            : QStringLiteral("%1://%2:%3%4").arg(m_strScheme, m_strHost).arg(m_nPort).arg(path);
+            : QStringLiteral("%1://%2:%3%4")
+                  .arg(m_strScheme, m_strHost, QString::number(m_nPort), path);
     CookieStore::Merge(url, request.m_strSetCookie);
 }
 

@@ -148,6 +148,13 @@ TEST(Settings, OptionRoundTrips)
          {{"sort", "0"}, {"highlight", ""}, {"backgrd", ""}, {"bright", ""}}},
         {{{"title", "내 책장"}, {"sort", " 3 "}},
          {{"title", "내 책장"}, {"sort", "3"}, {"highlight", ""}, {"backgrd", ""}, {"bright", ""}}},
+        // A logo holding place markers comes back as it was written.
+        {{{"title", "%1 책 %2_%L1"}, {"sort", "1"}},
+         {{"title", "%1 책 %2_%L1"},
+          {"sort", "1"},
+          {"highlight", ""},
+          {"backgrd", ""},
+          {"bright", ""}}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(lks::viewer::WriteUserOptions(path, c.written));
