@@ -130,6 +130,11 @@ QString CEpubPackage::SpinePath(int index) const
     return index >= 0 && index < m_arrSpine.size() ? m_arrSpine[index] : QString();
 }
 
+QString CEpubPackage::SpineType(int index) const
+{
+    return index >= 0 && index < m_arrSpineTypes.size() ? m_arrSpineTypes[index] : QString();
+}
+
 int CEpubPackage::SpineIndexOf(const QString& zipPath) const
 {
     return m_mapSpineIndex.value(zipPath, -1);
@@ -162,8 +167,11 @@ QByteArray CEpubPackage::Read(const QString& zipPath) const
             break;
         done += n;
     }
+    // libzip compares the CRC only when a read reaches the end of the entry: ask once more.
+    char probe;
+    const bool atEnd = done == zip_int64_t(st.size) && zip_fread(file, &probe, 1) == 0;
     zip_fclose(file);
-    if (done != zip_int64_t(st.size))
+    if (!atEnd)
         return {};  // damaged entry (bad CRC or truncated data)
     return data;
 }
@@ -199,7 +207,7 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
     const QByteArray data = Read(opfPath);
     QXmlStreamReader xml(data);
     struct Item {
-        QString strPath, strType, strProps, strHref;
+        QString strPath, strType, strProps, strHref, strFallback;
     };
     QHash<QString, Item> manifest;
     QStringList spineIds;
@@ -220,6 +228,7 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
             item.strPath = ResolveHref(opfPath, item.strHref);
             item.strType = attrs.value("media-type").toString();
             item.strProps = attrs.value("properties").toString();
+            item.strFallback = attrs.value("fallback").toString();
             manifest.insert(attrs.value("id").toString(), item);
         } else if (name == u"spine") {
             tocId = attrs.value("toc").toString();
@@ -230,13 +239,28 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
     if (!sawPackage || xml.hasError())
         return false;
 
+    const auto displayable = [](const QString& type) {
+        return type.isEmpty() || type == "application/xhtml+xml" || type == "text/html" ||
+               type == "image/svg+xml" || type.startsWith("image/");
+    };
     for (const QString& id : spineIds) {
-        const Item item = manifest.value(id);
+        Item item = manifest.value(id);
+        // A spine item of a type we cannot show: the first displayable fallback, if any.
+        QString next = item.strFallback;
+        for (int step = 0; !displayable(item.strType) && !next.isEmpty() && step < 8; ++step) {
+            const auto found = manifest.constFind(next);
+            if (found == manifest.cend())
+                break;
+            if (displayable(found->strType) && Exists(found->strPath))
+                item = *found;
+            next = found->strFallback;
+        }
         if (item.strPath.isEmpty() || !Exists(item.strPath) ||
             m_mapSpineIndex.contains(item.strPath))
             continue;
         m_mapSpineIndex.insert(item.strPath, m_arrSpine.size());
         m_arrSpine.append(item.strPath);
+        m_arrSpineTypes.append(item.strType);
     }
 
     QString navPath;
@@ -312,7 +336,7 @@ void CEpubPackage::ParseNav(const QString& navPath)
                     inToc = true;
                     navDepth = 1;
                 }
-            } else if (inToc && name == u"ol") {
+            } else if (inToc && (name == u"ol" || name == u"ul")) {
                 ++olDepth;
             } else if (inToc && (name == u"a" || name == u"span") && olDepth > 0) {
                 const QString href = xml.attributes().value("href").toString();
@@ -321,7 +345,7 @@ void CEpubPackage::ParseNav(const QString& navPath)
                     AddTocEntry(title, navPath, href, olDepth - 1);
             }
         } else if (token == QXmlStreamReader::EndElement && inToc) {
-            if (xml.name() == u"ol") {
+            if (xml.name() == u"ol" || xml.name() == u"ul") {
                 --olDepth;
             } else if (xml.name() == u"nav" && --navDepth == 0) {
                 tocDone = true;

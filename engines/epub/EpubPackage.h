@@ -44,6 +44,9 @@ public:
     QString Title() const { return m_strTitle; }
     int SpineCount() const { return m_arrSpine.size(); }
     QString SpinePath(int index) const;
+    // Media type of a spine item ("application/xhtml+xml", "image/jpeg", ...), after the
+    // manifest's fallbacks for types a reading system need not show.
+    QString SpineType(int index) const;
     int SpineIndexOf(const QString& zipPath) const;
     const QVector<TocEntry>& Toc() const { return m_arrToc; }
 
@@ -70,6 +73,7 @@ private:
     mutable std::mutex m_csZip;
     QHash<QString, quint64> m_mapEntries;
     QVector<QString> m_arrSpine;
+    QVector<QString> m_arrSpineTypes;
     QHash<QString, int> m_mapSpineIndex;
     QVector<TocEntry> m_arrToc;
     QString m_strTitle;
