@@ -6,11 +6,10 @@
 //    width), a page turn once the neighbours have been prepared, and turns made back to back.
 // 3. On the first file, in a child process: the peak memory of paging through the whole book.
 // Without files: the demo catalogue's large.pdf, sample.pdf and every PDF book of the catalogue.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -41,11 +40,17 @@ double Ms(const QElapsedTimer& t)
     return t.nsecsElapsed() / 1e6;
 }
 
+// The high-water mark of this process's resident memory (getrusage's would count the parent's
+// too, from before the exec).
 long PeakRssKb()
 {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 QSize Px100(CPdfDocument& doc, int page)

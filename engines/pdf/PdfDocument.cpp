@@ -1,5 +1,7 @@
 #include "engines/pdf/PdfDocument.h"
 
+#include <sys/mman.h>
+
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -23,7 +25,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcLibrary, "lks.pdf.library", QtWarningMsg)
 
-constexpr size_t kStoreBytes = 48u * 1024 * 1024;  // the library's own cache of fonts and images
+constexpr size_t kStoreBytes = 16u * 1024 * 1024;  // the library's own cache of fonts and images
 constexpr qint64 kMaxPixels = 24'000'000;          // about 96 MB for one page image
 constexpr double kDefaultPageW = 612.0;
 constexpr double kDefaultPageH = 792.0;
@@ -175,6 +177,31 @@ QSize CappedSize(QSize size)
     return QSize(std::max(1, int(size.width() * f)), std::max(1, int(size.height() * f)));
 }
 
+// Page images get their own mapping, given back to the system when the image goes: through
+// malloc, the freed images of a long reading session stay in the heap (glibc raises its mapping
+// threshold after the first large free) and the process grows by tens of megabytes.
+void UnmapImage(void* info)
+{
+    const auto* block = static_cast<const size_t*>(info);
+    munmap(const_cast<size_t*>(block), block[0]);
+}
+
+QImage NewPageImage(QSize size)
+{
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(stride) * size.height() + 64;
+    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        return QImage();
+    static_cast<size_t*>(map)[0] = bytes;
+    uchar* bits = static_cast<uchar*>(map) + 64;
+    QImage img(bits, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
+               UnmapImage, map);
+    if (img.isNull())
+        munmap(map, bytes);
+    return img;
+}
+
 QRectF ToRect(const fz_rect& r)
 {
     return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)).normalized();
@@ -291,6 +318,9 @@ std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath,
     }
     std::shared_ptr<CPdfDocument> doc(new CPdfDocument);
     doc->m_pDoc = &pdf->super;
+    doc->m_owner = std::this_thread::get_id();
+    doc->m_strPath = path;
+    doc->m_strPassword = password;
     doc->m_nPages = pages;
     doc->m_arrSizes.assign(pages, SaneSize(w, h));
     doc->m_arrSizeRead.assign(pages, false);
@@ -301,9 +331,14 @@ std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath,
 
 CPdfDocument::~CPdfDocument()
 {
+    // No thread uses the document any more: every user holds a reference while it works.
     std::lock_guard lock(m_csDoc);
+    fz_context* ctx = PdfThreadContext();
+    for (const auto& [id, doc] : m_mapThreadDocs)
+        if (doc)
+            fz_drop_document(ctx, doc);
     if (m_pDoc)
-        fz_drop_document(PdfThreadContext(), m_pDoc);
+        fz_drop_document(ctx, m_pDoc);
 }
 
 QSizeF CPdfDocument::PageSize(int nPage)
@@ -384,6 +419,51 @@ QImage CPdfDocument::Render(int nPage, QSize pixelSize, int nRotation, CPdfCooki
     return img;
 }
 
+CPdfDocument::Access CPdfDocument::Acquire()
+{
+    if (std::this_thread::get_id() != m_owner) {
+        if (fz_document* doc = ThreadDocument())
+            return Access{doc, {}};
+    }
+    return Access{m_pDoc, std::unique_lock<std::recursive_mutex>(m_csDoc)};
+}
+
+fz_document* CPdfDocument::ThreadDocument()
+{
+    const std::thread::id id = std::this_thread::get_id();
+    {
+        std::lock_guard lock(m_csData);
+        const auto it = m_mapThreadDocs.find(id);
+        if (it != m_mapThreadDocs.end())
+            return it->second;
+    }
+    fz_context* ctx = PdfThreadContext();
+    if (!ctx)
+        return nullptr;
+    pdf_document* volatile pdf = nullptr;
+    fz_try(ctx)
+    {
+        pdf = pdf_open_document(ctx, m_strPath.constData());
+        if (fz_needs_password(ctx, &pdf->super) &&
+            !fz_authenticate_password(ctx, &pdf->super, m_strPassword.constData()))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "password");
+        if (fz_count_pages(ctx, &pdf->super) != m_nPages)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "changed");
+    }
+    fz_catch(ctx)
+    {
+        if (pdf)
+            fz_drop_document(ctx, &pdf->super);
+        pdf = nullptr;
+    }
+    // A copy that cannot be opened (the file changed meanwhile) leaves this thread on the shared
+    // document; that is remembered, so it is not tried again for every page.
+    std::lock_guard lock(m_csData);
+    fz_document* doc = pdf ? &pdf->super : nullptr;
+    m_mapThreadDocs[id] = doc;
+    return doc;
+}
+
 QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookieIn,
                                 RenderStatus* pStatus)
 {
@@ -392,84 +472,50 @@ QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfC
     if (!ctx || nPage < 0 || nPage >= m_nPages || pixelSize.isEmpty())
         return QImage();
     const QSize size = CappedSize(pixelSize);
-
-    // Read the page into a display list under the document lock; draw it outside.
-    fz_display_list* list = nullptr;
-    fz_rect bounds = fz_empty_rect;
-    volatile bool failed = false;
-    {
-        std::lock_guard lock(m_csDoc);
-        fz_page* page = nullptr;
-        fz_device* dev = nullptr;
-        fz_var(page);
-        fz_var(dev);
-        fz_var(list);
-        fz_var(bounds);
-        fz_try(ctx)
-        {
-            page = fz_load_page(ctx, m_pDoc, nPage);
-            bounds = fz_bound_page(ctx, page);
-            list = fz_new_display_list(ctx, bounds);
-            dev = fz_new_list_device(ctx, list);
-            fz_run_page(ctx, page, dev, fz_identity, pCookie);
-            fz_close_device(ctx, dev);
-        }
-        fz_always(ctx)
-        {
-            fz_drop_device(ctx, dev);
-            fz_drop_page(ctx, page);
-        }
-        fz_catch(ctx)
-        {
-            fz_drop_display_list(ctx, list);
-            list = nullptr;
-            failed = true;
-        }
-    }
-    if (pCookie && pCookie->abort) {
-        fz_drop_display_list(ctx, list);
-        *pStatus = RenderStatus::Aborted;
+    QImage img = NewPageImage(size);
+    if (img.isNull())
         return QImage();
-    }
-    if (failed || fz_is_empty_rect(bounds)) {
-        fz_drop_display_list(ctx, list);
-        return QImage();
-    }
-
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    if (img.isNull()) {
-        fz_drop_display_list(ctx, list);
-        return QImage();
-    }
     const int nTurns = ((nRotation % 4) + 4) % 4;
-    const double bw = bounds.x1 - bounds.x0, bh = bounds.y1 - bounds.y0;
-    const double pw = (nTurns % 2) ? size.height() : size.width();
-    const double ph = (nTurns % 2) ? size.width() : size.height();
-    fz_matrix ctm = fz_translate(-bounds.x0, -bounds.y0);
-    ctm = fz_concat(ctm, fz_scale(float(pw / bw), float(ph / bh)));
-    ctm = fz_concat(ctm, fz_rotate(90.0f * nTurns));
-    const fz_rect placed = fz_transform_rect(bounds, ctm);
-    ctm = fz_concat(ctm, fz_translate(-placed.x0, -placed.y0));
+    unsigned char* const bits = img.bits();
+    const int stride = int(img.bytesPerLine());
 
+    // Each pool thread draws from its own copy of the document, so pages draw in parallel and
+    // never wait for the window's text calls; the opening thread uses the shared one.
+    Access access = Acquire();
+    fz_page* page = nullptr;
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
+    fz_var(page);
     fz_var(pix);
     fz_var(dev);
+    volatile bool failed = false;
     fz_try(ctx)
     {
+        page = fz_load_page(ctx, access.pDoc, nPage);
+        const fz_rect bounds = fz_bound_page(ctx, page);
+        if (fz_is_empty_rect(bounds))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "empty page");
+        const double bw = bounds.x1 - bounds.x0, bh = bounds.y1 - bounds.y0;
+        const double pw = (nTurns % 2) ? size.height() : size.width();
+        const double ph = (nTurns % 2) ? size.width() : size.height();
+        fz_matrix ctm = fz_translate(-bounds.x0, -bounds.y0);
+        ctm = fz_concat(ctm, fz_scale(float(pw / bw), float(ph / bh)));
+        ctm = fz_concat(ctm, fz_rotate(90.0f * nTurns));
+        const fz_rect placed = fz_transform_rect(bounds, ctm);
+        ctm = fz_concat(ctm, fz_translate(-placed.x0, -placed.y0));
         // The image's own memory, BGRA on this little-endian machine, as QImage keeps it.
         pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), size.width(), size.height(),
-                                      nullptr, 1, int(img.bytesPerLine()), img.bits());
+                                      nullptr, 1, stride, bits);
         fz_clear_pixmap_with_value(ctx, pix, 0xFF);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
-        fz_run_display_list(ctx, list, dev, ctm, fz_infinite_rect, pCookie);
+        fz_run_page(ctx, page, dev, ctm, pCookie);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx)
     {
         fz_drop_device(ctx, dev);
         fz_drop_pixmap(ctx, pix);
-        fz_drop_display_list(ctx, list);
+        fz_drop_page(ctx, page);
     }
     fz_catch(ctx) failed = true;
     if (pCookie && pCookie->abort) {
@@ -496,13 +542,13 @@ PdfPageTextPtr CPdfDocument::PageText(int nPage)
     fz_context* ctx = PdfThreadContext();
     fz_stext_page* text = nullptr;
     if (ctx) {
-        std::lock_guard lock(m_csDoc);
+        Access access = Acquire();
         fz_page* page = nullptr;
         fz_var(page);
         fz_var(text);
         fz_try(ctx)
         {
-            page = fz_load_page(ctx, m_pDoc, nPage);
+            page = fz_load_page(ctx, access.pDoc, nPage);
             fz_stext_options options{};
             text = fz_new_stext_page_from_page(ctx, page, &options);
         }

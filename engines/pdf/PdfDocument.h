@@ -57,8 +57,9 @@ private:
 enum class RenderStatus { Ok, Failed, Aborted };
 
 // An open PDF file on the PDF library. Every call may come from any thread: each thread uses
-// its own copy of the library's context, and the document itself is used under one lock, held
-// only while the file is read (pages are drawn outside it, from a recorded list).
+// its own copy of the library's context. The thread that opened the file uses the document
+// under one lock; other threads that draw pages or read text open their own copy of it, so
+// they run in parallel and never hold up the opening (window) thread.
 class CPdfDocument {
 public:
     enum class OpenResult { Ok, NotFound, Damaged, Encrypted, NoPages };
@@ -95,12 +96,22 @@ public:
 
 private:
     CPdfDocument() = default;
+    struct Access {
+        fz_document* pDoc;
+        std::unique_lock<std::recursive_mutex> lock;
+    };
+    // The calling thread's copy of the document, or the shared one under its lock.
+    Access Acquire();
+    fz_document* ThreadDocument();
     void ReadOneSize(int nPage);
     QImage RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookie,
                       RenderStatus* pStatus);
 
-    mutable std::recursive_mutex m_csDoc;  // the document and its reads
+    mutable std::recursive_mutex m_csDoc;  // the shared document and its reads
     fz_document* m_pDoc = nullptr;
+    std::thread::id m_owner;  // the thread that opened it
+    QByteArray m_strPath;     // encoded file name, for the other threads' copies
+    QByteArray m_strPassword;
     int m_nPages = 0;
 
     mutable std::mutex m_csData;  // the fields below
@@ -109,6 +120,7 @@ private:
     std::atomic<bool> m_bSizesKnown{false};
     std::map<int, PdfPageTextPtr> m_mapText;
     std::map<int, std::vector<PdfLink>> m_mapLinks;
+    std::map<std::thread::id, fz_document*> m_mapThreadDocs;  // null: could not be opened
 };
 
 // The calling thread's context of the PDF library (made on first use, one per thread).

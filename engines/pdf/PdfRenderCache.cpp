@@ -6,7 +6,7 @@
 namespace lks::pdf {
 
 namespace {
-constexpr qint64 kCacheBudget = 40LL * 1024 * 1024;  // bytes of page images kept
+constexpr qint64 kCacheBudget = 32LL * 1024 * 1024;  // bytes of page images kept
 constexpr int kWorkers = 3;
 constexpr auto kWatchStep = std::chrono::milliseconds(20);
 
