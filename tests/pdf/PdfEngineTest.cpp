@@ -650,3 +650,66 @@ TEST(PdfEngine, HandToolDragScrolls)
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(300, 150));
     EXPECT_EQ(view->verticalScrollBar()->value(), before + 250);
 }
+
+namespace {
+// Dark pixels of a shot inside the viewport picture of a top-left-points rectangle of page 0.
+int InkOnPage(COrvexPDFSDK& view, const QImage& shot, const QRectF& topLeft)
+{
+    const PdfRect r = TopLeftToPdf(topLeft, QSizeF(view.GetPageWidth(0), view.GetPageHeight(0)));
+    return InkIn(shot, view.PdfRectToView(0, r).toRect());
+}
+}  // namespace
+
+TEST(PdfEngine, CjkTextInFontsTheFileDoesNotEmbedIsDrawnWithTheCjkFontFile)
+{
+    const QString gothic = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+    const QString myeongjo = "/usr/share/fonts/truetype/nanum/NanumMyeongjo.ttf";
+    if (!QFileInfo::exists(gothic) || !QFileInfo::exists(myeongjo))
+        GTEST_SKIP() << "fonts-nanum not installed";
+    const QString path = TempDir() + "/cjk.pdf";
+    ASSERT_TRUE(fixtures::WriteCjkFixture(path));
+    using namespace fixtures;
+    const QRectF korean(kCjkTextX, kCjkKoreanY, 260, kCjkTextH);
+    const QRectF chinese(kCjkTextX, kCjkChineseY, 260, kCjkTextH);
+    auto view = MakeView(700, 900);
+    auto shoot = [&](const QString& cjkFile) {
+        view->LoadCJKFontData(cjkFile);
+        EXPECT_TRUE(view->OpenFile(path, QString()));
+        view->SetLayoutMode(0, 1);
+        view->SetZoom(100);
+        return Snapshot(*view);
+    };
+    const QImage withGothic = shoot(gothic);
+    EXPECT_GT(InkOnPage(*view, withGothic, korean), 100);
+    EXPECT_GT(InkOnPage(*view, withGothic, chinese), 100);
+    EXPECT_TRUE(view->GetPageText(0).contains(kCjkKoreanText));
+    EXPECT_TRUE(view->GetPageText(0).contains(kCjkChineseText));
+    // Another file, another face for the Korean line.
+    const QImage withMyeongjo = shoot(myeongjo);
+    const QRect k = view->PdfRectToView(0, TopLeftToPdf(korean, QSizeF(612, 792))).toRect();
+    EXPECT_NE(withGothic.copy(k), withMyeongjo.copy(k));
+    EXPECT_GT(InkOnPage(*view, withMyeongjo, chinese), 100);
+    // A missing file leaves the built-in fonts: still drawn.
+    const QImage builtIn = shoot(TempDir() + "/no-such-font.bin");
+    EXPECT_GT(InkOnPage(*view, builtIn, korean), 100);
+    view->LoadCJKFontData(QString());
+}
+
+TEST(PdfEngine, FilledFormFieldsAndPushButtonsAreDrawn)
+{
+    const QString path = TempDir() + "/form.pdf";
+    ASSERT_TRUE(fixtures::WriteFormFixture(path));
+    auto view = MakeView(700, 900);
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    view->SetLayoutMode(0, 1);
+    view->SetZoom(100);
+    const QImage shot = Snapshot(*view);
+    using namespace fixtures;
+    EXPECT_GT(InkOnPage(*view, shot, kFormFilledField), 30);  // "Filled in"
+    EXPECT_GT(InkOnPage(*view, shot, kFormButton), 30);       // its border and caption
+    EXPECT_GT(InkOnPage(*view, shot, kFormBareField), 30);    // "Typed text", made by the viewer
+    // The button's grey face.
+    const QRectF face = kFormButton.adjusted(6, 6, -90, -28);
+    const QPoint in = view->PdfRectToView(0, TopLeftToPdf(face, QSizeF(612, 792))).center().toPoint();
+    EXPECT_NEAR(qGray(shot.pixel(in)), 191, 12);
+}
