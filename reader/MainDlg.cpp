@@ -534,7 +534,7 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
         }
         return focus == this || focus == m_mapButtons[IDC_MAIN_MENU] || !focus;
     }
-    if (inSearch || !open || QApplication::activeWindow() != this)
+    if (inSearch || !open)
         return false;
     switch (e->key()) {
         case Qt::Key_Space:

@@ -108,6 +108,8 @@ void CLarkspireTessalyManagerDlg::RunClosePath()
             view->SaveLastPageToIpd(page);
             bHave = true;
         } else {
+            // The page number the library shows progress from exists once the book is paged.
+            view->EpubCtrl()->WaitForPagination();
             int a = 0, b = 0, c = 0;
             if (view->EpubCtrl()->GetCurrentPosition(&a, &b, &c, 0) == 0) {  // writes the file
                 m_position = {a, b, c + 1};
