@@ -1,7 +1,7 @@
 #include "reader/IpdFile.h"
 
+#include <cstring>
 #include <memory>
-#include <string>
 
 #include "common/text/IntParse.h"
 #include "common/text/Xml.h"
@@ -13,10 +13,10 @@ int ReadIpdLastPage(const QString& path)
     lks::text::CXmlDoc doc;
     if (!doc.LoadFile(path))
         return -1;
-    TiXmlElement* root = doc.Root();
-    if (!root || std::string(root->Value()) != "ebookcontent")
+    const pugi::xml_node root = doc.Root();
+    if (!root || std::strcmp(root.name(), "ebookcontent") != 0)
         return -1;
-    const TiXmlElement* last = root->FirstChildElement("lastpage");
+    const pugi::xml_node last = lks::text::FirstChildElement(root, "lastpage");
     if (!last)
         return -1;
     return lks::text::ToInt(doc.Attribute(last, "pageno"));
@@ -25,14 +25,14 @@ int ReadIpdLastPage(const QString& path)
 bool WriteIpdLastPage(const QString& path, int nPage, int nPageCount)
 {
     auto doc = std::make_unique<lks::text::CXmlDoc>();
-    TiXmlElement* root = doc->LoadFile(path) ? doc->Root() : nullptr;
-    if (!root || std::string(root->Value()) != "ebookcontent") {
+    pugi::xml_node root = doc->LoadFile(path) ? doc->Root() : pugi::xml_node();
+    if (!root || std::strcmp(root.name(), "ebookcontent") != 0) {
         doc = std::make_unique<lks::text::CXmlDoc>();
         root = doc->NewDocument("ebookcontent", lks::text::XmlEncoding::Cp949);
     }
-    TiXmlElement* last = root->FirstChildElement("lastpage");
+    pugi::xml_node last = lks::text::FirstChildElement(root, "lastpage");
     if (!last)
-        last = root->LinkEndChild(new TiXmlElement("lastpage"))->ToElement();
+        last = root.append_child("lastpage");
     doc->SetAttribute(last, "pageno", QString::number(nPage));
     doc->SetAttribute(last, "pagecount", QString::number(nPageCount));
     return doc->SaveFileAtomic(path);

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <string>
+#include <cstring>
 
 #include "common/net/HttpForm.h"
 #include "common/net/URLEncode.h"
@@ -27,20 +27,20 @@ QString BaseQuery(const QString& base, const SLastPageQuery& q)
 }
 
 // ebook-response/result and the rule on resultCode; the root is handed back for the content.
-TiXmlElement* CheckFrame(lks::text::CXmlDoc& doc, const QByteArray& reply, bool* ok)
+pugi::xml_node CheckFrame(lks::text::CXmlDoc& doc, const QByteArray& reply, bool* ok)
 {
     *ok = false;
     if (!doc.Parse(reply))
-        return nullptr;
-    TiXmlElement* root = doc.Root();
-    if (!root || std::string(root->Value()) != "ebook-response")
-        return nullptr;
-    const TiXmlElement* result = root->FirstChildElement("result");
+        return {};
+    const pugi::xml_node root = doc.Root();
+    if (!root || std::strcmp(root.name(), "ebook-response") != 0)
+        return {};
+    const pugi::xml_node result = lks::text::FirstChildElement(root, "result");
     if (!result)
-        return nullptr;
-    if (const TiXmlElement* code = result->FirstChildElement("resultCode")) {
+        return {};
+    if (const pugi::xml_node code = lks::text::FirstChildElement(result, "resultCode")) {
         if (doc.Text(code).trimmed() != QLatin1String("200"))
-            return nullptr;
+            return {};
     }
     *ok = true;
     return root;
@@ -67,14 +67,14 @@ bool GetLastPageParseXML(const QByteArray& reply, SPosition* pos, bool* pbFound)
     *pbFound = false;
     lks::text::CXmlDoc doc;
     bool ok = false;
-    TiXmlElement* root = CheckFrame(doc, reply, &ok);
+    const pugi::xml_node root = CheckFrame(doc, reply, &ok);
     if (!ok)
         return false;
-    const TiXmlElement* content = root->FirstChildElement("content");
+    const pugi::xml_node content = lks::text::FirstChildElement(root, "content");
     if (!content)
         return true;
     for (const char* name : {"termTp", "fileVer", "fileSeq", "totalPageCnt", "readPageCnt"})
-        if (!content->FirstChildElement(name))
+        if (!lks::text::FirstChildElement(content, name))
             return true;
     pos->nFileSeq = lks::text::ToInt(doc.ChildText(content, "fileSeq"));
     pos->nTotalPageCnt = lks::text::ToInt(doc.ChildText(content, "totalPageCnt"));

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <algorithm>
 #include <memory>
-#include <string>
+#include <cstring>
 
 #include "common/text/IntParse.h"
 #include "common/text/Xml.h"
@@ -108,34 +108,35 @@ QString UserSettingsPath(const QString& ebookDir, const QString& country, const 
 
 SUserSettings GetUserSettingsXML(const QString& path)
 {
+    using lks::text::FirstChildElement;
     SUserSettings s;
     if (path.isEmpty())
         return s;
     lks::text::CXmlDoc doc;
     if (!doc.LoadFile(path))
         return s;
-    TiXmlElement* root = doc.Root();
-    if (!root || std::string(root->Value()) != kSettingsRoot)
+    const pugi::xml_node root = doc.Root();
+    if (!root || std::strcmp(root.name(), kSettingsRoot) != 0)
         return s;
-    TiXmlElement* settings = root->FirstChildElement("Settings");
+    const pugi::xml_node settings = FirstChildElement(root, "Settings");
     if (!settings)
         return s;
     // One working value for both layouts: an element without the attribute takes the value
     // the one before it left.
     int layout = 1;
     auto readLayout = [&](const char* name, int* out) {
-        if (const TiXmlElement* e = settings->FirstChildElement(name)) {
-            if (e->Attribute("layout"))
+        if (const pugi::xml_node e = FirstChildElement(settings, name)) {
+            if (e.attribute("layout"))
                 layout = lks::text::ToInt(doc.Attribute(e, "layout"));
             *out = layout;
         }
     };
     readLayout("pdfsetting", &s.nPdfLayout);
     readLayout("epubsetting", &s.nEpubLayout);
-    if (const TiXmlElement* view = settings->FirstChildElement("viewsetting")) {
-        if (view->Attribute("width"))
+    if (const pugi::xml_node view = FirstChildElement(settings, "viewsetting")) {
+        if (view.attribute("width"))
             s.nWidth = lks::text::ToInt(doc.Attribute(view, "width"));
-        if (view->Attribute("height"))
+        if (view.attribute("height"))
             s.nHeight = lks::text::ToInt(doc.Attribute(view, "height"));
     }
     // A hand-edited or damaged file never gives a layout the views do not have or a size
@@ -153,33 +154,29 @@ SUserSettings GetUserSettingsXML(const QString& path)
 
 bool SetUserSettingsXML(const QString& path, const SUserSettings& s)
 {
+    using lks::text::FirstChildElement;
     if (path.isEmpty())
         return false;
-    auto loaded = std::make_unique<lks::text::CXmlDoc>();
-    TiXmlElement* root = nullptr;
-    if (loaded->LoadFile(path)) {
-        root = loaded->Root();
-        if (root && std::string(root->Value()) != kSettingsRoot)
-            root = nullptr;
+    auto doc = std::make_unique<lks::text::CXmlDoc>();
+    pugi::xml_node root = doc->LoadFile(path) ? doc->Root() : pugi::xml_node();
+    if (!root || std::strcmp(root.name(), kSettingsRoot) != 0) {
+        // Missing, broken or someone else's file: a new one.
+        doc = std::make_unique<lks::text::CXmlDoc>();
+        root = doc->NewDocument(kSettingsRoot, lks::text::XmlEncoding::Cp949);
     }
-    if (!root) {  // missing, broken or someone else's file: a new one
-        loaded = std::make_unique<lks::text::CXmlDoc>();
-        root = loaded->NewDocument(kSettingsRoot, lks::text::XmlEncoding::Cp949);
-    }
-    lks::text::CXmlDoc& doc = *loaded;
-    TiXmlElement* settings = root->FirstChildElement("Settings");
+    pugi::xml_node settings = FirstChildElement(root, "Settings");
     if (!settings)
-        settings = root->LinkEndChild(new TiXmlElement("Settings"))->ToElement();
+        settings = root.append_child("Settings");
     auto element = [&](const char* name) {
-        TiXmlElement* e = settings->FirstChildElement(name);
-        return e ? e : settings->LinkEndChild(new TiXmlElement(name))->ToElement();
+        const pugi::xml_node e = FirstChildElement(settings, name);
+        return e ? e : settings.append_child(name);
     };
-    doc.SetAttribute(element("pdfsetting"), "layout", QString::number(s.nPdfLayout));
-    doc.SetAttribute(element("epubsetting"), "layout", QString::number(s.nEpubLayout));
-    TiXmlElement* view = element("viewsetting");
-    doc.SetAttribute(view, "width", QString::number(s.nWidth));
-    doc.SetAttribute(view, "height", QString::number(s.nHeight));
-    return doc.SaveFileAtomic(path);
+    doc->SetAttribute(element("pdfsetting"), "layout", QString::number(s.nPdfLayout));
+    doc->SetAttribute(element("epubsetting"), "layout", QString::number(s.nEpubLayout));
+    const pugi::xml_node view = element("viewsetting");
+    doc->SetAttribute(view, "width", QString::number(s.nWidth));
+    doc->SetAttribute(view, "height", QString::number(s.nHeight));
+    return doc->SaveFileAtomic(path);
 }
 
 }  // namespace lks::reader
