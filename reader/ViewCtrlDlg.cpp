@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
+#include <ctime>
 
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
+#include "common/text/AtomicFile.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "platform/ShellOpen.h"
@@ -112,6 +114,7 @@ CViewCtrlDlg::~CViewCtrlDlg()
 void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
 {
     m_bDocumentOpen = false;
+    m_bFirstPaintPending = qEnvironmentVariableIsSet("LARKSPIRE_FIRST_PAINT_LOG");
     m_bRestorePending = false;
     m_strIpdPath = IpdPathOf(bookPath);
     const QString installDir = m_pMainDlg ? m_pMainDlg->m_folders.strInstallDir : QString();
@@ -441,6 +444,22 @@ void CViewCtrlDlg::paintEvent(QPaintEvent*)
 
 bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // With LARKSPIRE_FIRST_PAINT_LOG set, the moment the first page of a book has been painted
+    // is appended there (monotonic clock, ns), for timing the open from outside the process.
+    if (m_bFirstPaintPending && event->type() == QEvent::Paint && m_bDocumentOpen &&
+        (watched == m_pEpub || watched == m_pPdf->viewport())) {
+        m_bFirstPaintPending = false;
+        watched->event(event);
+        const QByteArray log = qgetenv("LARKSPIRE_FIRST_PAINT_LOG");
+        if (!log.isEmpty()) {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            lks::text::AppendToFile(QString::fromLocal8Bit(log),
+                                    QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) +
+                                        '\n');
+        }
+        return true;
+    }
     // A click into an open PDF book makes the reader the active window.
     if (event->type() == QEvent::MouseButtonPress && m_bDocumentOpen && m_bPdfActive &&
         m_pMainDlg && watched == m_pPdf->viewport())

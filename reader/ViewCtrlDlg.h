@@ -111,6 +111,7 @@ private:
     lks::kit::CHoverButton* m_pHideButton = nullptr;
     lks::kit::CHoverButton* m_pShowButton = nullptr;
     QString m_strInstallDir;
+    bool m_bFirstPaintPending = false;
 };
 
 }  // namespace lks::reader
