@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <map>
+#include <memory>
 
 #include "reader/LastPage.h"
 #include "reader/ReaderFiles.h"
@@ -44,6 +45,9 @@ public:
     void UpdateMenuState(bool bPdf, bool bLibraryBook);
     void WriteUserSettings();
 
+    // "내 파일 열기" once the file is chosen; false when another reader shows it.
+    bool OpenMyFilePath(const QString& path);
+
     // Last-read page with the store.
     bool GetLastPage();
     bool SaveLastPage();
@@ -73,6 +77,7 @@ public:
     QString m_strStackNo, m_strEbFileNo, m_strFileVer, m_strBookPath, m_strEbName;
     bool m_bLibraryBook = true;
     lks::platform::CNamedMutex* m_pBookMutex = nullptr;  // owned by the application object
+    std::unique_ptr<lks::platform::CNamedMutex> m_pFileMutex;  // a file opened here
 
     // Account and folders.
     QString m_strUserID, m_strMemberNo, m_strPuid, m_strCountry;

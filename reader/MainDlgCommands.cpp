@@ -192,29 +192,33 @@ void CLarkspireTessalyManagerDlg::ShowLibrary()
 
 void CLarkspireTessalyManagerDlg::OpenMyFile()
 {
-    CViewCtrlDlg* view = View();
-    if (!view)
-        return;
     const QString path = QFileDialog::getOpenFileName(
         this, QString(), QString(), QStringLiteral("eBook Files (*.epub *.pdf)"), nullptr,
         QFileDialog::ReadOnly);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        OpenMyFilePath(path);
+}
+
+bool CLarkspireTessalyManagerDlg::OpenMyFilePath(const QString& path)
+{
+    CViewCtrlDlg* view = View();
+    if (!view)
+        return false;
     // The same names as a start from the library: the file name for the title, the path for
     // the per-book mutex.
     const QString name = QFileInfo(path).fileName();
     const QString title = ReaderWindowTitle(name);
     if (title.compare(m_strWindowTitle, Qt::CaseInsensitive) != 0 &&
         lks::platform::ActivateWindowByTitle(title))
-        return;
+        return false;
     auto mutex = std::make_unique<lks::platform::CNamedMutex>();
     const QString mutexName = BookMutexName(QString(), QString(), path);
-    const bool same = m_pBookMutex && m_strStackNo.isEmpty() &&
+    const bool same = m_strStackNo.isEmpty() &&
                       BookMutexName(QString(), QString(), m_strBookPath) == mutexName;
     if (!same && !mutex->Create(mutexName)) {
         // Another reader has this file open and writes its per-book file.
         Box(kTextFileInUse, lks::platform::MB_OK, this);
-        return;
+        return false;
     }
     if (view->m_bDocumentOpen && m_bLibraryBook) {
         if (view->m_bPdfActive) {
@@ -233,14 +237,15 @@ void CLarkspireTessalyManagerDlg::OpenMyFile()
     view->OpenLocalFile(path);
     m_strBookPath = path;
     m_strEbName = name;
-    if (!same && m_pBookMutex) {
-        m_pBookMutex->Release();
-        m_pBookMutex->Create(mutexName);  // mutex (held above) keeps it ours meanwhile
+    if (!same) {
+        // From now on this reader holds the new file's mutex instead of the old book's.
+        if (m_pBookMutex)
+            m_pBookMutex->Release();
+        m_pFileMutex = std::move(mutex);
     }
-    mutex.reset();
     if (!view->m_bDocumentOpen) {
         update();
-        return;
+        return false;
     }
     RegisterTitle(m_strEbName);
     m_strStackNo.clear();
@@ -253,6 +258,7 @@ void CLarkspireTessalyManagerDlg::OpenMyFile()
     }
     m_bLibraryBook = false;
     ApplyLayout(view->m_bPdfActive, false);
+    return true;
 }
 
 void CLarkspireTessalyManagerDlg::OnCommand(int id)

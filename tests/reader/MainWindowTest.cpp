@@ -11,7 +11,9 @@
 #include "common/controls/SkinEdit.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
+#include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
+#include "reader/CommandLine.h"
 #include "reader/IpdFile.h"
 #include "reader/MainDlg.h"
 #include "reader/ReaderIds.h"
@@ -350,4 +352,108 @@ TEST_F(ReaderWindow, SidePanelButtonsAndMainMenuButton)
     const QByteArray logged = ReadFile(urls);
     EXPECT_TRUE(logged.contains("&ebFileNo=10001")) << logged.constData();
     EXPECT_TRUE(logged.contains("PCVIEWER") || logged.count('\n') == 2) << logged.constData();
+}
+
+TEST_F(ReaderWindow, ExitCommandTakesTheOneClosePathForEveryAccount)
+{
+    BoxRecorder boxes;
+    // A global-store account: the manager's window still has its one title.
+    ASSERT_TRUE(m_sim.RegisterDevice("globaldemo", kPuid));
+    WriteAccount(&m_sim, "USA", "globaldemo", "200001");
+    lks::platform::CWindowEndpoint manager;
+    ASSERT_TRUE(manager.Register("tessaly PC"));
+    std::vector<QByteArray> signalsSeen;
+    int activations = 0;
+    QObject::connect(&manager, &lks::platform::CWindowEndpoint::copyDataReceived,
+                     [&](quint64, const QByteArray& d) { signalsSeen.push_back(d); });
+    QObject::connect(&manager, &lks::platform::CWindowEndpoint::activateRequested,
+                     [&] { ++activations; });
+    Online();
+    m_sim.ClearRequests();
+    // GLOBAL_USER keeps this account's books.
+    const QString contents = DataRoot() + "/ebook/GLOBAL_USER/globaldemo/Contents";
+    const QString book = contents + "/" + kPdfKey + ".lkb";
+    QFile::remove(book);
+    ASSERT_TRUE(QFile::copy(CatalogueBook(kPdfKey + ".pdf"), book));
+    m_pDlg = std::make_unique<CLarkspireTessalyManagerDlg>();
+    m_pDlg->m_nContentType = 1;
+    m_pDlg->m_strBookPath = book;
+    m_pDlg->m_strEbName = "별빛 물리학";
+    m_pDlg->m_strStackNo = "50031";
+    m_pDlg->m_strEbFileNo = "10011";
+    ASSERT_TRUE(m_pDlg->OnInitDialog());
+    m_pDlg->show();
+    EXPECT_EQ(m_pDlg->m_interface.strLastPageUrl, m_sim.InterfaceUrl("PCVIEWER_0037", "USA"));
+
+    // Show the library activates the manager's window.
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_LIBRARY), Qt::LeftButton);
+    LKS_WAIT_TRUE(activations == 1);
+
+    CViewCtrlDlg* view = View();
+    view->GoToPage(3);
+    LKS_WAIT_TRUE(view->GetCurrentPage() == 3);
+    bool done = false;
+    QObject::connect(m_pDlg.get(), &CLarkspireTessalyManagerDlg::closePathDone, [&] { done = true; });
+    m_pDlg->OnCommand(ID_EXIT);
+    LKS_WAIT_TRUE(done && signalsSeen.size() == 1);
+    EXPECT_EQ(signalsSeen[0], QByteArray("10011_50031"));
+    EXPECT_EQ(ReadIpdLastPage(contents + "/" + kPdfKey + ".ipd"), 3);
+    QString sent;
+    for (const auto& r : m_sim.Requests())
+        if (r.code == QLatin1String("PCVIEWER_0036"))
+            sent = QString::fromLatin1(r.query);
+    EXPECT_TRUE(sent.contains("&readPageCnt=4&")) << sent.toStdString();
+    EXPECT_FALSE(m_pDlg->isVisible());
+    EXPECT_FALSE(lks::platform::FindWindowByTitle("별빛 물리학 - LARKSPIRE"));
+}
+
+TEST_F(ReaderWindow, OpenMyFileSavesTheLibraryBookAndHonoursOtherReaders)
+{
+    BoxRecorder boxes;
+    Online();
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    m_sim.ClearRequests();
+    const QString local = lks::platform::SystemRoot() + "/내 파일.pdf";
+    QFile::remove(local);
+    ASSERT_TRUE(QFile::copy(CatalogueBook("sample.pdf"), local));
+
+    ASSERT_TRUE(m_pDlg->OpenMyFilePath(local));
+    CViewCtrlDlg* view = View();
+    EXPECT_TRUE(view->m_bDocumentOpen && view->m_bPdfActive);
+    EXPECT_FALSE(m_pDlg->m_bLibraryBook);
+    EXPECT_EQ(m_pDlg->WindowTitleText(), QStringLiteral("내 파일.pdf - LARKSPIRE"));
+    EXPECT_TRUE(lks::platform::FindWindowByTitle("내 파일.pdf - LARKSPIRE"));
+    EXPECT_FALSE(lks::platform::FindWindowByTitle("바람의 정원 - LARKSPIRE"));
+    EXPECT_FALSE(m_pDlg->Button(IDC_TB_REVIEW)->isEnabled());
+    EXPECT_FALSE(m_pDlg->MenuAction(ID_WRITE_REVIEW)->isEnabled());
+    EXPECT_TRUE(m_pDlg->Button(IDC_TB_ZOOM_IN)->isVisible());
+    int saves = 0;
+    for (const auto& r : m_sim.Requests())
+        saves += r.code == QLatin1String("PCVIEWER_0036");
+    EXPECT_EQ(saves, 1);  // the library book's position went to the store first
+
+    // This reader now holds the file: another reader cannot take it.
+    lks::platform::CNamedMutex other;
+    EXPECT_FALSE(other.Create(BookMutexName({}, {}, local)));
+
+    // A file that another reader holds is not opened a second time.
+    const QString busy = lks::platform::SystemRoot() + "/busy.epub";
+    QFile::remove(busy);
+    ASSERT_TRUE(QFile::copy(CatalogueBook(kEpubKey + ".epub"), busy));
+    lks::platform::CNamedMutex holder;
+    ASSERT_TRUE(holder.Create(BookMutexName({}, {}, busy)));
+    EXPECT_FALSE(m_pDlg->OpenMyFilePath(busy));
+    EXPECT_TRUE(boxes.Has(QString::fromUtf8(kTextFileInUse)));
+    EXPECT_EQ(m_pDlg->WindowTitleText(), QStringLiteral("내 파일.pdf - LARKSPIRE"));
+    EXPECT_TRUE(view->m_bPdfActive);
+    // One whose window is up elsewhere is brought forward instead.
+    holder.Release();
+    lks::platform::CWindowEndpoint elsewhere;
+    int activations = 0;
+    QObject::connect(&elsewhere, &lks::platform::CWindowEndpoint::activateRequested,
+                     [&] { ++activations; });
+    ASSERT_TRUE(elsewhere.Register("busy.epub - LARKSPIRE"));
+    EXPECT_FALSE(m_pDlg->OpenMyFilePath(busy));
+    LKS_WAIT_TRUE(activations == 1);
+    EXPECT_TRUE(view->m_bPdfActive);
 }
