@@ -951,6 +951,11 @@ void CStoreSim::SImpl::Handle(const httplib::Request& req, httplib::Response& re
         res.set_content("scripted failure\n", "text/plain");
         return;
     }
+    if (fault && fault->emptyBody) {
+        res.status = 200;
+        res.set_content("", "text/xml; charset=euc-kr");
+        return;
+    }
 
     QByteArray body;
     std::string type = "text/html; charset=utf-8";
