@@ -173,10 +173,6 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
         bChanged = !newKeys.isEmpty() || !app->m_arrRemovedContents.isEmpty();
     }
 
-    log("LoadThumbnails");
-    if (!newKeys.isEmpty())
-        pDlg->StartCoverFetch(newKeys);
-
     GuiSend([pDlg] { pDlg->RestartNoticeTimers(); });
 
     if (bChanged) {
@@ -184,6 +180,10 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
         ReadDownloadInfoXml(DownloadXmlPath(pDlg->m_strMyebookDir), &info);
         GuiSend([pDlg, &info] { pDlg->OnRefreshItem(info); });
     }
+    // The new books' covers follow in the background; the view draws placeholders meanwhile.
+    log("LoadThumbnails");
+    if (!newKeys.isEmpty())
+        pDlg->StartCoverFetch(newKeys);
 }
 
 }  // namespace THREAD
