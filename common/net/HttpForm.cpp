@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "common/net/CookieStore.h"
@@ -83,15 +84,12 @@ bool WritePart(QFile& part, const char* data, qint64 length, qint64& flushedUpTo
     return true;
 }
 
-const TiXmlElement* FindElement(const TiXmlElement* element, const char* name)
+// The first element named name anywhere in the document (depth first, without recursion).
+pugi::xml_node FindElement(const pugi::xml_document& doc, const char* name)
 {
-    for (; element; element = element->NextSiblingElement()) {
-        if (element->ValueStr() == name)
-            return element;
-        if (const TiXmlElement* found = FindElement(element->FirstChildElement(), name))
-            return found;
-    }
-    return nullptr;
+    return doc.find_node([name](pugi::xml_node n) {
+        return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
+    });
 }
 
 bool ValidBookHeader(const QByteArray& header)
@@ -429,7 +427,7 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile)
         lks::text::CXmlDoc doc;
         QString code;
         if (!q.m_strResponse.isEmpty() && doc.Parse(q.m_strResponse)) {
-            if (const TiXmlElement* e = FindElement(doc.Root(), "resultCode"))
+            if (const pugi::xml_node e = FindElement(doc.Doc(), "resultCode"))
                 code = doc.Text(e).trimmed();
         }
         if (code.isEmpty() || lks::text::ToInt(code) != 200)

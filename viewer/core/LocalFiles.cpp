@@ -20,21 +20,6 @@ namespace {
 const char* const kLocalRoot = "TessalyPCViewerLocalSettings";
 const char* const kOptionRoot = "TessalyPCViewerUserOption";
 
-// All text children joined: a value holding "]]>" is stored over two CDATA sections.
-QString ElementText(const lks::text::CXmlDoc& doc, const TiXmlElement* element)
-{
-    if (!element)
-        return {};
-    QByteArray bytes;
-    for (const TiXmlNode* n = element->FirstChild(); n; n = n->NextSibling()) {
-        const TiXmlText* t = n->ToText();
-        if (!t)
-            break;
-        bytes += t->Value();
-    }
-    return doc.Decode(bytes.constData());
-}
-
 QString Value(const TextMap& map, const char* key)
 {
     const auto it = map.find(QString::fromLatin1(key));
@@ -49,16 +34,16 @@ bool ReadLocalSettings(const QString& path, TextMap* map)
     lks::text::CXmlDoc doc;
     if (!doc.LoadFile(path))
         return false;
-    TiXmlElement* root = doc.Root();
-    if (!root || std::string(root->Value()) != kLocalRoot)
+    pugi::xml_node root = doc.Root();
+    if (!root || std::string(root.name()) != kLocalRoot)
         return false;
-    TiXmlElement* settings = root->FirstChildElement("Settings");
+    pugi::xml_node settings = lks::text::FirstChildElement(root, "Settings");
     if (!settings)
         return false;
     // The stored puid is not read back: the registry's device id wins.
     for (const char* key : {"memberNo", "userID", "country"}) {
-        if (const TiXmlElement* e = settings->FirstChildElement(key))
-            (*map)[QString::fromLatin1(key)] = ElementText(doc, e);
+        if (pugi::xml_node e = lks::text::FirstChildElement(settings, key))
+            (*map)[QString::fromLatin1(key)] = doc.Text(e);
     }
     return true;
 }
@@ -66,9 +51,8 @@ bool ReadLocalSettings(const QString& path, TextMap* map)
 bool WriteLocalSettings(const QString& path, const TextMap& map)
 {
     lks::text::CXmlDoc doc;
-    TiXmlElement* root = doc.NewDocument(kLocalRoot, lks::text::XmlEncoding::Cp949);
-    auto* settings = new TiXmlElement("Settings");
-    root->LinkEndChild(settings);
+    pugi::xml_node root = doc.NewDocument(kLocalRoot, lks::text::XmlEncoding::Cp949);
+    pugi::xml_node settings = root.append_child("Settings");
     for (const char* key : {"memberNo", "puid", "userID", "country"})
         doc.AddTextChild(settings, key, Value(map, key), true);
     return doc.SaveFileAtomic(path);
@@ -80,23 +64,23 @@ int ReadUserOptions(const QString& path, TextMap* map)
     lks::text::CXmlDoc doc;
     if (!doc.LoadFile(path))
         return 0;
-    TiXmlElement* root = doc.Root();
-    if (!root || std::string(root->Value()) != kOptionRoot)
+    pugi::xml_node root = doc.Root();
+    if (!root || std::string(root.name()) != kOptionRoot)
         return 0;
-    TiXmlElement* options = root->FirstChildElement("Options");
+    pugi::xml_node options = lks::text::FirstChildElement(root, "Options");
     if (!options)
         return 1;
-    if (const TiXmlElement* title = options->FirstChildElement("title")) {
+    if (pugi::xml_node title = lks::text::FirstChildElement(options, "title")) {
         // The writer appends "_0": the logo is everything before the last underscore.
         const QString name = doc.Attribute(title, "name");
         const int cut = name.lastIndexOf(QLatin1Char('_'));
         (*map)[QStringLiteral("title")] = cut < 0 ? QString() : name.left(cut);
     }
-    if (const TiXmlElement* sort = options->FirstChildElement("sort")) {
+    if (pugi::xml_node sort = lks::text::FirstChildElement(options, "sort")) {
         const QString value = doc.Attribute(sort, "sort").trimmed();
         (*map)[QStringLiteral("sort")] = value.isEmpty() ? QStringLiteral("0") : value;
     }
-    if (const TiXmlElement* epub = options->FirstChildElement("epubsettings")) {
+    if (pugi::xml_node epub = lks::text::FirstChildElement(options, "epubsettings")) {
         for (const char* key : {"highlight", "backgrd", "bright"})
             (*map)[QString::fromLatin1(key)] = doc.Attribute(epub, key);
     }
@@ -106,20 +90,16 @@ int ReadUserOptions(const QString& path, TextMap* map)
 bool WriteUserOptions(const QString& path, const TextMap& map)
 {
     lks::text::CXmlDoc doc;
-    TiXmlElement* root = doc.NewDocument(kOptionRoot, lks::text::XmlEncoding::Cp949);
-    auto* options = new TiXmlElement("Options");
-    root->LinkEndChild(options);
+    pugi::xml_node root = doc.NewDocument(kOptionRoot, lks::text::XmlEncoding::Cp949);
+    pugi::xml_node options = root.append_child("Options");
     const QString title = Value(map, "title");
     if (!title.isEmpty()) {
-        auto* e = new TiXmlElement("title");
-        options->LinkEndChild(e);
-        doc.SetAttribute(e, "name", QStringLiteral("%1_%2").arg(title).arg(0).trimmed());
+        pugi::xml_node e = options.append_child("title");
+        doc.SetAttribute(e, "name", (title + QStringLiteral("_0")).trimmed());
     }
-    auto* sort = new TiXmlElement("sort");
-    options->LinkEndChild(sort);
+    pugi::xml_node sort = options.append_child("sort");
     doc.SetAttribute(sort, "sort", Value(map, "sort").trimmed());
-    auto* epub = new TiXmlElement("epubsettings");
-    options->LinkEndChild(epub);
+    pugi::xml_node epub = options.append_child("epubsettings");
     for (const char* key : {"highlight", "backgrd", "bright"})
         doc.SetAttribute(epub, key, Value(map, key));
     return doc.SaveFileAtomic(path);

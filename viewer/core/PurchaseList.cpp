@@ -60,14 +60,14 @@ int FindField(const char* name, int hint)
     return -1;
 }
 
-ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, const TiXmlElement* content)
+ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node content)
 {
     ST_CONTENT_INFO info;
     bool seen[kFieldCount] = {};
     int hint = 0;
-    for (const TiXmlElement* child = content->FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
-        const int i = FindField(child->Value(), hint);
+    for (pugi::xml_node child = lks::text::FirstChildElement(content); child;
+         child = lks::text::NextSiblingElement(child)) {
+        const int i = FindField(child.name(), hint);
         if (i < 0)
             continue;
         hint = i + 1;
@@ -102,20 +102,20 @@ bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(bytes))
         return false;
-    const TiXmlElement* response = doc.Doc().FirstChildElement("ebook-response");
+    pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
     if (!response)
         return false;
     reply->bRoot = true;
 
-    const TiXmlElement* result = response->FirstChildElement("result");
-    if (const TiXmlElement* code = result ? result->FirstChildElement("resultCode") : nullptr) {
+    pugi::xml_node result = lks::text::FirstChildElement(response, "result");
+    if (pugi::xml_node code = result ? lks::text::FirstChildElement(result, "resultCode") : pugi::xml_node()) {
         reply->bHasCode = true;
         reply->strCode = doc.Text(code);
     }
 
-    if (const TiXmlElement* list = response->FirstChildElement("myContents")) {
-        for (const TiXmlElement* content = list->FirstChildElement("content"); content;
-             content = content->NextSiblingElement()) {
+    if (pugi::xml_node list = lks::text::FirstChildElement(response, "myContents")) {
+        for (pugi::xml_node content = lks::text::FirstChildElement(list, "content"); content;
+             content = lks::text::NextSiblingElement(content)) {
             ST_CONTENT_INFO info = ParseContent(doc, content);
             // One key function for every book list: the parser must not key a book apart from
             // the code that looks it up by its numbers.

@@ -22,18 +22,18 @@ bool ParseInterfaceXml(const QString& path, bool bGlobalUser, InterfaceTable* ta
     lks::text::CXmlDoc doc;
     if (!doc.LoadFile(path))
         return false;
-    TiXmlElement* root = doc.Root();
-    if (!root || std::string(root->Value()) != "TessalyPCViewerInterfaceSettings")
+    pugi::xml_node root = doc.Root();
+    if (!root || std::string(root.name()) != "TessalyPCViewerInterfaceSettings")
         return false;
-    if (const TiXmlElement* v = root->FirstChildElement("VERSION"))
+    if (pugi::xml_node v = lks::text::FirstChildElement(root, "VERSION"))
         table->strVersion = doc.Text(v);
-    if (const TiXmlElement* v = root->FirstChildElement("INTERFACE_VERSION"))
+    if (pugi::xml_node v = lks::text::FirstChildElement(root, "INTERFACE_VERSION"))
         table->strInterfaceVersion = doc.Text(v);
-    const TiXmlElement* group = root->FirstChildElement(bGlobalUser ? "USA" : "LKS");
+    pugi::xml_node group = lks::text::FirstChildElement(root, bGlobalUser ? "USA" : "LKS");
     if (!group)
         return false;
     for (int i = 0; i < kInterfaceCodeCount; ++i) {
-        if (const TiXmlElement* e = group->FirstChildElement(kInterfaceCodes[i]))
+        if (pugi::xml_node e = lks::text::FirstChildElement(group, kInterfaceCodes[i]))
             table->map[QString::fromLatin1(kInterfaceCodes[i])] = doc.Text(e);
     }
     return true;
@@ -91,9 +91,9 @@ bool ReadResultCode(const QByteArray& reply, QString* code)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(reply))
         return false;
-    TiXmlElement* response = doc.Doc().FirstChildElement("ebook-response");
-    TiXmlElement* result = response ? response->FirstChildElement("result") : nullptr;
-    TiXmlElement* resultCode = result ? result->FirstChildElement("resultCode") : nullptr;
+    pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
+    pugi::xml_node result = response ? lks::text::FirstChildElement(response, "result") : pugi::xml_node();
+    pugi::xml_node resultCode = result ? lks::text::FirstChildElement(result, "resultCode") : pugi::xml_node();
     if (!resultCode)
         return false;
     *code = doc.Text(resultCode);

@@ -71,18 +71,18 @@ bool ParseSyncToPCReply(const QByteArray& reply, SSyncToPCReply* out)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(WithoutXmlBodies(reply)))
         return false;
-    TiXmlElement* response = doc.Doc().FirstChildElement("ebook-response");
-    TiXmlElement* result = response ? response->FirstChildElement("result") : nullptr;
-    TiXmlElement* resultCode = result ? result->FirstChildElement("resultCode") : nullptr;
+    pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
+    pugi::xml_node result = response ? lks::text::FirstChildElement(response, "result") : pugi::xml_node();
+    pugi::xml_node resultCode = result ? lks::text::FirstChildElement(result, "resultCode") : pugi::xml_node();
     if (!resultCode || doc.Text(resultCode).trimmed() != QLatin1String("200"))
         return false;
     out->bOk = true;
 
-    TiXmlElement* list = response->FirstChildElement("myContents");
-    TiXmlElement* first = list ? list->FirstChildElement("content") : nullptr;
+    pugi::xml_node list = lks::text::FirstChildElement(response, "myContents");
+    pugi::xml_node first = list ? lks::text::FirstChildElement(list, "content") : pugi::xml_node();
     const QString text = lks::text::DecodeXmlBytes(reply);
-    for (TiXmlElement* c = first; c; c = c->NextSiblingElement()) {
-        if (!c->FirstChildElement("xmlBody"))
+    for (pugi::xml_node c = first; c; c = lks::text::NextSiblingElement(c)) {
+        if (!lks::text::FirstChildElement(c, "xmlBody"))
             continue;
         SSyncContent content;
         content.dataTp = doc.ChildText(c, "dataTp").trimmed();

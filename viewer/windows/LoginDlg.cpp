@@ -259,11 +259,11 @@ bool CLoginDlg::GetLoginParseXML(const QByteArray& reply)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(reply))
         return false;
-    const TiXmlElement* response = doc.Doc().FirstChildElement("ebook-response");
+    pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
     if (!response)
         return false;
-    const TiXmlElement* result = response->FirstChildElement("result");
-    const TiXmlElement* code = result ? result->FirstChildElement("resultCode") : nullptr;
+    pugi::xml_node result = lks::text::FirstChildElement(response, "result");
+    pugi::xml_node code = result ? lks::text::FirstChildElement(result, "resultCode") : pugi::xml_node();
     if (!code)
         return false;
     const QString strCode = doc.Text(code);
