@@ -31,12 +31,10 @@ QString ShelfNameOfKey(const QString& key)
 QByteArray ShelvesToXml(const std::vector<SShelf>& shelves)
 {
     lks::text::CXmlDoc doc;
-    TiXmlElement* root = doc.NewDocument(kRoot, lks::text::XmlEncoding::Cp949);
-    auto* library = new TiXmlElement("MyLibrary");
-    root->LinkEndChild(library);
+    pugi::xml_node root = doc.NewDocument(kRoot, lks::text::XmlEncoding::Cp949);
+    pugi::xml_node library = root.append_child("MyLibrary");
     for (size_t row = 0; row < shelves.size(); ++row) {
-        auto* folder = new TiXmlElement("Folder");
-        library->LinkEndChild(folder);
+        pugi::xml_node folder = library.append_child("Folder");
         doc.SetAttribute(folder, "stackNo", QString::number(row));
         doc.AddTextChild(folder, "FolderName", ShelfKey(shelves[row].name, int(row)), true);
         for (const QString& key : shelves[row].books)  // std::set: ascending key order
@@ -51,21 +49,21 @@ bool ShelvesFromXml(const QByteArray& bytes, const ContentMap* known, std::vecto
     lks::text::CXmlDoc doc;
     if (!doc.Parse(bytes))
         return false;
-    TiXmlElement* root = doc.Root();
-    if (!root || std::string(root->Value()) != kRoot)
+    const pugi::xml_node root = doc.Root();
+    if (!root || std::string(root.name()) != kRoot)
         return false;
-    TiXmlElement* library = root->FirstChildElement("MyLibrary");
+    const pugi::xml_node library = lks::text::FirstChildElement(root, "MyLibrary");
     if (!library)
         return true;  // a document without shelves
-    for (TiXmlElement* folder = library->FirstChildElement("Folder"); folder;
-         folder = folder->NextSiblingElement("Folder")) {
+    for (pugi::xml_node folder = lks::text::FirstChildElement(library, "Folder"); folder;
+         folder = lks::text::NextSiblingElement(folder, "Folder")) {
         const QString key = doc.ChildText(folder, "FolderName").trimmed();
         SShelf shelf;
         shelf.name = ShelfNameOfKey(key).trimmed();
         if (shelf.name.isEmpty())
             continue;
-        for (TiXmlElement* book = folder->FirstChildElement("ebFileNo"); book;
-             book = book->NextSiblingElement("ebFileNo")) {
+        for (pugi::xml_node book = lks::text::FirstChildElement(folder, "ebFileNo"); book;
+             book = lks::text::NextSiblingElement(book, "ebFileNo")) {
             const QString bookKey = doc.Text(book).trimmed();
             if (!bookKey.isEmpty() && (!known || known->count(bookKey)))
                 shelf.books.insert(bookKey);
