@@ -151,6 +151,13 @@ public:
     // Rebuilds of the shown list so far (OnRefreshLibrary).
     int RebuildCount() const { return m_nRebuilds; }
 
+    // Synchronisation (commands 32820, 32821): probe, ask, then one run at a time on a worker;
+    // syncEnded() follows. False when none started.
+    bool StartSync(bool bToPC);
+    void OnMenuSyncToPC();
+    void OnMenuSyncToServer();
+    QString m_strLastSyncResult;  // the last run's message
+
     // The library on screen: bookshelf, pager, book commands, sorting, covers.
     CThumbnailView* ThumbnailView() const;
     lks::viewer::CBookActions* BookActions() const { return m_pBookActions; }
@@ -249,6 +256,7 @@ public:
 
 signals:
     void refreshEnded();
+    void syncEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
