@@ -123,7 +123,7 @@ void Buttons()
             b->m_nState = s;
             b->setEnabled(s != 3);
             cells.push_back(
-                {QStringLiteral("%1 %2").arg(face ? "bitmap 219" : "colour").arg(names[s]),
+                {QStringLiteral("%1 %2").arg(face ? "bitmap 219" : "colour", names[s]),
                  Grab(bg)});
             delete bg;
         }
