@@ -210,15 +210,6 @@ bool CThemeEdit::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     }
-    if (o == m_pEdit && e->type() == QEvent::KeyRelease) {
-        // The visible part moved sideways (the caret left the shown text).
-        const int offset = m_pEdit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
-        if (offset != m_nLastCaretX && (offset <= 1 || offset >= m_pEdit->width() - 3) &&
-            m_pEdit->fontMetrics().horizontalAdvance(m_pEdit->displayText()) >
-                m_pEdit->width() - 4)
-            emit notify(CtrlId(this), EN_HSCROLL);
-        m_nLastCaretX = offset;
-    }
     if (o == m_pEdit) {
         if (e->type() == QEvent::FocusIn) {
             emit notify(CtrlId(this), EN_SETFOCUS);

@@ -99,7 +99,6 @@ private:
     void CheckRange();
     CBaseEdit* m_pEdit = nullptr;
     int m_nCase = 0;  // 1 upper, 2 lower
-    int m_nLastCaretX = 0;
 };
 
 }  // namespace lks::kit
