@@ -1,6 +1,7 @@
 #include "common/net/HttpForm.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -57,6 +58,15 @@ QByteArray TrimReply(const QByteArray& text)
 }
 
 // Flushes the part file to disk and moves it over the target.
+// Downloads are the owner's alone, like every other file: created 0600, and a part file left
+// from an earlier run gets the same mode.
+bool OpenPart(QFile& part)
+{
+    return part.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+           ::fchmod(part.handle(), 0600) == 0;
+}
+
 bool CommitPart(QFile& part, const QString& strTarget)
 {
     if (!part.flush() || ::fsync(part.handle()) != 0) {
@@ -304,10 +314,16 @@ int CHttpForm::ReadText(Request& request)
     }
 }
 
-int CHttpForm::ReadToFile(Request& request, const QString& strFilePath)
+int CHttpForm::ReadToFile(Request& request, const QString& strFilePath, qint64 nMaxBytes)
 {
+    const auto tooLarge = [&] {
+        request.SetError(-13, QStringLiteral("ERROR: Reply Too Large"));
+        return -1;
+    };
+    if (nMaxBytes >= 0 && request.m_bHasContentLength && request.m_nContentLength > nMaxBytes)
+        return tooLarge();
     QFile part(strFilePath + QStringLiteral(".part"));
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!OpenPart(part)) {
         request.SetError(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(strFilePath));
         return -1;
     }
@@ -323,6 +339,11 @@ int CHttpForm::ReadToFile(Request& request, const QString& strFilePath)
         }
         if (n == 0)
             break;
+        if (nMaxBytes >= 0 && done + n > nMaxBytes) {
+            tooLarge();
+            result = -1;
+            break;
+        }
         if (!WritePart(part, buffer.get(), n, flushed)) {
             request.SetError(-6, QStringLiteral("ERROR: Cannot Write File(%1)").arg(strFilePath));
             result = -1;
@@ -376,14 +397,14 @@ int CHttpForm::Get(const QString& strUrl)
     return Finish(request, r, r > 0);
 }
 
-int CHttpForm::GetToFile(const QString& strUrl, const QString& strFilePath)
+int CHttpForm::GetToFile(const QString& strUrl, const QString& strFilePath, qint64 nMaxBytes)
 {
     BeginCall();
     if (!ParseUrl(strUrl))
         return 0;
     WebRequest request;
     const int r = GetReply(request, kDefaultTimeoutMs,
-                           [&](Request& q) { return ReadToFile(q, strFilePath); });
+                           [&](Request& q) { return ReadToFile(q, strFilePath, nMaxBytes); });
     if (r <= 0)
         QFile::remove(strFilePath);
     return Finish(request, r, false);
@@ -493,7 +514,7 @@ int CHttpForm::DownloadBook(const QString& strUrl, const QString& strBookFile,
                 break;
             }
             sink.AdvanceWaitingStep(strKey);
-            if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            if (!OpenPart(part)) {
                 fail(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(strBookFile));
                 break;
             }
@@ -599,7 +620,7 @@ int CHttpForm::Post()
             }
         }
         if (r > 0)
-            r = contentFile.isEmpty() ? ReadText(request) : ReadToFile(request, contentFile);
+            r = contentFile.isEmpty() ? ReadText(request) : ReadToFile(request, contentFile, -1);
         request.CloseFile();
     }
     body.reset();

@@ -31,7 +31,8 @@ public:
     int SetVariable(const QString& strName, const QString& strValue);
 
     int Get(const QString& strUrl);
-    int GetToFile(const QString& strUrl, const QString& strFilePath);
+    // nMaxBytes >= 0: a body larger than that fails (-13) and never reaches the disk.
+    int GetToFile(const QString& strUrl, const QString& strFilePath, qint64 nMaxBytes = -1);
     int GetToFileEx(const QString& strUrl, const QString& strFilePath);
     // The purchase list: reply into the response text and, when its resultCode is 200, into
     // strContentsFile (replaced atomically).
@@ -77,7 +78,7 @@ private:
     void OfferHeaders(Request& request);
     void MergeCookieVariable(Request& request);
     int ReadText(Request& request);
-    int ReadToFile(Request& request, const QString& strFilePath);
+    int ReadToFile(Request& request, const QString& strFilePath, qint64 nMaxBytes);
     int Finish(Request& request, int nResult, bool bKeepResponse);
     void Status(const QString& strText) const;
     void StoreCookies(const Request& request);

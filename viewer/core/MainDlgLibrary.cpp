@@ -32,6 +32,9 @@ using namespace lks::viewer;
 
 namespace {
 
+// The cover decoder refuses files larger than this.
+constexpr qint64 kMaxCoverBytes = 20 * 1024 * 1024;
+
 QString Caption()
 {
     return QString::fromUtf8(kMainTitle);
@@ -498,10 +501,12 @@ bool COrvexBooksReaderDlg::LoadThumbnails()
         const QString url = c.url.isEmpty() ? noImage : c.url;
         lks::net::CHttpForm form(url, 80);
         lks::viewer::BindToWorker(form);
-        if (form.GetToFile(url, path) <= 0) {
+        // The cover decoder refuses larger files; they never reach the disk either.
+        if (form.GetToFile(url, path, kMaxCoverBytes) <= 0) {
             lks::net::CHttpForm fallback(noImage, 80);
             lks::viewer::BindToWorker(fallback);
-            if (lks::viewer::StopRequested() || fallback.GetToFile(noImage, path) <= 0)
+            if (lks::viewer::StopRequested() ||
+                fallback.GetToFile(noImage, path, kMaxCoverBytes) <= 0)
                 QFile::remove(path);  // a cover half written is no cover
         }
     }
