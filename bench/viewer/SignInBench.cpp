@@ -1,6 +1,6 @@
 // bench_viewer_signin [books]: sign-in with a large library, from the purchase list's last byte
-// to the first tiles painted: the list fetched over HTTP as sign-in fetches it (code checked,
-// contents.xml replaced), read into the book lists, the shown page laid out and painted. Each
+// to the first tiles painted: the list fetched over HTTP as sign-in fetches it (read by the list
+// reader, contents.xml replaced), put into the book lists, the shown page laid out and painted. Each
 // round runs in a fresh process; peak RSS is that process's. Covers are not part of it: at
 // sign-in they arrive later, on their own thread.
 //
@@ -108,12 +108,18 @@ int RunRound(const QString& replyFile)
     const QString contents = dir.path() + QStringLiteral("/Myebook/contents.xml");
     const QString url = QStringLiteral("http://127.0.0.1:%1/list").arg(port);
     lks::net::CHttpForm form(url);
-    if (form.GetXml(url, contents) <= 0)
+    // As sign-in does: the list reader decides whether the reply replaces contents.xml.
+    SContentsReply parsed;
+    Clock::time_point readFrom, readTo;
+    const auto accept = [&](const QByteArray& bytes) {
+        readFrom = Clock::now();
+        const bool ok = ParseContentsReply(bytes, &parsed) && parsed.IsOk();
+        readTo = Clock::now();
+        return ok;
+    };
+    if (form.GetXml(url, contents, accept) <= 0)
         return 1;
     const Clock::time_point fetched = Clock::now();
-    SContentsReply parsed;
-    if (!ParseContentsFile(contents, &parsed) || !parsed.IsOk())
-        return 1;
     LibraryMap library;
     library[0] = std::move(parsed.contents);
     host.m_library.swap(library);
@@ -125,9 +131,9 @@ int RunRound(const QString& replyFile)
     const Clock::time_point start{Clock::duration(lastByte.load())};
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.2f %.2f %.2f %.1f %.1f %.2f\n", Ms(start, painted), Ms(start, listed),
-                Ms(listed, painted), usage.ru_maxrss / 1024.0, rssBefore / 1024.0,
-                Ms(start, fetched));
+    std::printf("%.2f %.2f %.2f %.1f %.1f %.2f %.2f %.2f\n", Ms(start, painted),
+                Ms(start, listed), Ms(listed, painted), usage.ru_maxrss / 1024.0,
+                rssBefore / 1024.0, Ms(start, fetched), Ms(start, readFrom), Ms(readFrom, readTo));
     std::fflush(stdout);
     server.stop();
     serving.join();
@@ -153,7 +159,7 @@ int main(int argc, char** argv)
     const QByteArray reply = lksbench::MakeReply(books);
     if (!lks::text::WriteFileAtomic(replyFile, reply))
         return 1;
-    std::vector<double> total, toList, toPaint, peak, before, toFetched;
+    std::vector<double> total, toList, toPaint, peak, before, toFetched, toRead, reading;
     for (int r = 0; r < kRounds; ++r) {
         const std::vector<double> v = lksbench::RunRound({"--round", replyFile});
         total.push_back(v.at(0));
@@ -162,12 +168,15 @@ int main(int argc, char** argv)
         peak.push_back(v.at(3));
         before.push_back(v.at(4));
         toFetched.push_back(v.at(5));
+        toRead.push_back(v.at(6));
+        reading.push_back(v.at(7));
     }
     using lksbench::Median;
     std::printf("sign-in: %d books, %.1f MB purchase list; %d rounds in fresh processes, medians\n",
                 books, reply.size() / 1048576.0, kRounds);
-    std::printf("last byte of the reply -> contents.xml saved: %8.1f ms\n", Median(toFetched));
-    std::printf("last byte of the reply -> book lists filled:  %8.1f ms\n", Median(toList));
+    std::printf("last byte -> reply handed to the list reader:  %7.1f ms\n", Median(toRead));
+    std::printf("list reader (parse into records):             %7.1f ms\n", Median(reading));
+    std::printf("last byte -> contents.xml saved, lists filled: %7.1f ms\n", Median(toList));
     std::printf("book lists -> first tiles painted:            %8.1f ms\n", Median(toPaint));
     std::printf("last byte -> first tiles painted:             %8.1f ms (goal: under 250 ms -> %s)\n",
                 Median(total), Median(total) < 250 ? "met" : "missed");

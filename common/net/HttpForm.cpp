@@ -416,7 +416,8 @@ int CHttpForm::GetToFileEx(const QString& strUrl, const QString& strFilePath)
     return GetToFile(strUrl, strFilePath);
 }
 
-int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile)
+int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile,
+                      const std::function<bool(const QByteArray& reply)>& accept)
 {
     BeginCall();
     if (!ParseUrl(strUrl))
@@ -438,9 +439,12 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile)
         }
         haveReply = true;
         // The cached list is replaced only by a reply its reader accepts.
-        lks::text::CXmlDoc doc;
-        QString code;
-        if (!doc.Parse(q.m_strResponse) || !ReadReplyCode(doc, &code) || !IsSuccessCode(code))
+        const auto meetsTheRule = [](const QByteArray& reply) {
+            lks::text::CXmlDoc doc;
+            QString code;
+            return doc.Parse(reply) && ReadReplyCode(doc, &code) && IsSuccessCode(code);
+        };
+        if (!(accept ? accept(q.m_strResponse) : meetsTheRule(q.m_strResponse)))
             return 0;  // the caller reads the code from the reply
         if (!lks::text::WriteFileAtomic(strContentsFile, q.m_strResponse)) {
             q.SetError(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(strContentsFile));

@@ -24,6 +24,7 @@ namespace lks::net {
 class CHttpForm;
 }
 namespace lks::viewer {
+struct SContentsReply;
 class CBookActions;
 class CShelfListView;
 class CShelves;
@@ -98,6 +99,7 @@ public:
     bool LoadMyContents(const QString& strUrl);
     bool RefreshMyContents(const QString& strUrl);
     bool GetContentsParseXML(const QString& strPath, bool bRefresh);
+    bool UseContents(lks::viewer::SContentsReply& reply, bool bRefresh);
     void OnRefresh();           // UM_MESSAGE_REFRESH
     void OnRegister();          // UM_MESSAGE_REGISTER
     void OnMenuMybookLogout();  // the sign-out command
