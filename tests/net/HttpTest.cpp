@@ -560,6 +560,19 @@ TEST_F(HttpTest, GetXmlWritesContentsOnlyFor200)
         }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"contents.xml"});
     }
+    // A caller that reads the list itself decides; its verdict alone counts.
+    for (const bool verdict : {false, true}) {
+        WriteFile(contents, "old");
+        CHttpForm form(server.Base(), 80);
+        QByteArray seen;
+        const auto accept = [&](const QByteArray& reply) {
+            seen = reply;
+            return verdict;
+        };
+        EXPECT_EQ(form.GetXml("/xml?code=512", contents, accept), verdict ? 1 : 0);
+        EXPECT_TRUE(seen.contains("<resultCode>512</resultCode>"));
+        EXPECT_EQ(ReadFile(contents), verdict ? seen : QByteArray("old"));
+    }
     // The caller reads a failing code from the reply.
     CHttpForm form(server.Base(), 80);
     EXPECT_EQ(form.GetXml("/xml?code=512", contents), 0);
