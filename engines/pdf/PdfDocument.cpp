@@ -464,6 +464,21 @@ fz_document* CPdfDocument::ThreadDocument()
     return doc;
 }
 
+void CPdfDocument::ReleaseThreadDocument()
+{
+    fz_document* doc = nullptr;
+    {
+        std::lock_guard lock(m_csData);
+        const auto it = m_mapThreadDocs.find(std::this_thread::get_id());
+        if (it == m_mapThreadDocs.end())
+            return;
+        doc = it->second;
+        m_mapThreadDocs.erase(it);
+    }
+    if (doc)
+        fz_drop_document(PdfThreadContext(), doc);
+}
+
 QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookieIn,
                                 RenderStatus* pStatus)
 {

@@ -90,6 +90,10 @@ public:
     // Read in this process; an outline that points back at itself is read up to the loop.
     std::vector<PdfOutlineItem> Outline();
 
+    // Drops the calling thread's own copy of the document (a thread that ends before the
+    // document closes calls it).
+    void ReleaseThreadDocument();
+
     // The font file used for CJK text whose font the file does not embed (process-wide).
     static void SetCjkFontFile(const QString& strFile);
     static QString CjkFontFile();

@@ -713,3 +713,68 @@ TEST(PdfEngine, FilledFormFieldsAndPushButtonsAreDrawn)
     const QPoint in = view->PdfRectToView(0, TopLeftToPdf(face, QSizeF(612, 792))).center().toPoint();
     EXPECT_NEAR(qGray(shot.pixel(in)), 191, 12);
 }
+
+TEST(PdfEngine, SearchRunsOffTheWindowThreadAndListsHitsAsFound)
+{
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(BookFixture(40), QString()));
+    // What the blocking calls give, for comparison.
+    std::vector<std::pair<int, QString>> expected;
+    for (auto hit = view->FindFirst(QString(), "the", false, true); hit; hit = view->FindNext())
+        expected.emplace_back(hit->GetPage(), hit->GetText());
+    ASSERT_GT(expected.size(), 200u);
+
+    QSignalSpy found(view.get(), &COrvexPDFSDK::SearchHitFound);
+    QSignalSpy finished(view.get(), &COrvexPDFSDK::SearchFinished);
+    view->StartSearch("the", false, true);
+    // The window thread is free meanwhile: the hits arrive through its event loop.
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), int(expected.size()));
+    ASSERT_EQ(found.count(), int(expected.size()));
+    for (int i = 0; i < found.count(); ++i) {
+        const auto hit = found.at(i).at(0).value<PdfSearchHitPtr>();
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->GetPage(), expected[i].first) << i;
+        EXPECT_EQ(hit->GetText(), expected[i].second) << i;
+    }
+    EXPECT_FALSE(view->IsSearching());
+    // FindNext takes the same hits in turn.
+    EXPECT_EQ(view->FindNext()->GetPage(), expected[0].first);
+
+    // A new search, or closing the book, ends the one under way; its hits are not reported.
+    view->StartSearch("river", false, false);
+    view->StartSearch("grandmother", false, false);
+    found.clear();
+    finished.clear();
+    ASSERT_TRUE(finished.wait(20000));
+    for (const auto& args : found)
+        EXPECT_TRUE(args.at(0).value<PdfSearchHitPtr>()->GetText().contains("grandmother"));
+    view->StartSearch("the", false, false);
+    view->CloseFile();
+    EXPECT_FALSE(view->IsSearching());
+    EXPECT_EQ(view->FindNext(), nullptr);
+}
+
+TEST(PdfEngine, OpeningReadsThePageSizesAfterTheFirstPageWhenTheyTakeLong)
+{
+    // No time at all for the sizes: every page first takes the first page's size, and the
+    // real ones arrive from the worker.
+    auto doc = CPdfDocument::Open(StandardFixture(), QString());
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->ReadPageSizes(nullptr, 0));
+    for (const QSizeF& s : doc->PageSizes()) EXPECT_EQ(s, QSizeF(612, 792));
+    EXPECT_TRUE(doc->ReadPageSizes(nullptr));
+    EXPECT_EQ(doc->PageSizes()[1], QSizeF(420, 595));
+
+    auto view = MakeView();
+    view->SetPageSizeBudget(0);
+    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    EXPECT_FLOAT_EQ(view->GetPageWidth(2), 792);  // asked for: read at once
+    view->SetLayoutMode(1, 1);
+    view->SetZoom(100);
+    // The layout takes the real sizes once they are in.
+    QTRY_COMPARE(view->PageRectInView(1).width(), qRound(420 * view->Scale()));
+    EXPECT_EQ(view->PageRectInView(2).width(), qRound(792 * view->Scale()));
+    view->SetPageSizeBudget(-1);
+}
