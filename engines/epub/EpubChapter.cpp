@@ -105,6 +105,41 @@ QString StripAtFontFace(const QString& css)
 
 constexpr int kJustifyState = 0x4a55;
 
+// The first family of a font-family value that the book embeds, as Qt knows it.
+QString EmbeddedFamily(const QString& value, const QHash<QString, QString>& fontFamilies)
+{
+    if (fontFamilies.isEmpty())
+        return QString();
+    const QStringList families = value.split(',', Qt::SkipEmptyParts);
+    for (QString family : families) {
+        family = family.trimmed();
+        family.remove("!important");
+        family = family.trimmed();
+        if (family.size() >= 2 && (family.front() == '"' || family.front() == '\''))
+            family = family.mid(1, family.size() - 2);
+        const auto found = fontFamilies.constFind(family.trimmed());
+        if (found != fontFamilies.cend())
+            return found.value();
+    }
+    return QString();
+}
+
+// Whether the declaration at pos sits in a rule for the body as a whole (body, html, :root, *).
+bool IsBodyRule(const QString& css, int pos)
+{
+    const int open = css.lastIndexOf('{', pos);
+    if (open < 0 || css.lastIndexOf('}', pos) > open)
+        return false;  // an inline style
+    const int before = qMax(css.lastIndexOf('}', open), css.lastIndexOf(';', open));
+    const QStringList selectors = css.mid(before + 1, open - before - 1).split(',');
+    for (const QString& raw : selectors) {
+        const QString selector = raw.trimmed().toLower();
+        if (selector == "body" || selector == "html" || selector == ":root" || selector == "*")
+            return true;
+    }
+    return false;
+}
+
 const char* kDefaultCss =
     "h1{font-size:2em;margin-top:0.67em;margin-bottom:0.67em;font-weight:bold}"
     "h2{font-size:1.5em;margin-top:0.83em;margin-bottom:0.83em;font-weight:bold}"
@@ -259,7 +294,8 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
 
 }  // namespace
 
-QString ConvertCss(const QString& css, double basePx, double pageWidth)
+QString ConvertCss(const QString& css, double basePx, double pageWidth,
+                   const QHash<QString, QString>& fontFamilies)
 {
     static const QRegularExpression decl(R"(([A-Za-z-]+)\s*:\s*([^;{}]*))");
     const QString source = StripAtFontFace(css);
@@ -286,7 +322,13 @@ QString ConvertCss(const QString& css, double basePx, double pageWidth)
         }
         if (property == "font-family") {
             const QString value = m.captured(2).toLower();
-            if (!value.contains("monospace")) {
+            const QString embedded = EmbeddedFamily(value, fontFamilies);
+            const bool onBody = IsBodyRule(source, m.capturedStart());
+            if (!embedded.isEmpty() && !onBody) {
+                out += source.mid(last, m.capturedStart() - last);
+                out += QStringLiteral("font-family:'") + embedded + '\'';
+                last = end;
+            } else if (!value.contains("monospace") || onBody) {
                 out += source.mid(last, m.capturedStart() - last);
                 // Dropped: the reader's own font is the body font.
                 last = end;
@@ -308,6 +350,7 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
 {
     const double base = settings.dBasePx;
     const double width = settings.sizePage.width();
+    const QHash<QString, QString>& fonts = package.FontFamilies();
     QString html = StripPrologue(DecodeChapterBytes(xhtml));
 
     static const QRegularExpression link(R"(<link\b[^>]*>)",
@@ -369,6 +412,8 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
 
     // Hidden elements, ids that QTextDocument would lose, bounds; scripts go here too (nothing
     // from the book is ever run).
+    html.replace(svgImage, R"(<img src="\1"/>)");
+    html = InlineSvgAsPictures(html);
     HiddenRules hidden;
     CollectHiddenRules(sheets, &hidden);
     auto inlineSheets = style.globalMatch(html);
@@ -383,7 +428,7 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     while (styles.hasNext()) {
         const auto m = styles.next();
         converted += html.mid(last, m.capturedStart() - last);
-        converted += m.captured(1) + ConvertCss(m.captured(2), base, width) + m.captured(3);
+        converted += m.captured(1) + ConvertCss(m.captured(2), base, width, fonts) + m.captured(3);
         last = m.capturedEnd();
     }
     converted += html.mid(last);
@@ -396,7 +441,7 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
         const auto m = inlineStyles.next();
         converted += html.mid(last, m.capturedStart() - last);
         const QString value = m.captured(2).isNull() ? m.captured(3) : m.captured(2);
-        QString out = ConvertCss(value, base, width);
+        QString out = ConvertCss(value, base, width, fonts);
         out.replace('"', '\'');
         converted += "style=\"" + out + "\"";
         last = m.capturedEnd();
@@ -404,12 +449,10 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     converted += html.mid(last);
     html.swap(converted);
 
-    html.replace(svgImage, R"(<img src="\1"/>)");
-    html = InlineSvgAsPictures(html);
     html = SizePictures(html, chapterPath, package, settings);
 
     const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
-                         "\n" + ConvertCss(sheets, base, width) + "</style>";
+                         "\n" + ConvertCss(sheets, base, width, fonts) + "</style>";
     const auto h = headOpen.match(html);
     if (h.hasMatch())
         html.insert(h.capturedEnd(), head);
@@ -474,6 +517,17 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
             }
         }
     }
+    // A chapter starts on a new page anyway: a page break before its first element would only
+    // leave an empty page.
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+            format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+        }
+        if (!block.text().trimmed().isEmpty() || block.text().contains(QChar::ObjectReplacementCharacter))
+            break;
+    }
     for (Run& run : headingRuns) {
         run.format.clearProperty(QTextFormat::FontSizeAdjustment);
         QTextCursor cursor(this);
@@ -503,10 +557,32 @@ void CChapterDocument::MeasureUntil(const std::function<bool()>& done)
         for (int i = 0; lines && i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             const int page = int(std::floor((rect.top() + line.y() + 0.5) / pageHeight));
-            while (m_arrPageStarts.size() <= page)
-                m_arrPageStarts.append(block.position() + line.textStart());
+            if (m_arrPageStarts.size() > page)
+                continue;
+            const int start = block.position() + line.textStart();
+            // A line with nothing to see (a trailing <br/>, an empty paragraph) opens a page
+            // only when something visible follows it there.
+            if (IsBlankLine(block.text().mid(line.textStart(), line.textLength()))) {
+                if (m_nBlankPage != page) {
+                    m_nBlankPage = page;
+                    m_nBlankStart = start;
+                }
+                continue;
+            }
+            while (m_arrPageStarts.size() < page)
+                m_arrPageStarts.append(start);
+            m_arrPageStarts.append(m_nBlankPage == page ? m_nBlankStart : start);
         }
     }
+}
+
+bool CChapterDocument::IsBlankLine(const QString& text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace() && c != QChar(0x200B) && c != QChar(0x2028) && c != QChar(0x2029))
+            return false;
+    }
+    return true;
 }
 
 int CChapterDocument::PageCount()

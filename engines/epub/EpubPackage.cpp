@@ -1,8 +1,11 @@
 #include "engines/epub/EpubPackage.h"
 
+#include "engines/epub/EpubFonts.h"
+
 #include <zip.h>
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -39,6 +42,8 @@ QString CollectText(QXmlStreamReader& xml)
 }
 
 }  // namespace
+
+CEpubPackage::CEpubPackage() = default;
 
 CEpubPackage::~CEpubPackage()
 {
@@ -122,12 +127,21 @@ OpenResult CEpubPackage::Open(const QString& path)
         return OpenResult::NoPackage;
     if (m_arrSpine.isEmpty())
         return OpenResult::NoSpine;
+    m_pFonts = std::make_unique<CEpubFonts>();
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        m_pFonts->Load(*this);
     return OpenResult::Ok;
 }
 
 QString CEpubPackage::SpinePath(int index) const
 {
     return index >= 0 && index < m_arrSpine.size() ? m_arrSpine[index] : QString();
+}
+
+const QHash<QString, QString>& CEpubPackage::FontFamilies() const
+{
+    static const QHash<QString, QString> none;
+    return m_pFonts ? m_pFonts->Families() : none;
 }
 
 QString CEpubPackage::SpineType(int index) const
@@ -212,6 +226,7 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
     QHash<QString, Item> manifest;
     QStringList spineIds;
     QString tocId;
+    QString uniqueId;
     bool sawPackage = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -220,8 +235,14 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
         const auto attrs = xml.attributes();
         if (name == u"package") {
             sawPackage = true;
+            uniqueId = attrs.value("unique-identifier").toString();
         } else if (name == u"title" && m_strTitle.isEmpty()) {
             m_strTitle = CollectText(xml);
+        } else if (name == u"identifier") {
+            const bool named = !uniqueId.isEmpty() && attrs.value("id") == uniqueId;
+            const QString text = CollectText(xml);
+            if (named || m_strIdentifier.isEmpty())
+                m_strIdentifier = text;
         } else if (name == u"item") {
             Item item;
             item.strHref = attrs.value("href").toString();
@@ -229,6 +250,8 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
             item.strType = attrs.value("media-type").toString();
             item.strProps = attrs.value("properties").toString();
             item.strFallback = attrs.value("fallback").toString();
+            if (item.strType == "text/css" && !item.strPath.isEmpty())
+                m_arrStyleSheets.append(item.strPath);
             manifest.insert(attrs.value("id").toString(), item);
         } else if (name == u"spine") {
             tocId = attrs.value("toc").toString();

@@ -4,11 +4,14 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <mutex>
 
 struct zip;
 
 namespace lks::epub {
+
+class CEpubFonts;
 
 // One entry of the book's table of contents, flattened in document order.
 struct TocEntry {
@@ -34,7 +37,7 @@ enum class OpenResult {
 // Read() may be called from several threads.
 class CEpubPackage {
 public:
-    CEpubPackage() = default;
+    CEpubPackage();
     ~CEpubPackage();
     CEpubPackage(const CEpubPackage&) = delete;
     CEpubPackage& operator=(const CEpubPackage&) = delete;
@@ -42,6 +45,13 @@ public:
     OpenResult Open(const QString& path);
 
     QString Title() const { return m_strTitle; }
+    // The package's unique identifier (the dc:identifier the package element names).
+    QString Identifier() const { return m_strIdentifier; }
+    // Zip paths of the manifest's style sheets.
+    const QVector<QString>& StyleSheets() const { return m_arrStyleSheets; }
+    // Families of the fonts the book embeds (lower-case name in its sheets -> family to use);
+    // registered while the book is open, in a GUI application only.
+    const QHash<QString, QString>& FontFamilies() const;
     int SpineCount() const { return m_arrSpine.size(); }
     QString SpinePath(int index) const;
     // Media type of a spine item ("application/xhtml+xml", "image/jpeg", ...), after the
@@ -77,6 +87,9 @@ private:
     QHash<QString, int> m_mapSpineIndex;
     QVector<TocEntry> m_arrToc;
     QString m_strTitle;
+    QString m_strIdentifier;
+    QVector<QString> m_arrStyleSheets;
+    std::unique_ptr<CEpubFonts> m_pFonts;
 };
 
 }  // namespace lks::epub

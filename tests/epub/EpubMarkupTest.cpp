@@ -7,10 +7,12 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QUrl>
+#include <QPainter>
 #include <thread>
 
 #include "EpubTestSupport.h"
 #include "engines/epub/EpubChapter.h"
+#include "engines/epub/EpubFonts.h"
 #include "engines/epub/EpubMarkup.h"
 #include "engines/epub/EpubPackage.h"
 
@@ -183,7 +185,7 @@ TEST(EpubMarkup, PicturesLayOutTheSameOnEveryThreadAndFitOnOnePage)
         body += QStringLiteral("<p>Paragraph %1 before the figures, long enough to wrap over two "
                                "lines of the page.</p>")
                     .arg(i);
-    body += "<p><img src=\"wide.png\" width=\"100%\"/></p>"
+    body += "<div id=\"figA\"><p><img src=\"wide.png\" width=\"100%\"/></p></div>"
             "<div><img src=\"tall.png\" style=\"width:100%\"/></div>"
             "<p>Closing words.<br/></p>";
     auto entries = SmallBookEntries({Chapter(body)}, kNav);
@@ -203,6 +205,11 @@ TEST(EpubMarkup, PicturesLayOutTheSameOnEveryThreadAndFitOnOnePage)
     b.join();
     EXPECT_EQ(onThreads[0], starts);
     EXPECT_EQ(onThreads[1], starts);
+    // A target on a picture's box lands on the picture's page.
+    const ChapterInfo info = LayoutChapter(package, 0, settings);
+    ASSERT_TRUE(info.mapAnchors.contains("figA"));
+    const int figure = int(info.strText.indexOf(QChar::ObjectReplacementCharacter));
+    EXPECT_EQ(info.mapAnchors.value("figA"), figure);
 
     // Every picture fits inside one page, and no page is left without text or picture.
     auto* layout = gui.documentLayout();
@@ -219,7 +226,8 @@ TEST(EpubMarkup, PicturesLayOutTheSameOnEveryThreadAndFitOnOnePage)
             EXPECT_LE(line.height(), 300);
         }
     }
-    EXPECT_EQ(starts.size(), gui.pageCount()) << "no empty page after the trailing <br/>";
+    EXPECT_TRUE(gui.toRawText().mid(starts.last()).contains("Closing words"))
+        << "no empty page after the trailing <br/>";
 }
 
 namespace {
@@ -290,4 +298,130 @@ TEST(EpubMarkup, PictureAndSvgSpineItemsAreShown)
     EXPECT_EQ(png.size(), QSize(300, 200));
     CChapterDocument fallback(package, 3, settings);
     EXPECT_TRUE(fallback.toRawText().contains("FALLBACK-PAGE"));
+}
+
+TEST(EpubMarkup, BookStylesForCapitalsAndBlockBoxesAreKept)
+{
+    const QString head =
+        "<style>.sc{font-variant:small-caps} .up{text-transform:uppercase}"
+        " .box{border:1px solid #000000; background:#eeeeee; padding:4px}</style>";
+    auto entries = SmallBookEntries(
+        {Chapter("<p class=\"sc\">SMALLCAPS text</p><p class=\"up\">upper text</p>"
+                 "<div class=\"box\"><p>BOXED</p></div>",
+                 head)},
+        kNav);
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("styles.epub", entries)), OpenResult::Ok);
+    CChapterDocument doc(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
+    QTextBlock block = doc.begin();
+    while (block.isValid() && !block.text().startsWith("SMALLCAPS"))
+        block = block.next();
+    ASSERT_TRUE(block.isValid());
+    EXPECT_EQ(block.begin().fragment().charFormat().fontCapitalization(), QFont::SmallCaps);
+    block = block.next();
+    EXPECT_EQ(block.begin().fragment().charFormat().fontCapitalization(), QFont::AllUppercase);
+    block = block.next();
+    ASSERT_EQ(block.text(), "BOXED");
+    EXPECT_EQ(block.blockFormat().background().color(), QColor("#eeeeee"));
+    // The border is drawn: dark pixels left of the boxed text's first letter.
+    QImage page(400, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    doc.drawContents(&painter, QRectF(0, 0, 400, 300));
+    painter.end();
+    const QRectF rect = doc.documentLayout()->blockBoundingRect(block);
+    int dark = 0;
+    for (int y = int(rect.top()) - 6; y < int(rect.bottom()) + 6; ++y)
+        for (int x = 0; x < 3; ++x)
+            dark += page.rect().contains(x, y) && qGray(page.pixel(x, y)) < 80;
+    EXPECT_GT(dark, 5) << "left border line";
+}
+
+// A font the book embeds, obfuscated as EPUB allows, is used for its family; the body keeps the
+// reader's font.
+TEST(EpubMarkup, EmbeddedObfuscatedFontsAreUsedForTheirFamilies)
+{
+    QFile fontFile("/usr/share/fonts/truetype/nanum/NanumGothicCoding.ttf");
+    if (!fontFile.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "fonts-nanum is not installed";
+    const QByteArray font = fontFile.readAll();
+    const QString identifier = "urn:uuid:1234 5678";
+    const QString idpf = "http://www.idpf.org/2008/embedding";
+    const QByteArray hidden = Deobfuscate(font, idpf, identifier);  // XOR: the same both ways
+    ASSERT_NE(hidden.left(1040), font.left(1040));
+    ASSERT_EQ(Deobfuscate(hidden, idpf, identifier), font);
+
+    const QString head =
+        "<link rel=\"stylesheet\" href=\"s/book.css\"/>";
+    auto entries = SmallBookEntries(
+        {Chapter("<p>BODY-TEXT</p><p class=\"code\">CODE-TEXT</p>", head)}, kNav);
+    QString opf = QString::fromUtf8(entries[2].data);
+    opf.replace("<package ", "<package unique-identifier=\"bid\" ");
+    opf.replace(" unique-identifier=\"id\"", "");
+    opf.replace("<dc:identifier id=\"id\">small</dc:identifier>",
+                "<dc:identifier id=\"other\">isbn</dc:identifier><dc:identifier id=\"bid\">" +
+                    identifier + "</dc:identifier>");
+    opf.replace("</manifest>",
+                "<item id=\"css\" href=\"s/book.css\" media-type=\"text/css\"/></manifest>");
+    entries[2].data = opf.toUtf8();
+    entries.append({"OEBPS/s/book.css",
+                    QByteArray("@font-face { font-family: \"Book Code\"; src: url(../f/code.ttf) }\n"
+                               "body { font-family: 'Book Code' } p.code { font-family: \"Book "
+                               "Code\", monospace }")});
+    entries.append({"OEBPS/f/code.ttf", hidden});
+    entries.append({"META-INF/encryption.xml",
+                    QByteArray("<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+                               "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+                               "<enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
+                               "<enc:CipherData><enc:CipherReference URI=\"OEBPS/f/code.ttf\"/>"
+                               "</enc:CipherData></enc:EncryptedData></encryption>")});
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("fonts.epub", entries)), OpenResult::Ok);
+    ASSERT_EQ(package->FontFamilies().value("book code"), "NanumGothicCoding");
+
+    CChapterDocument doc(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
+    QTextBlock block = doc.begin();
+    while (block.isValid() && block.text() != "BODY-TEXT")
+        block = block.next();
+    ASSERT_TRUE(block.isValid());
+    EXPECT_EQ(block.begin().fragment().charFormat().font().family(), "NanumGothic");
+    block = block.next();
+    ASSERT_EQ(block.text(), "CODE-TEXT");
+    EXPECT_EQ(block.begin().fragment().charFormat().font().family(), "NanumGothicCoding");
+}
+
+TEST(EpubMarkup, PageBreakBeforeTheFirstElementLeavesNoEmptyPage)
+{
+    auto entries = SmallBookEntries(
+        {Chapter("<div style=\"page-break-before: always\"><h1 style=\"page-break-before:always\">"
+                 "TITLE</h1></div><p>Text</p><p style=\"page-break-before:always\">NEXT</p>")},
+        kNav);
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("breaks.epub", entries)), OpenResult::Ok);
+    const ChapterInfo info = LayoutChapter(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
+    ASSERT_EQ(info.nPages, 2);  // the break before NEXT still counts
+    EXPECT_EQ(info.strText.mid(info.arrPageStarts[0]).trimmed().left(5), "TITLE");
+    EXPECT_EQ(info.strText.mid(info.arrPageStarts[1], 4), "NEXT");
+}
+
+// Verse ending in a <br/> straight in the body used to add a page with nothing on it.
+TEST(EpubMarkup, TrailingLineBreaksOpenNoPage)
+{
+    QString body;
+    for (int i = 0; i < 14; ++i)
+        body += QStringLiteral("<span>Line %1 of the verse</span><br/>").arg(i);
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("verse.epub", SmallBookEntries({Chapter(body)}, kNav))),
+              OpenResult::Ok);
+    // Thirteen lines fill the page exactly; the break after the last line would open a second.
+    for (int height : {200, 260, 300, 330}) {
+        const ChapterInfo info =
+            LayoutChapter(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, height)});
+        const QString last = info.strText.mid(info.arrPageStarts.last());
+        EXPECT_TRUE(last.contains("Line")) << height << ": " << last.toStdString();
+    }
 }
