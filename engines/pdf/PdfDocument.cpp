@@ -179,26 +179,55 @@ QSize CappedSize(QSize size)
 
 // Page images get their own mapping, given back to the system when the image goes: through
 // malloc, the freed images of a long reading session stay in the heap (glibc raises its mapping
-// threshold after the first large free) and the process grows by tens of megabytes.
+// threshold after the first large free) and the process grows by tens of megabytes. A few
+// released mappings are kept for the next pages of the same size, which spares the kernel
+// clearing fresh memory for every page.
+constexpr size_t kSpareImageBytes = 24u << 20;
+std::mutex g_csSpare;
+std::vector<void*> g_arrSpare;  // each block starts with its size
+size_t g_nSpareBytes = 0;
+
 void UnmapImage(void* info)
 {
-    const auto* block = static_cast<const size_t*>(info);
-    munmap(const_cast<size_t*>(block), block[0]);
+    const size_t bytes = *static_cast<const size_t*>(info);
+    {
+        std::lock_guard lock(g_csSpare);
+        if (g_nSpareBytes + bytes <= kSpareImageBytes) {
+            g_arrSpare.push_back(info);
+            g_nSpareBytes += bytes;
+            return;
+        }
+    }
+    munmap(info, bytes);
 }
 
 QImage NewPageImage(QSize size)
 {
     const qsizetype stride = qsizetype(size.width()) * 4;
     const size_t bytes = size_t(stride) * size.height() + 64;
-    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED)
-        return QImage();
-    static_cast<size_t*>(map)[0] = bytes;
+    void* map = nullptr;
+    {
+        std::lock_guard lock(g_csSpare);
+        for (auto it = g_arrSpare.begin(); it != g_arrSpare.end(); ++it) {
+            if (*static_cast<size_t*>(*it) == bytes) {
+                map = *it;
+                g_arrSpare.erase(it);
+                g_nSpareBytes -= bytes;
+                break;
+            }
+        }
+    }
+    if (!map) {
+        map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED)
+            return QImage();
+        static_cast<size_t*>(map)[0] = bytes;
+    }
     uchar* bits = static_cast<uchar*>(map) + 64;
     QImage img(bits, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
                UnmapImage, map);
     if (img.isNull())
-        munmap(map, bytes);
+        UnmapImage(map);
     return img;
 }
 
