@@ -1,6 +1,7 @@
 #include "engines/pdf/OrvexPDFSDK.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -468,7 +469,16 @@ void COrvexPDFSDK::UpdateCurrentFromScroll()
 void COrvexPDFSDK::NotifyViewChanged()
 {
     m_nLastNotifiedPage = m_nCurPage;
-    SchedulePrefetch();
+    // The neighbours are asked for once the event loop is back, after the new page has been
+    // painted: the pool's threads then do not compete with that paint, and several turns in a
+    // row ask once.
+    if (!m_bPrefetchPosted) {
+        m_bPrefetchPosted = true;
+        QTimer::singleShot(0, this, [this] {
+            m_bPrefetchPosted = false;
+            SchedulePrefetch();
+        });
+    }
     emit PageChanged();
 }
 

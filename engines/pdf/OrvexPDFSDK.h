@@ -174,6 +174,7 @@ private:
     PdfLayoutResult m_layout;
     bool m_bSettingScroll = false;
     bool m_bPainted = false;
+    bool m_bPrefetchPosted = false;
     int m_nLastNotifiedPage = -1;
 
     // Read on first use: the outline model of a long book takes tens of milliseconds.
