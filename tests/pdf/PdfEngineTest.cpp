@@ -778,3 +778,31 @@ TEST(PdfEngine, OpeningReadsThePageSizesAfterTheFirstPageWhenTheyTakeLong)
     EXPECT_EQ(view->PageRectInView(2).width(), qRound(792 * view->Scale()));
     view->SetPageSizeBudget(-1);
 }
+
+TEST(PdfEngine, APictureTooLargeForMemoryFailsToDrawAndTheEngineGoesOn)
+{
+    // A 200,000 x 200,000 picture (120 GB decoded) in a few bytes of compressed data.
+    const QByteArray data = qCompress(QByteArray(4096, '\0')).mid(4);  // the zlib stream
+    const QByteArray image = "<< /Type /XObject /Subtype /Image /Width 200000 /Height 200000"
+                             " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode"
+                             " /Length " +
+                             QByteArray::number(data.size()) + " >>\nstream\n" + data +
+                             "\nendstream";
+    const QByteArray content = "q 500 0 0 700 50 50 cm /Im0 Do Q";
+    const QString path = TempDir() + "/bomb.pdf";
+    ASSERT_TRUE(fixtures::WriteRawPdf(
+        path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+               " /Resources << /XObject << /Im0 5 0 R >> >> >>",
+               "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                   "\nendstream",
+               image}));
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    Snapshot(*view);  // drawn as far as it goes, or as a failed page; never the machine's memory
+    EXPECT_EQ(view->GetPageText(0).trimmed(), QString());
+    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    const QImage shot = Snapshot(*view);
+    EXPECT_EQ(QColor(shot.pixel(view->PageRectInView(0).topLeft() + QPoint(6, 6))),
+              QColor(Qt::white));
+}
