@@ -278,6 +278,103 @@ int ResolvePage(fz_context* ctx, fz_document* doc, const char* uri, float* x, fl
     return page;
 }
 
+// The number of the first page object a linearized file names, or 0.
+int LinearizedFirstPage(fz_context* ctx, pdf_document* pdf)
+{
+    volatile int first = 0;
+    fz_try(ctx)
+    {
+        for (int i = 1; i < std::min(pdf_xref_len(ctx, pdf), 16000) && !first; ++i) {
+            pdf_obj* obj = pdf_load_object(ctx, pdf, i);
+            if (pdf_dict_get(ctx, obj, PDF_NAME(Linearized)))
+                first = pdf_dict_get_int(ctx, obj, PDF_NAME(O));
+            pdf_drop_obj(ctx, obj);
+            if (i > 8 && !first)
+                break;  // the dictionary comes first in a linearized file
+        }
+    }
+    fz_catch(ctx) first = 0;
+    return first;
+}
+
+pdf_obj* TryLoadObject(fz_context* ctx, pdf_document* pdf, int num)
+{
+    pdf_obj* volatile obj = nullptr;
+    fz_try(ctx) obj = pdf_load_object(ctx, pdf, num);
+    fz_catch(ctx) obj = nullptr;
+    return obj;
+}
+
+// A file whose page tree is lost (its root object unreadable) still has its page objects:
+// a new page tree is made in memory from them, the first page of a linearized file first and
+// the others in object order, which is the order such files number them in.
+int RescuePageTree(fz_context* ctx, pdf_document* pdf)
+{
+    const int first = LinearizedFirstPage(ctx, pdf);
+    pdf_obj* kids = nullptr;
+    pdf_obj* pages = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(kids);
+    fz_var(pages);
+    fz_var(ref);
+    volatile int count = 0;
+    fz_try(ctx)
+    {
+        kids = pdf_new_array(ctx, pdf, 16);
+        const int len = std::min(pdf_xref_len(ctx, pdf), 4 * kMaxPages);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 1; i < len && count < kMaxPages; ++i) {
+                if ((pass == 0) != (i == first))
+                    continue;
+                pdf_obj* obj = TryLoadObject(ctx, pdf, i);
+                if (obj && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page))) {
+                    pdf_array_push_drop(ctx, kids, pdf_new_indirect(ctx, pdf, i, 0));
+                    count = count + 1;
+                }
+                pdf_drop_obj(ctx, obj);
+            }
+        }
+        if (count > 0) {
+            pages = pdf_new_dict(ctx, pdf, 4);
+            pdf_dict_put(ctx, pages, PDF_NAME(Type), PDF_NAME(Pages));
+            pdf_dict_put(ctx, pages, PDF_NAME(Kids), kids);
+            pdf_dict_put_int(ctx, pages, PDF_NAME(Count), count);
+            ref = pdf_add_object(ctx, pdf, pages);
+            for (int i = 0; i < count; ++i)
+                pdf_dict_put(ctx, pdf_array_get(ctx, kids, i), PDF_NAME(Parent), ref);
+            pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
+            if (!pdf_is_dict(ctx, root)) {
+                root = pdf_add_new_dict(ctx, pdf, 2);
+                pdf_dict_put(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root), root);
+                pdf_drop_obj(ctx, root);
+                root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
+            }
+            pdf_dict_put(ctx, root, PDF_NAME(Pages), ref);
+        }
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, ref);
+        pdf_drop_obj(ctx, pages);
+        pdf_drop_obj(ctx, kids);
+    }
+    fz_catch(ctx) count = 0;
+    return count;
+}
+
+// The page count, with the page tree made anew when the file's own is lost.
+int CountPages(fz_context* ctx, pdf_document* pdf)
+{
+    volatile int pages = 0;
+    fz_try(ctx) pages = fz_count_pages(ctx, &pdf->super);
+    fz_catch(ctx) pages = 0;
+    if (pages <= 0 && RescuePageTree(ctx, pdf) > 0) {
+        fz_try(ctx) pages = fz_count_pages(ctx, &pdf->super);
+        fz_catch(ctx) pages = 0;
+    }
+    return pages;
+}
+
 }  // namespace
 
 fz_context* PdfThreadContext()
@@ -328,7 +425,7 @@ std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath,
         if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, password.constData()))
             result = OpenResult::Encrypted;
         else {
-            pages = fz_count_pages(ctx, doc);
+            pages = CountPages(ctx, pdf);
             if (pages <= 0)
                 result = OpenResult::NoPages;
             else if (pages > kMaxPages)
@@ -476,7 +573,7 @@ fz_document* CPdfDocument::ThreadDocument()
         if (fz_needs_password(ctx, &pdf->super) &&
             !fz_authenticate_password(ctx, &pdf->super, m_strPassword.constData()))
             fz_throw(ctx, FZ_ERROR_GENERIC, "password");
-        if (fz_count_pages(ctx, &pdf->super) != m_nPages)
+        if (CountPages(ctx, pdf) != m_nPages)
             fz_throw(ctx, FZ_ERROR_GENERIC, "changed");
     }
     fz_catch(ctx)

@@ -806,3 +806,21 @@ TEST(PdfEngine, APictureTooLargeForMemoryFailsToDrawAndTheEngineGoesOn)
     EXPECT_EQ(QColor(shot.pixel(view->PageRectInView(0).topLeft() + QPoint(6, 6))),
               QColor(Qt::white));
 }
+
+TEST(PdfEngine, ABookWhosePageTreeIsLostOpensFromItsPages)
+{
+    // The page tree's root is no dictionary any more; the three page objects are intact.
+    const QString path =
+        Altered("lost-tree.pdf", "3 0 obj\n<<\n/Type /Pages", "3 0 obj\n[]\n/Type /Pages");
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    ASSERT_EQ(view->GetPageCount(), 3);
+    EXPECT_TRUE(view->GetPageText(0).contains("Alpha first line"));
+    EXPECT_TRUE(view->GetPageText(1).contains("Beta page"));
+    EXPECT_TRUE(view->GetPageText(2).contains("Gamma"));
+    EXPECT_FLOAT_EQ(view->GetPageWidth(1), 420);
+    view->GoToPage(2);
+    Snapshot(*view);
+    // Drawn on the pool's threads too (they open their own copies of the file).
+    view->WaitForRendering();
+}
