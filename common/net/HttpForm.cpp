@@ -215,6 +215,7 @@ void CHttpForm::Prepare(Request& request, int nTimeoutMs) const
     request.m_pfnProgress = m_pfnProgress;
     request.m_pfnStatus = m_pfnStatus;
     request.m_pStop = m_pStop;
+    request.m_pCancel = m_pCancel;
 }
 
 void CHttpForm::Status(const QString& strText) const

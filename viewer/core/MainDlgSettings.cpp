@@ -53,11 +53,12 @@ void COrvexBooksReaderDlg::InitLocalXmlList()
     m_strLocalSettingsPath =
         m_strDataDir + QLatin1Char('/') + QString::fromUtf8(kLocalSettingsName);
     GetLocalInfoXML(m_strLocalSettingsPath);
-    m_mapLocalInfo[QStringLiteral("puid")] = m_strPuid;
+    SetLocalInfo(QStringLiteral("puid"), m_strPuid);
 }
 
 int COrvexBooksReaderDlg::GetLocalInfoXML(const QString& strPath)
 {
+    std::lock_guard lock(m_csMaps);
     ReadLocalSettings(strPath, &m_mapLocalInfo);
     return 0;
 }
@@ -65,18 +66,34 @@ int COrvexBooksReaderDlg::GetLocalInfoXML(const QString& strPath)
 void COrvexBooksReaderDlg::SetLocalInfoXML()
 {
     // A file that cannot be written is skipped; the old one stays whole.
-    WriteLocalSettings(m_strLocalSettingsPath, m_mapLocalInfo);
+    TextMap map;
+    {
+        std::lock_guard lock(m_csMaps);
+        map = m_mapLocalInfo;
+    }
+    WriteLocalSettings(m_strLocalSettingsPath, map);
 }
 
 int COrvexBooksReaderDlg::GetUserOptionParseXML(const QString& strPath)
 {
-    return ReadUserOptions(strPath, &m_mapUserOption);
+    TextMap map;
+    const int r = ReadUserOptions(strPath, &map);
+    std::lock_guard lock(m_csMaps);
+    m_mapUserOption = std::move(map);
+    return r;
 }
 
 void COrvexBooksReaderDlg::SetUserOptionXML()
 {
     if (!m_strOptionPath.isEmpty())
-        WriteUserOptions(m_strOptionPath, m_mapUserOption);
+    {
+        TextMap map;
+        {
+            std::lock_guard lock(m_csMaps);
+            map = m_mapUserOption;
+        }
+        WriteUserOptions(m_strOptionPath, map);
+    }
 }
 
 bool COrvexBooksReaderDlg::DeleteFolder(const QString& strPath, bool bRemoveSelf)

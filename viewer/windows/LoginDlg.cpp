@@ -86,9 +86,9 @@ void PaintDialogBack(QWidget* pDlg, int nBitmapId)
 
 void OpenInterfacePage(const COrvexBooksReaderDlg* pMainDlg, const char* code)
 {
-    const auto it = pMainDlg->m_mapInterface.find(QString::fromLatin1(code));
-    if (it != pMainDlg->m_mapInterface.end())
-        lks::platform::ShellOpenUrl(it->second);
+    const QString url = pMainDlg->InterfaceAddress(QString::fromLatin1(code));
+    if (!url.isEmpty())
+        lks::platform::ShellOpenUrl(url);
 }
 
 QPoint CentreOnMainWindow(const QWidget* pMain, int w, int h, int dyHalf)
@@ -217,8 +217,8 @@ void CLoginDlg::ContinueLogin(bool bOnline)
     }
 
     const bool global = m_pRadioGlobal->GetCheck();
-    m_pMainDlg->m_mapLocalInfo[QStringLiteral("country")] =
-        global ? QStringLiteral("USA") : QStringLiteral("LKS");
+    m_pMainDlg->SetLocalInfo(QStringLiteral("country"),
+                             global ? QStringLiteral("USA") : QStringLiteral("LKS"));
     if (COrvexBooksReaderApp* app = GetTheApp())
         app->m_bGlobalUser = global;
     m_pMainDlg->InitInterfaceXmlList();
@@ -233,7 +233,7 @@ void CLoginDlg::ContinueLogin(bool bOnline)
         name.truncate(99);
     const QString nickName = lks::text::FromCp949(name).trimmed();
 
-    m_pMainDlg->m_mapLocalInfo[QStringLiteral("userID")] = id;
+    m_pMainDlg->SetLocalInfo(QStringLiteral("userID"), id);
 
     // Every value is encoded: a password holding "&", "=" or "#" must arrive as typed.
     const lks::net::CURLEncode enc;
@@ -276,7 +276,7 @@ bool CLoginDlg::GetLoginParseXML(const QByteArray& reply)
     if (memberNo.isEmpty())
         return false;
     m_pMainDlg->m_bRegistered = true;
-    m_pMainDlg->m_mapLocalInfo[QStringLiteral("memberNo")] = memberNo;
+    m_pMainDlg->SetLocalInfo(QStringLiteral("memberNo"), memberNo);
     return true;
 }
 
