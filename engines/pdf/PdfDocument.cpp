@@ -1,6 +1,8 @@
 #include "engines/pdf/PdfDocument.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -445,7 +447,10 @@ std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath,
     std::shared_ptr<CPdfDocument> doc(new CPdfDocument);
     doc->m_pDoc = &pdf->super;
     doc->m_owner = std::this_thread::get_id();
-    doc->m_strPath = path;
+    // The other threads' copies read the same file even if it is replaced or removed meanwhile
+    // (a new download of the book): they open it through a descriptor kept from now on.
+    doc->m_nFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    doc->m_strPath = doc->m_nFd >= 0 ? "/proc/self/fd/" + QByteArray::number(doc->m_nFd) : path;
     doc->m_strPassword = password;
     doc->m_nPages = pages;
     doc->m_arrSizes.assign(pages, SaneSize(w, h));
@@ -465,6 +470,8 @@ CPdfDocument::~CPdfDocument()
             fz_drop_document(ctx, doc);
     if (m_pDoc)
         fz_drop_document(ctx, m_pDoc);
+    if (m_nFd >= 0)
+        ::close(m_nFd);
 }
 
 QSizeF CPdfDocument::PageSize(int nPage)

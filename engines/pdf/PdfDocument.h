@@ -115,6 +115,7 @@ private:
     fz_document* m_pDoc = nullptr;
     std::thread::id m_owner;  // the thread that opened it
     QByteArray m_strPath;     // encoded file name, for the other threads' copies
+    int m_nFd = -1;           // the file as opened, for those copies
     QByteArray m_strPassword;
     int m_nPages = 0;
 

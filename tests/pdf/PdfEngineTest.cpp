@@ -824,3 +824,24 @@ TEST(PdfEngine, ABookWhosePageTreeIsLostOpensFromItsPages)
     // Drawn on the pool's threads too (they open their own copies of the file).
     view->WaitForRendering();
 }
+
+TEST(PdfEngine, PagesKeepComingFromTheOpenedFileWhenItIsReplaced)
+{
+    // A new download replaces the book's file while it is read: the pool's threads, which open
+    // their own copies, still draw the book that was opened.
+    const QString path = TempDir() + "/replaced.pdf";
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(BookFixture(7), path));
+    auto doc = CPdfDocument::Open(path, QString());
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(QFile::remove(path));
+    // Another book with as many pages.
+    std::vector<fixtures::FixturePage> other(7);
+    for (auto& page : other) page.arrText = {{QPointF(72, 72), "Another book"}};
+    ASSERT_TRUE(fixtures::WriteTextPdf(path, other));
+    std::thread([&] {
+        EXPECT_TRUE(doc->PageText(5)->strText.contains("Page 6"));
+        EXPECT_EQ(doc->Render(5, QSize(100, 130), 0, nullptr).size(), QSize(100, 130));
+        doc->ReleaseThreadDocument();
+    }).join();
+}
