@@ -530,14 +530,16 @@ CPdfCookie::CPdfCookie()
     new (m_raw) fz_cookie{};
 }
 
+// The library polls the flag while it draws; it is set from another thread.
 void CPdfCookie::Abort()
 {
-    reinterpret_cast<fz_cookie*>(m_raw)->abort = 1;
+    __atomic_store_n(&reinterpret_cast<fz_cookie*>(m_raw)->abort, 1, __ATOMIC_RELAXED);
 }
 
 bool CPdfCookie::Aborted() const
 {
-    return reinterpret_cast<const fz_cookie*>(m_raw)->abort != 0;
+    return __atomic_load_n(&reinterpret_cast<const fz_cookie*>(m_raw)->abort, __ATOMIC_RELAXED) !=
+           0;
 }
 
 QImage CPdfDocument::Render(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookieIn,
@@ -666,7 +668,7 @@ QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfC
         fz_drop_page(ctx, page);
     }
     fz_catch(ctx) failed = true;
-    if (pCookie && pCookie->abort) {
+    if (pCookieIn && pCookieIn->Aborted()) {
         *pStatus = RenderStatus::Aborted;
         return QImage();
     }
