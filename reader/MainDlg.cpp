@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "common/controls/DlgResizeWnd.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
@@ -617,20 +618,25 @@ void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
     }
     if (m_bMaximized)
         return;
-    static const Qt::Edges edges[] = {{},
-                                      Qt::LeftEdge,
-                                      Qt::TopEdge,
-                                      Qt::RightEdge,
-                                      Qt::BottomEdge,
-                                      Qt::TopEdge | Qt::LeftEdge,
-                                      Qt::TopEdge | Qt::RightEdge,
-                                      Qt::BottomEdge | Qt::LeftEdge,
-                                      Qt::BottomEdge | Qt::RightEdge};
-    windowHandle()->startSystemResize(edges[zone]);
+    // The window system's resize, or the kit's tracker where the window system refuses it.
+    if (!m_pResizeTracker) {
+        m_pResizeTracker = new lks::kit::CMyDlgResizeWnd(this, 7);
+        m_pResizeTracker->m_limits = {800, 600, 4000, 4000};
+    }
+    m_pResizeTracker->Press(this, zone, event->globalPosition().toPoint());
+}
+
+void CLarkspireTessalyManagerDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pResizeTracker && m_pResizeTracker->Release(this, event->globalPosition().toPoint()))
+        return;
+    QDialog::mouseReleaseEvent(event);
 }
 
 void CLarkspireTessalyManagerDlg::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
+        return;
     if (event->buttons() == Qt::NoButton && !m_bMaximized) {
         static const Qt::CursorShape shapes[] = {
             Qt::ArrowCursor,     Qt::SizeHorCursor,   Qt::SizeVerCursor,

@@ -18,6 +18,7 @@ class QKeyEvent;
 class CThumbnailView;
 namespace lks::kit {
 class CHoverButton;
+class CMyDlgResizeWnd;
 class CSkinEdit;
 }
 namespace lks::net {
@@ -268,6 +269,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -294,6 +296,7 @@ private:
     lks::viewer::CMainDlgBookshelfHost* m_pBookshelfHost = nullptr;
     std::map<int, lks::kit::CHoverButton*> m_mapFrameButtons;
     lks::kit::CSkinEdit* m_pSearchEdit = nullptr;
+    lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // control 1012
 
     bool LoadContents(const QString& strUrl, bool bRefresh);
     void CreateThemeControl();
