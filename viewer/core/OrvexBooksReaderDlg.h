@@ -103,7 +103,15 @@ public:
     void OnMenuMybookLogout();  // the sign-out command
 
     // Reached by the sign-in in the update check, covers, notices, shelves and panes.
+    // The update check; bUser: asked by the user (messages shown). Runs on a worker.
     void IsUpdateSoftware(bool bUser);
+    // Command 32822: the check, asked, on a worker; updateChecked() follows.
+    void OnMenuUpdate();
+    QString m_strNewVersion;
+    QString m_strUpdateUrl;
+    QString m_strNewInterfaceVersion;
+    // An update is being installed: the manager is closing.
+    std::atomic<bool> m_bUpdateEnding{false};
     bool LoadThumbnails();
     void RestartNoticeTimers();
     void StopNoticeTicker();
@@ -257,6 +265,7 @@ public:
 signals:
     void refreshEnded();
     void syncEnded();
+    void updateChecked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
