@@ -3,12 +3,6 @@
 // parts themselves fill them in.
 #include "viewer/core/OrvexBooksReaderDlg.h"
 
-void COrvexBooksReaderDlg::RestartNoticeTimers() {}
-
-void COrvexBooksReaderDlg::StopNoticeTicker() {}
-
-void COrvexBooksReaderDlg::ResetEventBanner() {}
-
 void COrvexBooksReaderDlg::StartLeftPaneAnimation() {}
 
 void COrvexBooksReaderDlg::StopLeftPaneAnimation() {}

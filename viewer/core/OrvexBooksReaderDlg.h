@@ -19,12 +19,14 @@ class CThumbnailView;
 namespace lks::kit {
 class CHoverButton;
 class CSkinEdit;
+class CThemeStatic;
 }
 namespace lks::net {
 class CHttpForm;
 }
 namespace lks::viewer {
 class CBookActions;
+class CNoticeBoard;
 class CShelfListView;
 class CShelves;
 class CMainDlgBookshelfHost;
@@ -113,6 +115,11 @@ public:
     // An update is being installed: the manager is closing.
     std::atomic<bool> m_bUpdateEnding{false};
     bool LoadThumbnails();
+    // Notices (the board draws the footer line, the recommendation and event lists).
+    lks::viewer::CNoticeBoard* NoticeBoard() const { return m_pNoticeBoard; }
+    lks::kit::CThemeStatic* NoticeLine() const { return m_pNoticeStatic; }
+    void OnMenuNotice();  // 32814
+    void OnMenuStore();   // 32815, store button 1027
     void RestartNoticeTimers();
     void StopNoticeTicker();
     void ResetEventBanner();
@@ -287,6 +294,11 @@ private:
     int BorderZone(const QPoint& p) const;
 
     void OnShelvesChanged();
+    void CreateNoticeLine();
+    void PlaceNoticeLine();
+
+    lks::viewer::CNoticeBoard* m_pNoticeBoard = nullptr;
+    lks::kit::CThemeStatic* m_pNoticeStatic = nullptr;
 
     lks::viewer::CShelves* m_pShelves = nullptr;
     lks::viewer::CShelfListView* m_pShelfListView = nullptr;
