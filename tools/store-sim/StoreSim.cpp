@@ -618,9 +618,8 @@ XNode CStoreSim::SImpl::PurchaseList(const QString& memberNo, const Params& p)
         c.Add("buyDts", b.buyDts);
         c.Add("ebImgUrl", b.cover.isEmpty() ? QString() : BaseUrl() + "/img/" + b.cover);
         c.Add("downloadUrl", QString("%1/ebook/download.do?memberNo=%2&ebFileNo=%3&stackNo=%4")
-                                 .arg(BaseUrl(), memberNo)
-                                 .arg(b.ebFileNo)
-                                 .arg(b.stackNo));
+                                 .arg(BaseUrl(), memberNo, QString::number(b.ebFileNo),
+                                      QString::number(b.stackNo)));
         c.Add("downEndDts", b.downEndDts);
         c.Add("usePeriodStr", b.usePeriodStr);
         c.Add("fileVer", b.fileVer);
@@ -983,6 +982,11 @@ void CStoreSim::SImpl::Handle(const httplib::Request& req, httplib::Response& re
     if (fault && fault->httpStatus > 0) {
         res.status = fault->httpStatus;
         res.set_content("scripted failure\n", "text/plain");
+        return;
+    }
+    if (fault && fault->emptyBody) {
+        res.status = 200;
+        res.set_content("", "text/xml; charset=euc-kr");
         return;
     }
 

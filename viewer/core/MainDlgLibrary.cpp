@@ -390,7 +390,8 @@ void COrvexBooksReaderDlg::OnLibraryCommand(int id)
             }
             const QString base = InterfaceAddress(QStringLiteral("PCVIEWER_0038"));
             if (!base.isEmpty())
-                lks::platform::ShellOpenUrl(QStringLiteral("%1&ebFileNo=%2").arg(base).arg(fileNo));
+                lks::platform::ShellOpenUrl(base + QStringLiteral("&ebFileNo=") +
+                                            QString::number(fileNo));
             break;
         }
         default:

@@ -18,6 +18,7 @@
 #include "common/net/HttpForm.h"
 #include "common/net/URLEncode.h"
 #include "common/text/Cp949.h"
+#include "common/net/StoreReply.h"
 #include "common/text/Xml.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
@@ -262,12 +263,10 @@ bool CLoginDlg::GetLoginParseXML(const QByteArray& reply)
     pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
     if (!response)
         return false;
-    pugi::xml_node result = lks::text::FirstChildElement(response, "result");
-    pugi::xml_node code = result ? lks::text::FirstChildElement(result, "resultCode") : pugi::xml_node();
-    if (!code)
+    QString strCode;
+    if (!lks::net::ReadReplyCode(doc, &strCode))
         return false;
-    const QString strCode = doc.Text(code);
-    if (strCode != QLatin1String("200")) {
+    if (!lks::net::IsSuccessCode(strCode)) {
         lks::platform::ShowMessageBox(m_pMainDlg->GetErrorText(strCode), Caption(),
                                       lks::platform::MB_OK, this);
         return false;
