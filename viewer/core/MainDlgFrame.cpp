@@ -236,6 +236,7 @@ void COrvexBooksReaderDlg::LayoutFrameControls()
         shelf->setVisible(!m_bShelfView);
         shelf->setEnabled(!m_bShelfView);
     }
+    PlaceNoticeLine();
 }
 
 void COrvexBooksReaderDlg::SetPageLabel(const QString& text, bool bShown)
