@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "common/controls/DlgResizeWnd.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
@@ -593,17 +594,8 @@ void CLarkspireTessalyManagerDlg::wheelEvent(QWheelEvent* event)
 
 int CLarkspireTessalyManagerDlg::BorderZone(const QPoint& pt) const
 {
-    const bool l = pt.x() < kBorder, r = pt.x() >= width() - kBorder;
-    const bool t = pt.y() < kBorder, b = pt.y() >= height() - kBorder;
-    if (t && l) return 5;
-    if (t && r) return 6;
-    if (b && l) return 7;
-    if (b && r) return 8;
-    if (l) return 1;
-    if (t) return 2;
-    if (r) return 3;
-    if (b) return 4;
-    return 0;
+    // Client coordinates, border bands of 7 pixels with their edges included.
+    return lks::kit::HitTestRect({0, 0, width() - 1, height() - 1}, pt.x(), pt.y(), kBorder);
 }
 
 void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
@@ -611,33 +603,16 @@ void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !windowHandle())
         return QDialog::mousePressEvent(event);
     const int zone = BorderZone(event->position().toPoint());
-    if (zone == 0) {
+    if (zone == 0)
         windowHandle()->startSystemMove();
-        return;
-    }
-    if (m_bMaximized)
-        return;
-    static const Qt::Edges edges[] = {{},
-                                      Qt::LeftEdge,
-                                      Qt::TopEdge,
-                                      Qt::RightEdge,
-                                      Qt::BottomEdge,
-                                      Qt::TopEdge | Qt::LeftEdge,
-                                      Qt::TopEdge | Qt::RightEdge,
-                                      Qt::BottomEdge | Qt::LeftEdge,
-                                      Qt::BottomEdge | Qt::RightEdge};
-    windowHandle()->startSystemResize(edges[zone]);
+    else if (!m_bMaximized)
+        windowHandle()->startSystemResize(lks::kit::HitEdges(zone));
 }
 
 void CLarkspireTessalyManagerDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() == Qt::NoButton && !m_bMaximized) {
-        static const Qt::CursorShape shapes[] = {
-            Qt::ArrowCursor,     Qt::SizeHorCursor,   Qt::SizeVerCursor,
-            Qt::SizeHorCursor,   Qt::SizeVerCursor,   Qt::SizeFDiagCursor,
-            Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
-        setCursor(shapes[BorderZone(event->position().toPoint())]);
-    }
+    if (event->buttons() == Qt::NoButton && !m_bMaximized)
+        setCursor(lks::kit::HitCursor(BorderZone(event->position().toPoint())));
     QDialog::mouseMoveEvent(event);
 }
 

@@ -32,10 +32,7 @@ class ReaderWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(m_sim.Start({}, &error)) << error.toStdString();
-        ASSERT_TRUE(m_sim.RegisterDevice("demo", kPuid));
-        WriteAccount(&m_sim, "LKS", "demo", "100001");
+        StartSignedInStore(&m_sim);
         QFile::remove(SettingsPath());
         QFile::remove(ContentsDir() + "/" + kEpubKey + ".ipd");
         QFile::remove(ContentsDir() + "/" + kPdfKey + ".ipd");

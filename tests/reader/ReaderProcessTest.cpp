@@ -22,10 +22,7 @@ class ReaderProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(m_sim.Start({}, &error)) << error.toStdString();
-        ASSERT_TRUE(m_sim.RegisterDevice("demo", kPuid));
-        WriteAccount(&m_sim, "LKS", "demo", "100001");
+        StartSignedInStore(&m_sim);
         m_strBoxLog = lks::platform::SystemRoot() + "/boxes.log";
         QFile::remove(m_strBoxLog);
         QFile::remove(ContentsDir() + "/" + kKey + ".ipd");
