@@ -8,7 +8,6 @@ pkgs=(
   g++
   pkg-config
   qt6-base-dev
-  qt6-pdf-dev
   libgl-dev
   libxkbcommon-dev
   libqt6svg6
@@ -19,6 +18,14 @@ pkgs=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libmupdf-dev
+  libmujs-dev
+  libgumbo-dev
+  libopenjp2-7-dev
+  libjbig2dec0-dev
+  libharfbuzz-dev
+  libfreetype-dev
+  libjpeg-dev
   fonts-nanum
   xvfb
   xauth

@@ -17,8 +17,8 @@ constexpr qint64 kMaxFileBytes = 256 * 1024 * 1024;
 
 // Comments, processing instructions and DOCTYPE are kept as nodes (a comment before an
 // element's text means the element has no text, as it always has here). Attribute values keep
-// their tabs and line ends. References are resolved by ReadValues, after white space is
-// condensed. The buffer is read as UTF-8 without validation, so CP949 bytes pass through: no
+// their tabs and line ends. References are resolved by pugixml when the document needs nothing
+// more, else by ReadValues after white space is condensed. The buffer is read as UTF-8 without validation, so CP949 bytes pass through: no
 // CP949 trail byte is markup.
 constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_eol | pugi::parse_comments |
                                    pugi::parse_pi | pugi::parse_declaration |
@@ -145,6 +145,65 @@ bool NeedsReading(const char* p, bool condense)
             return true;
         if (condense && IsSpace(*p) && (*p != ' ' || !p[1] || IsSpace(p[1])))
             return true;
+    }
+    return false;
+}
+
+const char* Find(const char* p, const char* end, std::string_view marker)
+{
+    const std::string_view text(p, static_cast<size_t>(end - p));
+    const size_t at = text.find(marker);
+    return at == std::string_view::npos ? end : p + at + marker.size();
+}
+
+// Whether a raw document needs ReadValues: it holds a numeric reference, or a text between
+// tags that is not blank and has white space to trim or condense. A scan over the bytes is far
+// cheaper than a walk over the tree, and most replies need neither. Erring towards true is
+// harmless.
+bool NeedsOwnReading(const char* p, const char* end)
+{
+    if (std::string_view(p, static_cast<size_t>(end - p)).find("&#") != std::string_view::npos)
+        return true;
+    while (p < end) {
+        if (*p == '<') {
+            if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+                p = Find(p + 4, end, "-->");
+            } else if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+                p = Find(p + 9, end, "]]>");
+            } else if (end - p >= 2 && p[1] == '?') {
+                p = Find(p + 2, end, "?>");
+            } else {
+                char quote = 0;
+                for (++p; p < end && (quote || *p != '>'); ++p) {
+                    if (quote) {
+                        if (*p == quote)
+                            quote = 0;
+                    } else if (*p == '"' || *p == '\'') {
+                        quote = *p;
+                    }
+                }
+                if (p < end)
+                    ++p;
+            }
+            continue;
+        }
+        // A text: fine when blank, or when its only white space is single spaces inside it.
+        const char* start = p;
+        const char* stop = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!stop)
+            stop = end;
+        bool blank = true;
+        bool bad = false;
+        for (const char* q = start; q < stop; ++q) {
+            if (!IsSpace(*q)) {
+                blank = false;
+            } else if (*q != ' ' || q == start || q + 1 == stop || IsSpace(q[1])) {
+                bad = true;
+            }
+        }
+        if (bad && !blank)
+            return true;
+        p = stop;
     }
     return false;
 }
@@ -402,14 +461,17 @@ bool CXmlDoc::Parse(const QByteArray& bytes)
     const qsizetype skip = HasUtf8Bom(bytes) ? 3 : 0;
     const char* data = bytes.constData() + skip;
     const size_t size = static_cast<size_t>(bytes.size() - skip);
-    const pugi::xml_parse_result result =
-        m_doc.load_buffer(data, size, kParseOptions, pugi::encoding_utf8);
+    const bool ownReading = NeedsOwnReading(data, data + size);
+    const pugi::xml_parse_result result = m_doc.load_buffer(
+        data, size, ownReading ? kParseOptions : kParseOptions | pugi::parse_escapes,
+        pugi::encoding_utf8);
     if (!result || !m_doc.document_element()) {
         // A broken document counts as missing rather than as whatever part of it was read.
         m_doc.reset();
         return false;
     }
-    ReadValues(m_doc, m_encoding);
+    if (ownReading)
+        ReadValues(m_doc, m_encoding);
     m_bLoaded = true;
     return true;
 }
@@ -418,8 +480,9 @@ QString CXmlDoc::Decode(const char* bytes) const
 {
     if (!bytes || !*bytes)
         return QString();
-    return m_encoding == XmlEncoding::Cp949 ? FromCp949(QByteArray(bytes))
-                                            : QString::fromUtf8(bytes);
+    const auto size = static_cast<qsizetype>(std::strlen(bytes));
+    return m_encoding == XmlEncoding::Cp949 ? FromCp949(bytes, size)
+                                            : QString::fromUtf8(bytes, size);
 }
 
 QByteArray CXmlDoc::Encode(const QString& text) const

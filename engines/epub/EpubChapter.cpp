@@ -412,6 +412,8 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
 
     // Hidden elements, ids that QTextDocument would lose, bounds; scripts go here too (nothing
     // from the book is ever run).
+    html.replace(svgImage, R"(<img src="\1"/>)");
+    html = InlineSvgAsPictures(html);
     HiddenRules hidden;
     CollectHiddenRules(sheets, &hidden);
     auto inlineSheets = style.globalMatch(html);
@@ -447,8 +449,6 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     converted += html.mid(last);
     html.swap(converted);
 
-    html.replace(svgImage, R"(<img src="\1"/>)");
-    html = InlineSvgAsPictures(html);
     html = SizePictures(html, chapterPath, package, settings);
 
     const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
@@ -517,6 +517,17 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
             }
         }
     }
+    // A chapter starts on a new page anyway: a page break before its first element would only
+    // leave an empty page.
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+            format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+        }
+        if (!block.text().trimmed().isEmpty() || block.text().contains(QChar::ObjectReplacementCharacter))
+            break;
+    }
     for (Run& run : headingRuns) {
         run.format.clearProperty(QTextFormat::FontSizeAdjustment);
         QTextCursor cursor(this);
@@ -546,10 +557,32 @@ void CChapterDocument::MeasureUntil(const std::function<bool()>& done)
         for (int i = 0; lines && i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             const int page = int(std::floor((rect.top() + line.y() + 0.5) / pageHeight));
-            while (m_arrPageStarts.size() <= page)
-                m_arrPageStarts.append(block.position() + line.textStart());
+            if (m_arrPageStarts.size() > page)
+                continue;
+            const int start = block.position() + line.textStart();
+            // A line with nothing to see (a trailing <br/>, an empty paragraph) opens a page
+            // only when something visible follows it there.
+            if (IsBlankLine(block.text().mid(line.textStart(), line.textLength()))) {
+                if (m_nBlankPage != page) {
+                    m_nBlankPage = page;
+                    m_nBlankStart = start;
+                }
+                continue;
+            }
+            while (m_arrPageStarts.size() < page)
+                m_arrPageStarts.append(start);
+            m_arrPageStarts.append(m_nBlankPage == page ? m_nBlankStart : start);
         }
     }
+}
+
+bool CChapterDocument::IsBlankLine(const QString& text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace() && c != QChar(0x200B) && c != QChar(0x2028) && c != QChar(0x2029))
+            return false;
+    }
+    return true;
 }
 
 int CChapterDocument::PageCount()

@@ -61,8 +61,12 @@ private:
     // Measures whole blocks until done() holds or the chapter ends.
     void MeasureUntil(const std::function<bool()>& done);
 
+    static bool IsBlankLine(const QString& text);
+
     QSizeF m_sizePage;
     QVector<int> m_arrPageStarts;
+    int m_nBlankPage = -1;   // page a blank line would have opened, and where that line starts
+    int m_nBlankStart = 0;
     QTextBlock m_blockNext;  // first block not measured yet
     bool m_bMeasured = false;
 };

@@ -381,10 +381,21 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
             i = end;
             continue;
         }
-        if (inBody && !pending.isEmpty() && (local == "img" || local == "image" || local == "svg"))
-            out += AnchorMarkers(&pending).replace(QLatin1String("></span>"),
-                                                   QLatin1String(">&#8203;</span>"));
-        out += QStringView(s).mid(i, end - i);
+        if (local == "img" && inBody && !pending.isEmpty()) {
+            // A picture records an id of its own only: it takes the oldest waiting one (a
+            // marker beside it could end up on a line, even a page, of its own).
+            if (a.strId.isEmpty()) {
+                QString id = pending.takeFirst();
+                id.replace('"', QLatin1String("&quot;"));
+                out += s.mid(i, p - i) + QStringLiteral(" id=\"") + id + '"' +
+                       s.mid(p, end - p);
+            } else {
+                pending.removeAll(a.strId);
+                out += QStringView(s).mid(i, end - i);
+            }
+        } else {
+            out += QStringView(s).mid(i, end - i);
+        }
         if (!isVoid)
             stack.append({name, false, table});
         else if (table)

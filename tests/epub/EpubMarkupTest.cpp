@@ -185,7 +185,7 @@ TEST(EpubMarkup, PicturesLayOutTheSameOnEveryThreadAndFitOnOnePage)
         body += QStringLiteral("<p>Paragraph %1 before the figures, long enough to wrap over two "
                                "lines of the page.</p>")
                     .arg(i);
-    body += "<p><img src=\"wide.png\" width=\"100%\"/></p>"
+    body += "<div id=\"figA\"><p><img src=\"wide.png\" width=\"100%\"/></p></div>"
             "<div><img src=\"tall.png\" style=\"width:100%\"/></div>"
             "<p>Closing words.<br/></p>";
     auto entries = SmallBookEntries({Chapter(body)}, kNav);
@@ -205,6 +205,11 @@ TEST(EpubMarkup, PicturesLayOutTheSameOnEveryThreadAndFitOnOnePage)
     b.join();
     EXPECT_EQ(onThreads[0], starts);
     EXPECT_EQ(onThreads[1], starts);
+    // A target on a picture's box lands on the picture's page.
+    const ChapterInfo info = LayoutChapter(package, 0, settings);
+    ASSERT_TRUE(info.mapAnchors.contains("figA"));
+    const int figure = int(info.strText.indexOf(QChar::ObjectReplacementCharacter));
+    EXPECT_EQ(info.mapAnchors.value("figA"), figure);
 
     // Every picture fits inside one page, and no page is left without text or picture.
     auto* layout = gui.documentLayout();
@@ -221,7 +226,8 @@ TEST(EpubMarkup, PicturesLayOutTheSameOnEveryThreadAndFitOnOnePage)
             EXPECT_LE(line.height(), 300);
         }
     }
-    EXPECT_EQ(starts.size(), gui.pageCount()) << "no empty page after the trailing <br/>";
+    EXPECT_TRUE(gui.toRawText().mid(starts.last()).contains("Closing words"))
+        << "no empty page after the trailing <br/>";
 }
 
 namespace {
@@ -384,4 +390,38 @@ TEST(EpubMarkup, EmbeddedObfuscatedFontsAreUsedForTheirFamilies)
     block = block.next();
     ASSERT_EQ(block.text(), "CODE-TEXT");
     EXPECT_EQ(block.begin().fragment().charFormat().font().family(), "NanumGothicCoding");
+}
+
+TEST(EpubMarkup, PageBreakBeforeTheFirstElementLeavesNoEmptyPage)
+{
+    auto entries = SmallBookEntries(
+        {Chapter("<div style=\"page-break-before: always\"><h1 style=\"page-break-before:always\">"
+                 "TITLE</h1></div><p>Text</p><p style=\"page-break-before:always\">NEXT</p>")},
+        kNav);
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("breaks.epub", entries)), OpenResult::Ok);
+    const ChapterInfo info = LayoutChapter(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
+    ASSERT_EQ(info.nPages, 2);  // the break before NEXT still counts
+    EXPECT_EQ(info.strText.mid(info.arrPageStarts[0]).trimmed().left(5), "TITLE");
+    EXPECT_EQ(info.strText.mid(info.arrPageStarts[1], 4), "NEXT");
+}
+
+// Verse ending in a <br/> straight in the body used to add a page with nothing on it.
+TEST(EpubMarkup, TrailingLineBreaksOpenNoPage)
+{
+    QString body;
+    for (int i = 0; i < 14; ++i)
+        body += QStringLiteral("<span>Line %1 of the verse</span><br/>").arg(i);
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("verse.epub", SmallBookEntries({Chapter(body)}, kNav))),
+              OpenResult::Ok);
+    // Thirteen lines fill the page exactly; the break after the last line would open a second.
+    for (int height : {200, 260, 300, 330}) {
+        const ChapterInfo info =
+            LayoutChapter(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, height)});
+        const QString last = info.strText.mid(info.arrPageStarts.last());
+        EXPECT_TRUE(last.contains("Line")) << height << ": " << last.toStdString();
+    }
 }

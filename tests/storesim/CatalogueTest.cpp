@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPdfBookmarkModel>
-#include <QPdfDocument>
 #include <QRegularExpression>
 #include <functional>
 #include <map>
@@ -268,65 +266,10 @@ TEST(StoreSimCatalogue, LongEpubIsLong)
     EXPECT_GE(facts.tocEntries, 300);
 }
 
-TEST(StoreSimCatalogue, EveryPdfLoadsWithItsPagesAndOutline)
-{
-    const SSimCatalogue c = Load();
-    int pdfs = 0;
-    for (const SSimBook& b : c.books) {
-        if (b.fileType != "pdf")
-            continue;
-        ++pdfs;
-        QPdfDocument doc;
-        ASSERT_EQ(doc.load(c.dir + "/" + b.file), QPdfDocument::Error::None)
-            << b.file.toStdString();
-        EXPECT_GE(doc.pageCount(), 8) << b.file.toStdString();
-        QPdfBookmarkModel outline;
-        outline.setDocument(&doc);
-        EXPECT_GE(outline.rowCount(), 3) << b.file.toStdString();
-        const QModelIndex first = outline.index(0, 0);
-        EXPECT_GE(outline.rowCount(first), 1) << b.file.toStdString();  // nested entries
-        EXPECT_TRUE(outline.data(first, int(QPdfBookmarkModel::Role::Title))
-                        .toString()
-                        .startsWith("제1장"));
-    }
-    EXPECT_GE(pdfs, 5);
-}
-
-TEST(StoreSimCatalogue, SamplePdfHasKoreanTextSizesOutlineAndARotatedPage)
-{
-    const QString path = lks::storesim::CStoreSim::DefaultCatalogueDir() + "/fixtures/sample.pdf";
-    QPdfDocument doc;
-    ASSERT_EQ(doc.load(path), QPdfDocument::Error::None);
-    ASSERT_EQ(doc.pageCount(), 12);
-    EXPECT_TRUE(doc.getAllText(0).text().contains(QString("한국어 문서 견본")));
-    EXPECT_TRUE(doc.getAllText(5).text().contains(QRegularExpression("[가-힣]")));
-    std::set<std::pair<int, int>> sizes;
-    for (int i = 0; i < doc.pageCount(); ++i) {
-        const QSizeF s = doc.pagePointSize(i);
-        sizes.insert(
-            {qRound(std::min(s.width(), s.height())), qRound(std::max(s.width(), s.height()))});
-    }
-    EXPECT_GE(sizes.size(), 3u);  // A4, A5, Letter, B5
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.contains("/Rotate 90"));
-    // The page is A5 (420 x 595 points) lying on its side.
-    const QSizeF rotated = doc.pagePointSize(2);
-    EXPECT_NEAR(rotated.width(), 595, 1);
-    EXPECT_NEAR(rotated.height(), 420, 1);
-    QPdfBookmarkModel outline;
-    outline.setDocument(&doc);
-    EXPECT_EQ(outline.rowCount(), 4);
-    EXPECT_EQ(outline.data(outline.index(1, 0), int(QPdfBookmarkModel::Role::Page)).toInt(), 3);
-}
-
 TEST(StoreSimCatalogue, FixturesForEnginesAndBenchmarks)
 {
     const QString dir = lks::storesim::CStoreSim::DefaultCatalogueDir() + "/fixtures/";
-    QPdfDocument large;
-    ASSERT_EQ(large.load(dir + "large.pdf"), QPdfDocument::Error::None);
-    EXPECT_GE(large.pageCount(), 500);
+    EXPECT_TRUE(QFileInfo(dir + "large.pdf").isFile());  // its pages: CataloguePdfTest
     EXPECT_EQ(CheckEpub(dir + "sample-epub2.epub").version, 2);
     EXPECT_EQ(CheckEpub(dir + "sample-epub3.epub").version, 3);
 }

@@ -222,6 +222,23 @@ TEST(Xml, WhiteSpaceAsReadersSeeIt)
     EXPECT_EQ(doc.ChildText(doc.Root(), "s"), "one");
     EXPECT_EQ(doc.ChildText(doc.Root(), "m"), "a b c");
     EXPECT_EQ(doc.Attribute(doc.Root(), "a"), "  x\ty ");
+
+    // Documents that need no trimming are read by a faster path; both paths read alike.
+    const QByteArray bodies[] = {
+        "<r><e a=\"x &gt; y\">a &amp; b</e><f>c</f>\n  <g/><!-- x  y --></r>",
+        "<r><e a=\"x > y\">  a &amp; b</e><f>c</f></r>",
+        "<r><e a='x > y\"'> a &amp; b </e><f>c</f></r>",
+        "<r><e a=\"x &gt; y\">a &amp;  b</e><f>\tc</f></r>",
+        "<r><e a=\"x &#62; y\">a &amp; b</e><f>c</f></r>",
+    };
+    for (const QByteArray& body : bodies) {
+        CXmlDoc d;
+        ASSERT_TRUE(d.Parse(body)) << body.toStdString();
+        EXPECT_EQ(d.ChildText(d.Root(), "e"), "a & b") << body.toStdString();
+        EXPECT_EQ(d.ChildText(d.Root(), "f"), "c") << body.toStdString();
+        const QString attribute = body.contains("\"'>") ? "x > y\"" : "x > y";
+        EXPECT_EQ(d.Attribute(d.Root().child("e"), "a"), attribute) << body.toStdString();
+    }
 }
 
 // CP949 bytes pass through the parser undecoded, even where they are not valid UTF-8, and a

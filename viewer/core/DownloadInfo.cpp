@@ -6,6 +6,7 @@
 
 #include "common/text/AtomicFile.h"
 #include "common/text/IntParse.h"
+#include "common/net/StoreReply.h"
 #include "common/text/Xml.h"
 
 namespace lks::viewer {
@@ -113,13 +114,9 @@ EReplyResult ReadReplyResult(const QByteArray& reply, QString* code)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(reply))
         return EReplyResult::NoFrame;
-    pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
-    pugi::xml_node result = response ? lks::text::FirstChildElement(response, "result") : pugi::xml_node();
-    pugi::xml_node resultCode = result ? lks::text::FirstChildElement(result, "resultCode") : pugi::xml_node();
-    if (!resultCode)
+    if (!lks::net::ReadReplyCode(doc, code))
         return EReplyResult::NoFrame;
-    *code = doc.Text(resultCode).trimmed();
-    return *code == QLatin1String("200") ? EReplyResult::Ok : EReplyResult::Refused;
+    return lks::net::IsSuccessCode(*code) ? EReplyResult::Ok : EReplyResult::Refused;
 }
 
 }  // namespace lks::viewer

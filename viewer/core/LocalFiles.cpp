@@ -1,15 +1,8 @@
 #include "viewer/core/LocalFiles.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFileInfo>
-#include <cerrno>
 #include <string>
-#include <vector>
 
 #include "common/text/Xml.h"
 
@@ -107,25 +100,7 @@ bool WriteUserOptions(const QString& path, const TextMap& map)
 
 bool IsSafeUserId(const QString& userId)
 {
-    if (userId.isEmpty() || userId == QLatin1String(".") || userId == QLatin1String(".."))
-        return false;
-    for (const QChar c : userId) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
-            c.unicode() == 0)
-            return false;
-    }
-    return true;
-}
-
-bool IsPathInside(const QString& path, const QString& folder)
-{
-    if (!QDir::isAbsolutePath(path) || !QDir::isAbsolutePath(folder))
-        return false;
-    const QString p = QDir::cleanPath(path);
-    QString f = QDir::cleanPath(folder);
-    if (!f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return p.size() > f.size() && p.startsWith(f);
+    return lks::platform::IsSingleFolderName(userId);
 }
 
 bool BuildUserPaths(const QString& ebookDir, bool bGlobalUser, const QString& userId,
@@ -146,78 +121,6 @@ bool BuildUserPaths(const QString& ebookDir, bool bGlobalUser, const QString& us
     }
     *paths = p;
     return true;
-}
-
-namespace {
-
-// Empties the open folder dirFd. Entries are taken relative to the folder's descriptor and
-// opened with O_NOFOLLOW, so a link swapped in meanwhile is never followed.
-bool EmptyFolderAt(int dirFd)
-{
-    const int listFd = ::dup(dirFd);
-    if (listFd < 0)
-        return false;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return false;
-    }
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-        errno = 0;
-    }
-    const bool listed = errno == 0;
-    ::closedir(dir);
-    if (!listed)
-        return false;
-
-    for (const std::string& name : names) {
-        struct stat st;
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return false;
-        if (S_ISDIR(st.st_mode)) {
-            const int sub =
-                ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0)
-                return false;
-            const bool ok = EmptyFolderAt(sub);
-            ::close(sub);
-            if (!ok || ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0)
-                return false;
-        } else {
-            if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
-                ::fchmodat(dirFd, name.c_str(), st.st_mode | S_IWUSR, 0);
-            if (::unlinkat(dirFd, name.c_str(), 0) != 0)
-                return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-bool DeleteFolderInside(const QString& path, bool bRemoveSelf, const QString& dataRoot)
-{
-    if (path.size() <= 3 || !QDir::isAbsolutePath(path) || !IsPathInside(path, dataRoot))
-        return false;
-    // The real location must also be inside: no link on the way may lead elsewhere.
-    const QString realPath = QFileInfo(path).canonicalFilePath();
-    const QString realRoot = QFileInfo(dataRoot).canonicalFilePath();
-    if (realPath.isEmpty() || realRoot.isEmpty() || !IsPathInside(realPath, realRoot))
-        return false;
-    const QByteArray native = QDir::cleanPath(path).toLocal8Bit();
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;  // missing, not a folder, or itself a link
-    const bool ok = EmptyFolderAt(fd);
-    ::close(fd);
-    if (!ok)
-        return false;
-    return !bRemoveSelf || ::rmdir(native.constData()) == 0;
 }
 
 }  // namespace lks::viewer

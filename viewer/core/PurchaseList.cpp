@@ -60,6 +60,14 @@ int FindField(const char* name, int hint)
     return -1;
 }
 
+bool IsAscii(const char* p)
+{
+    for (; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
+}
+
 ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node content)
 {
     ST_CONTENT_INFO info;
@@ -75,6 +83,16 @@ ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node conte
             continue;
         seen[i] = true;
         const SField& f = kFields[i];
+        if (f.kind == Kind::Int || f.kind == Kind::TrimmedInt) {
+            // A number in plain ASCII is read from the bytes; ToInt skips the same ASCII white
+            // space that trimming would.
+            const pugi::xml_node value = child.first_child();
+            const char* bytes = value.value();
+            if (value && !value.next_sibling() && IsAscii(bytes)) {
+                info.*f.pInt = lks::text::ToInt(QByteArray::fromRawData(bytes, qsizetype(std::strlen(bytes))));
+                continue;
+            }
+        }
         QString text = doc.Text(child);
         switch (f.kind) {
             case Kind::Int:
@@ -107,11 +125,7 @@ bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
         return false;
     reply->bRoot = true;
 
-    pugi::xml_node result = lks::text::FirstChildElement(response, "result");
-    if (pugi::xml_node code = result ? lks::text::FirstChildElement(result, "resultCode") : pugi::xml_node()) {
-        reply->bHasCode = true;
-        reply->strCode = doc.Text(code);
-    }
+    reply->bHasCode = lks::net::ReadReplyCode(doc, &reply->strCode);
 
     if (pugi::xml_node list = lks::text::FirstChildElement(response, "myContents")) {
         for (pugi::xml_node content = lks::text::FirstChildElement(list, "content"); content;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/net/StoreReply.h"
 #include "common/text/Xml.h"
 
 namespace lks::viewer {
@@ -91,13 +92,7 @@ bool ReadResultCode(const QByteArray& reply, QString* code)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(reply))
         return false;
-    pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
-    pugi::xml_node result = response ? lks::text::FirstChildElement(response, "result") : pugi::xml_node();
-    pugi::xml_node resultCode = result ? lks::text::FirstChildElement(result, "resultCode") : pugi::xml_node();
-    if (!resultCode)
-        return false;
-    *code = doc.Text(resultCode);
-    return true;
+    return lks::net::ReadReplyCode(doc, code);
 }
 
 }  // namespace lks::viewer

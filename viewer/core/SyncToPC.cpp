@@ -1,6 +1,7 @@
 #include "viewer/core/SyncToPC.h"
 
 #include "common/text/IntParse.h"
+#include "common/net/StoreReply.h"
 #include "common/text/Xml.h"
 
 namespace lks::viewer {
@@ -71,11 +72,10 @@ bool ParseSyncToPCReply(const QByteArray& reply, SSyncToPCReply* out)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(WithoutXmlBodies(reply)))
         return false;
-    pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
-    pugi::xml_node result = response ? lks::text::FirstChildElement(response, "result") : pugi::xml_node();
-    pugi::xml_node resultCode = result ? lks::text::FirstChildElement(result, "resultCode") : pugi::xml_node();
-    if (!resultCode || doc.Text(resultCode).trimmed() != QLatin1String("200"))
+    QString code;
+    if (!lks::net::ReadReplyCode(doc, &code) || !lks::net::IsSuccessCode(code))
         return false;
+    pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
     out->bOk = true;
 
     pugi::xml_node list = lks::text::FirstChildElement(response, "myContents");

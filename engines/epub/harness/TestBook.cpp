@@ -241,10 +241,9 @@ QVector<Entry> LongBookEntries(int chapters, int paragraphs)
     for (int c = 1; c <= chapters; ++c) {
         const QString name = QString("chap%1.xhtml").arg(c, 3, 10, QChar('0'));
         manifest += QString("<item id=\"c%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>")
-                        .arg(c)
-                        .arg(name);
+                        .arg(QString::number(c), name);
         spine += QString("<itemref idref=\"c%1\"/>").arg(c);
-        nav += QString("<li><a href=\"%1\">Chapter %2</a></li>").arg(name).arg(c);
+        nav += QString("<li><a href=\"%1\">Chapter %2</a></li>").arg(name, QString::number(c));
         QString body = QString("<h1>Chapter %1</h1>").arg(c);
         for (int i = 0; i < paragraphs; ++i) body += "<p>" + Paragraph(c, i, i % 5 == 4) + "</p>";
         entries.append({"OEBPS/" + name, Xhtml(QString("Chapter %1").arg(c), body)});
