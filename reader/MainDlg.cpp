@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "common/controls/DlgResizeWnd.h"
@@ -14,6 +15,7 @@
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SkinMenu.h"
 #include "common/controls/ThemeStatic.h"
+#include "engines/epub/EpubCtrl.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
 #include "reader/ReaderIds.h"
@@ -562,6 +564,15 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
 
 bool CLarkspireTessalyManagerDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // The EPUB page has no scrolling of its own: the wheel turns its pages (the PDF view
+    // scrolls through its pages itself).
+    if (event->type() == QEvent::Wheel) {
+        CViewCtrlDlg* view = View();
+        if (view && view->m_bDocumentOpen && !view->m_bPdfActive && watched == view->EpubCtrl()) {
+            wheelEvent(static_cast<QWheelEvent*>(event));
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this && HandleKey(static_cast<QKeyEvent*>(event)))

@@ -62,6 +62,8 @@ public:
     CViewCtrlDlg* View() const;
     QWidget* FrameBox() const { return m_pFrameBox; }
     QString WindowTitleText() const { return m_strWindowTitle; }
+    // The close path has started (a close during the launch ends the program before it runs).
+    bool IsClosing() const { return m_bClosing; }
     // The title as painted for the current width.
     QString PaintedTitle() const;
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "ReaderTestSupport.h"
 #include "common/controls/HoverButton.h"
@@ -189,6 +190,15 @@ TEST_F(ReaderWindow, EpubBookOpensWithItsToolbarMenuAndPages)
     LKS_WAIT_TRUE(view->GetCurrentPage() >= pages - 2);
     QTest::keyClick(view->EpubCtrl(), Qt::Key_Home);
     LKS_WAIT_TRUE(view->GetCurrentPage() == 0);
+    // The wheel turned towards the user shows the next page, away the previous one.
+    QWheelEvent down(QPointF(300, 300), m_pDlg->mapToGlobal(QPointF(300, 300)), QPoint(),
+                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->EpubCtrl(), &down);
+    EXPECT_EQ(view->GetCurrentPage(), 2);
+    QWheelEvent up(QPointF(300, 300), m_pDlg->mapToGlobal(QPointF(300, 300)), QPoint(),
+                   QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->EpubCtrl(), &up);
+    EXPECT_EQ(view->GetCurrentPage(), 0);
     QTest::keyClick(view->EpubCtrl(), Qt::Key_Escape);
     EXPECT_TRUE(m_pDlg->isVisible());  // Escape never closes the reader
     // Menu commands and the go-to operation.
