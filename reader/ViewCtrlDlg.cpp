@@ -97,6 +97,12 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
         *handled = false;
         *menu = 0;
     });
+    m_timerIpd.setSingleShot(true);
+    m_timerIpd.setInterval(400);
+    connect(&m_timerIpd, &QTimer::timeout, this, [this] {
+        if (m_bDocumentOpen && m_bPdfActive && !m_bSuppressIpdWrite)
+            SaveLastPageToIpd(m_pPdf->GetCurrentPage());
+    });
     m_pPdf->viewport()->installEventFilter(this);
     m_pEpub->installEventFilter(this);
 }
@@ -154,6 +160,8 @@ void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
 
 void CViewCtrlDlg::CloseDocument()
 {
+    if (m_bDocumentOpen && m_bPdfActive && m_timerIpd.isActive())
+        SaveLastPageToIpd(m_pPdf->GetCurrentPage());
     if (m_bDocumentOpen) {
         if (m_bPdfActive)
             m_pPdf->CloseFile();
@@ -313,8 +321,10 @@ void CViewCtrlDlg::OnPdfPageChanged()
     const int n = m_pPdf->GetPageCount();
     const int c = m_pPdf->GetCurrentPage();
     SetStatusText(PdfStatusText(m_nPdfLayout, c, n));
+    // The page goes into the per-book file once the pages stop turning: a held-down key does
+    // not write (and flush) the file for every page it passes. Closing writes it at once.
     if (!m_bSuppressIpdWrite)
-        SaveLastPageToIpd(c);
+        m_timerIpd.start();
     emit pageShown(c);
 }
 
@@ -343,6 +353,7 @@ void CViewCtrlDlg::LoadPdfReadingData()
 
 void CViewCtrlDlg::SaveLastPageToIpd(int nPage)
 {
+    m_timerIpd.stop();
     if (!m_bPdfActive || m_strIpdPath.isEmpty())
         return;
     WriteIpdLastPage(m_strIpdPath, nPage, m_pPdf->GetPageCount());
