@@ -348,8 +348,16 @@ TEST_F(ReaderWindow, SidePanelButtonsAndMainMenuButton)
     QTest::mouseClick(m_pDlg->Button(IDC_RESTORE), Qt::LeftButton);
     EXPECT_FALSE(m_pDlg->m_bMaximized);
     QTest::mouseClick(m_pDlg->Button(IDC_MINIMIZE), Qt::LeftButton);
-    // Show the library: no manager runs and none is installed here; nothing is reported.
+    // Show the library with no manager running: the installed one is started, by its path
+    // and an argument list (here a script that notes it ran).
+    const QString started = lks::platform::SystemRoot() + "/manager-started";
+    QFile::remove(started);
+    const QString manager = InstallDir() + "/Larkspire PC Viewer";
+    ASSERT_TRUE(WriteFile(manager, "#!/bin/sh\necho \"$#\" > '" + started.toUtf8() + "'\n"));
+    QFile::setPermissions(manager, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QTest::mouseClick(m_pDlg->Button(IDC_TB_LIBRARY), Qt::LeftButton);
+    LKS_WAIT_TRUE(ReadFile(started).trimmed() == "0");
+    QFile::remove(manager);
     // Review and user guide go to the browser (logged).
     const QString urls = lks::platform::SystemRoot() + "/urls.log";
     qputenv("LARKSPIRE_URL_LOG", urls.toUtf8());
