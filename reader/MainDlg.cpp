@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <functional>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWindow>
@@ -305,11 +308,17 @@ void CLarkspireTessalyManagerDlg::ShowMainMenu()
     lks::kit::CSkinMenu menu(this);
     menu.m_bShorten = false;
     menu.LoadFromMenu(&m_menu);
-    // Sub-menus keep their enabled state.
-    const QList<QAction*> source = m_menu.actions();
-    const QList<QAction*> copies = menu.actions();
-    for (int i = 0; i < source.size() && i < copies.size(); ++i)
-        copies[i]->setEnabled(source[i]->isEnabled());
+    // Sub-menus keep their enabled state, at every level.
+    std::function<void(const QMenu*, QMenu*)> sync = [&](const QMenu* from, QMenu* to) {
+        const QList<QAction*> source = from->actions();
+        const QList<QAction*> copies = to->actions();
+        for (int i = 0; i < source.size() && i < copies.size(); ++i) {
+            copies[i]->setEnabled(source[i]->isEnabled());
+            if (source[i]->menu() && copies[i]->menu())
+                sync(source[i]->menu(), copies[i]->menu());
+        }
+    };
+    sync(&m_menu, &menu);
     CHoverButton* b = m_mapButtons[IDC_MAIN_MENU];
     menu.exec(b->mapToGlobal(QPoint(0, b->height())));
 }
@@ -537,7 +546,10 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
         }
         return focus == this || focus == m_mapButtons[IDC_MAIN_MENU] || !focus;
     }
-    if (inSearch || !open)
+    // Text typed into an edit (a note, the search box) is text, not page keys.
+    const bool inEdit = focus && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                                  qobject_cast<QPlainTextEdit*>(focus));
+    if (inSearch || inEdit || !open)
         return false;
     switch (e->key()) {
         case Qt::Key_Space:

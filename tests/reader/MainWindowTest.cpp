@@ -333,14 +333,28 @@ TEST_F(ReaderWindow, SidePanelButtonsAndMainMenuButton)
     // The main-menu button opens the menu; choosing "다음 페이지" turns the page.
     WaitPaginated();
     bool shown = false;
+    int zoomEnabled = -1, viewEnabled = -1;
     QTimer::singleShot(200, [&] {
-        QWidget* popup = QApplication::activePopupWidget();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         shown = popup != nullptr;
-        if (popup)
-            popup->close();
+        if (!popup)
+            return;
+        // The shown copy keeps the state of every level: for an EPUB book the view menu is on
+        // and its zoom sub-menu off.
+        for (QAction* a : popup->actions()) {
+            if (a->text() != QStringLiteral("보기    ") || !a->menu())
+                continue;
+            viewEnabled = a->isEnabled();
+            for (QAction* b : a->menu()->actions())
+                if (b->text() == QStringLiteral("확대/축소    "))
+                    zoomEnabled = b->isEnabled();
+        }
+        popup->close();
     });
     QTest::mouseClick(m_pDlg->Button(IDC_MAIN_MENU), Qt::LeftButton);
     EXPECT_TRUE(shown);
+    EXPECT_EQ(viewEnabled, 1);
+    EXPECT_EQ(zoomEnabled, 0);
     // Caption buttons.
     QTest::mouseClick(m_pDlg->Button(IDC_MAXIMIZE), Qt::LeftButton);
     EXPECT_TRUE(m_pDlg->m_bMaximized);
