@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "ReaderTestSupport.h"
@@ -15,7 +16,9 @@
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
 #include "reader/CommandLine.h"
+#include "platform/MessageBox.h"
 #include "reader/IpdFile.h"
+#include "reader/LastPage.h"
 #include "reader/MainDlg.h"
 #include "reader/ReaderIds.h"
 #include "reader/ReaderTexts.h"
@@ -485,4 +488,56 @@ TEST_F(ReaderWindow, OpenMyFileSavesTheLibraryBookAndHonoursOtherReaders)
     EXPECT_FALSE(m_pDlg->OpenMyFilePath(busy));
     LKS_WAIT_TRUE(activations == 1);
     EXPECT_TRUE(view->m_bPdfActive);
+}
+
+TEST_F(ReaderWindow, PdfOfferComparesThePerBookFilesPage)
+{
+    QStringList asked;
+    lks::platform::SetMessageBoxHandler([&](const QString&, const QString& text, unsigned, QWidget*) {
+        asked << text;
+        return int(lks::platform::IDYES);
+    });
+    Online();
+    const QString ipd = ContentsDir() + "/" + kPdfKey + ".ipd";
+    const SLastPageQuery q{kPuid, "100001", "50031", "10011", "1.0"};
+    QByteArray reply;
+    struct SCase {
+        int serverRead;  // readPageCnt on the store
+        bool ask;
+        int page;  // where the book is afterwards
+    };
+    // The per-book file holds page index 4.
+    for (const SCase& c : {SCase{5, false, 4}, SCase{7, true, 6}}) {
+        SCOPED_TRACE(c.serverRead);
+        asked.clear();
+        ASSERT_TRUE(WriteIpdLastPage(ipd, 4, 8));
+        ASSERT_EQ(BoundedGet(SaveLastPageUrl(m_sim.InterfaceUrl("PCVIEWER_0036"), q, {0, 8, c.serverRead}),
+                             5000, &reply),
+                  1);
+        ASSERT_TRUE(Open(kPdfKey, 1, "별빛 물리학"));
+        EXPECT_EQ(View()->m_nIpdLastPage, 4);
+        EXPECT_EQ(asked.size(), c.ask ? 1 : 0);
+        LKS_WAIT_TRUE(View()->GetCurrentPage() == c.page);
+        m_pDlg->hide();
+        m_pDlg.reset();
+        CViewCtrlDlg::ReleaseInstance();
+    }
+    lks::platform::SetMessageBoxHandler({});
+}
+
+TEST_F(ReaderWindow, OpenMyFileMenuShowsTheFileDialog)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    bool seen = false;
+    QTimer::singleShot(300, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d != m_pDlg.get()) {
+                seen = true;
+                d->reject();
+            }
+    });
+    m_pDlg->MenuAction(ID_OPEN_MY_FILE)->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(m_pDlg->m_bLibraryBook);  // cancelled: the book stays
+    EXPECT_EQ(m_pDlg->WindowTitleText(), QStringLiteral("바람의 정원 - LARKSPIRE"));
 }
