@@ -541,3 +541,34 @@ TEST_F(ReaderWindow, OpenMyFileMenuShowsTheFileDialog)
     EXPECT_TRUE(m_pDlg->m_bLibraryBook);  // cancelled: the book stays
     EXPECT_EQ(m_pDlg->WindowTitleText(), QStringLiteral("바람의 정원 - LARKSPIRE"));
 }
+
+TEST_F(ReaderWindow, EpubPageShownWithThePanelComesBackWhenThePanelHides)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    CViewCtrlDlg* view = View();
+    lks::epub::CEpubCtrl* epub = view->EpubCtrl();
+    view->GoToPage(4);
+    ASSERT_EQ(view->GetCurrentPage(), 4);
+    // Showing the panel remembers page 4; one page event (the re-layout's) keeps it pending;
+    // after hiding the panel the next page event goes back there.
+    QTest::mouseClick(view->ShowButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->m_bRestorePending);
+    EXPECT_EQ(view->m_nRestorePage, 4);
+    emit epub->PageShown(4);
+    QTest::mouseClick(view->HideButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->m_bRestoreArmed);
+    epub->GoToPage(8);  // its page event brings page 4 back
+    EXPECT_EQ(view->GetCurrentPage(), 4);
+    EXPECT_FALSE(view->m_bRestorePending);
+
+    // Two page events while the panel shows: the reader moved on, nothing is restored.
+    QTest::mouseClick(view->ShowButton(), Qt::LeftButton);
+    emit epub->PageShown(4);
+    emit epub->PageShown(4);
+    EXPECT_FALSE(view->m_bRestorePending);
+    QTest::mouseClick(view->HideButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->m_bRestoreArmed);
+    epub->GoToPage(8);
+    EXPECT_EQ(view->GetCurrentPage(), 8);
+}
