@@ -207,6 +207,7 @@ void CLarkspireTessalyManagerDlg::CreateControls()
     m_pStatus->Create(lks::kit::WS_CHILD_VISIBLE_TABSTOP, {0, 0, 300, 22}, this, IDC_STATUS);
     m_pStatus->SetBitmap(188);
     m_pStatus->m_nFontHeight = 13;
+    m_pStatus->m_nFormat = lks::kit::DT_CENTER | lks::kit::DT_VCENTER;
 
     m_pFrameBox = new CFillFrame(this);
     lks::kit::SetCtrlId(m_pFrameBox, IDC_FRAME_BOX);
