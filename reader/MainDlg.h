@@ -78,7 +78,7 @@ public:
     int m_nContentType = 0;
     QString m_strStackNo, m_strEbFileNo, m_strFileVer, m_strBookPath, m_strEbName;
     bool m_bLibraryBook = true;
-    lks::platform::CNamedMutex* m_pBookMutex = nullptr;  // owned by the application object
+    lks::platform::CNamedMutex* m_pBookMutex = nullptr;        // owned by the application object
     std::unique_ptr<lks::platform::CNamedMutex> m_pFileMutex;  // a file opened here
 
     // Account and folders.

@@ -129,8 +129,8 @@ void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
         m_pPdf->hide();
         m_pEpub->show();
         if (m_pMainDlg)
-            m_pEpub->SetViewValues(int(m_pMainDlg->m_crEpubBackground),
-                                   m_pMainDlg->m_nEpubViewArg2, m_pMainDlg->m_nEpubViewArg3);
+            m_pEpub->SetViewValues(int(m_pMainDlg->m_crEpubBackground), m_pMainDlg->m_nEpubViewArg2,
+                                   m_pMainDlg->m_nEpubViewArg3);
         if (m_pEpub->Open(bookPath, m_strIpdPath, 0, m_nEpubLayout) == 0)
             m_bDocumentOpen = true;
         update();
@@ -435,8 +435,7 @@ void CViewCtrlDlg::paintEvent(QPaintEvent*)
             p.drawImage(1, 0, top);
             const int tiles = std::max(0, (h - 76) / 26);
             int y = 38;
-            for (int i = 0; i < tiles; ++i, y += 26)
-                p.drawImage(1, y, mid);
+            for (int i = 0; i < tiles; ++i, y += 26) p.drawImage(1, y, mid);
             const int rest = std::max(0, (h - 76) % 26);
             if (rest > 0)
                 p.drawImage(QPoint(1, y), mid, QRect(0, 0, mid.width(), rest));
@@ -465,9 +464,9 @@ bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
         if (!log.isEmpty()) {
             timespec ts{};
             clock_gettime(CLOCK_MONOTONIC, &ts);
-            lks::text::AppendToFile(QString::fromLocal8Bit(log),
-                                    QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) +
-                                        '\n');
+            lks::text::AppendToFile(
+                QString::fromLocal8Bit(log),
+                QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) + '\n');
         }
         return true;
     }

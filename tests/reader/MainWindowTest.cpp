@@ -13,10 +13,10 @@
 #include "common/controls/SkinEdit.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
+#include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
 #include "reader/CommandLine.h"
-#include "platform/MessageBox.h"
 #include "reader/IpdFile.h"
 #include "reader/LastPage.h"
 #include "reader/MainDlg.h"
@@ -92,20 +92,22 @@ TEST(ReaderWindowRules, TitleSizesAndZoomSteps)
     EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle(title40, 1000, true), title40.left(17) + "...");
     EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle("abc", 100, true), "...");
 
-    EXPECT_EQ(CLarkspireTessalyManagerDlg::DefaultWindowSize(QRect(0, 0, 1920, 1040)), QSize(1166, 936));
-    EXPECT_EQ(CLarkspireTessalyManagerDlg::DefaultWindowSize(QRect(0, 0, 800, 500)), QSize(800, 600));
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::DefaultWindowSize(QRect(0, 0, 1920, 1040)),
+              QSize(1166, 936));
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::DefaultWindowSize(QRect(0, 0, 800, 500)),
+              QSize(800, 600));
     EXPECT_EQ(CLarkspireTessalyManagerDlg::StoredWindowSize(300, 200, QRect(0, 0, 1920, 1040)),
               QSize(800, 600));
     EXPECT_EQ(CLarkspireTessalyManagerDlg::StoredWindowSize(5000, 5000, QRect(0, 0, 1920, 1040)),
               QSize(1920, 1040));
 
     using D = CLarkspireTessalyManagerDlg;
-    const std::pair<int, int> in[] = {{100, 150}, {1599, 1600}, {1600, 1600}, {1, 25}, {2, 25}, {24, 25}};
-    for (const auto& [from, to] : in)
-        EXPECT_EQ(D::ZoomIn(from), to) << from;
-    const std::pair<int, int> out[] = {{150, 100}, {26, 25}, {25, 25}, {2, 2}, {1, 1}, {5000, 1600}};
-    for (const auto& [from, to] : out)
-        EXPECT_EQ(D::ZoomOut(from), to) << from;
+    const std::pair<int, int> in[] = {{100, 150}, {1599, 1600}, {1600, 1600},
+                                      {1, 25},    {2, 25},      {24, 25}};
+    for (const auto& [from, to] : in) EXPECT_EQ(D::ZoomIn(from), to) << from;
+    const std::pair<int, int> out[] = {{150, 100}, {26, 25}, {25, 25},
+                                       {2, 2},     {1, 1},   {5000, 1600}};
+    for (const auto& [from, to] : out) EXPECT_EQ(D::ZoomOut(from), to) << from;
 }
 
 TEST(ReaderWindowRules, StatusTexts)
@@ -303,7 +305,8 @@ TEST_F(ReaderWindow, StoredSizeMinimiseAndTitle)
 {
     ASSERT_TRUE(SetUserSettingsXML(SettingsPath(), {0, 0, 900, 650}));
     ASSERT_TRUE(Open(kEpubKey, 0, QString(40, QChar(u'나'))));
-    EXPECT_EQ(m_pDlg->size(), QSize(900, 650).boundedTo(m_pDlg->screen()->availableGeometry().size())
+    EXPECT_EQ(m_pDlg->size(), QSize(900, 650)
+                                  .boundedTo(m_pDlg->screen()->availableGeometry().size())
                                   .expandedTo(QSize(800, 600)));
     EXPECT_EQ(View()->m_nEpubLayout, 0);
     m_pDlg->resize(1000, 700);
@@ -425,7 +428,8 @@ TEST_F(ReaderWindow, ExitCommandTakesTheOneClosePathForEveryAccount)
     view->GoToPage(3);
     LKS_WAIT_TRUE(view->GetCurrentPage() == 3);
     bool done = false;
-    QObject::connect(m_pDlg.get(), &CLarkspireTessalyManagerDlg::closePathDone, [&] { done = true; });
+    QObject::connect(m_pDlg.get(), &CLarkspireTessalyManagerDlg::closePathDone,
+                     [&] { done = true; });
     m_pDlg->OnCommand(ID_EXIT);
     LKS_WAIT_TRUE(done && signalsSeen.size() == 1);
     EXPECT_EQ(signalsSeen[0], QByteArray("10011_50031"));
@@ -460,8 +464,7 @@ TEST_F(ReaderWindow, OpenMyFileSavesTheLibraryBookAndHonoursOtherReaders)
     EXPECT_FALSE(m_pDlg->MenuAction(ID_WRITE_REVIEW)->isEnabled());
     EXPECT_TRUE(m_pDlg->Button(IDC_TB_ZOOM_IN)->isVisible());
     int saves = 0;
-    for (const auto& r : m_sim.Requests())
-        saves += r.code == QLatin1String("PCVIEWER_0036");
+    for (const auto& r : m_sim.Requests()) saves += r.code == QLatin1String("PCVIEWER_0036");
     EXPECT_EQ(saves, 1);  // the library book's position went to the store first
 
     // This reader now holds the file: another reader cannot take it.
@@ -493,10 +496,11 @@ TEST_F(ReaderWindow, OpenMyFileSavesTheLibraryBookAndHonoursOtherReaders)
 TEST_F(ReaderWindow, PdfOfferComparesThePerBookFilesPage)
 {
     QStringList asked;
-    lks::platform::SetMessageBoxHandler([&](const QString&, const QString& text, unsigned, QWidget*) {
-        asked << text;
-        return int(lks::platform::IDYES);
-    });
+    lks::platform::SetMessageBoxHandler(
+        [&](const QString&, const QString& text, unsigned, QWidget*) {
+            asked << text;
+            return int(lks::platform::IDYES);
+        });
     Online();
     const QString ipd = ContentsDir() + "/" + kPdfKey + ".ipd";
     const SLastPageQuery q{kPuid, "100001", "50031", "10011", "1.0"};
@@ -511,8 +515,9 @@ TEST_F(ReaderWindow, PdfOfferComparesThePerBookFilesPage)
         SCOPED_TRACE(c.serverRead);
         asked.clear();
         ASSERT_TRUE(WriteIpdLastPage(ipd, 4, 8));
-        ASSERT_EQ(BoundedGet(SaveLastPageUrl(m_sim.InterfaceUrl("PCVIEWER_0036"), q, {0, 8, c.serverRead}),
-                             5000, &reply),
+        ASSERT_EQ(BoundedGet(
+                      SaveLastPageUrl(m_sim.InterfaceUrl("PCVIEWER_0036"), q, {0, 8, c.serverRead}),
+                      5000, &reply),
                   1);
         ASSERT_TRUE(Open(kPdfKey, 1, "별빛 물리학"));
         EXPECT_EQ(View()->m_nIpdLastPage, 4);
