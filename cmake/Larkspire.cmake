@@ -73,10 +73,12 @@ function(lks_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE lks_testmain ${T_LIBS})
   lks_warnings(${name})
+  # CTest's ENVIRONMENT property keeps only its first variable in this CMake: use a launcher.
+  set(launcher /usr/bin/env QT_QPA_PLATFORM=offscreen LKS_TEST_PROCESS=1
+      LKS_BIN_DIR=${CMAKE_BINARY_DIR}/bin LKS_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${LKS_SANITIZER_ENV})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    # CTest's ENVIRONMENT property keeps only its first variable in this CMake: use a launcher.
-    CROSSCOMPILING_EMULATOR "/usr/bin/env;QT_QPA_PLATFORM=offscreen;LKS_TEST_PROCESS=1;LKS_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LKS_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
