@@ -59,3 +59,36 @@ sleep 1.2
 shot 5-download-in-progress
 sleep 5
 shot 6-downloaded
+
+# The reader: the downloaded book opens from a double-click on its tile; pages turn with the
+# keyboard; the close button sends the close signal back to the library.
+reader_window() {  # waits up to $1 s for the reader's window
+  local i id
+  for ((i = 0; i < ${1:-20} * 10; i++)); do
+    id=$(xdotool search --onlyvisible --name " - LARKSPIRE$" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+read_book() {  # read_book NAME: screenshots of the opened book, two pages on, then closes it
+  local rd w h
+  rd=$(reader_window 30) || { echo "the reader did not open"; return 1; }
+  sleep 2
+  shot "$1-opened"
+  read -r w h <<< "$(xdotool getwindowgeometry --shell "$rd" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')"
+  xdotool mousemove --window "$rd" $((w / 2)) $((h / 2)) click 1
+  sleep 0.3
+  xdotool key --window "$rd" Right; sleep 0.4; xdotool key --window "$rd" Right; sleep 1
+  shot "$1-pages-turned"
+  click "$rd" $((w - 16)) 10  # close
+  sleep 2
+}
+xdotool mousemove --window "$main" 342 216 click --repeat 2 --delay 80 1
+read_book 7-reader-epub
+# A PDF: found with the library's search box, downloaded and opened by a double-click.
+click "$main" 760 43 && xdotool type --delay 30 "Signals"
+sleep 1.5
+xdotool mousemove --window "$main" 342 216 click --repeat 2 --delay 80 1
+read_book 8-reader-pdf
+shot 9-library-after-reading

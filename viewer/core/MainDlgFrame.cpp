@@ -374,9 +374,7 @@ void COrvexBooksReaderDlg::paintEvent(QPaintEvent*)
     TileAcross(p, lks::kit::LoadBitmapResource(140), 1, 1, cx - 2);
     TileAcross(p, lks::kit::LoadBitmapResource(162), 1, cy - 24, cx - 2);
     p.drawImage(cx - 149, 31, lks::kit::LoadBitmapResource(173));
-    const QString title = m_mapUserOption.count(QStringLiteral("title"))
-                              ? m_mapUserOption.at(QStringLiteral("title"))
-                              : QString();
+    const QString title = UserOption(QStringLiteral("title"));
     if (title.isEmpty()) {
         const bool global = GetTheApp() && GetTheApp()->m_bGlobalUser;
         p.drawImage(cx / 2 - 48, 31, lks::kit::LoadBitmapResource(global ? 199 : 172));

@@ -210,24 +210,13 @@ void COrvexBooksReaderDlg::DestroyLibraryParts()
     m_pBookshelfHost = nullptr;
 }
 
-int COrvexBooksReaderDlg::GetCurSelLibrary() const
-{
-    if (m_bUseRestoreLibrary)
-        return m_nRestoreLibrary;
-    // The left pane's lists choose among the download lists and shelves; until it shows them
-    // the whole library is the list.
-    COrvexBooksReaderApp* app = GetTheApp();
-    if (!app || app->m_nLibraryKind == 0)
-        return 0;
-    return app->m_nLibraryKind == 1 ? 1 : 3;
-}
-
 void COrvexBooksReaderDlg::OnRefreshLibrary(bool bReset)
 {
     CThumbnailView* view = ThumbnailView();
     if (!view)
         return;
     const std::unique_lock<std::recursive_mutex> lock = LockLibrary();
+    ++m_nRebuilds;
     if (bReset)
         view->ScrollToTop();
     view->m_nOriginX = 0;
@@ -283,7 +272,7 @@ void COrvexBooksReaderDlg::OnSortCommand(int id)
     }
     const QString stored = SortOptionOfMode(mode);
     if (!stored.isEmpty()) {
-        m_mapUserOption[QStringLiteral("sort")] = stored;
+        SetUserOption(QStringLiteral("sort"), stored);
         SetUserOptionXML();
     }
     SetSortButtonText(mode);
@@ -300,24 +289,6 @@ void COrvexBooksReaderDlg::SetViewReady(bool bReady)
 {
     if (CThumbnailView* view = ThumbnailView())
         view->SetReady(bReady);
-}
-
-void COrvexBooksReaderDlg::OnUpdateLibrary()
-{
-    // After a sign-out: the tiles go with the old library; the next sign-in makes them again.
-    CThumbnailView* view = ThumbnailView();
-    if (!view)
-        return;
-    const std::unique_lock<std::recursive_mutex> lock = LockLibrary();
-    if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance())
-        drag->hide();
-    view->ResetPages();
-    view->DestroyTiles();
-    m_strSelectedKey.clear();
-    m_strSelectedUrl.clear();
-    view->ScrollToTop();
-    view->RecalButtonPos(false);
-    view->RecalScrollBars();
 }
 
 void COrvexBooksReaderDlg::SelectWholeLibrary()
@@ -375,8 +346,7 @@ void COrvexBooksReaderDlg::OnOpenSelectedBook()
 void COrvexBooksReaderDlg::OnLibraryCommand(int id)
 {
     if (id >= ID_ADD_TO_FOLDER_FIRST && id <= ID_ADD_TO_FOLDER_LAST) {
-        // Shelves come with the left pane; until then there is no shelf row to add to.
-        WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnMenuAddToFolder %1").arg(id));
+        OnMenuAddToFolder(id - ID_ADD_TO_FOLDER_FIRST);
         return;
     }
     switch (id) {
@@ -420,7 +390,8 @@ void COrvexBooksReaderDlg::OnLibraryCommand(int id)
             }
             const QString base = InterfaceAddress(QStringLiteral("PCVIEWER_0038"));
             if (!base.isEmpty())
-                lks::platform::ShellOpenUrl(QStringLiteral("%1&ebFileNo=%2").arg(base).arg(fileNo));
+                lks::platform::ShellOpenUrl(base + QStringLiteral("&ebFileNo=") +
+                                            QString::number(fileNo));
             break;
         }
         default:
@@ -447,62 +418,4 @@ void COrvexBooksReaderDlg::ShowDownloadResult(const std::map<QString, QString>& 
         lines << QStringLiteral("%1 : %2").arg(title, text);
     }
     ViewerMessageBox(lines.join(QLatin1Char('\n')), Caption(), lks::platform::MB_OK, this);
-}
-
-void COrvexBooksReaderDlg::RemoveSelectedFromShelf(const QString& key)
-{
-    // Shelves come with the left pane.
-    WriteLog(QStringLiteral("COrvexBooksReaderDlg::RemoveSelectedFromShelf ") + key);
-}
-
-// ---- covers ---------------------------------------------------------------------------------
-
-bool COrvexBooksReaderDlg::LoadThumbnails()
-{
-    if (!lks::net::CheckInternetConnection())
-        return true;
-    struct SCover {
-        QString key;
-        QString url;
-    };
-    std::vector<SCover> covers;
-    if (COrvexBooksReaderApp* app = GetTheApp()) {
-        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        for (auto& [key, book] : app->m_mapLibrary[0]) {
-            book.ebFileName = book.ebFileName.trimmed();
-            covers.push_back({MakeBookKey(book.ebFileNo, book.stackNo), book.ebImgUrl.trimmed()});
-        }
-    }
-    // The default picture lives on the image server, the one the covers come from.
-    QString server;
-    for (const SCover& c : covers) {
-        const QUrl u(c.url);
-        if (u.isValid() && !u.host().isEmpty()) {
-            server =
-                u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-            break;
-        }
-    }
-    if (server.isEmpty()) {
-        const QUrl u(InterfaceAddress(QStringLiteral("PCVIEWER_0004")));
-        server = u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-    }
-    const QString noImage = server + QStringLiteral("/2004/images/noimage_200.gif");
-    for (const SCover& c : covers) {
-        if (lks::viewer::StopRequested())
-            break;
-        const QString path = m_strThumbDir + QLatin1Char('/') + c.key + QStringLiteral(".jpg");
-        if (QFileInfo::exists(path))
-            continue;
-        const QString url = c.url.isEmpty() ? noImage : c.url;
-        lks::net::CHttpForm form(url, 80);
-        lks::viewer::BindToWorker(form);
-        if (form.GetToFile(url, path) <= 0) {
-            lks::net::CHttpForm fallback(noImage, 80);
-            lks::viewer::BindToWorker(fallback);
-            if (lks::viewer::StopRequested() || fallback.GetToFile(noImage, path) <= 0)
-                QFile::remove(path);  // a cover half written is no cover
-        }
-    }
-    return true;
 }

@@ -35,6 +35,7 @@ public:
     void RefreshLibrary() override;
     void ShowDownloadErrors(const std::map<QString, QString>& errors) override;
     void RemoveFromShelf(const QString& key) override;
+    void ApplyShelves(const QString& xml) override;
 
 private:
     COrvexBooksReaderDlg* m_pDlg;

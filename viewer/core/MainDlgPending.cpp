@@ -11,12 +11,6 @@ void COrvexBooksReaderDlg::StopNoticeTicker() {}
 
 void COrvexBooksReaderDlg::ResetEventBanner() {}
 
-void COrvexBooksReaderDlg::GetMyFolderXML() {}
-
-void COrvexBooksReaderDlg::UpdateUserFolder() {}
-
-void COrvexBooksReaderDlg::UpdateNewFolder() {}
-
 void COrvexBooksReaderDlg::StartLeftPaneAnimation() {}
 
 void COrvexBooksReaderDlg::StopLeftPaneAnimation() {}

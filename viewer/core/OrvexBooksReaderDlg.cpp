@@ -12,6 +12,7 @@
 #include "platform/WindowDirectory.h"
 #include "viewer/core/DailyLog.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/Shelves.h"
 #include "viewer/core/SignInThread.h"
 #include "viewer/core/ViewerIds.h"
 #include "viewer/core/ViewerMessageBox.h"
@@ -32,6 +33,8 @@ COrvexBooksReaderDlg::COrvexBooksReaderDlg(QWidget* parent) : QDialog(parent)
 {
     // Other programs find the manager by its title from the moment the window exists.
     setWindowTitle(QString::fromUtf8(kMainTitle));
+    m_pShelves = new CShelves(this);
+    connect(m_pShelves, &CShelves::changed, this, [this] { OnShelvesChanged(); });
     m_pEndpoint = new lks::platform::CWindowEndpoint(this);
     m_pEndpoint->Register(QString::fromUtf8(kMainTitle));
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::closeRequested, this,
