@@ -63,6 +63,8 @@ public:
     CViewCtrlDlg* View() const;
     QWidget* FrameBox() const { return m_pFrameBox; }
     QString WindowTitleText() const { return m_strWindowTitle; }
+    // The close path has started (a close during the launch ends the program before it runs).
+    bool IsClosing() const { return m_bClosing; }
     // The title as painted for the current width.
     QString PaintedTitle() const;
 
@@ -77,7 +79,7 @@ public:
     int m_nContentType = 0;
     QString m_strStackNo, m_strEbFileNo, m_strFileVer, m_strBookPath, m_strEbName;
     bool m_bLibraryBook = true;
-    lks::platform::CNamedMutex* m_pBookMutex = nullptr;  // owned by the application object
+    lks::platform::CNamedMutex* m_pBookMutex = nullptr;        // owned by the application object
     std::unique_ptr<lks::platform::CNamedMutex> m_pFileMutex;  // a file opened here
 
     // Account and folders.

@@ -34,6 +34,29 @@ int HitTestRect(const WinRect& w, int x, int y, int c)
     return 0;
 }
 
+Qt::Edges HitEdges(int hit)
+{
+    static const Qt::Edges kEdges[] = {{},
+                                       Qt::LeftEdge,
+                                       Qt::TopEdge,
+                                       Qt::RightEdge,
+                                       Qt::BottomEdge,
+                                       Qt::TopEdge | Qt::LeftEdge,
+                                       Qt::TopEdge | Qt::RightEdge,
+                                       Qt::BottomEdge | Qt::LeftEdge,
+                                       Qt::BottomEdge | Qt::RightEdge};
+    return hit >= 0 && hit <= 8 ? kEdges[hit] : Qt::Edges();
+}
+
+Qt::CursorShape HitCursor(int hit)
+{
+    static const Qt::CursorShape kShapes[] = {
+        Qt::ArrowCursor,     Qt::SizeHorCursor,   Qt::SizeVerCursor,
+        Qt::SizeHorCursor,   Qt::SizeVerCursor,   Qt::SizeFDiagCursor,
+        Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
+    return hit >= 0 && hit <= 8 ? kShapes[hit] : Qt::ArrowCursor;
+}
+
 WinRect CalcTrackRect(const WinRect& w, int hit, int sx, int sy, int x, int y,
                       const SizeLimits& lim)
 {

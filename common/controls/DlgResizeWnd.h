@@ -15,6 +15,9 @@ struct SizeLimits {
 // 0 none, 1 left, 2 top, 3 right, 4 bottom, 5 top-left, 6 top-right, 7 bottom-left,
 // 8 bottom-right.
 int HitTestRect(const WinRect& w, int x, int y, int border);
+// The window edges a hit code moves, and the cursor shown over it (the arrow for 0).
+Qt::Edges HitEdges(int hit);
+Qt::CursorShape HitCursor(int hit);
 // The dragged rectangle for a hit code, start point and current point.
 WinRect CalcTrackRect(const WinRect& w, int hit, int startX, int startY, int x, int y,
                       const SizeLimits& limits);

@@ -236,6 +236,7 @@ void COrvexBooksReaderDlg::LayoutFrameControls()
         shelf->setVisible(!m_bShelfView);
         shelf->setEnabled(!m_bShelfView);
     }
+    PlaceNoticeLine();
 }
 
 void COrvexBooksReaderDlg::SetPageLabel(const QString& text, bool bShown)
@@ -447,13 +448,8 @@ void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
         return;
-    if (event->buttons() == Qt::NoButton && !m_bMaximized) {
-        static const Qt::CursorShape shapes[] = {
-            Qt::ArrowCursor,     Qt::SizeHorCursor,   Qt::SizeVerCursor,
-            Qt::SizeHorCursor,   Qt::SizeVerCursor,   Qt::SizeFDiagCursor,
-            Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
-        setCursor(shapes[BorderZone(event->position().toPoint())]);
-    }
+    if (event->buttons() == Qt::NoButton && !m_bMaximized)
+        setCursor(lks::kit::HitCursor(BorderZone(event->position().toPoint())));
     QDialog::mouseMoveEvent(event);
 }
 
