@@ -92,4 +92,4 @@ function(lks_add_gtest name)
 endfunction()
 
 # Test programs that still fail when run whole (their tests leave state behind).
-set(LKS_WHOLE_RUN_PENDING test_kit test_platform)
+set(LKS_WHOLE_RUN_PENDING)
