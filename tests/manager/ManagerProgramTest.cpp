@@ -208,8 +208,13 @@ TEST_F(Manager, ShelvesThroughTheMainWindowAndADropOnAShelf)
         EXPECT_EQ(m_pApp->m_mapLibrary[3].size(), 1u);  // the unknown book is dropped
     }
 
-    EXPECT_TRUE(m_pDlg->CreateShelf(QStringLiteral(" 소설 ")));
-    EXPECT_FALSE(m_pDlg->CreateShelf(QStringLiteral("소설")));
+    // The name editor: Esc on a new row stores nothing; Enter makes the shelf, trimmed.
+    const QByteArray file = viewertest::ReadAll(myebook + "/myfolder.xml");
+    EXPECT_FALSE(m_pDlg->OnShelfEditEnded(1, QString(), false));
+    EXPECT_EQ(Shelves()->Count(), 1);
+    EXPECT_EQ(viewertest::ReadAll(myebook + "/myfolder.xml"), file);
+    EXPECT_TRUE(m_pDlg->OnShelfEditEnded(1, QStringLiteral(" 소설 "), true));
+    EXPECT_FALSE(m_pDlg->OnShelfEditEnded(2, QStringLiteral("소설"), true));
     EXPECT_TRUE(m_boxes.Has(CShelves::Message(CShelves::DuplicateName)));
     EXPECT_EQ(Shelves()->Names(), (QStringList{QStringLiteral("서버 책장"), QStringLiteral("소설")}));
 
