@@ -18,6 +18,7 @@ class QKeyEvent;
 class CThumbnailView;
 namespace lks::kit {
 class CHoverButton;
+class CMyDlgResizeWnd;
 class CSkinEdit;
 class CThemeStatic;
 }
@@ -25,6 +26,7 @@ namespace lks::net {
 class CHttpForm;
 }
 namespace lks::viewer {
+struct SContentsReply;
 class CBookActions;
 class CNoticeBoard;
 class CShelfListView;
@@ -100,6 +102,7 @@ public:
     bool LoadMyContents(const QString& strUrl);
     bool RefreshMyContents(const QString& strUrl);
     bool GetContentsParseXML(const QString& strPath, bool bRefresh);
+    bool UseContents(lks::viewer::SContentsReply& reply, bool bRefresh);
     void OnRefresh();           // UM_MESSAGE_REFRESH
     void OnRegister();          // UM_MESSAGE_REGISTER
     void OnMenuMybookLogout();  // the sign-out command
@@ -287,6 +290,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -318,6 +322,7 @@ private:
     lks::viewer::CMainDlgBookshelfHost* m_pBookshelfHost = nullptr;
     std::map<int, lks::kit::CHoverButton*> m_mapFrameButtons;
     lks::kit::CSkinEdit* m_pSearchEdit = nullptr;
+    lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // control 1012
 
     bool LoadContents(const QString& strUrl, bool bRefresh);
     void CreateThemeControl();
