@@ -122,7 +122,7 @@ bool CNoticeBoard::Fetch()
     const QString url = m_fnAddress(QStringLiteral("PCVIEWER_0034"));
     const QString thumb = m_fnThumbDir();
     lks::platform::CWorkerRegistry::Instance().Start(
-        "OnNotice", [this, url, thumb, guard = QPointer<CNoticeBoard>(this)](
+        "OnNotice", [url, thumb, guard = QPointer<CNoticeBoard>(this)](
                         const std::atomic<bool>& stop) {
             CWorkerStopScope scope(stop);
             SNoticeReply reply;
