@@ -31,6 +31,9 @@ size() {  # size WINDOW: "width height"
   windows | awk -v id="$1" '$1 == id {print $2, $3}'
 }
 
+# Covers come from a slow image server: the shelf shows first, the covers follow.
+curl -s -X POST --data "/img/ delay=4000 count=0" "http://127.0.0.1:$SIM_PORT/admin/faults" >/dev/null
+
 # First start: a welcome box, then the sign-in dialog.
 box=$(dialog 20) || { echo "the manager showed no window"; exit 1; }
 shot 1-first-start
@@ -44,6 +47,12 @@ shot 2-sign-in
 click "$login" 364 123                                          # sign in
 sleep 8
 shot 3-bookshelf
+# The covers still arriving, then all there; the notice line at the bottom moves on every 10 s.
+curl -s -X DELETE "http://127.0.0.1:$SIM_PORT/admin/faults" >/dev/null
+sleep 6
+shot 3b-covers-arrived-notice
+sleep 10.5
+shot 3c-next-notice
 
 # The first book's menu.
 main=$(windows | awk '$2 >= 700 {print $1}' | head -1)

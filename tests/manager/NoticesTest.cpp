@@ -72,7 +72,8 @@ protected:
         WriteSignedInSettings();
         StartWithPanes();
         Board()->SetIntervals(600000, 600000);  // the test moves the ticker itself
-        WAIT_TRUE(LibraryShown(m_pDlg.get()) && Board()->NoticeCount() == 3);
+        WAIT_TRUE(LibraryShown(m_pDlg.get()) && Board()->NoticeCount() == 3 &&
+                  Board()->BannersLoaded() && !Board()->IsFetching());
     }
 
     CNoticeBoard* Board() { return m_pDlg->NoticeBoard(); }
@@ -113,9 +114,9 @@ TEST_F(Notices, TickerListsAndBannersFollowTheReply)
     ASSERT_EQ(banners.count(), 4);
     std::vector<std::pair<int, int>> pairs;
     for (const auto& b : banners) pairs.emplace_back(b[0].toInt(), b[1].toInt());
-    // The fetch showed (0, 1) and, with its first notice, (2, 3); the ticks go on from there.
-    EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{4, 0}, {1, 2}, {3, 4}, {0, 1}}));
-    EXPECT_EQ(Board()->BannerTitle(pairs[2].first), QStringLiteral("행사 3"));
+    // The pictures in, the fetch showed (0, 1); the ticks go on from there.
+    EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{2, 3}, {4, 0}, {1, 2}, {3, 4}}));
+    EXPECT_EQ(Board()->BannerTitle(pairs[3].first), QStringLiteral("행사 3"));
 }
 
 TEST_F(Notices, LinksOpenOnlyWebAddresses)

@@ -122,7 +122,7 @@ bool CNoticeBoard::Fetch()
     const QString url = m_fnAddress(QStringLiteral("PCVIEWER_0034"));
     const QString thumb = m_fnThumbDir();
     lks::platform::CWorkerRegistry::Instance().Start(
-        "OnNotice", [this, url, thumb, guard = QPointer<CNoticeBoard>(this)](
+        "OnNotice", [url, thumb, guard = QPointer<CNoticeBoard>(this)](
                         const std::atomic<bool>& stop) {
             CWorkerStopScope scope(stop);
             SNoticeReply reply;
@@ -133,27 +133,41 @@ bool CNoticeBoard::Fetch()
                 BindToWorker(form);
                 ok = form.Get(url) > 0 && ParseNoticeReply(form.GetResponse(), &reply);
             }
-            bool loaded = false;
-            if (ok && !reply.banners.empty() && !thumb.isEmpty()) {
-                for (size_t n = 0; n < reply.banners.size() && !stop; ++n) {
-                    const QString file = thumb + QStringLiteral("/tessaly_%1.jpg").arg(n);
-                    QFile::remove(file);  // never the last reply's picture under this number
-                    const QString img = reply.banners[n].bannerImg;
-                    if (img.isEmpty())
-                        continue;
-                    lks::net::CHttpForm pic(img, 80);
-                    BindToWorker(pic);
-                    pic.GetToFileEx(img, file);
-                }
-                loaded = true;
-            }
-            lks::platform::GuiPost([guard, ok, loaded, reply = std::move(reply)]() mutable {
+            // The notices show at once; the banners follow when their pictures are here (a slow
+            // image server holds only them).
+            const bool hasBanners = ok && !reply.banners.empty() && !thumb.isEmpty();
+            std::vector<ST_NOTICE_INFO> banners = hasBanners ? reply.banners
+                                                             : std::vector<ST_NOTICE_INFO>();
+            lks::platform::GuiPost([guard, ok, last = !hasBanners, reply = std::move(reply)]() mutable {
                 if (!guard)
                     return;
-                guard->m_bFetching = false;
                 if (ok)
-                    guard->Apply(std::move(reply), loaded);
-                emit guard->fetched(ok);
+                    guard->Apply(std::move(reply), false);
+                if (last) {
+                    guard->m_bFetching = false;
+                    emit guard->fetched(ok);
+                }
+            });
+            if (!hasBanners)
+                return;
+            for (size_t n = 0; n < banners.size() && !stop; ++n) {
+                const QString file = thumb + QStringLiteral("/tessaly_%1.jpg").arg(n);
+                QFile::remove(file);  // never the last reply's picture under this number
+                const QString img = banners[n].bannerImg;
+                if (img.isEmpty())
+                    continue;
+                lks::net::CHttpForm pic(img, 80);
+                BindToWorker(pic);
+                pic.GetToFileEx(img, file);
+            }
+            lks::platform::GuiPost([guard] {
+                if (!guard)
+                    return;
+                guard->m_bBannersLoaded = true;
+                if (guard->NoticeCount() > 0)
+                    guard->RefreshTessaly();
+                guard->m_bFetching = false;
+                emit guard->fetched(true);
             });
         });
     return true;

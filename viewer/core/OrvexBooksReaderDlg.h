@@ -144,8 +144,13 @@ public:
     bool RenameShelf(int row, const QString& name);
     // bAsk: "삭제 하시겠습니까?" first.
     bool DeleteShelf(int row, bool bAsk);
-    // Commands 20000 + row ("내 책장에 추가", drops on the shelf list).
-    void OnMenuAddToFolder(int row);
+    // The shelf-name editor ended on row (a row at or past Shelves()->Count() is a new shelf):
+    // a commit creates or renames it, a cancel (Esc) stores nothing.
+    bool OnShelfEditEnded(int row, const QString& text, bool bCommit);
+    // Commands 20000 + row ("내 책장에 추가", drops on the shelf list): the selected book onto
+    // shelf row.
+    void OnMenuAddToFolder(int id);
+    void AddSelectedToShelf(int row);
     // The left pane's shelf list as a drop target (nullptr: none).
     void SetShelfListView(lks::viewer::CShelfListView* view) { m_pShelfListView = view; }
     lks::viewer::CShelfListView* ShelfListView() const { return m_pShelfListView; }
