@@ -76,11 +76,6 @@ CContentsDlg::CContentsDlg(QWidget* parent) : CPanelPage(parent)
     lks::kit::SetCtrlId(m_pTree, IDC_TREE);
     connect(m_pTree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { OnSelChanged(item); });
-    // A click on the item already selected still goes there.
-    connect(m_pTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (item == m_pTree->currentItem())
-            OnSelChanged(item);
-    });
 }
 
 void CContentsDlg::resizeEvent(QResizeEvent*)
