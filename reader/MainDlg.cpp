@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -636,7 +638,11 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
         }
         return focus == this || focus == m_mapButtons[IDC_MAIN_MENU] || !focus;
     }
-    if (inSearch || !open)
+    // Keys typed into a text box (a note being written, the search page's box) or aimed at
+    // the side panel's lists are theirs, not page turns.
+    const bool typing = qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
+                        qobject_cast<QTextEdit*>(focus);
+    if (inSearch || typing || !open || (focus && m_pSplitter->LeftFrame()->isAncestorOf(focus)))
         return false;
     switch (e->key()) {
         case Qt::Key_Space:

@@ -218,13 +218,17 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     // Editing the note in the page's own editor; the list and the file follow.
     pdf->EditNote(note);
     ASSERT_TRUE(pdf->NoteEditor());
-    pdf->NoteEditor()->setPlainText("고친 메모");
+    // Typed as a user types: a blank in the note is a blank, not a page turn.
+    const int pageBefore = pdf->GetCurrentPage();
+    pdf->NoteEditor()->clear();
+    QTest::keyClicks(pdf->NoteEditor(), "edited note");
+    EXPECT_EQ(pdf->GetCurrentPage(), pageBefore);
     QTest::keyClick(pdf->NoteEditor(), Qt::Key_Return, Qt::ControlModifier);
-    LKS_WAIT_TRUE(Memos()->GetText(0) == QStringLiteral("고친 메모"));
+    LKS_WAIT_TRUE(Memos()->GetText(0) == QStringLiteral("edited note"));
     SIpdData data;
     ASSERT_EQ(LoadIpdData(IpdPath(kPdfKey), &data), IpdLoad::Loaded);
     ASSERT_EQ(data.arrAnnotations.size(), 3u);
-    EXPECT_EQ(data.arrAnnotations[0].strContents, QStringLiteral("고친 메모"));
+    EXPECT_EQ(data.arrAnnotations[0].strContents, QStringLiteral("edited note"));
     EXPECT_EQ(data.arrAnnotations[2].strType, QStringLiteral("Underline"));
     EXPECT_EQ(data.arrBookmarks.size(), 2u);
 
@@ -233,6 +237,12 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     DeleteByMenu(Memos(), 2);
     LKS_WAIT_TRUE(Memos()->GetCount() == 2);
     EXPECT_EQ(Memos()->KindText(1), QStringLiteral("하이라이트"));
+    // The arrow keys move through the list (the page follows) instead of turning pages.
+    Memos()->setFocus();
+    Memos()->SetCurSel(0);
+    QTest::keyClick(Memos(), Qt::Key_Down);
+    EXPECT_EQ(Memos()->GetCurSel(), 1);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 1);
     // The Delete key on a selected bookmark; with none selected it does nothing.
     Panel()->OnBookmarkTab();
     Marks()->SetCurSel(-1);
@@ -398,6 +408,13 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
     ClickTreeItem("Author's site");
     EXPECT_EQ(Urls(), QStringList{"https://example.com/author"});
     EXPECT_EQ(epub->GetCurrentPage(), before);
+
+    // Only web addresses leave the reader: an entry naming a local file opens nothing.
+    QTreeWidgetItem local(QStringList{"local"});
+    local.setData(0, VividTree::KindRole, 1);
+    local.setData(0, VividTree::TargetRole, "file:///etc/passwd");
+    Panel()->Contents()->OnSelChanged(&local);
+    EXPECT_EQ(Urls().size(), 1);
 
     // A highlight and a note on chapter 2's text, a bookmark on the first page.
     epub->SetNoteEditor([](QWidget*, QString* text) {
