@@ -355,6 +355,23 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     LKS_WAIT_TRUE(pdf->GetCurrentPage() == 2);
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ 1 ~ 3 ] ")});
 
+    // Selected text of the PDF to the share page, with the book's number.
+    pdf->GoToPage(1);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 1);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_TEXT_SELECT), Qt::LeftButton);
+    const QPoint from = pdf->PdfPointToView(1, QPointF(48, 595 - 58)).toPoint();
+    const QPoint to = pdf->PdfPointToView(1, QPointF(80, 595 - 58)).toPoint();
+    QTest::mousePress(pdf->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(pdf->viewport(), to);
+    QTest::mouseRelease(pdf->viewport(), Qt::LeftButton, {}, to);
+    const QString selected = pdf->GetSelectedText();
+    ASSERT_TRUE(selected.startsWith("Beta")) << selected.toStdString();
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_SNS), Qt::LeftButton);
+    ASSERT_FALSE(Urls().isEmpty());
+    EXPECT_EQ(Urls().last(), m_sim.InterfaceUrl("PCVIEWER_0033", "LKS") + "&ebFileNo=20001&text=" +
+                                 QString::fromLatin1(lks::net::CURLEncode().Encode(
+                                     lks::text::ToCp949(selected))));
+
     // The splitter: dragged by its bar, held at its limits, kept in settings.xml.
     CSplitterHost* splitter = m_pDlg->Splitter();
     const int w = splitter->width();
