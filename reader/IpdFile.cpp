@@ -62,8 +62,8 @@ IpdLoad LoadDoc(const QString& path, CXmlDoc* doc)
     // Unreadable as a whole (permissions, a folder): nothing to move, nothing to lose.
     if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
         return IpdLoad::Missing;
-    QFile::rename(path, MovedAsidePath(path));
-    return IpdLoad::MovedAside;
+    // Kept beside the book under another name; if it cannot be moved, nothing may replace it.
+    return QFile::rename(path, MovedAsidePath(path)) ? IpdLoad::MovedAside : IpdLoad::Stuck;
 }
 
 }  // namespace
@@ -81,6 +81,8 @@ IpdLoad LoadIpdData(const QString& path, SIpdData* data)
     *data = SIpdData();
     CXmlDoc doc;
     const IpdLoad result = LoadDoc(path, &doc);
+    if (result == IpdLoad::Stuck)
+        return IpdLoad::MovedAside;  // for the caller as good as gone; it is never written
     if (result != IpdLoad::Loaded)
         return result;
     const pugi::xml_node root = doc.Root();
@@ -121,7 +123,10 @@ IpdLoad LoadIpdData(const QString& path, SIpdData* data)
 bool SaveIpdData(const QString& path, const SIpdData& data)
 {
     CXmlDoc old;
-    const bool kept = LoadDoc(path, &old) == IpdLoad::Loaded;
+    const IpdLoad state = LoadDoc(path, &old);
+    if (state == IpdLoad::Stuck)
+        return false;
+    const bool kept = state == IpdLoad::Loaded;
 
     CXmlDoc doc;
     pugi::xml_node root = doc.NewDocument("ebookcontent", lks::text::XmlEncoding::Cp949);
@@ -190,7 +195,10 @@ int ReadIpdLastPage(const QString& path)
 bool WriteIpdLastPage(const QString& path, int nPage, int nPageCount)
 {
     auto doc = std::make_unique<CXmlDoc>();
-    pugi::xml_node root = LoadDoc(path, doc.get()) == IpdLoad::Loaded ? doc->Root() : pugi::xml_node();
+    const IpdLoad state = LoadDoc(path, doc.get());
+    if (state == IpdLoad::Stuck)
+        return false;
+    pugi::xml_node root = state == IpdLoad::Loaded ? doc->Root() : pugi::xml_node();
     if (!root) {
         doc = std::make_unique<CXmlDoc>();
         root = doc->NewDocument("ebookcontent", lks::text::XmlEncoding::Cp949);

@@ -34,7 +34,8 @@ struct SIpdData {
     std::vector<SIpdBookmark> arrBookmarks;
 };
 
-enum class IpdLoad { Missing, Loaded, MovedAside };
+// Stuck: a broken file that could not be renamed; it is then never written over.
+enum class IpdLoad { Missing, Loaded, MovedAside, Stuck };
 
 // Reads the file. One that exists but is not a per-book file (not XML, or another root) is
 // renamed to MovedAsidePath and reported as MovedAside, so that no later write replaces what

@@ -79,12 +79,12 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
     m_mapBookmarkAnnot.clear();
     m_nMemoCount = 0;
     m_bSuppressIpdWrite = true;
+    m_nIpdLastPage = 0;  // never the previous book's page
     SIpdData data;
     if (!m_bDocumentOpen || !m_bPdfActive || LoadIpdData(path, &data) != IpdLoad::Loaded) {
         m_bSuppressIpdWrite = false;
         return false;
     }
-    m_nIpdLastPage = 0;
     if (data.nLastPage >= 0) {
         m_nIpdLastPage = data.nLastPage;
         m_pPdf->GoToPage(data.nLastPage);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <unistd.h>
 
 #include "ReaderTestSupport.h"
 #include "common/text/Cp949.h"
@@ -129,6 +130,18 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
     EXPECT_EQ(ReadFile(path + ".broken-3"), QByteArray("<other/>"));
     EXPECT_EQ(ReadIpdLastPage(path), 4);
     EXPECT_EQ(ReadIpdLastPage(Path("missing.ipd")), -1);
+
+    // A broken file that cannot be moved (a folder without write access) is not written over.
+    if (geteuid() == 0)
+        return;  // root renames anyway
+    const QString locked = Path("locked");
+    QDir().mkpath(locked);
+    ASSERT_TRUE(WriteFile(locked + "/b.ipd", "broken"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(WriteIpdLastPage(locked + "/b.ipd", 1, 2));
+    EXPECT_FALSE(SaveIpdData(locked + "/b.ipd", Sample()));
+    EXPECT_EQ(ReadFile(locked + "/b.ipd"), QByteArray("broken"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(ReaderSharing, AddressesEncodeEveryValue)
