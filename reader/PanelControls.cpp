@@ -253,6 +253,13 @@ void CTransparentListBox::mouseReleaseEvent(QMouseEvent* e)
         emit deleteRequested(m_nSelected);
 }
 
+void CTransparentListBox::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    const int row = RowAt(e->position().toPoint().y());
+    if (e->button() == Qt::LeftButton && row >= 0)
+        emit rowActivated(row);
+}
+
 int CTransparentListBox::ExecMenu(lks::kit::CSkinMenu& menu, const QPoint& global)
 {
     QAction* chosen = menu.exec(global);

@@ -56,12 +56,15 @@ signals:
     void selChange(int row);
     // The context menu's "삭제" or the Delete key on the selected row (kinds 0 and 1).
     void deleteRequested(int row);
+    // A double click on a row (the memo page edits a note with it).
+    void rowActivated(int row);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;

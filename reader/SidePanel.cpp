@@ -144,6 +144,10 @@ CMemoDlg::CMemoDlg(QWidget* parent) : CPanelPage(parent)
         if (CViewCtrlDlg* view = PanelView())
             view->DeleteMemo(row);
     });
+    connect(m_pList, &CTransparentListBox::rowActivated, this, [](int row) {
+        if (CViewCtrlDlg* view = PanelView())
+            view->EditMemo(row);
+    });
 }
 
 void CMemoDlg::AddItem(const QString& text, int page, int memo, int key)

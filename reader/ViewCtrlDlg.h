@@ -72,6 +72,8 @@ public:
     void RefreshAnnotationLists();
     void ToggleBookmark();
     void DeleteMemo(int nRow);
+    // A note's text in the control's own editor (a double click on its row).
+    void EditMemo(int nRow);
     void DeleteBookmark(int nRow);
     void GoToMemo(const ST_MEMO_ITEM& item);
     void GoToOutline(int nKey);

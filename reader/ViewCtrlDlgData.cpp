@@ -309,6 +309,26 @@ void CViewCtrlDlg::DeleteMemo(int nRow)
         page->RemoveAnnotation(it->second);
 }
 
+void CViewCtrlDlg::EditMemo(int nRow)
+{
+    if (!m_bDocumentOpen)
+        return;
+    if (!m_bPdfActive) {
+        m_pEpub->EditMemo(nRow);
+        return;
+    }
+    CTransparentListBox* list = PanelList(CTabCtrlDlg::kMemos);
+    const ST_MEMO_ITEM* item = list ? list->GetMemo(nRow) : nullptr;
+    if (!item || item->isNote != 1)
+        return;
+    const auto it = m_mapMemoAnnot.find(item->memoKey);
+    if (it == m_mapMemoAnnot.end())
+        return;
+    const lks::pdf::PdfAnnotationPtr note = it->second;  // the refresh that follows rebuilds the map
+    GoToMemo(*item);
+    m_pPdf->EditNote(note);
+}
+
 void CViewCtrlDlg::DeleteBookmark(int nRow)
 {
     if (!m_bDocumentOpen)

@@ -215,9 +215,11 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     ClickRow(Memos(), 1);
     LKS_WAIT_TRUE(pdf->GetCurrentPage() == 1);
 
-    // Editing the note in the page's own editor; the list and the file follow.
-    pdf->EditNote(note);
+    // Editing the note: a double click on its row opens the page's own note editor; the list
+    // and the file follow.
+    QTest::mouseDClick(Memos(), Qt::LeftButton, {}, Memos()->RowRect(0).center());
     ASSERT_TRUE(pdf->NoteEditor());
+    EXPECT_EQ(pdf->NoteEditor()->toPlainText(), QStringLiteral("첫 메모 ]]> 끝"));
     // Typed as a user types: a blank in the note is a blank, not a page turn.
     const int pageBefore = pdf->GetCurrentPage();
     pdf->NoteEditor()->clear();
@@ -452,8 +454,19 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
     LKS_WAIT_TRUE(Marks()->GetCount() == 1);
     EXPECT_EQ(Marks()->PageText(0), QStringLiteral("1 페이지"));
 
-    // Jump to the note's page.
+    // Jump to the note's page; a double click edits the note (a highlight has no text of its own).
     m_pDlg->OnCommand(ID_LIST_MEMO);
+    QString shownToEditor;
+    epub->SetNoteEditor([&](QWidget*, QString* text) {
+        shownToEditor = *text;
+        *text = QStringLiteral("고친 봄 메모");
+        return true;
+    });
+    QTest::mouseDClick(Memos(), Qt::LeftButton, {}, Memos()->RowRect(0).center());
+    EXPECT_TRUE(shownToEditor.isEmpty());
+    QTest::mouseDClick(Memos(), Qt::LeftButton, {}, Memos()->RowRect(1).center());
+    EXPECT_EQ(shownToEditor, QStringLiteral("봄 메모"));
+    LKS_WAIT_TRUE(Memos()->GetText(1) == QStringLiteral("고친 봄 메모"));
     const int notePage = Memos()->GetMemo(1)->page;
     ClickRow(Memos(), 1);
     LKS_WAIT_TRUE(epub->GetCurrentPage() / 2 == notePage / 2);
@@ -490,6 +503,6 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
     ASSERT_TRUE(Open(kEpubKey, 0));
     View()->EpubCtrl()->WaitForPagination();
     LKS_WAIT_TRUE(Memos()->GetCount() == 1 && Marks()->GetCount() == 1);
-    EXPECT_EQ(Memos()->GetText(0), QStringLiteral("봄 메모"));
+    EXPECT_EQ(Memos()->GetText(0), QStringLiteral("고친 봄 메모"));
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
