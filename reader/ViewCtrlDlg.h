@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 
@@ -143,6 +144,7 @@ private:
     lks::kit::CHoverButton* m_pShowButton = nullptr;
     QString m_strInstallDir;
     bool m_bFirstPaintPending = false;
+    QTimer m_timerIpd;  // writes the page of a PDF book once turning stops
 };
 
 }  // namespace lks::reader

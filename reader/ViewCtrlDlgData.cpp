@@ -165,6 +165,7 @@ void CViewCtrlDlg::SaveIpdFile()
 
 void CViewCtrlDlg::SaveLastPageToIpd(int nPage)
 {
+    m_timerIpd.stop();
     if (!m_bPdfActive || m_strIpdPath.isEmpty())
         return;
     WriteIpdLastPage(m_strIpdPath, nPage, m_pPdf->GetPageCount());
