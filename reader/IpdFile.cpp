@@ -68,14 +68,6 @@ IpdLoad LoadDoc(const QString& path, CXmlDoc* doc)
 
 }  // namespace
 
-QString MovedAsidePath(const QString& path)
-{
-    QString aside = path + QStringLiteral(".broken");
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".broken-") + QString::number(n);
-    return aside;
-}
-
 IpdLoad LoadIpdData(const QString& path, SIpdData* data)
 {
     *data = SIpdData();

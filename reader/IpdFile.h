@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/text/AtomicFile.h"
+
 #include <QString>
 #include <vector>
 
@@ -44,8 +46,7 @@ IpdLoad LoadIpdData(const QString& path, SIpdData* data);
 // Writes the whole file atomically: lastpage, annotations and bookmarks from data (the two
 // lists only when not empty), then whatever else the old file held.
 bool SaveIpdData(const QString& path, const SIpdData& data);
-// Where a broken file goes: "<path>.broken", or "<path>.broken-N" when that is taken.
-QString MovedAsidePath(const QString& path);
+using lks::text::MovedAsidePath;
 
 // The page kept in the file (lastpage@pageno); -1 when the file or the element is missing.
 int ReadIpdLastPage(const QString& path);

@@ -157,4 +157,12 @@ int RemoveLeftovers(const QString& folder, const QDateTime& since)
     return removed;
 }
 
+QString MovedAsidePath(const QString& path)
+{
+    QString aside = path + QStringLiteral(".broken");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".broken-") + QString::number(n);
+    return aside;
+}
+
 }  // namespace lks::text

@@ -25,4 +25,8 @@ QDateTime SessionStart();
 // how many were removed.
 int RemoveLeftovers(const QString& folder, const QDateTime& since = SessionStart());
 
+// Where a damaged file is kept beside itself: "<path>.broken", or "<path>.broken-N" when that
+// is taken.
+QString MovedAsidePath(const QString& path);
+
 }  // namespace lks::text

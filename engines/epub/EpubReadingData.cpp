@@ -1,6 +1,7 @@
 #include "engines/epub/EpubReadingData.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,12 @@ bool SaveReadingData(const QString& path, const ReadingData& data)
 {
     lks::text::CXmlDoc old;
     const bool hadFile = LoadDocument(path, &old);
+    if (!hadFile && QFileInfo(path).isFile() && QFileInfo(path).size() > 0) {
+        // A file that does not read as one is kept beside the book, never written over; if it
+        // cannot be moved, nothing replaces it.
+        if (!QFile::rename(path, lks::text::MovedAsidePath(path)))
+            return false;
+    }
 
     lks::text::CXmlDoc doc;
     pugi::xml_node root = doc.NewDocument("ebookcontent", lks::text::XmlEncoding::Utf8);

@@ -81,3 +81,27 @@ TEST(EpubReadingData, MissingOrBrokenFileGivesEmptyData)
     EXPECT_EQ(data.nLastPage, -1);
     EXPECT_TRUE(data.arrMemos.isEmpty());
 }
+
+// Notes are worth more than a fresh file: a damaged one is kept beside the book.
+TEST(EpubReadingData, ABrokenFileIsMovedAsideNotOverwritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.ipd");
+    const QByteArray damaged = "<ebookcontent><epubmemos><memo type=\"Note\" spine=\"1\"";
+    for (int round = 0; round < 2; ++round) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        ReadingData data;
+        data.nLastPage = 3;
+        data.nPageCount = 10;
+        ASSERT_TRUE(SaveReadingData(path, data));
+        EXPECT_EQ(LoadReadingData(path).nLastPage, 3);
+    }
+    for (const char* aside : {"book.ipd.broken", "book.ipd.broken-2"}) {
+        QFile kept(dir.filePath(aside));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << aside;
+        EXPECT_EQ(kept.readAll(), damaged);
+    }
+}
