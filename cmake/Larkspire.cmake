@@ -86,10 +86,5 @@ function(lks_add_gtest name)
   # The whole program in one process too: no test may leave state behind for the next.
   add_test(NAME ${name}.whole COMMAND ${name})
   set_tests_properties(${name}.whole PROPERTIES LABELS "${T_LABEL};whole" TIMEOUT 900)
-  if(name IN_LIST LKS_WHOLE_RUN_PENDING)
-    set_tests_properties(${name}.whole PROPERTIES DISABLED TRUE)
-  endif()
 endfunction()
 
-# Test programs that still fail when run whole (their tests leave state behind).
-set(LKS_WHOLE_RUN_PENDING test_kit test_platform)

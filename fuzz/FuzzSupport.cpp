@@ -6,6 +6,10 @@
 
 #include <cstdlib>
 
+// The atomic writer flushes every file to the disk; durability is not under test here, and a
+// flush per input would slow the fuzzing of the savers a hundredfold.
+extern "C" int fsync(int) { return 0; }
+
 namespace lksfuzz {
 
 namespace {

@@ -23,6 +23,7 @@
 #include "platform/WindowDirectory.h"
 #include "reader/ReaderIds.h"
 #include "reader/ReaderTexts.h"
+#include "reader/SidePanel.h"
 #include "reader/SplitterHost.h"
 #include "reader/ViewCtrlDlg.h"
 
@@ -231,6 +232,10 @@ void CLarkspireTessalyManagerDlg::CreateControls()
     lks::kit::SetCtrlId(m_pFrameBox, IDC_FRAME_BOX);
     m_pSplitter = new CSplitterHost(m_pFrameBox);
     m_pSplitter->setGeometry(m_pFrameBox->rect());
+    connect(m_pSplitter, &CSplitterHost::splitterMoved, this, [this](int x) {
+        m_nPanelWidth = x;
+        WriteUserSettings();
+    });
 
     BuildMenu();
     PlaceToolbar(false);
@@ -543,10 +548,106 @@ QString CLarkspireTessalyManagerDlg::StatusText() const
     return m_pStatus->GetText();
 }
 
+void CLarkspireTessalyManagerDlg::LoadBookmarkList()
+{
+    CViewCtrlDlg* view = View();
+    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
+    if (!view || !panel)
+        return;
+    lks::epub::CEpubCtrl* epub = view->EpubCtrl();
+    CTransparentListBox* list = panel->Bookmarks()->List();
+    list->ResetItems(false);
+    const int count = epub->GetBookmarkCount();
+    for (int i = 0; i < count; ++i) {
+        QString text;
+        quint8 spine = 0;
+        int offset = 0, page = 0;
+        if (epub->GetBookmark(i, &text, &spine, &offset, &page) == 0)
+            list->AddItem(text, std::max(0, page));
+    }
+    list->update();
+}
+
+void CLarkspireTessalyManagerDlg::LoadMemoList()
+{
+    CViewCtrlDlg* view = View();
+    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
+    if (!view || !panel)
+        return;
+    lks::epub::CEpubCtrl* epub = view->EpubCtrl();
+    CTransparentListBox* list = panel->Memos()->List();
+    if (list->GetCount() > 0)
+        view->m_mapMemoAnnot.clear();
+    list->ResetItems(false);
+    const int count = epub->GetMemoCount();
+    for (int i = 0; i < count; ++i) {
+        int memo = 0, start = 0, end = 0, page = 0, spine = 0;
+        QString text;
+        quint8 spineByte = 0, colour = 0;
+        if (epub->GetMemo(i, &memo, &text, &spineByte, &start, &colour, &end, &page, &spine) == 0)
+            list->AddMemoItem(text, {std::max(0, page), memo, 0});
+    }
+    list->update();
+}
+
+void CLarkspireTessalyManagerDlg::LoadSearchResults()
+{
+    CViewCtrlDlg* view = View();
+    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
+    if (!view || !panel)
+        return;
+    lks::epub::CEpubCtrl* epub = view->EpubCtrl();
+    CTransparentListBox* list = panel->Search()->List();
+    list->ResetItems(false);
+    const int count = epub->GetSearchResultCount();
+    for (int i = 0; i < count; ++i) {
+        QString text;
+        quint8 spine = 0, reserved = 0;
+        int start = 0, length = 0, page = 0;
+        if (epub->GetSearchResult(i, &text, &spine, &start, &reserved, &length, &page) == 0)
+            list->AddItem(text, std::max(0, page));
+    }
+    list->update();
+}
+
 void CLarkspireTessalyManagerDlg::LoadContentsList()
 {
-    // The side panel's bookmark, memo, search and contents lists are refilled here once the
-    // panel's pages exist.
+    CViewCtrlDlg* view = View();
+    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
+    if (!view || !panel)
+        return;
+    LoadBookmarkList();
+    LoadMemoList();
+    LoadSearchResults();
+    VividTree* tree = panel->Contents()->Tree();
+    const bool loading = m_bLoadingContents;
+    m_bLoadingContents = true;
+    if (view->m_bOutlineInTree)
+        view->m_mapOutline.clear();
+    tree->clear();
+    lks::epub::CEpubCtrl* epub = view->EpubCtrl();
+    std::vector<SContentsEntry> entries;
+    const int count = epub->GetContentsCount();
+    for (int i = 0; i < count; ++i) {
+        SContentsEntry e;
+        if (epub->GetContentsItem(i, &e.strTitle, &e.strTarget, &e.nKind, &e.nPage, &e.nDepth) == 0)
+            entries.push_back(e);
+    }
+    const std::vector<int> parents = ContentsParents(entries);
+    std::vector<QTreeWidgetItem*> items(entries.size(), nullptr);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        QTreeWidgetItem* parent = parents[i] >= 0 ? items[size_t(parents[i])] : nullptr;
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+        item->setText(0, entries[i].strTitle);
+        item->setData(0, VividTree::KindRole, entries[i].nKind);
+        item->setData(0, VividTree::PageRole, entries[i].nPage);
+        item->setData(0, VividTree::TargetRole, entries[i].strTarget);
+        items[i] = item;
+    }
+    tree->expandAll();
+    tree->scrollToTop();
+    view->m_bOutlineInTree = false;
+    m_bLoadingContents = loading;
 }
 
 // --- keys and mouse --------------------------------------------------------------------------
@@ -567,11 +668,12 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
         }
         return focus == this || focus == m_mapButtons[IDC_MAIN_MENU] || !focus;
     }
-    // Text typed into an edit (a note, the search box) is text, not page keys.
+    // Text typed into an edit (a note, the search box) is text, not page keys; keys aimed at
+    // the side panel's lists are theirs.
     const bool inEdit =
         focus && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
                   qobject_cast<QPlainTextEdit*>(focus));
-    if (inSearch || inEdit || !open)
+    if (inSearch || inEdit || !open || (focus && m_pSplitter->LeftFrame()->isAncestorOf(focus)))
         return false;
     switch (e->key()) {
         case Qt::Key_Space:

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMenu>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -42,6 +43,13 @@ public:
     void SetStatusText(const QString& text);
     QString StatusText() const;
     void LoadContentsList();
+    void LoadBookmarkList();
+    void LoadMemoList();
+    void LoadSearchResults();
+    // Go to page: the dialog with the page count and the current page; a hook lets tests
+    // answer it (returns the dialog's result after filling it).
+    void OnGotoPage();
+    std::function<int(class CGotoPageDlg&)> m_fnRunGotoPage;
     void ApplyLayout(bool bPdf, bool bLibraryBook);
     void UpdateMenuState(bool bPdf, bool bLibraryBook);
     void WriteUserSettings();
@@ -62,6 +70,7 @@ public:
     lks::kit::CSkinEdit* SearchBox() const { return m_pSearchEdit; }
     CViewCtrlDlg* View() const;
     QWidget* FrameBox() const { return m_pFrameBox; }
+    CSplitterHost* Splitter() const { return m_pSplitter; }
     QString WindowTitleText() const { return m_strWindowTitle; }
     // The close path has started (a close during the launch ends the program before it runs).
     bool IsClosing() const { return m_bClosing; }
@@ -146,6 +155,7 @@ private:
     lks::kit::CThemeStatic* m_pStatus = nullptr;
     QWidget* m_pFrameBox = nullptr;
     CSplitterHost* m_pSplitter = nullptr;
+    int m_nPanelWidth = -1;  // the splitter's place from settings.xml
     lks::platform::CWindowEndpoint* m_pEndpoint = nullptr;
     QString m_strWindowTitle;
     bool m_bClosing = false;

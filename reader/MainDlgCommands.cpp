@@ -14,7 +14,9 @@
 #include "platform/ShellOpen.h"
 #include "platform/WindowDirectory.h"
 #include "reader/CommandLine.h"
+#include "reader/GotoPageDlg.h"
 #include "reader/MainDlg.h"
+#include "reader/SidePanel.h"
 #include "reader/ReaderIds.h"
 #include "reader/ReaderTexts.h"
 #include "reader/SplitterHost.h"
@@ -96,6 +98,9 @@ bool CLarkspireTessalyManagerDlg::OnInitDialog()
     view->m_nEpubLayout = settings.nEpubLayout;
     m_nWidth = settings.nWidth;
     m_nHeight = settings.nHeight;
+    m_nPanelWidth = settings.nPanelWidth;
+    if (m_nPanelWidth >= 0)
+        m_pSplitter->SetBarX(m_nPanelWidth);
     ApplyWindowSize();
 
     // Check 3: the interface table.
@@ -139,6 +144,7 @@ void CLarkspireTessalyManagerDlg::WriteUserSettings()
     s.nEpubLayout = view->m_nEpubLayout;
     s.nWidth = m_nWidth;
     s.nHeight = m_nHeight;
+    s.nPanelWidth = m_nPanelWidth;
     SetUserSettingsXML(m_strSettingsPath, s);  // a folder the manager never made: skipped
 }
 
@@ -176,7 +182,26 @@ void CLarkspireTessalyManagerDlg::RunSearch(const QString& raw, bool bCheckCue)
         return;
     if (m_bSidePanelHidden)
         HideSidePanel(false);
+    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
+    if (panel)
+        panel->OnSearchTab();
     view->SearchText(text);
+    if (panel)
+        panel->Search()->ShowResultState(text);
+}
+
+void CLarkspireTessalyManagerDlg::OnGotoPage()
+{
+    CViewCtrlDlg* view = View();
+    if (!view || !view->m_bDocumentOpen)
+        return;
+    CGotoPageDlg dlg(this);
+    dlg.m_nPageCount = std::max(1, view->GetPageCount());
+    dlg.m_nPage = view->GetCurrentPage() + 1;
+    dlg.OnInitDialog();
+    const int result = m_fnRunGotoPage ? m_fnRunGotoPage(dlg) : dlg.exec();
+    if (result == QDialog::Accepted && view->m_bDocumentOpen)
+        view->GoToPage(dlg.m_nPage - 1);
 }
 
 void CLarkspireTessalyManagerDlg::ShowLibrary()
@@ -288,6 +313,12 @@ void CLarkspireTessalyManagerDlg::OnCommand(int id)
         case ID_LIST_BOOKMARK:
         case ID_BOOKMARK_LIST:
             showPanel();
+            if (CTabCtrlDlg* panel = CTabCtrlDlg::Instance()) {
+                panel->ShowPage(id == ID_LIST_CONTENTS ? CTabCtrlDlg::kContents
+                                : id == ID_LIST_MEMO   ? CTabCtrlDlg::kMemos
+                                                       : CTabCtrlDlg::kBookmarks);
+                panel->update();
+            }
             break;
         case ID_FIRST_PAGE:
             if (open)
@@ -306,7 +337,7 @@ void CLarkspireTessalyManagerDlg::OnCommand(int id)
                 view->LastPage();
             break;
         case ID_GOTO_PAGE:
-            // The go-to-page dialog asks for the page; see the side panel's code.
+            OnGotoPage();
             break;
         case ID_ZOOM_IN:
             if (pdf)

@@ -140,6 +140,8 @@ SUserSettings GetUserSettingsXML(const QString& path)
             s.nWidth = lks::text::ToInt(doc.Attribute(view, "width"));
         if (view.attribute("height"))
             s.nHeight = lks::text::ToInt(doc.Attribute(view, "height"));
+        if (view.attribute("splitter"))
+            s.nPanelWidth = std::clamp(lks::text::ToInt(doc.Attribute(view, "splitter")), -1, 16384);
     }
     // A hand-edited or damaged file never gives a layout the views do not have or a size
     // that cannot be a window.
@@ -178,6 +180,8 @@ bool SetUserSettingsXML(const QString& path, const SUserSettings& s)
     const pugi::xml_node view = element("viewsetting");
     doc->SetAttribute(view, "width", QString::number(s.nWidth));
     doc->SetAttribute(view, "height", QString::number(s.nHeight));
+    if (s.nPanelWidth >= 0)
+        doc->SetAttribute(view, "splitter", QString::number(s.nPanelWidth));
     return doc->SaveFileAtomic(path);
 }
 

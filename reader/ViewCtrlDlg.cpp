@@ -85,6 +85,22 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
     });
     connect(m_pEpub, &CEpubCtrl::ExternalLinkActivated, this,
             [](const QString& url) { lks::platform::ShellOpenUrl(url); });
+    connect(m_pEpub, &CEpubCtrl::MemoListChanged, this, [this] {
+        if (m_bDocumentOpen && !m_bPdfActive && m_pMainDlg)
+            m_pMainDlg->LoadMemoList();
+    });
+    connect(m_pEpub, &CEpubCtrl::BookmarkListChanged, this, [this] {
+        if (m_bDocumentOpen && !m_bPdfActive && m_pMainDlg)
+            m_pMainDlg->LoadBookmarkList();
+    });
+    connect(m_pEpub, &CEpubCtrl::SearchFinished, this,
+            [this](const QString& text) { OnEpubSearchDone(text); });
+    connect(m_pEpub, &CEpubCtrl::DictionaryRequested, this,
+            [this](const QString& text) { LookUpDictionary(text); });
+    connect(m_pEpub, &CEpubCtrl::WebSearchRequested, this,
+            [this](const QString& text) { WebSearch(text); });
+    connect(m_pEpub, &CEpubCtrl::SearchEngineRequested, this,
+            [this](const QString& text) { WebSearch2(text); });
 
     // PDF control events.
     using lks::pdf::COrvexPDFSDK;
@@ -109,6 +125,10 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
 
 CViewCtrlDlg::~CViewCtrlDlg()
 {
+    m_mapOutline.clear();
+    m_mapMemoAnnot.clear();
+    m_mapBookmarkAnnot.clear();
+    m_mapFindResult.clear();
     if (m_bDocumentOpen && m_bPdfActive)
         m_pPdf->CloseFile();
     if (s_pInstance == this)
@@ -335,55 +355,6 @@ void CViewCtrlDlg::SetStatusText(const QString& text)
 }
 
 // --- per-book file and the annotation hooks --------------------------------------------------
-
-void CViewCtrlDlg::LoadPdfReadingData()
-{
-    if (!m_bDocumentOpen || !m_bPdfActive)
-        return;
-    m_bSuppressIpdWrite = true;
-    m_nIpdLastPage = 0;
-    const int page = ReadIpdLastPage(m_strIpdPath);
-    if (page >= 0) {
-        m_nIpdLastPage = page;
-        m_pPdf->GoToPage(page);
-    }
-    m_bSuppressIpdWrite = false;
-    RefreshAnnotationLists();
-}
-
-void CViewCtrlDlg::SaveLastPageToIpd(int nPage)
-{
-    m_timerIpd.stop();
-    if (!m_bPdfActive || m_strIpdPath.isEmpty())
-        return;
-    WriteIpdLastPage(m_strIpdPath, nPage, m_pPdf->GetPageCount());
-}
-
-void CViewCtrlDlg::RefreshAnnotationLists()
-{
-    // The side panel's lists and the whole per-book file are rebuilt here once they exist.
-}
-
-void CViewCtrlDlg::ToggleBookmark()
-{
-    if (!m_bDocumentOpen)
-        return;
-    if (!m_bPdfActive)
-        m_pEpub->ToggleBookmark();
-}
-
-void CViewCtrlDlg::SearchText(const QString& text)
-{
-    if (!m_bDocumentOpen || text.isEmpty())
-        return;
-    if (!m_bPdfActive)
-        m_pEpub->Search(text);
-}
-
-void CViewCtrlDlg::SendTextToSns(const QString&)
-{
-    // Sharing selected text goes through the sharing dialog.
-}
 
 // --- side panel buttons ----------------------------------------------------------------------
 

@@ -88,7 +88,7 @@ open_tile() {  # double-clicks the first tile until a reader shows (the manager 
   done
   return 1
 }
-read_book() {  # read_book NAME: screenshots of the opened book, two pages on, then closes it
+read_book() {  # read_book NAME [STEPS]: screenshots of the opened book, two pages on, STEPS, close
   local rd w h
   rd=$(reader_window 30) || { echo "the reader did not open"; return 1; }
   sleep 2
@@ -98,6 +98,7 @@ read_book() {  # read_book NAME: screenshots of the opened book, two pages on, t
   sleep 0.3
   xdotool key --window "$rd" Right; sleep 0.4; xdotool key --window "$rd" Right; sleep 1
   shot "$1-pages-turned"
+  [ -n "${2:-}" ] && "$2" "$rd" "$w" "$h"
   click "$rd" $((w - 16)) 10  # close
   sleep 2
 }
@@ -106,6 +107,26 @@ read_book 7-reader-epub
 # A PDF: found with the library's search box, downloaded and opened by a double-click.
 click "$main" 760 43 && xdotool type --delay 30 "Signals"
 sleep 1.5
+# Reading data in the PDF: a highlighted passage, a note, the side panel's lists and a search.
+reading_data() {  # reading_data WINDOW WIDTH HEIGHT
+  local rd=$1 w=$2 h=$3
+  click "$rd" 247 44                               # highlight tool
+  xdotool mousemove --window "$rd" $((w / 2 - 200)) 260 mousedown 1
+  xdotool mousemove --window "$rd" $((w / 2)) 262; sleep 0.2
+  xdotool mousemove --window "$rd" $((w / 2 + 150)) 262 mouseup 1; sleep 0.5
+  click "$rd" 219 44                               # note tool
+  click "$rd" $((w / 2 + 220)) 330
+  xdotool type --delay 30 "Check this passage"
+  xdotool key ctrl+Return; sleep 0.5
+  click "$rd" 10 $((67 + (h - 91) * 43 / 100 + 25))  # show the side panel
+  click "$rd" 128 80                               # its notes and highlights
+  shot 8-reader-pdf-highlight-and-note
+  click "$rd" 28 80                                # its contents
+  shot 8-reader-pdf-contents
+  click "$rd" $((w - 110)) 44 && xdotool type --delay 30 "signal"
+  xdotool key Return; sleep 1
+  shot 8-reader-pdf-search
+}
 open_tile
-read_book 8-reader-pdf
+read_book 8-reader-pdf reading_data
 shot 9-library-after-reading

@@ -14,9 +14,22 @@ fi
 mkdir -p build-asan
 scripts/build-asan.sh >build-asan/build.log 2>&1 &
 asan_build=$!
-scripts/build.sh
+if ! scripts/build.sh; then
+  wait "$asan_build" || true  # leave no build running behind
+  exit 1
+fi
+reports=build-asan/sanitizer-reports
+print_reports() {
+  [ -d "$reports" ] && [ -n "$(ls -A "$reports")" ] || return 1
+  for f in "$reports"/*; do
+    echo "==== $f"
+    cat "$f"
+  done
+  echo "Sanitizer reports: $(ls "$reports" | wc -l) (in $reports)." >&2
+}
 if ! wait "$asan_build"; then
   tail -n 50 build-asan/build.log
+  print_reports || true  # a build-time generator's
   echo "The sanitizer build failed (build-asan/build.log)." >&2
   exit 1
 fi
@@ -25,16 +38,8 @@ status=0
 (cd build && ctest --output-on-failure -j "$(nproc)" "$@") || status=1
 
 # Reports go to files (log_path), so that those of the helper programs the tests start count too.
-reports=build-asan/sanitizer-reports
 rm -rf "$reports" && mkdir -p "$reports"
 echo "Running the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd build-asan && ctest --output-on-failure -j "$(nproc)" "$@") || status=1
-if [ -n "$(ls -A "$reports")" ]; then
-  for f in "$reports"/*; do
-    echo "==== $f"
-    cat "$f"
-  done
-  echo "Sanitizer reports: $(ls "$reports" | wc -l) (in $reports)." >&2
-  status=1
-fi
+print_reports && status=1
 exit $status

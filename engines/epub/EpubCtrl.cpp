@@ -112,7 +112,7 @@ CEpubCtrl::CEpubCtrl(QWidget* parent) : QWidget(parent)
     m_fnNoteEditor = [](QWidget* parent, QString* text) {
         bool ok = false;
         *text = QInputDialog::getMultiLineText(parent, QStringLiteral("메모"),
-                                               QStringLiteral("메모 내용"), QString(), &ok);
+                                               QStringLiteral("메모 내용"), *text, &ok);
         return ok;
     };
     m_strFontFamily = QStringLiteral("NanumGothic");
@@ -824,6 +824,20 @@ int CEpubCtrl::DeleteMemo(int index)
     if (!m_bOpen || index < 0 || index >= m_data.arrMemos.size())
         return 1;
     m_data.arrMemos.removeAt(index);
+    SaveNow();
+    update();
+    emit MemoListChanged();
+    return 0;
+}
+
+int CEpubCtrl::EditMemo(int index)
+{
+    if (!m_bOpen || index < 0 || index >= m_data.arrMemos.size() || !m_data.arrMemos[index].bNote)
+        return 1;
+    QString text = m_data.arrMemos[index].strNote;
+    if (!(m_fnNoteEditor && m_fnNoteEditor(this, &text)))
+        return 1;
+    m_data.arrMemos[index].strNote = text;
     SaveNow();
     update();
     emit MemoListChanged();

@@ -62,6 +62,8 @@ public:
     int GetMemo(int index, int* memo, QString* text, quint8* spineByte, int* start, quint8* colour,
                 int* end, int* page, int* spine);  // 19
     int DeleteMemo(int index);                     // 21
+    // Opens the note editor on a note's text and keeps what it returns (highlights: 1).
+    int EditMemo(int index);
     int GetSearchResultCount() const;              // 24
     int GetSearchResult(int index, QString* text, quint8* spineByte, int* start, quint8* reserved,
                         int* length, int* page);                            // 25
@@ -98,7 +100,8 @@ public:
     QString SelectedText() const;
     // Adds a highlight or note for the selection; the note text comes from the note editor.
     bool AddMemoFromSelection(bool note);
-    // Replaces the note editor (a dialog by default); returns false when cancelled.
+    // Replaces the note editor (a dialog by default, showing the text it is given); returns
+    // false when cancelled.
     void SetNoteEditor(std::function<bool(QWidget*, QString*)> editor);
     QMenu* SelectionMenu() const { return m_pMenu; }
     // Widget point of a character offset in the page(s) shown; invalid when not visible.
