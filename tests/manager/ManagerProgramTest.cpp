@@ -114,6 +114,7 @@ TEST_F(Manager, RefreshAddsTheNewBookReturnsToTheShelfAndKeepsTheRemovedOne)
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);
     EXPECT_FALSE(m_pDlg->m_bSearching);
     EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
+    EXPECT_FALSE(m_pDlg->FrameButton(1032)->isVisible());
     EXPECT_EQ(m_pDlg->ThumbnailView()->ListCount(), 1);
     EXPECT_TRUE(m_pDlg->m_strSelectedKey.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(Cover(added)));

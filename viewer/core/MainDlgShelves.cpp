@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 
+#include "common/controls/HoverButton.h"
 #include "common/controls/SkinEdit.h"
 #include <mutex>
 
@@ -219,6 +220,10 @@ void COrvexBooksReaderDlg::SelectLibraryList(int kind, int row)
         const QSignalBlocker blocker(SearchBox()->InnerEdit());
         SearchBox()->SetText(QString());
     }
+    if (lks::kit::CHoverButton* search = FrameButton(1026))  // search shown, clear hidden
+        search->setVisible(true);
+    if (lks::kit::CHoverButton* clear = FrameButton(1032))
+        clear->setVisible(false);
     ShowMainWindowFirstTime();
     OnRefreshLibrary(true);
 }
