@@ -6,7 +6,7 @@ pkgs=(
   qt6-base-dev qt6-pdf-dev libgl-dev libxkbcommon-dev
   libcurl4-openssl-dev libtinyxml-dev libzip-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-nanum xvfb xauth x11-apps xdotool imagemagick curl mupdf-tools
+  fonts-nanum xvfb xauth x11-apps xdotool imagemagick curl mupdf-tools qt6-translations-l10n
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/net/DownloadSink.h"
@@ -29,6 +31,7 @@ const char* const kTextSelectToRemove = "책을 선택 후 삭제 해 주세요.
 const char* const kTextRemoveOffline = "네트워크 오류로 삭제할 수 없습니다.";
 const char* const kTextAskRemove = "삭제 하시겠습니까?";
 const char* const kTextRequestFailed = "다운로드 요청 실패";
+const char* const kTextRemoveFailed = "네트워크 오류로 삭제할 수 없습니다.";
 
 const char* const kRowDownloading = "다운로드중...";
 const char* const kRowDone = "완료";
@@ -50,7 +53,7 @@ public:
     void SetDownloadError(const QString& strKey, const QString& strText) override
     {
         m_bErrorSet = true;
-        m_actions.SetDownloadError(strKey, strText);
+        m_actions.SetDownloadError(strKey, m_actions.RefusalText(strText));
     }
     void SetRowStatus(const QString& strKey, const QString& strText) override
     {
@@ -122,6 +125,49 @@ void CBookActions::SetDownloadError(const QString& key, const QString& text)
 {
     std::lock_guard<std::mutex> lock(m_csErrors);
     m_mapDownloadError[key] = text;
+}
+
+QString CBookActions::RefusalText(const QString& text) const
+{
+    // The store refused the book: the 20-byte result header instead of the file.
+    static const QRegularExpression header(QStringLiteral("^<RESULT>(\\d{3})</RESULT>$"));
+    const QRegularExpressionMatch m = header.match(text.trimmed());
+    if (!m.hasMatch())
+        return text;
+    m_host.WriteLog(QStringLiteral("CBookActions::DownloadFile refused: ") + text.trimmed());
+    const QString code = QString::number(m.captured(1).toInt());
+    const QString table = m_host.ErrorText(code);
+    return table.isEmpty() ? Utf8(kTextRequestFailed) : table;
+}
+
+bool CBookActions::ClaimDownload(const QString& key)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_csState);
+        SBookViewState& s = m_mapViewState[key];
+        if (s.bDownloading)
+            return false;
+        s.strRowStatus = Utf8(kRowDownloading);
+        s.nDownloadPercent = 0;
+        s.nQueueStep = 0;
+        s.bDownloaded = false;
+        s.bDownloading = true;
+    }
+    m_host.BookStateChanged(key);
+    return true;
+}
+
+bool CBookActions::IsDownloading(const QString& key) const
+{
+    return ViewState(key).bDownloading;
+}
+
+bool CBookActions::ProbeShowingBusy()
+{
+    m_host.ShowBusy(true);
+    const bool online = m_host.IsOnline();
+    m_host.ShowBusy(false);
+    return online;
 }
 
 std::map<QString, QString> CBookActions::DownloadErrors() const
@@ -216,11 +262,14 @@ void CBookActions::OnMenuMybookDownload(const QString& strSelectedKey)
     SBookFacts book;
     if (!m_host.GetBook(strSelectedKey, &book))
         return;
+    // A book on its way already is not asked for a second time.
+    if (IsDownloading(strSelectedKey))
+        return;
     if (ViewState(strSelectedKey).bDownloaded || HasDownloadInfo(strSelectedKey)) {
         m_host.MessageBox(Utf8(kTextAlreadyDownloaded), Utf8(kCaption));
         return;
     }
-    if (!m_host.IsOnline()) {
+    if (!ProbeShowingBusy()) {
         m_host.MessageBox(Utf8(kTextDownloadOffline), Utf8(kCaption));
         return;
     }
@@ -247,7 +296,8 @@ void CBookActions::OnSingleOnly(const QString& key)
     job.downloadUrl = book.downloadUrl;
     job.key = key;
     job.bSingle = 1;
-    MarkDownloading(key);
+    if (!ClaimDownload(key))
+        return;  // its download runs: one file, one completion report
     m_host.StartWorker("OnSingleDownloadFile", [this, job](const std::atomic<bool>& stop) {
         CWorkerStopScope scope(stop);
         OnSingleDownloadFile(job);
@@ -256,7 +306,7 @@ void CBookActions::OnSingleOnly(const QString& key)
 
 void CBookActions::OnMenuMybookDownloadAll()
 {
-    if (!m_host.IsOnline()) {
+    if (!ProbeShowingBusy()) {
         m_host.MessageBox(Utf8(kTextDownloadOffline), Utf8(kCaption));
         return;
     }
@@ -269,7 +319,7 @@ void CBookActions::OnMenuMybookDownloadAll()
     if (m_host.MessageBox(Utf8(kTextAskDownloadAll), Utf8(kCaption), lks::platform::MB_OKCANCEL) !=
         lks::platform::IDOK)
         return;
-    if (!m_host.IsOnline())
+    if (!ProbeShowingBusy())
         return;
     {
         std::lock_guard<std::mutex> lock(m_csErrors);
@@ -597,7 +647,7 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
         return;
     const QString key = strSelectedKey;
     const int kind = m_host.LibraryKind();
-    if (kind != 2 && !m_host.IsOnline()) {
+    if (kind != 2 && !ProbeShowingBusy()) {
         m_host.MessageBox(Utf8(kTextRemoveOffline), Utf8(kCaption));
         return;
     }
@@ -622,8 +672,15 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
             base + QStringLiteral("&delData=%1:%2").arg(book.stackNo).arg(book.ebFileNo);
         lks::net::CHttpForm form(url, 0);
         BindToWorker(form);
-        if (form.Get(url) <= 0)
+        m_host.ShowBusy(true);
+        const int got = form.Get(url);
+        m_host.ShowBusy(false);
+        if (got <= 0) {
+            // No answer (or none in time): nothing was deleted, and the user is told.
+            if (!StopRequested())
+                m_host.MessageBox(Utf8(kTextRemoveFailed), Utf8(kCaption));
             return false;
+        }
         return GetRemoveParseXML(form.GetResponse());
     };
     auto removeFiles = [&] {
@@ -640,6 +697,13 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
 
     if (kind == 1) {
         // A download list: the book leaves it at once; its files go once the server agrees.
+        std::optional<ST_DOWNLOAD_INFO> old;
+        {
+            std::lock_guard<std::mutex> lock(m_csInfo);
+            auto it = m_mapDownloadInfo.find(key);
+            if (it != m_mapDownloadInfo.end())
+                old = it->second;
+        }
         ChangeState(key, [](SBookViewState& s) { s.bDownloaded = false; });
         forget();
         m_host.SetBookDownloaded(key, false);
@@ -647,6 +711,12 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
         if (request()) {
             forget();
             removeFiles();
+        } else if (old) {
+            // Refused or unanswered: the book stays as it was.
+            UpdateDownloadInfo([&](DownloadInfoMap& map) { map[key] = *old; });
+            ChangeState(key, [](SBookViewState& s) { s.bDownloaded = true; });
+            m_host.SetBookDownloaded(key, true);
+            m_host.LibraryChanged();
         }
         return;
     }

@@ -34,6 +34,11 @@ public:
     void SetNoOpenAfterDownload() override;
     void BringMainWindowToFront() override;
     void HideLeftPane(bool bHide) override;
+    QRect ShelfListScreenRect() const override;
+    int ShelfCount() const override;
+    int ShelfTopIndex() const override;
+    void MarkDropRow(int row) override;
+    void FillReportRows(const std::vector<SReportRow>& rows) override;
 
 private:
     COrvexBooksReaderDlg* m_pDlg;

@@ -1,7 +1,7 @@
 // The main window's frame: no system caption; it paints its header, footer and logo, carries
 // its own caption buttons, view switch, search box and page label, and moves and resizes from
 // mouse drags.
-#include <QFileDialog>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,9 +56,6 @@ enum {
 
 constexpr int kBorder = 7;
 const char* const kCueText = "내 서재 검색";
-const char* const kExitText =
-    "PC뷰어를 종료 하시겠습니까?\n\n\n공공장소(PC방, 도서관 등)에서 사용 중이었다면 반드시 \n"
-    "등록해지 후 종료하시기 바랍니다. (menu->등록해지)";
 
 struct SButton {
     int id;
@@ -146,29 +143,14 @@ void COrvexBooksReaderDlg::CreateFrameControls()
     on(IDC_MINIMIZE, [this] { showMinimized(); });
     on(IDC_MAXIMIZE, [this] { showMaximized(); });
     on(IDC_RESTORE, [this] { showNormal(); });
-    on(IDC_CLOSE, [this] {
-        if (ViewerMessageBox(QString::fromUtf8(kExitText), QString::fromUtf8(kMainTitle),
-                             lks::platform::MB_OKCANCEL, this) == lks::platform::IDOK)
-            close();
-    });
+    on(IDC_CLOSE, [this] { OnMenuExit(); });
+    on(IDC_MAIN_MENU, [this] { TrackMainMenu(); });
     on(IDC_SWITCH_REPORT, [this] { OnBnClickedButtonSwitchReport(); });
     on(IDC_SWITCH_VIEW, [this] { OnBnClickedButtonSwitchView(); });
     on(IDC_OPEN_SELECTED, [this] { OnOpenSelectedBook(); });
-    on(IDC_OPEN_FILE, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("eBook (*.epub *.pdf)"));
-        if (!path.isEmpty() && m_pBookActions)
-            m_pBookActions->OpenLocalFile(path);
-    });
-    on(IDC_STORE, [this] {
-        const QString url = InterfaceAddress(QStringLiteral("PCVIEWER_0035"));
-        if (!url.isEmpty())
-            lks::platform::ShellOpenUrl(url);
-    });
-    on(IDC_SEARCH, [this] {
-        if (m_pSearchEdit)
-            OnSearchTextChanged(m_pSearchEdit->GetText());
-    });
+    on(IDC_OPEN_FILE, [this] { OnMainCommand(IDC_OPEN_FILE); });
+    on(IDC_STORE, [this] { OnMainCommand(IDC_STORE); });
+    on(IDC_SEARCH, [this] { OnBnClickedButtonSearch(); });
     on(IDC_SEARCH_CLEAR, [this] { OnBnClickedButtonSearchClear(); });
 
     m_pSearchEdit = new lks::kit::CSkinEdit(this);
@@ -267,7 +249,10 @@ void COrvexBooksReaderDlg::ShowSortMenu()
 
 void COrvexBooksReaderDlg::OnSearchTextChanged(const QString& text)
 {
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnSearchChange"));
     const QString search = text.trimmed();
+    WriteLog(search.isEmpty() ? QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary FALSE")
+                              : QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary TRUE"));
     m_strSearch = search;
     m_bSearching = !search.isEmpty();
     if (CHoverButton* b = FrameButton(IDC_SEARCH))
@@ -425,7 +410,9 @@ void COrvexBooksReaderDlg::mousePressEvent(QMouseEvent* event)
         return QDialog::mousePressEvent(event);
     const int zone = BorderZone(event->position().toPoint());
     if (zone == 0) {
-        windowHandle()->startSystemMove();
+        // The move starts once the mouse moves, so a double click still reaches the window.
+        m_ptMovePress = event->globalPosition().toPoint();
+        m_bMovePending = true;
         return;
     }
     if (m_bMaximized)
@@ -444,6 +431,15 @@ void COrvexBooksReaderDlg::mousePressEvent(QMouseEvent* event)
 
 void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_bMovePending && (event->buttons() & Qt::LeftButton) && windowHandle() &&
+        (event->globalPosition().toPoint() - m_ptMovePress).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        m_bMovePending = false;
+        windowHandle()->startSystemMove();
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton))
+        m_bMovePending = false;
     if (event->buttons() == Qt::NoButton && !m_bMaximized) {
         static const Qt::CursorShape shapes[] = {
             Qt::ArrowCursor,     Qt::SizeHorCursor,   Qt::SizeVerCursor,
@@ -456,7 +452,9 @@ void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
 
 void COrvexBooksReaderDlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    m_bMovePending = false;
+    // The header (above the tool bar's end) maximises and restores.
+    if (event->button() != Qt::LeftButton || event->position().y() >= 67)
         return;
     if (m_bMaximized)
         showNormal();

@@ -17,6 +17,3 @@ void COrvexBooksReaderDlg::UpdateUserFolder() {}
 
 void COrvexBooksReaderDlg::UpdateNewFolder() {}
 
-void COrvexBooksReaderDlg::StartLeftPaneAnimation() {}
-
-void COrvexBooksReaderDlg::StopLeftPaneAnimation() {}

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <map>
 
 #include "viewer/core/LocalFiles.h"
@@ -14,8 +15,10 @@ class QEventLoop;
 class QKeyEvent;
 
 class CThumbnailView;
+class QMenu;
 namespace lks::kit {
 class CHoverButton;
+class CKitHooks;
 class CSkinEdit;
 }
 namespace lks::net {
@@ -140,6 +143,34 @@ public:
     lks::kit::CHoverButton* FrameButton(int id) const;
     lks::kit::CSkinEdit* SearchBox() const { return m_pSearchEdit; }
 
+    // Main menu and commands (every command id of the window, its menus and its keys).
+    void OnMainCommand(int id);
+    void TrackMainMenu();
+    // The menu the menu button shows, built once at start-up.
+    QMenu* MainMenu() const { return m_pMainMenu; }
+    void OnMenuExit();
+    void OnMenuAbout();
+    void OnMenuOption();
+    void OnMenuMybookRefresh();
+    void OnMenuAddToFolder(int id);
+    // The "내 책장에 추가" sub-menu, one item per shelf (20000 + row).
+    void FillAddToShelfMenu(const QStringList& shelves);
+    // Synchronisation commands (32820 to the PC, 32821 to the server).
+    void OnSyncCommand(bool bToPC);
+    // SIGTERM and the window directory's close: open questions are answered as Cancel and
+    // the window takes its close path.
+    void CloseFromOutside();
+    void OnBnClickedButtonSearch();
+    void OnSearchFocus();
+    void OnSearchKillFocus();
+    // Opens a page of the store in the browser; says so when no browser starts. An empty
+    // address does nothing.
+    bool OpenWebPage(const QString& url);
+    // The waiting window over the main window.
+    void ShowBusy(bool bShow);
+    // A book command that may wait on the network runs on a worker, never on this thread.
+    void RunBookCommand(const char* name, std::function<void()> fn);
+
     // Device id.
     void InitMacAddress();
     QString ReadPuid();
@@ -205,6 +236,12 @@ public:
     QWidget* m_hLoginDlg = nullptr;
     int m_nListCount = 0;
 
+signals:
+    // A menu of the window opened (tests pick its items).
+    void menuShown(QMenu* menu);
+    // The download-error list is about to run (tests answer it).
+    void resultShown(QDialog* dlg);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -234,6 +271,12 @@ private:
     void CreateThemeControl();
     void CreateMenuControl();
     void ModifyControl();
+
+    QMenu* m_pMainMenu = nullptr;
+    lks::kit::CKitHooks* m_pKitHooks = nullptr;
+    bool m_bExitConfirmed = false;
+    bool m_bMovePending = false;
+    QPoint m_ptMovePress;
 
     lks::platform::CWindowEndpoint* m_pEndpoint = nullptr;
     QWidget* m_pSplitterFrame = nullptr;  // control 1003, hosts the splitter
