@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "../signin/SignInTestSupport.h"
+#include "LibraryProgramFixture.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/SkinEdit.h"
 #include "common/text/Cp949.h"
@@ -26,68 +26,6 @@
 using namespace signintest;
 using namespace lks::viewer;
 
-namespace {
-
-class LibraryProgram : public SignInFixture {
-protected:
-    void TearDown() override
-    {
-        StopWorkers(kWaitMs);
-        m_pDlg.reset();
-        // The panes and tiles, as the application object ends them.
-        if (m_pApp && m_pApp->m_pTransparentStatic) {
-            for (int i = 0; i < kTilePoolSize; ++i)
-                m_pApp->m_pTransparentStatic[i].setParent(nullptr);
-        }
-        CLayoutRightDlg::ReleaseInstance();
-        CReportDlg::ReleaseInstance();
-        CLayoutLeftDlg::ReleaseInstance();
-        CSplitterDlg::ReleaseInstance();
-        CDragDropPictureDlg::ReleaseInstance();
-        CSplashDlg::ReleaseInstance();
-        if (m_pApp) {
-            delete[] m_pApp->m_pTransparentStatic;
-            m_pApp->m_pTransparentStatic = nullptr;
-        }
-        SignInFixture::TearDown();
-    }
-
-    // Start-up as the application object runs it: tile pool, panes in the splitter, then the
-    // main window.
-    void StartWithPanes()
-    {
-        m_pApp = std::make_unique<COrvexBooksReaderApp>();
-        m_pApp->m_pTransparentStatic = new CTransparentStatic[kTilePoolSize];
-        m_pApp->m_pLayoutLeftDlg = CLayoutLeftDlg::GetInstance();
-        m_pApp->m_pLayoutRightDlg = CLayoutRightDlg::GetInstance();
-        m_pApp->m_pReportDlg = CReportDlg::GetInstance();
-        m_pApp->m_pSplitterDlg = CSplitterDlg::GetInstance();
-        m_pApp->m_pDragDropPictureDlg = CDragDropPictureDlg::GetInstance();
-        m_pApp->m_pSplashDlg = CSplashDlg::GetInstance();
-        m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pLayoutLeftDlg, IDC_SPLITTER_LEFT_FRAME);
-        m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pLayoutRightDlg, IDC_SPLITTER_RIGHT_FRAME);
-        m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pReportDlg, IDC_SPLITTER_RIGHT_FRAME);
-        m_pApp->m_pReportDlg->hide();
-        m_pDlg = std::make_unique<COrvexBooksReaderDlg>();
-        ASSERT_TRUE(m_pDlg->OnInitDialog());
-    }
-
-    // A registered device and a signed-in demo user whose stored order is "title".
-    void StartSignedIn(const QString& sort)
-    {
-        ASSERT_TRUE(RegisterDevice(kPuid));
-        WriteSignedInSettings();
-        const QString user = DataRoot() + QStringLiteral("/ebook/USER/demo");
-        ASSERT_TRUE(QDir().mkpath(user));
-        ASSERT_TRUE(WriteUserOptions(user + QStringLiteral("/Option.xml"),
-                                     {{QStringLiteral("sort"), sort}}));
-        StartWithPanes();
-        WAIT_TRUE(LibraryShown(m_pDlg.get()));
-    }
-    CThumbnailView* View() { return m_pDlg->ThumbnailView(); }
-};
-
-}  // namespace
 
 TEST_F(LibraryProgram, SignedInLibraryShowsCoversInTheStoredOrder)
 {

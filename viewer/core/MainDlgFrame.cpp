@@ -155,6 +155,7 @@ void COrvexBooksReaderDlg::CreateFrameControls()
 
     m_pSearchEdit = new lks::kit::CSkinEdit(this);
     m_pSearchEdit->m_nAlign = 0;
+    m_pSearchEdit->m_bSearchBox = 1;
     m_pSearchEdit->m_crText = 0x787878;
     m_pSearchEdit->m_crBack = 0xFFFFFF;
     m_pSearchEdit->m_crBorderLT = 0xFFFFFF;

@@ -28,6 +28,7 @@
 #include "viewer/core/WorkerStop.h"
 #include "viewer/windows/AboutBoxEx.h"
 #include "viewer/windows/LayoutLeftDlg.h"
+#include "viewer/windows/LayoutTopDlg.h"
 #include "viewer/windows/SettingLogoDlg.h"
 #include "viewer/windows/SpinDlg.h"
 #include "viewer/windows/ThumbnailView.h"
@@ -71,7 +72,12 @@ public:
         m_pDlg->OnMainCommand(1026);
     }
     void SearchClear() override { m_pDlg->OnMainCommand(1032); }
-    void BringMainWindowToFront() override { m_pDlg->raise(); }
+    void BringMainWindowToFront() override
+    {
+        // Never over a question or dialog the user has to answer first.
+        if (!QApplication::activeModalWidget())
+            m_pDlg->raise();
+    }
     void LeftPaneRefresh() override
     {
         if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
@@ -179,6 +185,9 @@ void COrvexBooksReaderDlg::CreateMenuControl()
     }
     if (m_pMainMenu)
         return;
+    // The top bar's menus and buttons send the same commands.
+    if (CLayoutTopDlg* top = CLayoutTopDlg::Instance())
+        connect(top, &CLayoutTopDlg::command, this, &COrvexBooksReaderDlg::OnMainCommand);
     m_pMainMenu = new QMenu(this);
     std::vector<QMenu*> stack{m_pMainMenu};
     for (const SMenuItem& item : kMainMenu) {
