@@ -38,16 +38,32 @@ read -r w h <<< "$(size "$box")"
 click "$box" $((w - 50)) $((h - 23))  # OK
 sleep 1
 login=$(dialog 20) || { echo "no sign-in dialog"; exit 1; }
-sleep 1.5  # it is placed over the main window once that is up
-click "$login" 197 106 && xdotool type --delay 20 "demo"        # id
-click "$login" 197 142 && xdotool type --delay 20 "demo1234"    # password
-shot 2-sign-in
-click "$login" 364 123                                          # sign in
-sleep 8
+# It is placed over the main window once that is up: wait until it stays put, then sign in
+# (typing again if a keystroke went astray).
+last=""
+for ((i = 0; i < 30; i++)); do
+  pos=$(xdotool getwindowgeometry "$login" 2>/dev/null | head -2 | tr -d '\n')
+  [ -n "$pos" ] && [ "$pos" = "$last" ] && break
+  last=$pos
+  sleep 0.5
+done
+signed_in=""
+for attempt in 1 2 3; do
+  click "$login" 197 106 && xdotool key ctrl+a BackSpace && xdotool type --delay 20 "demo"
+  click "$login" 197 142 && xdotool key ctrl+a BackSpace && xdotool type --delay 20 "demo1234"
+  [ "$attempt" = 1 ] && shot 2-sign-in
+  click "$login" 364 123                                          # sign in
+  for ((i = 0; i < 20; i++)); do
+    sleep 0.5
+    if [ -z "$(windows | awk '$2 < 700 {print $1}')" ]; then signed_in=1; break; fi
+  done
+  [ -n "$signed_in" ] && break
+  xdotool key Return  # a box about the fields, if any
+  sleep 0.5
+done
+[ -n "$signed_in" ] || { echo "the sign-in did not complete"; exit 1; }
+sleep 4
 shot 3-bookshelf
-if [ -n "$(windows | awk '$2 < 700 {print $1}')" ]; then
-  echo "the sign-in did not complete"; exit 1
-fi
 
 # The first book's menu.
 main=$(windows | awk '$2 >= 700 {print $1}' | head -1)

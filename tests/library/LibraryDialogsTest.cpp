@@ -147,7 +147,7 @@ TEST(SmallWindows, SplashShowsItsArtworkAndStaysOnKeys)
 {
     CSplashDlg* splash = CSplashDlg::GetInstance();
     splash->ShowSplashWindow(true);
-    EXPECT_EQ(splash->windowTitle(), QStringLiteral("tessaly PC"));
+    EXPECT_EQ(splash->windowTitle(), QStringLiteral("Larkspire PC Viewer"));
     EXPECT_EQ(splash->size(), QSize(495, 236));
     EXPECT_FALSE(splash->Bitmap().isNull());
     EXPECT_FALSE(splash->mask().isEmpty());

@@ -623,6 +623,13 @@ TEST_F(LibraryWindows, SearchBoxKeysAndBrowserFailure)
     EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
     EXPECT_EQ(View()->ListCount(), int(m_pApp->m_mapLibrary[0].size()));
     EXPECT_FALSE(m_pDlg->IsEnded());
+    // Tab clears it too.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, title.left(2));
+    EXPECT_LT(View()->ListCount(), int(m_pApp->m_mapLibrary[0].size()));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
+    EXPECT_EQ(View()->ListCount(), int(m_pApp->m_mapLibrary[0].size()));
 
     // Arrows and Enter on the tiles: Enter downloads the selected book.
     Select(book);

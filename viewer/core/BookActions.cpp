@@ -97,6 +97,11 @@ private:
     CBookActions& m_actions;
 };
 
+void CBookActions::Log(const char* step) const
+{
+    m_host.WriteLog(QString::fromUtf8(step));
+}
+
 CBookActions::CBookActions(CLibraryHost& host, std::recursive_mutex* pDownloadLock)
     : m_host(host), m_pcsDownload(pDownloadLock ? pDownloadLock : &m_csOwnDownload)
 {
@@ -300,12 +305,15 @@ void CBookActions::OnSingleOnly(const QString& key)
         return;  // its download runs: one file, one completion report
     m_host.StartWorker("OnSingleDownloadFile", [this, job](const std::atomic<bool>& stop) {
         CWorkerStopScope scope(stop);
+        Log("THREAD::OnSingleOnly");
+        Log("THREAD::OnSingleOnly::OnSingleDownloadFile");
         OnSingleDownloadFile(job);
     });
 }
 
 void CBookActions::OnMenuMybookDownloadAll()
 {
+    Log("COrvexBooksReaderDlg::OnMenuMybookDownloadAll");
     if (!ProbeShowingBusy()) {
         m_host.MessageBox(Utf8(kTextDownloadOffline), Utf8(kCaption));
         return;
@@ -342,7 +350,10 @@ void CBookActions::OnMenuMybookDownloadAll()
     for (const ST_DOWNLOAD_JOB& job : jobs) MarkDownloading(job.key);
     m_host.StartWorker("OnMultiDownloadFile", [this, jobs](const std::atomic<bool>& stop) {
         CWorkerStopScope scope(stop);
+        Log("THREAD::OnMultiDownloadFile");
+        Log("THREAD::OnMultiDownloadFile::SetDownloading");
         for (const ST_DOWNLOAD_JOB& job : jobs) {
+            Log("THREAD::OnMultiDownloadFile::AfxBeginThread OnSingleDownloadFile");
             if (stop) {
                 EndCancelled(job.key);
                 --m_nRunning;
@@ -356,6 +367,7 @@ void CBookActions::OnMenuMybookDownloadAll()
 void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
 {
     bool bOk = false;
+    Log("THREAD::OnSingleDownloadFile");
     {
         std::lock_guard<std::recursive_mutex> lock(*m_pcsDownload);
         ChangeState(job.key, [](SBookViewState& s) {
@@ -363,6 +375,7 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
             s.strRowStatus = Utf8(kRowDownloading);
         });
         ST_DOWNLOAD_INFO entry;
+        Log("THREAD::OnSingleDownloadFile::MultiDownloadUrl");
         bOk = MultiDownloadUrl(job, &entry);
         if (!bOk && StopRequested()) {
             // Cancelled at exit: nothing is recorded and the old file, if any, stays.
@@ -373,14 +386,18 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
         }
         if (bOk) {
             SBookFacts book;
-            if (!StopRequested() && m_host.GetBook(job.key, &book))
+            if (!StopRequested() && m_host.GetBook(job.key, &book)) {
+                Log("THREAD::OnSingleDownloadFile::ipd 파일 다운로드");
                 FetchReadingData(book);
+            }
             // Recorded only now that the file is complete.
+            Log("THREAD::OnSingleDownloadFile::SetDownloadInfoXML");
             UpdateDownloadInfo([&](DownloadInfoMap& map) { map[job.key] = entry; });
             m_host.SetBookDates(job.key, &entry.firstDate, &entry.lastDate);
             m_host.SetBookDownloaded(job.key, true);
         }
         const bool bRecorded = HasDownloadInfo(job.key);
+        Log("THREAD::OnSingleDownloadFile::SetDownloading(FALSE)");
         ChangeState(job.key, [&](SBookViewState& s) {
             s.bDownloading = false;
             s.nDownloadPercent = 0;
@@ -400,10 +417,12 @@ void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
     }
     if (!bOk)
         return;
+    Log("THREAD::OnSingleDownloadFile::OnRefreshLibrary");
     m_host.LibraryChanged();
     // No reader is started while the program is ending.
     if (m_bNoOpenAfterDownload.exchange(false) || StopRequested())
         return;
+    Log("THREAD::OnSingleDownloadFile::AfxBeginThread OnRunTessaly");
     const QString key = job.key;
     m_host.StartWorker("OnRunTessaly",
                        [this, key](const std::atomic<bool>&) { OnRunTessaly(key); });
@@ -444,6 +463,8 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
     }
     SBookFacts book;
     const bool bKnown = m_host.GetBook(job.key, &book);
+    m_host.WriteLog(QStringLiteral("COrvexBooksReaderDlg::MultiDownloadUrl GetMultiDownloadUrl( %1, %2, %3 )")
+                        .arg(job.downloadUrl, job.key, QString::number(job.bSingle)));
 
     CJobSink sink(*this);
     int result = 0;
@@ -482,8 +503,9 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
             base + QStringLiteral("&stackNo=%1&ebFileNo=%2").arg(book.stackNo).arg(book.ebFileNo);
         lks::net::CHttpForm report(url, 0);
         BindToWorker(report);
-        if (report.Get(url) > 0)
-            GetDownloadCompletedXML(report.GetResponse(), entry);
+        Log("COrvexBooksReaderDlg::MultiDownloadUrl::GetDownloadCompletedXML");
+        if (report.Get(url) <= 0 || !GetDownloadCompletedXML(report.GetResponse(), entry))
+            Log("COrvexBooksReaderDlg::MultiDownloadUrl::GetDownloadCompletedXML ERROR");
     }
     return true;
 }
@@ -552,12 +574,16 @@ void CBookActions::RunTessaly(const QString& strSelectedKey)
         if (it != m_mapDownloadInfo.end())
             localVer = it->second.fileVer;
     }
+    Log("COrvexBooksReaderDlg::RunTessaly");
     if (IsServerVersionNewer(localVer, book.fileVer)) {
         if (m_host.MessageBox(Utf8(kTextNewerFile), Utf8(kCaption), lks::platform::MB_OKCANCEL) ==
-            lks::platform::IDOK)
+            lks::platform::IDOK) {
+            Log("COrvexBooksReaderDlg::RunTessaly::AfxBeginThread OnSingleOnly");
             OnSingleOnly(strSelectedKey);
+        }
         return;
     }
+    Log("COrvexBooksReaderDlg::RunTessaly::AfxBeginThread OnRunTessaly");
     m_host.StartWorker("OnRunTessaly", [this, key = strSelectedKey](const std::atomic<bool>&) {
         OnRunTessaly(key);
     });
@@ -565,12 +591,14 @@ void CBookActions::RunTessaly(const QString& strSelectedKey)
 
 void CBookActions::OnRunTessaly(const QString& key)
 {
+    Log("THREAD::OnRunTessaly");
     SBookFacts book;
     if (!m_host.GetBook(key, &book))
         return;
     const QString now = LocalTimeStamp();
     m_host.SetBookDates(key, nullptr, &now);
     if (HasDownloadInfo(key)) {
+        Log("THREAD::OnRunTessaly::SetDownloadInfoXML");
         UpdateDownloadInfo([&](DownloadInfoMap& map) {
             auto it = map.find(key);
             if (it != map.end())
@@ -586,6 +614,7 @@ void CBookActions::OnRunTessaly(const QString& key)
     const QStringList args =
         LibraryReaderArguments(BookFilePath(m_host.ContentsDir(), key), book.ebFileName,
                                book.stackNo, book.ebFileNo, book.fileType, book.fileVer);
+    Log("THREAD::OnRunTessaly::CreateProcess");
     StartReader(ReaderProgramPath(m_strProgramDir), args, title, 5000);
 }
 
@@ -725,7 +754,10 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
         return;
     forget();
     removeFiles();
+    Log("COrvexBooksReaderDlg::OnMenuEbookRemove::UpdateDownloadedContents");
     m_host.SetBookDownloaded(key, false);
+    Log("COrvexBooksReaderDlg::OnMenuEbookRemove::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
+        "RecalButtonPos");
     m_host.LibraryChanged();
 }
 

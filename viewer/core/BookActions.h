@@ -113,6 +113,7 @@ private:
     template <class Fn>
     bool UpdateDownloadInfo(Fn fn);
     QString Query(const QString& code) const;
+    void Log(const char* step) const;
 
     CLibraryHost& m_host;
     std::recursive_mutex m_csOwnDownload;

@@ -24,6 +24,7 @@ public:
     QString ContentsDir() const override;
     bool IsParked() const override;
     bool IsLibraryReady() const override;
+    bool GetSelectedKey(QString* key) const override;
     void SetSelectedBook(const QString& key, const QString& fileNo, const QString& url) override;
     void SetPageLabel(const QString& text, bool bShown) override;
     void SaveScrollPos(int pos) override;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -12,6 +13,8 @@
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SkinMenu.h"
+#include "common/controls/ThemeStatic.h"
+#include "common/controls/ThemeDraw.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
 #include "platform/WindowDirectory.h"
@@ -167,6 +170,24 @@ void COrvexBooksReaderDlg::CreateFrameControls()
     connect(m_pSearchEdit->InnerEdit(), &QLineEdit::textChanged, this,
             [this](const QString& text) { OnSearchTextChanged(text); });
 
+    m_pTextLogoStatic = new lks::kit::CThemeStatic(this);
+    m_pTextLogoStatic->Create(0, {0, 26, 300, 56}, this, IDC_STATIC_TEXTLOGO);
+    m_pTextLogoStatic->m_nBackKind = 2;
+    m_pTextLogoStatic->SetBitmap(226);
+    m_pTextLogoStatic->m_nFontHeight = 23;
+    m_pTextLogoStatic->m_bBold = 1;
+    m_pTextLogoStatic->m_crText = 0xFFFFFF;
+    m_pTextLogoStatic->m_nFormat = lks::kit::DT_CENTER | lks::kit::DT_VCENTER | lks::kit::DT_SINGLELINE;
+    m_pTextLogoStatic->setEnabled(false);
+    m_pTextLogoStatic->hide();
+    m_pNoticeStatic = new lks::kit::CThemeStatic(this);
+    m_pNoticeStatic->Create(lks::kit::WS_VISIBLE, {0, 0, 400, 16}, this, IDC_STATIC_NOTICE);
+    m_pNoticeStatic->m_nBackKind = 2;
+    m_pNoticeStatic->SetBitmap(253);
+    m_pNoticeStatic->m_crText = 0x3C3C3C;
+    m_pNoticeStatic->m_bLink = 1;
+    m_pNoticeStatic->show();
+
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::copyDataReceived, this,
             [this](quint64, const QByteArray&) { OnCopyDataSignal(); });
     LayoutFrameControls();
@@ -206,6 +227,10 @@ void COrvexBooksReaderDlg::LayoutFrameControls()
     place(IDC_PAGE_LABEL, cx - 168, cy - 23);
     if (m_pSearchEdit)
         m_pSearchEdit->setGeometry(cx - 139, 34, 103, 18);
+    if (m_pTextLogoStatic)
+        m_pTextLogoStatic->setGeometry(cx / 2 - 150, 26, 300, 30);
+    if (m_pNoticeStatic)
+        m_pNoticeStatic->setGeometry(cx / 2 - 200, cy - 20, 400, 16);
     // The button that leads away from the shown view.
     if (CHoverButton* report = FrameButton(IDC_SWITCH_REPORT)) {
         report->setVisible(m_bShelfView);
@@ -311,6 +336,8 @@ void COrvexBooksReaderDlg::OnBnClickedButtonSwitchReport()
     HideWnd(m_bPaneHidden, true);
     if (!m_bReportFilled) {
         if (CThumbnailView* view = ThumbnailView()) {
+            WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnBnClickedButtonSwitchReport::THEAPP->"
+                                    "m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos()"));
             view->ScrollToTop();
             view->RecalButtonPos(false);
         }
@@ -339,6 +366,14 @@ void COrvexBooksReaderDlg::resizeEvent(QResizeEvent* event)
 void COrvexBooksReaderDlg::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
+    // Activated while the sign-in dialog is open: that dialog comes to the front again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_hLoginDlg &&
+        (!m_hLoginDlg->isVisible() || m_hLoginDlg->isMinimized())) {
+        m_hLoginDlg->show();
+        m_hLoginDlg->raise();
+        m_hLoginDlg->activateWindow();
+        return;
+    }
     if (event->type() != QEvent::WindowStateChange)
         return;
     m_bMaximized = isMaximized();
@@ -360,19 +395,10 @@ void COrvexBooksReaderDlg::paintEvent(QPaintEvent*)
     TileAcross(p, lks::kit::LoadBitmapResource(140), 1, 1, cx - 2);
     TileAcross(p, lks::kit::LoadBitmapResource(162), 1, cy - 24, cx - 2);
     p.drawImage(cx - 149, 31, lks::kit::LoadBitmapResource(173));
-    const QString title = m_mapUserOption.count(QStringLiteral("title"))
-                              ? m_mapUserOption.at(QStringLiteral("title"))
-                              : QString();
-    if (title.isEmpty()) {
+    UpdateTextLogo();
+    if (!m_pTextLogoStatic || m_pTextLogoStatic->isHidden()) {
         const bool global = GetTheApp() && GetTheApp()->m_bGlobalUser;
         p.drawImage(cx / 2 - 48, 31, lks::kit::LoadBitmapResource(global ? 199 : 172));
-    } else {
-        QFont f(QStringLiteral("맑은 고딕"));
-        f.setPixelSize(23);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::black);
-        p.drawText(QRect(cx / 2 - 150, 30, 300, 35), Qt::AlignHCenter | Qt::AlignTop, title);
     }
     p.drawImage(cx - 113, cy - 23, lks::kit::LoadBitmapResource(171));
     const QColor line(0x64, 0x64, 0x64);
@@ -449,6 +475,31 @@ void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
         setCursor(shapes[BorderZone(event->position().toPoint())]);
     }
     QDialog::mouseMoveEvent(event);
+}
+
+void COrvexBooksReaderDlg::UpdateTextLogo()
+{
+    if (!m_pTextLogoStatic)
+        return;
+    auto it = m_mapUserOption.find(QStringLiteral("title"));
+    const QString title = it == m_mapUserOption.end() ? QString() : it->second;
+    if (m_pTextLogoStatic->GetText() != title)
+        m_pTextLogoStatic->SetText(title);
+    if (m_pTextLogoStatic->isHidden() != title.isEmpty())
+        m_pTextLogoStatic->setVisible(!title.isEmpty());
+}
+
+void COrvexBooksReaderDlg::wheelEvent(QWheelEvent* event)
+{
+    // The wheel anywhere over the window scrolls the bookshelf.
+    CThumbnailView* view = ThumbnailView();
+    if (!view || !m_bShelfView) {
+        QDialog::wheelEvent(event);
+        return;
+    }
+    view->SetVScrollPos(view->VScrollPos() - event->angleDelta().y());
+    (m_bMaximized ? m_nScrollPosMaximized : m_nScrollPos) = view->VScrollPos();
+    event->accept();
 }
 
 void COrvexBooksReaderDlg::mouseDoubleClickEvent(QMouseEvent* event)

@@ -117,6 +117,12 @@ bool CMainDlgBookshelfHost::IsLibraryReady() const
     return m_pDlg->m_bLibraryReady;
 }
 
+bool CMainDlgBookshelfHost::GetSelectedKey(QString* key) const
+{
+    *key = m_pDlg->m_strSelectedKey;
+    return true;
+}
+
 void CMainDlgBookshelfHost::SetSelectedBook(const QString& key, const QString& fileNo,
                                             const QString& url)
 {
@@ -509,8 +515,17 @@ void COrvexBooksReaderDlg::ShowDownloadResult(const std::map<QString, QString>& 
 
 void COrvexBooksReaderDlg::RemoveSelectedFromShelf(const QString& key)
 {
-    // Shelves come with the left pane.
-    WriteLog(QStringLiteral("COrvexBooksReaderDlg::RemoveSelectedFromShelf ") + key);
+    // The book leaves the shown shelf only.
+    CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
+    const int list = GetCurSelLibrary();
+    if (!left || list < 3)
+        return;
+    if (COrvexBooksReaderApp* app = GetTheApp()) {
+        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+        app->m_mapLibrary[list].erase(key);
+    }
+    if (left->m_fnShelvesChanged)
+        left->m_fnShelvesChanged();
 }
 
 // ---- covers ---------------------------------------------------------------------------------

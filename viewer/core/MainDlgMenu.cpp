@@ -414,6 +414,7 @@ void COrvexBooksReaderDlg::OnMenuOption()
 {
     GetUserOptionParseXML(m_strOptionPath);
     CSettingLogoDlg dlg(m_mapUserOption, [this] {
+        UpdateTextLogo();
         update(0, 0, width(), 67);
         SetUserOptionXML();
     }, this);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/controls/KitHooks.h"
+#include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
 #include "common/net/HttpForm.h"
 #include "platform/MessageBox.h"
@@ -36,6 +38,8 @@ COrvexBooksReaderDlg::COrvexBooksReaderDlg(QWidget* parent) : QDialog(parent)
 {
     // Other programs find the manager by its title from the moment the window exists.
     setWindowTitle(QString::fromUtf8(kMainTitle));
+    lks::kit::LoadBitmapResource(0);  // registers the artwork
+    setWindowIcon(QIcon(QStringLiteral(":/res/viewer/icon/128.png")));
     m_pEndpoint = new lks::platform::CWindowEndpoint(this);
     m_pEndpoint->Register(QString::fromUtf8(kMainTitle));
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::closeRequested, this,

@@ -18,6 +18,7 @@ class CThumbnailView;
 class QMenu;
 namespace lks::kit {
 class CHoverButton;
+class CThemeStatic;
 class CKitHooks;
 class CSkinEdit;
 }
@@ -142,6 +143,11 @@ public:
     void OnBnClickedButtonSearchClear();
     lks::kit::CHoverButton* FrameButton(int id) const;
     lks::kit::CSkinEdit* SearchBox() const { return m_pSearchEdit; }
+    // The header's text logo (1051) and the footer's notice ticker (1045).
+    lks::kit::CThemeStatic* m_pTextLogoStatic = nullptr;
+    lks::kit::CThemeStatic* m_pNoticeStatic = nullptr;
+    // Shows the options' text logo, or hides it for the picture logo.
+    void UpdateTextLogo();
 
     // Main menu and commands (every command id of the window, its menus and its keys).
     void OnMainCommand(int id);
@@ -251,6 +257,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -33,7 +33,7 @@ CSpinDlg::CSpinDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     m_pEdit->setStyleSheet(QStringLiteral(
         "QLineEdit { background: transparent; color: #5A5A5A; border: none; }"));
     m_pEdit->clear();
-    setWindowTitle(QStringLiteral("tessaly PC"));
+    setWindowTitle(QStringLiteral("잠시만 기다려 주세요"));
     hide();
 }
 

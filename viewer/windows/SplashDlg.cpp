@@ -7,13 +7,13 @@
 #include <QScreen>
 
 #include "common/controls/ThemeDraw.h"
-#include "viewer/core/ViewerTexts.h"
 #include "viewer/windows/ShapedWindow.h"
 
 CSplashDlg::CSplashDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QString::fromUtf8(lks::viewer::kMainTitle));
+    // The program's name: the main window alone carries the title other programs look for.
+    setWindowTitle(QStringLiteral("Larkspire PC Viewer"));
     m_bmp = lks::viewer::ShapeWindowFromResource(this, 254);
     hide();
 }
