@@ -9,7 +9,7 @@ set(LKS_DEPS_pdf text platform)
 set(LKS_DEPS_epub text platform)
 set(LKS_DEPS_viewer text platform net res kit storesim)
 set(LKS_DEPS_library viewer)
-set(LKS_DEPS_reader text platform net res kit pdf epub storesim)
+set(LKS_DEPS_reader text platform net res kit pdf epub storesim viewer)
 set(LKS_DEPS_uninstall text platform net storesim)
 
 function(lks_expand_modules out)

@@ -13,12 +13,18 @@ namespace lks::platform {
 
 namespace {
 
-QString EnvPath(const char* name)
+QString EnvPath(const std::function<QByteArray(const char*)>& env, const char* name)
+{
+    const QByteArray v = env(name);
+    if (v.isEmpty())
+        return QString();
+    return QDir::cleanPath(QFile::decodeName(v));
+}
+
+QByteArray OwnEnv(const char* name)
 {
     const char* v = std::getenv(name);
-    if (!v || !*v)
-        return QString();
-    return QDir::cleanPath(QFile::decodeName(QByteArray(v)));
+    return v ? QByteArray(v) : QByteArray();
 }
 
 bool IsDirectory(const QByteArray& path)
@@ -47,17 +53,27 @@ bool MakePrivateDirs(const QString& path)
     return IsDirectory(QFile::encodeName(clean));
 }
 
-QString SystemRoot()
+QString SystemRootFor(const std::function<QByteArray(const char*)>& env, const QString& cwd)
 {
-    QString root = EnvPath("LARKSPIRE_SYSTEM_ROOT");
+    QString root = EnvPath(env, "LARKSPIRE_SYSTEM_ROOT");
     if (root.isEmpty()) {
-        QString data = EnvPath("XDG_DATA_HOME");
+        QString data = EnvPath(env, "XDG_DATA_HOME");
         // The base directory rules ignore relative values.
-        if (data.isEmpty() || !QDir::isAbsolutePath(data))
-            data = QDir::homePath() + QStringLiteral("/.local/share");
+        if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
+            // As QDir::homePath(): $HOME, else the file system's root.
+            QString home = EnvPath(env, "HOME");
+            if (home.isEmpty())
+                home = QDir::rootPath();
+            data = home + QStringLiteral("/.local/share");
+        }
         root = data + QStringLiteral("/larkspire");
     }
-    root = QDir(root).absolutePath();
+    return QDir::cleanPath(QDir(cwd).absoluteFilePath(root));
+}
+
+QString SystemRoot()
+{
+    const QString root = SystemRootFor(OwnEnv, QDir::currentPath());
     MakePrivateDirs(root);
     return root;
 }
@@ -71,7 +87,7 @@ QString CommonAppDataFolder()
 
 QString RuntimeFolder()
 {
-    const QString xdg = EnvPath("XDG_RUNTIME_DIR");
+    const QString xdg = EnvPath(OwnEnv, "XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && IsDirectory(QFile::encodeName(xdg)))
         return xdg;
     const QString dir = SystemRoot() + QStringLiteral("/run");

@@ -1,12 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace lks::platform {
 
 // $LARKSPIRE_SYSTEM_ROOT if set, else $XDG_DATA_HOME/larkspire (default ~/.local/share/larkspire).
 // Created owner-only (0700) on first use.
 QString SystemRoot();
+
+// The system root that a process with this environment uses, made absolute against cwd (a
+// relative LARKSPIRE_SYSTEM_ROOT is taken from the folder the process runs in), not resolved
+// and not created. env returns a variable's value, empty when unset.
+QString SystemRootFor(const std::function<QByteArray(const char*)>& env, const QString& cwd);
 
 // The common application-data folder: <system root>/ProgramData, created 0700.
 QString CommonAppDataFolder();

@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QStringDecoder>
 #include <cerrno>
 #include <mutex>
 #include <utility>
@@ -17,7 +19,13 @@
 // registry.ini holds one "[key path]" line per key, the key path written as it stands (backslashes
 // included), followed by "name=value" lines. In names and values a backslash escapes the next
 // character: "\\", "\n" (line feed), "\r" (carriage return), and "\=" in names. Lines starting
-// with ';' or '#' are comments; anything unreadable is skipped. The file is UTF-8.
+// with ';' or '#' are comments. The file is UTF-8.
+//
+// A damaged file (a header without its "]" or with white space before it, a line that is no
+// value, a value outside any key, bytes that are not UTF-8) is still read for what can be read;
+// values after a damaged header belong to no key until the next good one. The next write keeps
+// the damaged file aside as registry.ini.damaged-<time> and writes the readable values anew,
+// so nothing that could not be read is lost.
 
 namespace lks::platform {
 
@@ -106,23 +114,36 @@ int Unescape(const QString& line, int from, QChar stop, QString* out)
     return i;
 }
 
-Hive Parse(const QByteArray& bytes)
-{
+struct Parsed {
     Hive hive;
+    bool damaged = false;
+};
+
+Parsed Parse(const QByteArray& bytes)
+{
+    Parsed out;
+    Hive& hive = out.hive;
     Key* cur = nullptr;
-    const QString text = QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    out.damaged = decoder.hasError();
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(';')) ||
             line.startsWith(QLatin1Char('#')))
             continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            const int end = line.lastIndexOf(QLatin1Char(']'));
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('['))) {
             cur = nullptr;
-            if (end < 1)
+            // Written as "[path]" from the first column; anything else is damage, and the
+            // values under it must not slip into the key before it.
+            if (!line.startsWith(QLatin1Char('[')) || !line.endsWith(QLatin1Char(']')) ||
+                line.size() < 3) {
+                out.damaged = true;
                 continue;
-            const QString path = line.mid(1, end - 1);
+            }
+            const QString path = line.mid(1, line.size() - 2);
             for (Key& k : hive)
                 if (KeyId(k.path) == KeyId(path))
                     cur = &k;
@@ -132,12 +153,12 @@ Hive Parse(const QByteArray& bytes)
             }
             continue;
         }
-        if (!cur)
-            continue;
         Value v;
         const int eq = Unescape(line, 0, QLatin1Char('='), &v.name);
-        if (eq >= line.size())
-            continue;  // no '=': not a value line
+        if (!cur || eq >= line.size()) {
+            out.damaged = true;  // a value outside any key, or no value at all
+            continue;
+        }
         Unescape(line, eq + 1, QChar(), &v.data);
         bool replaced = false;
         for (Value& old : cur->values)
@@ -148,7 +169,7 @@ Hive Parse(const QByteArray& bytes)
         if (!replaced)
             cur->values.push_back(std::move(v));
     }
-    return hive;
+    return out;
 }
 
 QByteArray Serialize(const Hive& hive)
@@ -163,12 +184,38 @@ QByteArray Serialize(const Hive& hive)
     return out.toUtf8();
 }
 
+// The file's bytes; false when it exists but cannot be read (then nothing may replace it).
+bool LoadBytes(QByteArray* bytes)
+{
+    bytes->clear();
+    const int fd =
+        ::open(QFile::encodeName(RegistryPath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;  // no file yet: nothing to keep
+    QFile f;
+    const bool ok = f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (ok)
+        *bytes = f.readAll();
+    else
+        ::close(fd);
+    return ok && f.error() == QFileDevice::NoError;
+}
+
 Hive Load()
 {
-    QFile f(RegistryPath());
-    if (!f.open(QIODevice::ReadOnly))
-        return Hive();
-    return Parse(f.readAll());
+    QByteArray bytes;
+    LoadBytes(&bytes);
+    return Parse(bytes).hive;
+}
+
+// Keeps a damaged file's bytes under a name of their own, never over an earlier copy.
+bool KeepAside(const QByteArray& bytes)
+{
+    const QString base = RegistryPath() + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString path = base;
+    for (int n = 1; QFile::exists(path); ++n) path = base + QLatin1Char('-') + QString::number(n);
+    return lks::text::WriteFileAtomic(path, bytes, 0600);
 }
 
 Key* FindKey(Hive& hive, const QString& keyPath)
@@ -214,10 +261,15 @@ bool Modify(Edit edit)
 {
     std::lock_guard<std::mutex> guard(g_mutex);
     WriteLock lock;
-    Hive hive = Load();
-    if (!edit(hive))
+    QByteArray bytes;
+    if (!LoadBytes(&bytes))
+        return false;  // writing now would drop every value the file holds
+    Parsed parsed = Parse(bytes);
+    if (!edit(parsed.hive))
         return true;  // nothing to change
-    return lks::text::WriteFileAtomic(RegistryPath(), Serialize(hive), 0600);
+    if (parsed.damaged && !KeepAside(bytes))
+        return false;
+    return lks::text::WriteFileAtomic(RegistryPath(), Serialize(parsed.hive), 0600);
 }
 
 }  // namespace

@@ -1,7 +1,21 @@
 #include <QApplication>
 
+#include "platform/AppInit.h"
+#include "platform/TermSignal.h"
+#include "reader/MainDlg.h"
+#include "reader/ReaderApp.h"
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    QApplication qapp(argc, argv);
+    lks::platform::InitGuiProcess();
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    lks::reader::CLarkspireTessalyManagerApp app;
+    // SIGTERM takes the same path as closing the window.
+    lks::platform::InstallTermHandler([&app] {
+        if (app.m_pMainDlg)
+            app.m_pMainDlg->close();
+    });
+    return app.Run(qapp.arguments().mid(1));
 }

@@ -79,7 +79,43 @@ sleep 1.2
 shot 5-download-in-progress
 sleep 5
 shot 6-downloaded
-[ -f "$SHOTS/6-downloaded.png" ] || { echo "no screenshot of the download"; exit 1; }
+
+# The reader: the downloaded book opens from a double-click on its tile; pages turn with the
+# keyboard; the close button sends the close signal back to the library.
+reader_window() {  # waits up to $1 s for the reader's window
+  local i id
+  for ((i = 0; i < ${1:-20} * 10; i++)); do
+    id=$(xdotool search --onlyvisible --name " - LARKSPIRE$" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+read_book() {  # read_book NAME: screenshots of the opened book, two pages on, then closes it
+  local rd w h
+  rd=$(reader_window 30) || { echo "the reader did not open"; return 1; }
+  sleep 2
+  shot "$1-opened"
+  read -r w h <<< "$(xdotool getwindowgeometry --shell "$rd" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')"
+  xdotool mousemove --window "$rd" $((w / 2)) $((h / 2)) click 1
+  sleep 0.3
+  xdotool key --window "$rd" Right; sleep 0.4; xdotool key --window "$rd" Right; sleep 1
+  shot "$1-pages-turned"
+  click "$rd" $((w - 16)) 10  # close
+  sleep 2
+}
+xdotool mousemove --window "$main" 342 216 click --repeat 2 --delay 80 1
+read_book 7-reader-epub
+# A PDF: found with the library's search box, downloaded and opened by a double-click.
+click "$main" 760 43 && xdotool type --delay 30 "Signals"
+sleep 1.5
+xdotool mousemove --window "$main" 342 216 click --repeat 2 --delay 80 1
+read_book 8-reader-pdf
+shot 9-library-after-reading
+
+# Back to the whole library: Esc in the search box ends the search.
+click "$main" 760 43 && xdotool key Escape
+sleep 1
 
 # The left pane: two new shelves, named in place.
 xdotool mousemove --window "$main" 196 237 click 1   # "내 책장 추가"
@@ -95,12 +131,12 @@ xdotool mousemove --window "$main" 342 216 click 1
 sleep 0.3
 xdotool mousemove --window "$main" 36 10 click 1     # main menu button
 sleep 0.8
-shot 7-main-menu
+shot 10-main-menu
 xdotool key Down Return Down Down Down Return Return
 sleep 0.5
 xdotool mousemove --window "$main" 80 270 click 1    # the shelf "소설"
 sleep 1
-shot 8-left-pane-shelf
+shot 11-left-pane-shelf
 
 # The list pane, sorted by title.
 xdotool mousemove --window "$main" 80 100 click 1    # back to " 내 모든 책"
@@ -109,7 +145,7 @@ xdotool mousemove --window "$main" 23 44 click 1     # list view
 sleep 1
 xdotool mousemove --window "$main" 480 80 click 1    # the "제목" heading
 sleep 0.8
-shot 9-list-pane-sorted
+shot 12-list-pane-sorted
 
 # Download all, with the store refusing two books: the download-error list.
 curl -s -X POST --data "/ebook/download.do result=551 count=2" \
@@ -128,7 +164,7 @@ for ((i = 0; i < 120; i++)); do
 done
 [ -n "$errors" ] || { echo "no download-error list"; exit 1; }
 sleep 0.5
-shot 10-download-errors
+shot 13-download-errors
 xdotool key Return
 sleep 0.5
 exit 0

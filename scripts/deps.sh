@@ -1,12 +1,40 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need (only the missing ones).
 set -euo pipefail
+# One package a line, so that additions merge cleanly.
 pkgs=(
-  cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-pdf-dev libgl-dev libxkbcommon-dev
-  libcurl4-openssl-dev libtinyxml-dev libzip-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-nanum xvfb xauth x11-apps xdotool imagemagick curl mupdf-tools qt6-translations-l10n
+  cmake
+  ninja-build
+  g++
+  pkg-config
+  qt6-base-dev
+  libgl-dev
+  libxkbcommon-dev
+  libqt6svg6
+  libcurl4-openssl-dev
+  libpugixml-dev
+  libzip-dev
+  libcpp-httplib-dev
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  libmupdf-dev
+  libmujs-dev
+  libgumbo-dev
+  libopenjp2-7-dev
+  libjbig2dec0-dev
+  libharfbuzz-dev
+  libfreetype-dev
+  libjpeg-dev
+  fonts-nanum
+  xvfb
+  xauth
+  x11-apps
+  xdotool
+  imagemagick
+  curl
+  mupdf-tools
+  qt6-translations-l10n
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,7 +1,76 @@
+// LKSUninstallProc: run by the package's removal script with one switch (see --help).
+#include <langinfo.h>
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+#include "platform/AppInit.h"
+#include "platform/MessageBox.h"
+#include "uninstall/UninstallTool.h"
+
+namespace {
+
+bool DisplayThere()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// A box can be seen (or, with LARKSPIRE_MSGBOX_LOG, is recorded) only with a real screen.
+bool CanShowBoxes()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    const bool screen = platform != QLatin1String("offscreen") &&
+                        platform != QLatin1String("minimal");
+    return screen || !qEnvironmentVariableIsEmpty("LARKSPIRE_MSGBOX_LOG");
+}
+
+void Write(FILE* stream, const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    return 0;
+    std::setlocale(LC_ALL, "");
+    const QByteArray codeset = nl_langinfo(CODESET);
+
+    std::unique_ptr<QCoreApplication> app;
+    if (DisplayThere()) {
+        // A display that cannot be reached (no rights on it, as for root) must not end the
+        // tool: fall back to no screen, and the boxes go to stderr.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                                           ? "wayland;xcb;offscreen"
+                                           : "xcb;offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+        lks::platform::InitGuiProcess();
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    std::setlocale(LC_NUMERIC, "C");
+
+    const QString caption = QString::fromLatin1(lks::uninstall::kProgramName);
+    lks::uninstall::CUninstallTool tool(
+        [&](const QString& text) { Write(stdout, lks::uninstall::EncodeForConsole(text, codeset)); },
+        [&](const QString& text) {
+            if (CanShowBoxes())
+                lks::platform::ShowMessageBox(text, caption,
+                                              lks::platform::MB_OK | lks::platform::MB_ICONWARNING);
+            else
+                Write(stderr,
+                      lks::uninstall::EncodeForConsole(caption + QStringLiteral(": ") + text +
+                                                           QLatin1Char('\n'),
+                                                       codeset));
+        });
+    return tool.Run(app->arguments().mid(1));
 }

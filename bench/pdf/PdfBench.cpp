@@ -1,13 +1,15 @@
-// pdf-bench [file.pdf]
-// 1. Renders every page at 100 dpi through the engine's renderer, then has mutool draw the
-//    same pages at 100 dpi (-r 100, to /dev/null), and compares the time per page.
-// 2. Time from OpenFile to the first page painted, in a 1000 x 800 view, fit width.
-// 3. One page turn (NextPage and the repaint) once the neighbours have been prepared, and a
-//    turn made at once after the previous one.
-// Without a file, the demo catalogue's large.pdf is used; when that is missing too, a
-// 500-page book is generated first and the report says so.
+// pdf-bench [file.pdf ...]
+// 1. For each file: renders every page at 100 dpi in this process on one thread through the
+//    engine's renderer, and has `mutool draw -r 100` draw the same pages, in alternating rounds;
+//    reports the medians and their ratio. Also the same pages through the engine's thread pool.
+// 2. On the first file: time from OpenFile to the first page painted (1000 x 800 view, fit
+//    width), a page turn once the neighbours have been prepared, and turns made back to back.
+// 3. On the first file, in a child process: the peak memory of paging through the whole book.
+// Without files: the demo catalogue's large.pdf, sample.pdf and every PDF book of the catalogue.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -25,6 +27,7 @@ using namespace lks::pdf;
 namespace {
 
 QTextStream out(stdout);
+constexpr int kRounds = 3;
 
 double Median(std::vector<double> v)
 {
@@ -37,90 +40,164 @@ double Ms(const QElapsedTimer& t)
     return t.nsecsElapsed() / 1e6;
 }
 
+// The high-water mark of this process's resident memory (getrusage's would count the parent's
+// too, from before the exec).
+long PeakRssKb()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+QSize Px100(CPdfDocument& doc, int page)
+{
+    const QSizeF s = doc.PageSize(page);
+    return QSize(qRound(s.width() * 100 / 72.0), qRound(s.height() * 100 / 72.0));
+}
+
+double EngineSequentialMs(const QString& file)
+{
+    auto doc = CPdfDocument::Open(file, QString());
+    if (!doc)
+        return -1;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < doc->PageCount(); ++i) (void)doc->Render(i, Px100(*doc, i), 0, nullptr);
+    return Ms(t);
+}
+
+double EnginePoolMs(const QString& file)
+{
+    auto doc = CPdfDocument::Open(file, QString());
+    if (!doc)
+        return -1;
+    doc->ReadPageSizes(nullptr);
+    CPdfRenderCache cache;
+    cache.SetDocument(doc);
+    std::vector<CPdfRenderCache::Request> req;
+    QElapsedTimer t;
+    t.start();
+    // In batches that fit the cache, as paging through the book would ask for them.
+    for (int first = 0; first < doc->PageCount(); first += 6) {
+        req.clear();
+        for (int i = first; i < std::min(doc->PageCount(), first + 6); ++i)
+            req.push_back({i, Px100(*doc, i), 0});
+        cache.Prefetch(req, first, first + 5);
+        cache.WaitIdle();
+    }
+    return Ms(t);
+}
+
+double MutoolMs(const QString& mutool, const QString& file)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(mutool, {"draw", "-q", "-r", "100", "-c", "rgb", "-F", "pnm", "-o", "/dev/null", file});
+    p.waitForFinished(-1);
+    const double ms = Ms(t);
+    return p.exitCode() == 0 ? ms : -1;
+}
+
+int MemoryRun(const QString& file)
+{
+    const long before = PeakRssKb();
+    COrvexPDFSDK v;
+    v.resize(1000, 800);
+    v.show();
+    QApplication::processEvents();
+    const long shown = PeakRssKb();
+    if (!v.OpenFile(file, QString()))
+        return 1;
+    v.SetLayoutMode(1, 1);
+    v.SetZoom(kZoomFitWidth);
+    for (int i = 0; i < v.GetPageCount(); ++i) {
+        v.viewport()->repaint();
+        v.WaitForRendering();
+        QApplication::processEvents();
+        v.NextPage();
+    }
+    for (int i = 0; i < v.GetPageCount(); i += 7) (void)v.GetPageText(i);
+    out << "peak " << PeakRssKb() / 1024.0 << " MB (process start " << before / 1024.0
+        << " MB, empty view shown " << shown / 1024.0 << " MB)\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QStringList files;
+    for (int i = 1; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
+    if (files.size() == 2 && files[0] == "--memory")
+        return MemoryRun(files[1]);
+
     QTemporaryDir tmp;
-    if (file.isEmpty()) {
-        file = QStringLiteral(LKS_CATALOGUE_FIXTURES) + "/large.pdf";
-        if (!QFileInfo(file).isFile()) {
-            file = tmp.path() + "/generated-500.pdf";
-            out << "large.pdf not found: generating a 500-page book at " << file << "\n";
-            if (!fixtures::WriteBookPdf(file, 500)) {
-                out << "cannot generate the book\n";
+    if (files.isEmpty()) {
+        const QString fixtures = QStringLiteral(LKS_CATALOGUE_FIXTURES);
+        for (const char* name : {"large.pdf", "sample.pdf"})
+            if (QFileInfo(fixtures + "/" + name).isFile())
+                files << fixtures + "/" + name;
+        const QDir books(fixtures + "/../books");
+        for (const QString& name : books.entryList({"*.pdf"}, QDir::Files, QDir::Name))
+            files << books.filePath(name);
+        if (files.isEmpty()) {
+            const QString file = tmp.path() + "/generated-500.pdf";
+            out << "catalogue not found: generating a 500-page book at " << file << "\n";
+            if (!fixtures::WriteBookPdf(file, 500))
                 return 2;
-            }
+            files << file;
         }
     }
-    out << "file: " << file << "\n";
-    out.flush();
-
-    // --- 1. Every page at 100 dpi.
-    COrvexPDFSDK view;
-    view.resize(1000, 800);
-    view.show();
-    QApplication::processEvents();
-    if (!view.OpenFile(file, QString())) {
-        out << "cannot open\n";
-        return 1;
-    }
-    const int pages = view.GetPageCount();
-    QElapsedTimer t;
-    // One untimed pass first, so that both timed passes find the PDF library's caches warm
-    // (mutool starts cold, which only favours it).
-    for (int i = 0; i < pages; ++i)
-        (void)view.Document()->render(i, QSize(qRound(view.GetPageWidth(short(i)) * 100 / 72.0),
-                                               qRound(view.GetPageHeight(short(i)) * 100 / 72.0)));
-    t.start();
-    qint64 pixels = 0;
-    for (int i = 0; i < pages; ++i) {
-        const QSize size(qRound(view.GetPageWidth(short(i)) * 100 / 72.0),
-                         qRound(view.GetPageHeight(short(i)) * 100 / 72.0));
-        const QImage img = RenderPageOnWhite(view.Document(), i, size, 0);
-        pixels += qint64(img.width()) * img.height();
-    }
-    const double engineMs = Ms(t);
-    // The same through QtPdf alone, to show what the renderer itself costs.
-    t.restart();
-    for (int i = 0; i < pages; ++i) {
-        const QSize size(qRound(view.GetPageWidth(short(i)) * 100 / 72.0),
-                         qRound(view.GetPageHeight(short(i)) * 100 / 72.0));
-        (void)view.Document()->render(i, size);
-    }
-    const double qtPdfMs = Ms(t);
-    view.CloseFile();
-
-    double mutoolMs = -1;
     const QString mutool = QStandardPaths::findExecutable("mutool");
-    if (!mutool.isEmpty()) {
-        QProcess p;
-        t.restart();
-        p.start(mutool,
-                {"draw", "-q", "-r", "100", "-c", "rgb", "-F", "pnm", "-o", "/dev/null", file});
-        p.waitForFinished(-1);
-        mutoolMs = Ms(t);
-        if (p.exitCode() != 0)
-            mutoolMs = -1;
-    }
-    out << "render " << pages << " pages at 100 dpi (" << pixels / pages << " px/page)\n";
-    out << QString("  engine: %1 ms total, %2 ms/page\n")
-               .arg(engineMs, 0, 'f', 1)
-               .arg(engineMs / pages, 0, 'f', 2);
-    out << QString("  QtPdf render alone: %1 ms/page (the engine adds the white background)\n")
-               .arg(qtPdfMs / pages, 0, 'f', 2);
-    if (mutoolMs >= 0)
-        out << QString("  mutool: %1 ms total, %2 ms/page  -> engine/mutool %3x\n")
-                   .arg(mutoolMs, 0, 'f', 1)
-                   .arg(mutoolMs / pages, 0, 'f', 2)
-                   .arg(engineMs / mutoolMs, 0, 'f', 2);
-    else
-        out << "  mutool: not available\n";
 
-    // --- 2. Open to first page shown, and 3. page turns.
+    // --- 1. Every page at 100 dpi, engine and mutool side by side.
+    out << "render every page at 100 dpi, medians of " << kRounds
+        << " alternating rounds (mutool includes its start)\n";
+    out << QString("%1 %2 %3 %4 %5 %6\n")
+               .arg("file", -24)
+               .arg("pages", 6)
+               .arg("engine ms/p", 12)
+               .arg("mutool ms/p", 12)
+               .arg("ratio", 6)
+               .arg("pool ms/p", 10);
+    out.flush();
+    for (const QString& file : files) {
+        auto doc = CPdfDocument::Open(file, QString());
+        if (!doc) {
+            out << QFileInfo(file).fileName() << ": cannot open\n";
+            continue;
+        }
+        const int pages = doc->PageCount();
+        doc.reset();
+        (void)EngineSequentialMs(file);  // warm the file cache for both
+        std::vector<double> engine, tool, pool;
+        for (int round = 0; round < kRounds; ++round) {
+            engine.push_back(EngineSequentialMs(file));
+            if (!mutool.isEmpty())
+                tool.push_back(MutoolMs(mutool, file));
+            pool.push_back(EnginePoolMs(file));
+        }
+        const double e = Median(engine) / pages, m = tool.empty() ? -1 : Median(tool) / pages;
+        out << QString("%1 %2 %3 %4 %5 %6\n")
+                   .arg(QFileInfo(file).fileName(), -24)
+                   .arg(pages, 6)
+                   .arg(e, 12, 'f', 3)
+                   .arg(m, 12, 'f', 3)
+                   .arg(m > 0 ? e / m : 0.0, 6, 'f', 2)
+                   .arg(Median(pool) / pages, 10, 'f', 3);
+        out.flush();
+    }
+
+    // --- 2. Open to first page shown, and page turns.
+    const QString file = files.front();
     std::vector<double> firstMs, turnMs, rapidMs;
+    QElapsedTimer t;
     for (int run = 0; run < 5; ++run) {
         COrvexPDFSDK v;
         v.resize(1000, 800);
@@ -134,7 +211,7 @@ int main(int argc, char** argv)
         v.viewport()->repaint();  // paints now: the first page is rendered if not ready
         firstMs.push_back(Ms(t));
 
-        for (int turn = 0; turn < 10; ++turn) {
+        for (int turn = 0; turn < 20; ++turn) {
             v.WaitForRendering();  // the reader looks at the page a while
             QApplication::processEvents();
             t.restart();
@@ -143,7 +220,8 @@ int main(int argc, char** argv)
             turnMs.push_back(Ms(t));
         }
         v.WaitForRendering();
-        for (int turn = 0; turn < 10; ++turn) {
+        QApplication::processEvents();
+        for (int turn = 0; turn < 20; ++turn) {
             t.restart();
             v.NextPage();
             v.viewport()->repaint();
@@ -151,14 +229,24 @@ int main(int argc, char** argv)
         }
         v.CloseFile();
     }
-    out << QString("open to first page shown: first run %1 ms, median %2 ms (goal < 150)\n")
+    out << "file: " << file << "\n";
+    out << QString("open to first page shown: first run %1 ms, median %2 ms (goal < 50)\n")
                .arg(firstMs.front(), 0, 'f', 1)
                .arg(Median(firstMs), 0, 'f', 1);
-    out << QString("page turn, neighbours ready: median %1 ms, max %2 ms (goal < 30)\n")
+    out << QString("page turn, neighbours ready: median %1 ms, max %2 ms (goal median < 5)\n")
                .arg(Median(turnMs), 0, 'f', 2)
                .arg(*std::max_element(turnMs.begin(), turnMs.end()), 0, 'f', 2);
-    out << QString("page turn, back to back: median %1 ms, max %2 ms\n")
+    out << QString("page turn, back to back: median %1 ms, max %2 ms (goal max < 30)\n")
                .arg(Median(rapidMs), 0, 'f', 2)
                .arg(*std::max_element(rapidMs.begin(), rapidMs.end()), 0, 'f', 2);
+    out.flush();
+
+    // --- 3. Peak memory, in a process of its own.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    out << "memory, paging through the whole book (goal peak < 80 MB): ";
+    out.flush();
+    child.start(QCoreApplication::applicationFilePath(), {"--memory", file});
+    child.waitForFinished(-1);
     return 0;
 }

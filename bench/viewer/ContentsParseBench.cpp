@@ -1,6 +1,6 @@
-// Purchase-list parsing: a 10,000-book reply parsed into the book lists, against a bare TinyXML
+// Purchase-list parsing: a 10,000-book reply parsed into the book lists, against a bare pugixml
 // parse of the same bytes in the same run. Not a test; prints its figures.
-#include <tinyxml.h>
+#include <pugixml.hpp>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,11 +67,11 @@ int main(int argc, char** argv)
     const auto runBare = [&] {
         QElapsedTimer t;
         t.start();
-        TiXmlDocument doc;
-        doc.Parse(reply.constData(), nullptr, TIXML_ENCODING_LEGACY);
-        if (doc.Error())
+        pugi::xml_document doc;
+        if (!doc.load_buffer(reply.constData(), size_t(reply.size()), pugi::parse_default,
+                             pugi::encoding_utf8))
             std::exit(1);
-        doc.Clear();
+        doc.reset();
         bare.push_back(t.nsecsElapsed() / 1e6);
     };
     const auto runOurs = [&] {
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     const double b = Median(bare), o = Median(ours);
     std::printf("purchase list: %d books, %.1f MB reply, %zu records\n", books,
                 reply.size() / 1048576.0, count);
-    std::printf("bare TinyXML parse:          %8.1f ms (median of %d)\n", b, runs);
+    std::printf("bare pugixml parse:          %8.1f ms (median of %d)\n", b, runs);
     std::printf("parse into the book lists:   %8.1f ms (median of %d)\n", o, runs);
     std::printf("ratio: %.2f (goal: under 100 ms and at most 2.00)\n", o / b);
     return 0;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QMenu;
+
 namespace lks::kit {
 
 class CKitHooks {
@@ -40,6 +42,22 @@ public:
     // Hover buttons: the left pane's refresh command, the right pane's key translation.
     virtual void LeftPaneRefresh() {}
     virtual void RightPaneEnterKey() {}
+
+    // Fills `into` with menu resource `id` (the theme menus use 132); false when there is none.
+    // Command actions carry their command id as data (int).
+    virtual bool LoadMenuResource(int id, QMenu* into) { return false; }
+
+    // The list pane's status column: the state of the book with this key (0 waiting,
+    // 1 downloading, 2 downloaded, -1 no such book). Asked on the GUI thread.
+    virtual int BookDownloadState(const QString& key) const { return -1; }
+
+    // The left pane's lists: book counts behind their rows and what the shelf list may do.
+    virtual int BookListCount(int list) const { return 0; }  // 0 all books, 3 + n shelf n
+    virtual int DownloadedBookCount() const { return 0; }
+    virtual int CurrentListKind() const { return 0; }  // 2 while a shelf is shown
+    virtual bool ShelfRenaming() const { return false; }
+    // A wheel turn over the library or download list scrolls the bookshelf view.
+    virtual void BookshelfWheel(int delta) {}
 };
 
 // The installed hooks (never null). The kit does not own them.

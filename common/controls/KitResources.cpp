@@ -41,12 +41,12 @@ QString ResourceProgram()
 
 QString BitmapResourcePath(int id)
 {
-    return QStringLiteral(":/res/%1/bmp/%2.png").arg(g_program).arg(id);
+    return QStringLiteral(":/res/%1/bmp/%2.png").arg(g_program, QString::number(id));
 }
 
 QString PngResourcePath(int id)
 {
-    return QStringLiteral(":/res/%1/png/%2.png").arg(g_program).arg(id);
+    return QStringLiteral(":/res/%1/png/%2.png").arg(g_program, QString::number(id));
 }
 
 QImage LoadBitmapResource(int id)

@@ -74,10 +74,10 @@ int CSkinMenu::Cp949Bytes(QChar c)
 }
 
 QString CSkinMenu::ShortenText(const QString& text, const std::function<int(const QString&)>& width,
-                               float* averageOut)
+                               float* averageOut, int limit)
 {
     const int measured = width(text);
-    if (measured <= 110)
+    if (measured <= limit)
         return text;
     int bytes = 0;
     for (QChar c : text) bytes += Cp949Bytes(c);
@@ -89,7 +89,7 @@ QString CSkinMenu::ShortenText(const QString& text, const std::function<int(cons
     for (QChar c : text) {
         out += c;
         sum += avg * float(Cp949Bytes(c));
-        if (sum > 110.f)
+        if (sum > float(limit))
             break;
     }
     return out + QStringLiteral("...");

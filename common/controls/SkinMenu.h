@@ -20,11 +20,11 @@ public:
     QSize MeasureItem(bool separator) const;
     void DrawItem(QPainter& p, const QRect& rect, const QAction* action, bool selected);
 
-    // The shortening rule: over 110 pixels, walk the characters adding one average width per
+    // The shortening rule: over 110 pixels (or the given limit), walk the characters adding one average width per
     // single-byte and two per double-byte character until the sum passes 110, keep that
     // character and append "...".
     static QString ShortenText(const QString& text, const std::function<int(const QString&)>& width,
-                               float* averageOut = nullptr);
+                               float* averageOut = nullptr, int limit = 110);
     static int Cp949Bytes(QChar c);
 
     unsigned m_nAlign = 0;

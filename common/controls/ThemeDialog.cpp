@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -18,18 +19,16 @@
 #include "common/controls/ThemeCheck.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeEdit.h"
+#include "common/controls/ThemeSlider.h"
+#include "common/controls/ThemeListBox.h"
+#include "common/controls/ThemeListCtrl.h"
+#include "common/controls/ThemeMenu.h"
 #include "common/controls/ThemeProgress.h"
 #include "common/controls/ThemeStatic.h"
 
 namespace lks::kit {
 
 namespace {
-
-std::map<int, CThemeDialog::Factory>& Factories()
-{
-    static std::map<int, CThemeDialog::Factory> f;
-    return f;
-}
 
 std::array<int, 4>* AnchorsOf(QWidget* w)
 {
@@ -44,6 +43,16 @@ std::array<int, 4>* AnchorsOf(QWidget* w)
     if (auto* c = qobject_cast<CThemeProgress*>(w))
         return &c->m_nAnchor;
     if (auto* c = qobject_cast<CThemePicture*>(w))
+        return &c->m_nAnchor;
+    if (auto* c = qobject_cast<CThemeMenu*>(w))
+        return &c->m_nAnchor;
+    if (auto* c = qobject_cast<CThemeSlider*>(w))
+        return &c->m_nAnchor;
+    if (auto* c = qobject_cast<CThemeCombo*>(w))
+        return &c->m_nAnchor;
+    if (auto* c = qobject_cast<CThemeListBox*>(w))
+        return &c->m_nAnchor;
+    if (auto* c = qobject_cast<CThemeListCtrl*>(w))
         return &c->m_nAnchor;
     if (auto* c = qobject_cast<CThemeDialog*>(w))
         return &c->m_nAnchor;
@@ -63,6 +72,16 @@ void SetNameOf(QWidget* w, const QString& name)
     else if (auto* c = qobject_cast<CThemeProgress*>(w))
         c->SetCtrlName(name);
     else if (auto* c = qobject_cast<CThemePicture*>(w))
+        c->SetCtrlName(name);
+    else if (auto* c = qobject_cast<CThemeMenu*>(w))
+        c->SetCtrlName(name);
+    else if (auto* c = qobject_cast<CThemeSlider*>(w))
+        c->SetCtrlName(name);
+    else if (auto* c = qobject_cast<CThemeCombo*>(w))
+        c->SetCtrlName(name);
+    else if (auto* c = qobject_cast<CThemeListBox*>(w))
+        c->SetCtrlName(name);
+    else if (auto* c = qobject_cast<CThemeListCtrl*>(w))
         c->SetCtrlName(name);
     w->setObjectName(name);
 }
@@ -294,23 +313,22 @@ QWidget* CThemeDialog::CreateThemeControl(int id, const QString& name, int* type
         case THEME_PICTURE:
             made = CreatePictureCtrl(id, name);
             break;
+        case THEME_LISTCTRL:
+            made = CreateListCtrl(id, name);
+            break;
+        case THEME_LISTBOX:
+            made = CreateListBoxCtrl(id, name);
+            break;
+        case THEME_COMBO:
+            made = CreateComboCtrl(id, name);
+            break;
+        case THEME_SLIDER:
+            made = CreateSliderCtrl(id, name);
+            break;
         case THEME_NONE:
             return nullptr;
-        default: {
-            const auto f = Factories().find(kind);
-            if (f == Factories().end())
-                return nullptr;  // that kind is not linked in: the template stays
-            const bool keep = kind == THEME_COMBO || kind == THEME_SLIDER;
-            ST_TEMPLATE_CTRL t;
-            const int count = int(m_lists[kind].size());
-            const QString nm = name.isEmpty() ? DefaultCtrlName(kind, count) : name;
-            if (!TakeTemplate(id, &t, keep))
-                return nullptr;
-            made = f->second(this, t, ThemeCtrlStyle(kind, t.style), nm);
-            if (made)
-                Track(made, kind, nm);
-            break;
-        }
+        default:
+            return nullptr;
     }
     if (made && type)
         *type = kind;
@@ -340,28 +358,56 @@ LKS_MAKE_CREATOR(CreateRadioCtrl, THEME_RADIO, CThemeRadio, true, SetText)
 LKS_MAKE_CREATOR(CreateEditCtrl, THEME_EDIT, CThemeEdit, false, SetText)
 LKS_MAKE_CREATOR(CreateProgressCtrl, THEME_PROGRESS, CThemeProgress, false, setWindowTitle)
 LKS_MAKE_CREATOR(CreatePictureCtrl, THEME_PICTURE, CThemePicture, true, SetText)
+LKS_MAKE_CREATOR(CreateListCtrl, THEME_LISTCTRL, CThemeListCtrl, false, setWindowTitle)
+LKS_MAKE_CREATOR(CreateListBoxCtrl, THEME_LISTBOX, CThemeListBox, false, setWindowTitle)
 
 #undef LKS_MAKE_CREATOR
 
-QWidget* CThemeDialog::CreateMenuCtrl(const QString& name)
+QWidget* CThemeDialog::CreateComboCtrl(int id, const QString& name)
 {
-    const auto f = Factories().find(THEME_MENU);
-    if (f == Factories().end())
-        return nullptr;
     const QString nm =
-        name.isEmpty() ? DefaultCtrlName(THEME_MENU, int(m_lists[THEME_MENU].size())) : name;
+        name.isEmpty() ? DefaultCtrlName(THEME_COMBO, int(m_lists[THEME_COMBO].size())) : name;
     ST_TEMPLATE_CTRL t;
-    t.id = -1;
-    t.rect = {0, 0, 10, 10};
-    QWidget* made = f->second(this, t, ThemeCtrlStyle(THEME_MENU, 0), nm);
-    if (made)
-        Track(made, THEME_MENU, nm);
-    return made;
+    if (!TakeTemplate(id, &t, true))
+        return nullptr;
+    auto* c = new CThemeCombo(this);
+    c->Create(ThemeCtrlStyle(THEME_COMBO, t.style), t.rect, this, id);
+    c->SetText(t.caption);
+    for (const QString& item : t.items)
+        c->AddString(item);
+    return Finish(THEME_COMBO, c, nm);
 }
 
-void CThemeDialog::RegisterFactory(int type, Factory maker)
+QWidget* CThemeDialog::CreateSliderCtrl(int id, const QString& name)
 {
-    Factories()[type] = std::move(maker);
+    const QString nm =
+        name.isEmpty() ? DefaultCtrlName(THEME_SLIDER, int(m_lists[THEME_SLIDER].size())) : name;
+    ST_TEMPLATE_CTRL t;
+    if (!TakeTemplate(id, &t, true))
+        return nullptr;
+    auto* c = new CThemeSlider(this);
+    c->Create(ThemeCtrlStyle(THEME_SLIDER, t.style), t.rect, this, id);
+    return Finish(THEME_SLIDER, c, nm);
+}
+
+QWidget* CThemeDialog::CreateMenuCtrl(const QString& name)
+{
+    const QString nm =
+        name.isEmpty() ? DefaultCtrlName(THEME_MENU, int(m_lists[THEME_MENU].size())) : name;
+    auto* menu = new CThemeMenu(this);
+    menu->Create(ThemeCtrlStyle(THEME_MENU, 0), {0, 0, 10, 10}, this, -1);
+    // The menu's commands reach this dialog's owner as they would through WM_COMMAND.
+    return Finish(THEME_MENU, menu, nm);
+}
+
+QWidget* CThemeDialog::CreateThemeMenu(int index, const QString& name)
+{
+    auto* menu = static_cast<CThemeMenu*>(CreateMenuCtrl(name));
+    QMenu source;
+    if (KitHooks().LoadMenuResource(IDR_THEME_MENU, &source))
+        menu->Attach(&source);
+    menu->SetSubMenuIndex(index);
+    return menu;
 }
 
 const std::vector<QPointer<QWidget>>& CThemeDialog::Controls(int type) const

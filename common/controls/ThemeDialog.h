@@ -58,15 +58,16 @@ public:
     QWidget* CreateEditCtrl(int id, const QString& name);
     QWidget* CreateProgressCtrl(int id, const QString& name);
     QWidget* CreatePictureCtrl(int id, const QString& name);
-    // A theme menu needs no template control: hidden, at (0, 0, 10, 10), id -1. Null until the
-    // menu kind is registered.
+    QWidget* CreateListCtrl(int id, const QString& name);
+    QWidget* CreateListBoxCtrl(int id, const QString& name);
+    // The template slider stays hidden, like the combo's.
+    QWidget* CreateSliderCtrl(int id, const QString& name);
+    // The template combo stays hidden; its caption and items are copied.
+    QWidget* CreateComboCtrl(int id, const QString& name);
+    // A theme menu needs no template control: hidden, at (0, 0, 10, 10), id -1.
     QWidget* CreateMenuCtrl(const QString& name);
-
-    // Kinds the kit's second half provides (list box, combo, list control, slider, menu):
-    // they register a maker here.
-    using Factory = std::function<QWidget*(CThemeDialog* dlg, const ST_TEMPLATE_CTRL& tmpl,
-                                           quint32 style, const QString& name)>;
-    static void RegisterFactory(int type, Factory maker);
+    // A theme menu showing sub-menu `index` of menu 132 (from the program's menus, KitHooks).
+    QWidget* CreateThemeMenu(int index, const QString& name);
 
     void ResetTheme();
     const std::vector<QPointer<QWidget>>& Controls(int type) const;

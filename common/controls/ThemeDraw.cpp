@@ -319,6 +319,21 @@ int KitFontPixelSize(const QFont& font, int height)
     return std::max(1, int(std::lround(height * kReference / cell)));
 }
 
+void DrawFocusRect(QPainter& p, const WinRect& r, COLORREF c)
+{
+    if (r.Width() < 3 || r.Height() < 3)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(ColorFromRef(c));
+    pen.setStyle(Qt::DotLine);
+    pen.setWidth(0);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(r.left + 1, r.top + 1, r.Width() - 3, r.Height() - 3));
+    p.restore();
+}
+
 QFont MakeKitFont(const QString& face, int height, bool bold, int normalWeight)
 {
     QFont f(face);

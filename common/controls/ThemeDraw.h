@@ -49,6 +49,8 @@ void DrawRoundRect(QPainter& p, int penWidth, COLORREF fill, COLORREF pen, int d
 void DrawEllipse(QPainter& p, const WinRect& r, COLORREF pen, COLORREF fill);
 void GradientFillRect(QPainter& p, COLORREF start, COLORREF end, const WinRect& r);
 void FillSolid(QPainter& p, const WinRect& r, COLORREF c);
+// The dotted focus rectangle of a focused control's current row, just inside r.
+void DrawFocusRect(QPainter& p, const WinRect& r, COLORREF c);
 
 // ---- text ----
 // The kit's font: face, height and weight (700 bold, else the given normal weight). Heights

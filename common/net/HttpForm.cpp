@@ -6,10 +6,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "common/net/CookieStore.h"
 #include "common/net/DownloadSink.h"
+#include "common/net/StoreReply.h"
 #include "common/net/WebRequest.h"
 #include "common/text/AtomicFile.h"
 #include "common/text/Cp949.h"
@@ -81,17 +83,6 @@ bool WritePart(QFile& part, const char* data, qint64 length, qint64& flushedUpTo
         flushedUpTo = pos;
     }
     return true;
-}
-
-const TiXmlElement* FindElement(const TiXmlElement* element, const char* name)
-{
-    for (; element; element = element->NextSiblingElement()) {
-        if (element->ValueStr() == name)
-            return element;
-        if (const TiXmlElement* found = FindElement(element->FirstChildElement(), name))
-            return found;
-    }
-    return nullptr;
 }
 
 bool ValidBookHeader(const QByteArray& header)
@@ -190,9 +181,7 @@ bool CHttpForm::ParseUrl(const QString& strUrl)
         // The query string may carry account data: keep it out of the error text.
         const QString path = m_strPath.section(QLatin1Char('?'), 0, 0);
         m_strErrorText = QStringLiteral("ERROR: Invalid URL(%1://%2:%3%4)")
-                             .arg(m_strScheme, m_strHost)
-                             .arg(m_nPort)
-                             .arg(path);
+                             .arg(m_strScheme, m_strHost, QString::number(m_nPort), path);
         m_nErrorCode = -1;
         return false;
     }
@@ -226,6 +215,7 @@ void CHttpForm::Prepare(Request& request, int nTimeoutMs) const
     request.m_pfnProgress = m_pfnProgress;
     request.m_pfnStatus = m_pfnStatus;
     request.m_pStop = m_pStop;
+    request.m_pCancel = m_pCancel;
 }
 
 void CHttpForm::Status(const QString& strText) const
@@ -280,7 +270,8 @@ void CHttpForm::StoreCookies(const Request& request)
     const QString url =
         m_nPort == defaultPort
             ? QStringLiteral("%1://%2%3").arg(m_strScheme, m_strHost, path)
-            : QStringLiteral("%1://%2:%3%4").arg(m_strScheme, m_strHost).arg(m_nPort).arg(path);
+            : QStringLiteral("%1://%2:%3%4")
+                  .arg(m_strScheme, m_strHost, QString::number(m_nPort), path);
     CookieStore::Merge(url, request.m_strSetCookie);
 }
 
@@ -425,13 +416,10 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile)
             q.m_nBytesReceived += n;
         }
         haveReply = true;
+        // The cached list is replaced only by a reply its reader accepts.
         lks::text::CXmlDoc doc;
         QString code;
-        if (!q.m_strResponse.isEmpty() && doc.Parse(q.m_strResponse)) {
-            if (const TiXmlElement* e = FindElement(doc.Root(), "resultCode"))
-                code = doc.Text(e).trimmed();
-        }
-        if (code.isEmpty() || lks::text::ToInt(code) != 200)
+        if (!doc.Parse(q.m_strResponse) || !ReadReplyCode(doc, &code) || !IsSuccessCode(code))
             return 0;  // the caller reads the code from the reply
         if (!lks::text::WriteFileAtomic(strContentsFile, q.m_strResponse)) {
             q.SetError(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(strContentsFile));
@@ -520,7 +508,8 @@ int CHttpForm::DownloadBook(const QString& strUrl, const QString& strBookFile,
     request.m_strResponse = header;
 
     if (!failed && !serverError) {
-        if (total == 0) {
+        if (total == 0 || total == kBookHeaderLength) {
+            // A header without a book is no book: the good copy stays.
             fail(-12, QStringLiteral("ERROR: Empty Reply"));
         } else if (header.size() < kBookHeaderLength) {
             fail(-11, QStringLiteral("ERROR: Invalid Result Header"));

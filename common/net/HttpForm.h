@@ -59,6 +59,8 @@ public:
     void SetCallbacks(ProgressCallback pfnProgress, StatusCallback pfnStatus, void* pUserData);
     // A worker's stop flag: once set, the running and every later exchange fails at once.
     void SetStopFlag(const std::atomic<bool>* pStop) { m_pStop = pStop; }
+    // A second flag with the same effect (a group of transfers cancelled together).
+    void SetCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
 
     // Address parsing: an absolute address replaces scheme, host and path, a relative one the
     // path only. False (error set) for an invalid address.
@@ -95,6 +97,7 @@ private:
     QStringList m_arrNames;
     bool m_bKeepCookies = false;
     const std::atomic<bool>* m_pStop = nullptr;
+    const std::atomic<bool>* m_pCancel = nullptr;
     ProgressCallback m_pfnProgress = nullptr;
     StatusCallback m_pfnStatus = nullptr;
     void* m_pUserData = nullptr;

@@ -16,11 +16,11 @@ QString BaseUrl(bool bSecure, const QString& strHost, int nPort)
     if (bSecure) {
         if (nPort == 443)
             return QStringLiteral("https://%1/").arg(strHost);
-        return QStringLiteral("https://%1:%2/").arg(strHost).arg(nPort);
+        return QStringLiteral("https://%1:%2/").arg(strHost, QString::number(nPort));
     }
     if (nPort == 80)
         return QStringLiteral("http://%1/").arg(strHost);
-    return QStringLiteral("http://%1:%2/").arg(strHost).arg(nPort);
+    return QStringLiteral("http://%1:%2/").arg(strHost, QString::number(nPort));
 }
 
 QString DefaultAgentName()

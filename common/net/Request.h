@@ -73,6 +73,8 @@ public:
     // Set by the owner of the calling thread to give up at once (program exit): a transfer
     // waiting for bytes checks it between polls.
     const std::atomic<bool>* m_pStop = nullptr;
+    // A second such flag (one group of transfers cancelled, e.g. an account's downloads).
+    const std::atomic<bool>* m_pCancel = nullptr;
 };
 
 // Builds the base address text for a scheme flag, host and port.

@@ -227,7 +227,7 @@ bool WebRequest::Pump(Done done)
         if (done())
             return true;
 
-        if (m_pStop && m_pStop->load()) {
+        if ((m_pStop && m_pStop->load()) || (m_pCancel && m_pCancel->load())) {
             m_bDone = true;
             m_result = CURLE_ABORTED_BY_CALLBACK;
             SetError(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("Operation cancelled"));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -11,6 +12,22 @@
 namespace lks::text {
 
 namespace {
+
+const QDateTime g_sessionStart = QDateTime::currentDateTimeUtc();
+
+// ".<name>.XXXXXX" as mkostemp fills it in.
+bool IsAtomicTemporary(const QString& name)
+{
+    const qsizetype n = name.size();
+    if (n < 9 || !name.startsWith(QLatin1Char('.')) || name[n - 7] != QLatin1Char('.'))
+        return false;
+    for (qsizetype i = n - 6; i < n; ++i) {
+        const QChar c = name[i];
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
 
 bool WriteAll(int fd, const char* p, qsizetype n)
 {
@@ -116,6 +133,28 @@ bool AppendToFile(const QString& path, const QByteArray& data)
         return false;
     const bool ok = WriteAll(fd, data.constData(), data.size());
     return (::close(fd) == 0) && ok;
+}
+
+QDateTime SessionStart()
+{
+    return g_sessionStart;
+}
+
+int RemoveLeftovers(const QString& folder, const QDateTime& since)
+{
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (!name.endsWith(QLatin1String(".part")) && !IsAtomicTemporary(name))
+            continue;
+        if (entry.isSymLink() || !entry.isFile() || entry.lastModified() >= since)
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 }  // namespace lks::text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace lks::text {
@@ -14,5 +15,14 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, int mode = 060
 bool AppendToFile(const QString& path, const QByteArray& data);
 
 bool ReadWholeFile(const QString& path, QByteArray* data, qint64 maxBytes = -1);
+
+// When this program started.
+QDateTime SessionStart();
+
+// Removes what a killed program left in folder: unfinished downloads ("<file>.part") and
+// WriteFileAtomic's temporaries (".<file>.XXXXXX") last written before since, so that files
+// another running program is writing now stay. Not recursive; links are left alone. Returns
+// how many were removed.
+int RemoveLeftovers(const QString& folder, const QDateTime& since = SessionStart());
 
 }  // namespace lks::text

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace lks::text {
 
@@ -90,7 +91,88 @@ QByteArray Convert(iconv_t cd, const QByteArray& in, qsizetype outFactor, OnBad 
     return out;
 }
 
+// Every two-byte CP949 character (lead 0x81-0xFE, trail 0x41-0xFE), decoded once through
+// iconv; 0 where iconv refuses the pair. Text that holds anything else goes through iconv.
+constexpr int kTrailFirst = 0x41;
+constexpr int kTrailCount = 0xFE - kTrailFirst + 1;
+
+const char16_t* PairTable()
+{
+    static char16_t table[126 * kTrailCount];
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const iconv_t cd = iconv_open("UTF-16LE", "CP949");
+        if (cd == kInvalid)
+            return;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = kTrailFirst; trail <= 0xFE; ++trail) {
+                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                char16_t out[4] = {};
+                char* inPtr = in;
+                size_t inLeft = 2;
+                char* outPtr = reinterpret_cast<char*>(out);
+                size_t outLeft = sizeof out;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
+                    inLeft == 0 && outLeft == sizeof out - 2)
+                    table[(lead - 0x81) * kTrailCount + trail - kTrailFirst] = out[0];
+            }
+        }
+        iconv_close(cd);
+    });
+    return table;
+}
+
+QString FromCp949ViaIconv(const QByteArray& bytes)
+{
+    const iconv_t cd = ThreadConverters().fromCp949;
+    if (cd == kInvalid)
+        return QString::fromLatin1(bytes);
+    // A bad pair is replaced as a whole, but an ASCII byte after a bad lead byte is kept:
+    // it is most likely markup or text of its own.
+    const QByteArray utf8 =
+        Convert(cd, bytes, 3, [](const unsigned char* p, size_t left, QByteArray* replacement) {
+            *replacement = "\xEF\xBF\xBD";
+            if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x80 && p[1] <= 0xFE)
+                return qsizetype(2);
+            return qsizetype(1);
+        });
+    return QString::fromUtf8(utf8);
+}
+
 }  // namespace
+
+QString FromCp949(const char* bytes, qsizetype size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype i = 0;
+    while (i < size && p[i] < 0x80) ++i;
+    if (i == size)
+        return QString::fromLatin1(bytes, size);
+    // Table lookups for well-formed text; anything else is converted by iconv as a whole.
+    const char16_t* table = PairTable();
+    QString out(size, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype k = 0; k < i; ++k) *o++ = p[k];
+    while (i < size) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *o++ = c;
+            ++i;
+            continue;
+        }
+        const unsigned char t = i + 1 < size ? p[i + 1] : 0;
+        const char16_t u = c >= 0x81 && c <= 0xFE && t >= kTrailFirst && t <= 0xFE
+                               ? table[(c - 0x81) * kTrailCount + t - kTrailFirst]
+                               : 0;
+        if (!u)
+            return FromCp949ViaIconv(QByteArray(bytes, size));
+        *o++ = u;
+        i += 2;
+    }
+    out.truncate(o - reinterpret_cast<const char16_t*>(out.constData()));
+    return out;
+}
 
 QByteArray ToCp949(const QString& text)
 {
@@ -109,21 +191,7 @@ QByteArray ToCp949(const QString& text)
 
 QString FromCp949(const QByteArray& bytes)
 {
-    if (IsAscii(bytes.constData(), bytes.size()))
-        return QString::fromLatin1(bytes);
-    const iconv_t cd = ThreadConverters().fromCp949;
-    if (cd == kInvalid)
-        return QString::fromLatin1(bytes);
-    // A bad pair is replaced as a whole, but an ASCII byte after a bad lead byte is kept:
-    // it is most likely markup or text of its own.
-    const QByteArray utf8 =
-        Convert(cd, bytes, 3, [](const unsigned char* p, size_t left, QByteArray* replacement) {
-            *replacement = "\xEF\xBF\xBD";
-            if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x80 && p[1] <= 0xFE)
-                return qsizetype(2);
-            return qsizetype(1);
-        });
-    return QString::fromUtf8(utf8);
+    return FromCp949(bytes.constData(), bytes.size());
 }
 
 }  // namespace lks::text

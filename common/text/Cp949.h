@@ -9,5 +9,6 @@ namespace lks::text {
 // Characters outside CP949 become "?"; invalid bytes become U+FFFD.
 QByteArray ToCp949(const QString& text);
 QString FromCp949(const QByteArray& bytes);
+QString FromCp949(const char* bytes, qsizetype size);
 
 }  // namespace lks::text

@@ -1,6 +1,7 @@
 #include "common/text/Xml.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,75 +14,15 @@ namespace {
 
 // Files of this system are small; the bound keeps a stray huge file from exhausting memory.
 constexpr qint64 kMaxFileBytes = 256 * 1024 * 1024;
-// TinyXML parses, copies and frees recursively: nesting beyond this is refused, not parsed.
-constexpr int kMaxDepth = 1000;
 
-bool StartsWith(const char* p, const char* end, const char* prefix)
-{
-    for (; *prefix; ++p, ++prefix)
-        if (p >= end || *p != *prefix)
-            return false;
-    return true;
-}
-
-const char* SkipPast(const char* p, const char* end, const char* marker)
-{
-    const std::string_view text(p, static_cast<size_t>(end - p));
-    const size_t at = text.find(marker);
-    return at == std::string_view::npos ? end : p + at + std::char_traits<char>::length(marker);
-}
-
-bool IsNameStart(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-}
-
-// Element nesting as the parser will see it: comments, CDATA, declarations and quoted
-// attribute values are skipped; a close tag at the top level does not count.
-int NestingDepth(const char* p, const char* end)
-{
-    int depth = 0;
-    int deepest = 0;
-    while (p < end) {
-        if (*p != '<') {
-            ++p;
-            continue;
-        }
-        if (StartsWith(p, end, "<!--")) {
-            p = SkipPast(p + 4, end, "-->");
-        } else if (StartsWith(p, end, "<![CDATA[")) {
-            p = SkipPast(p + 9, end, "]]>");
-        } else if (StartsWith(p, end, "<?")) {
-            p = SkipPast(p + 2, end, "?>");
-        } else if (StartsWith(p, end, "</")) {
-            depth = depth > 0 ? depth - 1 : 0;
-            p = SkipPast(p + 2, end, ">");
-        } else if (p + 1 < end && IsNameStart(static_cast<unsigned char>(p[1]))) {
-            ++p;
-            char quote = 0;
-            char last = 0;
-            while (p < end && (quote || *p != '>')) {
-                if (quote) {
-                    if (*p == quote)
-                        quote = 0;
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                }
-                last = *p++;
-            }
-            if (last != '/') {
-                ++depth;
-                if (depth > deepest)
-                    deepest = depth;
-            }
-            if (p < end)
-                ++p;
-        } else {
-            p = SkipPast(p + 1, end, ">");
-        }
-    }
-    return deepest;
-}
+// Comments, processing instructions and DOCTYPE are kept as nodes (a comment before an
+// element's text means the element has no text, as it always has here). Attribute values keep
+// their tabs and line ends. References are resolved by pugixml when the document needs nothing
+// more, else by ReadValues after white space is condensed. The buffer is read as UTF-8 without validation, so CP949 bytes pass through: no
+// CP949 trail byte is markup.
+constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_eol | pugi::parse_comments |
+                                   pugi::parse_pi | pugi::parse_declaration |
+                                   pugi::parse_doctype;
 
 bool IsCp949Name(QByteArrayView name)
 {
@@ -94,12 +35,211 @@ bool HasUtf8Bom(const QByteArray& bytes)
     return bytes.startsWith("\xEF\xBB\xBF");
 }
 
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+void AppendUtf8(char32_t code, std::string* out)
+{
+    if (code < 0x80) {
+        *out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out += static_cast<char>(0xC0 | (code >> 6));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out += static_cast<char>(0xE0 | (code >> 12));
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *out += static_cast<char>(0xF0 | (code >> 18));
+        *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Reads the reference at p ("&...;"); false when it is none we know (then "&" is literal).
+bool ReadReference(const char* p, XmlEncoding encoding, std::string* out, const char** next)
+{
+    const char* semi = std::strchr(p, ';');
+    if (!semi || semi - p > 12)
+        return false;
+    const std::string_view ref(p + 1, static_cast<size_t>(semi - p - 1));
+    static const struct {
+        std::string_view name;
+        char ch;
+    } kEntities[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& entity : kEntities) {
+        if (ref == entity.name) {
+            *out += entity.ch;
+            *next = semi + 1;
+            return true;
+        }
+    }
+    if (ref.size() < 2 || ref[0] != '#')
+        return false;
+    const bool hex = ref[1] == 'x';
+    const size_t start = hex ? 2 : 1;
+    if (ref.size() <= start)
+        return false;
+    char32_t code = 0;
+    for (size_t i = start; i < ref.size(); ++i) {
+        const char c = ref[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return false;
+        code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+        if (code > 0x10FFFF)
+            return false;
+    }
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF))
+        return false;
+    // In a CP949 document the character's CP949 bytes ("?" when CP949 has none), never UTF-8
+    // bytes or the reference's low byte.
+    if (code < 0x80)
+        *out += static_cast<char>(code);
+    else if (encoding == XmlEncoding::Cp949)
+        *out += ToCp949(QString::fromUcs4(&code, 1)).toStdString();
+    else
+        AppendUtf8(code, out);
+    *next = semi + 1;
+    return true;
+}
+
+// A value as this system's readers have always seen it: references resolved and, for plain
+// text, white space trimmed at both ends and runs of it condensed to one space. White space
+// written as a reference ("&#x0A;") is kept.
+std::string ReadValue(const char* p, bool condense, XmlEncoding encoding)
+{
+    std::string out;
+    bool pending = false;
+    while (*p) {
+        if (condense && IsSpace(*p)) {
+            pending = true;
+            ++p;
+            continue;
+        }
+        if (pending && !out.empty())
+            out += ' ';
+        pending = false;
+        if (*p == '&' && ReadReference(p, encoding, &out, &p))
+            continue;
+        out += *p++;
+    }
+    return out;
+}
+
+bool NeedsReading(const char* p, bool condense)
+{
+    if (condense && IsSpace(*p))
+        return true;
+    for (; *p; ++p) {
+        if (*p == '&')
+            return true;
+        if (condense && IsSpace(*p) && (*p != ' ' || !p[1] || IsSpace(p[1])))
+            return true;
+    }
+    return false;
+}
+
+const char* Find(const char* p, const char* end, std::string_view marker)
+{
+    const std::string_view text(p, static_cast<size_t>(end - p));
+    const size_t at = text.find(marker);
+    return at == std::string_view::npos ? end : p + at + marker.size();
+}
+
+// Whether a raw document needs ReadValues: it holds a numeric reference, or a text between
+// tags that is not blank and has white space to trim or condense. A scan over the bytes is far
+// cheaper than a walk over the tree, and most replies need neither. Erring towards true is
+// harmless.
+bool NeedsOwnReading(const char* p, const char* end)
+{
+    if (std::string_view(p, static_cast<size_t>(end - p)).find("&#") != std::string_view::npos)
+        return true;
+    while (p < end) {
+        if (*p == '<') {
+            if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+                p = Find(p + 4, end, "-->");
+            } else if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+                p = Find(p + 9, end, "]]>");
+            } else if (end - p >= 2 && p[1] == '?') {
+                p = Find(p + 2, end, "?>");
+            } else {
+                char quote = 0;
+                for (++p; p < end && (quote || *p != '>'); ++p) {
+                    if (quote) {
+                        if (*p == quote)
+                            quote = 0;
+                    } else if (*p == '"' || *p == '\'') {
+                        quote = *p;
+                    }
+                }
+                if (p < end)
+                    ++p;
+            }
+            continue;
+        }
+        // A text: fine when blank, or when its only white space is single spaces inside it.
+        const char* start = p;
+        const char* stop = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!stop)
+            stop = end;
+        bool blank = true;
+        bool bad = false;
+        for (const char* q = start; q < stop; ++q) {
+            if (!IsSpace(*q)) {
+                blank = false;
+            } else if (*q != ' ' || q == start || q + 1 == stop || IsSpace(q[1])) {
+                bad = true;
+            }
+        }
+        if (bad && !blank)
+            return true;
+        p = stop;
+    }
+    return false;
+}
+
+// Applies ReadValue to every text and attribute value of a document parsed without escapes.
+// Iterative: nesting depth costs no stack.
+void ReadValues(pugi::xml_node root, XmlEncoding encoding)
+{
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_pcdata) {
+            if (NeedsReading(node.value(), true))
+                node.set_value(ReadValue(node.value(), true, encoding).c_str());
+        } else if (type == pugi::node_element) {
+            for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+                if (NeedsReading(a.value(), false))
+                    a.set_value(ReadValue(a.value(), false, encoding).c_str());
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != root && !node.next_sibling()) node = node.parent();
+        if (node == root)
+            break;
+        node = node.next_sibling();
+    }
+}
+
 // Escapes a text or attribute value; every "&" is escaped, "&#x..." included, so literal text
 // never reads back as a character reference.
-void AppendEscaped(const std::string& text, std::string* out)
+void AppendEscaped(const char* text, std::string* out)
 {
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (const char* p = text; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
         switch (c) {
             case '&':
                 *out += "&amp;";
@@ -122,113 +262,117 @@ void AppendEscaped(const std::string& text, std::string* out)
                     std::snprintf(buf, sizeof buf, "&#x%02X;", c);
                     *out += buf;
                 } else {
-                    *out += ch;
+                    *out += *p;
                 }
         }
     }
 }
 
-// Prints like TiXmlPrinter (four spaces a level, one element a line, a text-only element on
-// one line) but splits "]]>" in CDATA values, which TiXmlPrinter writes as they are.
-class CPrinter : public TiXmlVisitor {
-public:
-    explicit CPrinter(std::string* out) : m_pOut(out) {}
+// spaces: the indent width times the depth.
+void Indent(int spaces, std::string* out)
+{
+    out->append(static_cast<size_t>(spaces), ' ');
+}
 
-    bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* attribute) override
-    {
-        Indent();
-        *m_pOut += '<';
-        *m_pOut += element.ValueStr();
-        for (; attribute; attribute = attribute->Next()) {
-            *m_pOut += ' ';
-            *m_pOut += attribute->NameTStr();
-            *m_pOut += "=\"";
-            AppendEscaped(attribute->ValueStr(), m_pOut);
-            *m_pOut += '"';
-        }
-        const TiXmlNode* first = element.FirstChild();
-        if (!first) {
-            *m_pOut += " />\n";
-        } else {
-            *m_pOut += '>';
-            const TiXmlText* text = first->ToText();
-            if (text && first == element.LastChild() && !text->CDATA())
-                m_bSimpleText = true;
-            else
-                *m_pOut += '\n';
-        }
-        ++m_nDepth;
-        return true;
+// An element whose only child is plain text is printed on one line.
+bool IsSimpleText(pugi::xml_node element)
+{
+    const pugi::xml_node first = element.first_child();
+    return first && first.type() == pugi::node_pcdata && !first.next_sibling();
+}
+
+void PrintDeclaration(pugi::xml_node declaration, std::string* out)
+{
+    *out += "<?xml ";
+    for (pugi::xml_attribute a = declaration.first_attribute(); a; a = a.next_attribute()) {
+        *out += a.name();
+        *out += "=\"";
+        *out += a.value();
+        *out += "\" ";
     }
+    *out += "?>";
+}
 
-    bool VisitExit(const TiXmlElement& element) override
-    {
-        --m_nDepth;
-        if (!element.FirstChild())
+// Prints one node without its children; returns whether its children follow.
+bool PrintEnter(pugi::xml_node node, int depth, std::string* out)
+{
+    switch (node.type()) {
+        case pugi::node_element: {
+            Indent(depth, out);
+            *out += '<';
+            *out += node.name();
+            for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+                *out += ' ';
+                *out += a.name();
+                *out += "=\"";
+                AppendEscaped(a.value(), out);
+                *out += '"';
+            }
+            if (!node.first_child()) {
+                *out += " />\n";
+                return false;
+            }
+            if (IsSimpleText(node)) {
+                *out += '>';
+                AppendEscaped(node.first_child().value(), out);
+                *out += "</";
+                *out += node.name();
+                *out += ">\n";
+                return false;
+            }
+            *out += ">\n";
             return true;
-        if (m_bSimpleText)
-            m_bSimpleText = false;
-        else
-            Indent();
-        *m_pOut += "</";
-        *m_pOut += element.ValueStr();
-        *m_pOut += ">\n";
-        return true;
-    }
-
-    bool Visit(const TiXmlText& text) override
-    {
-        if (text.CDATA()) {
-            Indent();
-            *m_pOut += "<![CDATA[";
-            *m_pOut += CDataSafe(QByteArray::fromStdString(text.ValueStr())).toStdString();
-            *m_pOut += "]]>\n";
-        } else if (m_bSimpleText) {
-            AppendEscaped(text.ValueStr(), m_pOut);
-        } else {
-            Indent();
-            AppendEscaped(text.ValueStr(), m_pOut);
-            *m_pOut += '\n';
         }
-        return true;
+        case pugi::node_pcdata:
+            Indent(depth, out);
+            AppendEscaped(node.value(), out);
+            *out += '\n';
+            return false;
+        case pugi::node_cdata:
+            Indent(depth, out);
+            *out += "<![CDATA[";
+            *out += CDataSafe(QByteArray(node.value())).toStdString();
+            *out += "]]>\n";
+            return false;
+        case pugi::node_comment:
+            Indent(depth, out);
+            *out += "<!--";
+            *out += node.value();
+            *out += "-->\n";
+            return false;
+        case pugi::node_declaration:
+            Indent(depth, out);
+            PrintDeclaration(node, out);
+            *out += '\n';
+            return false;
+        case pugi::node_pi:
+            Indent(depth, out);
+            *out += "<?";
+            *out += node.name();
+            if (*node.value()) {
+                *out += ' ';
+                *out += node.value();
+            }
+            *out += "?>\n";
+            return false;
+        case pugi::node_doctype:
+            Indent(depth, out);
+            *out += "<!DOCTYPE ";
+            *out += node.value();
+            *out += ">\n";
+            return false;
+        default:
+            return false;
     }
+}
 
-    bool Visit(const TiXmlDeclaration& declaration) override
-    {
-        Indent();
-        declaration.Print(nullptr, 0, m_pOut);
-        *m_pOut += '\n';
-        return true;
-    }
-
-    bool Visit(const TiXmlComment& comment) override
-    {
-        Indent();
-        *m_pOut += "<!--";
-        *m_pOut += comment.ValueStr();
-        *m_pOut += "-->\n";
-        return true;
-    }
-
-    bool Visit(const TiXmlUnknown& unknown) override
-    {
-        Indent();
-        *m_pOut += '<';
-        *m_pOut += unknown.ValueStr();
-        *m_pOut += ">\n";
-        return true;
-    }
-
-private:
-    void Indent()
-    {
-        for (int i = 0; i < m_nDepth; ++i) *m_pOut += "    ";
-    }
-
-    std::string* m_pOut;
-    int m_nDepth = 0;
-    bool m_bSimpleText = false;
-};
+void PrintExit(pugi::xml_node element, int depth, std::string* out)
+{
+    Indent(depth, out);
+    *out += "</";
+    *out += element.name();
+    *out += ">\n";
+}
 
 const char* DeclarationName(XmlEncoding encoding)
 {
@@ -236,6 +380,22 @@ const char* DeclarationName(XmlEncoding encoding)
 }
 
 }  // namespace
+
+pugi::xml_node FirstChildElement(pugi::xml_node parent, const char* name)
+{
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element && (!name || std::strcmp(n.name(), name) == 0))
+            return n;
+    return {};
+}
+
+pugi::xml_node NextSiblingElement(pugi::xml_node node, const char* name)
+{
+    for (pugi::xml_node n = node.next_sibling(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element && (!name || std::strcmp(n.name(), name) == 0))
+            return n;
+    return {};
+}
 
 XmlEncoding DeclaredEncoding(const QByteArray& bytes)
 {
@@ -285,8 +445,7 @@ bool CXmlDoc::LoadFile(const QString& path)
 {
     QByteArray bytes;
     if (!ReadWholeFile(path, &bytes, kMaxFileBytes)) {
-        m_doc.Clear();
-        m_doc.ClearError();
+        m_doc.reset();
         m_bLoaded = false;
         return false;
     }
@@ -295,31 +454,24 @@ bool CXmlDoc::LoadFile(const QString& path)
 
 bool CXmlDoc::Parse(const QByteArray& bytes)
 {
-    m_doc.Clear();
-    m_doc.ClearError();
+    m_doc.reset();
     m_bLoaded = false;
     m_encoding = DeclaredEncoding(bytes);
 
-    QByteArray text = HasUtf8Bom(bytes) ? bytes.mid(3) : bytes;
-    // Line ends as XML reads them (TinyXML does this only when it reads the file itself).
-    if (text.contains('\r')) {
-        text.replace("\r\n", "\n");
-        text.replace('\r', '\n');
-    }
-    if (NestingDepth(text.constData(), text.constData() + text.size()) > kMaxDepth)
-        return false;
-    // TinyXML may step a few bytes past the end on a bad UTF-8 lead byte; give it zeros to land on.
-    text.append(QByteArray(8, '\0'));
-
-    // Legacy mode passes CP949 bytes through one by one (no CP949 trail byte is markup).
-    m_doc.Parse(text.constData(), nullptr,
-                m_encoding == XmlEncoding::Cp949 ? TIXML_ENCODING_LEGACY : TIXML_ENCODING_UTF8);
-    if (m_doc.Error() || !m_doc.RootElement()) {
+    const qsizetype skip = HasUtf8Bom(bytes) ? 3 : 0;
+    const char* data = bytes.constData() + skip;
+    const size_t size = static_cast<size_t>(bytes.size() - skip);
+    const bool ownReading = NeedsOwnReading(data, data + size);
+    const pugi::xml_parse_result result = m_doc.load_buffer(
+        data, size, ownReading ? kParseOptions : kParseOptions | pugi::parse_escapes,
+        pugi::encoding_utf8);
+    if (!result || !m_doc.document_element()) {
         // A broken document counts as missing rather than as whatever part of it was read.
-        m_doc.Clear();
-        m_doc.ClearError();
+        m_doc.reset();
         return false;
     }
+    if (ownReading)
+        ReadValues(m_doc, m_encoding);
     m_bLoaded = true;
     return true;
 }
@@ -328,8 +480,9 @@ QString CXmlDoc::Decode(const char* bytes) const
 {
     if (!bytes || !*bytes)
         return QString();
-    return m_encoding == XmlEncoding::Cp949 ? FromCp949(QByteArray(bytes))
-                                            : QString::fromUtf8(bytes);
+    const auto size = static_cast<qsizetype>(std::strlen(bytes));
+    return m_encoding == XmlEncoding::Cp949 ? FromCp949(bytes, size)
+                                            : QString::fromUtf8(bytes, size);
 }
 
 QByteArray CXmlDoc::Encode(const QString& text) const
@@ -337,76 +490,100 @@ QByteArray CXmlDoc::Encode(const QString& text) const
     return m_encoding == XmlEncoding::Cp949 ? ToCp949(text) : text.toUtf8();
 }
 
-QString CXmlDoc::Text(const TiXmlElement* element) const
+QString CXmlDoc::Text(pugi::xml_node element) const
 {
-    if (!element)
+    pugi::xml_node node = element.first_child();
+    if (!node)
         return QString();
+    const auto isText = [](pugi::xml_node n) {
+        return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+    };
+    if (!isText(node))
+        return QString();
+    // The common case, one text node, is decoded in place.
+    if (!node.next_sibling() || !isText(node.next_sibling()))
+        return Decode(node.value());
     // Adjacent text nodes are one text: a CDATA value holding "]]>" is stored as two sections.
     std::string value;
-    for (const TiXmlNode* node = element->FirstChild(); node && node->ToText();
-         node = node->NextSibling())
-        value += node->ValueStr();
+    for (; node && isText(node); node = node.next_sibling()) value += node.value();
     return Decode(value.c_str());
 }
 
-QString CXmlDoc::ChildText(const TiXmlElement* parent, const char* name) const
+QString CXmlDoc::ChildText(pugi::xml_node parent, const char* name) const
 {
     if (!parent || !name)
         return QString();
-    return Text(parent->FirstChildElement(name));
+    return Text(FirstChildElement(parent, name));
 }
 
-QString CXmlDoc::Attribute(const TiXmlElement* element, const char* name) const
+QString CXmlDoc::Attribute(pugi::xml_node element, const char* name) const
 {
     if (!element || !name)
         return QString();
-    return Decode(element->Attribute(name));
+    return Decode(element.attribute(name).value());
 }
 
-TiXmlElement* CXmlDoc::NewDocument(const char* rootName, XmlEncoding encoding)
+pugi::xml_node CXmlDoc::NewDocument(const char* rootName, XmlEncoding encoding)
 {
-    m_doc.Clear();
-    m_doc.ClearError();
+    m_doc.reset();
     m_encoding = encoding;
-    m_doc.LinkEndChild(new TiXmlDeclaration("1.0", DeclarationName(encoding), ""));
-    TiXmlElement* root = new TiXmlElement(rootName ? rootName : "");
-    m_doc.LinkEndChild(root);
+    pugi::xml_node declaration = m_doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+    declaration.append_attribute("encoding").set_value(DeclarationName(encoding));
+    pugi::xml_node root = m_doc.append_child(rootName ? rootName : "");
     m_bLoaded = true;
     return root;
 }
 
-TiXmlElement* CXmlDoc::AddTextChild(TiXmlElement* parent, const char* name, const QString& text,
-                                    bool cdata)
+pugi::xml_node CXmlDoc::AddTextChild(pugi::xml_node parent, const char* name,
+                                     const QString& text, bool cdata)
 {
     if (!parent || !name)
-        return nullptr;
-    auto* element = new TiXmlElement(name);
-    auto* node = new TiXmlText(Encode(text).toStdString());
-    // One node in memory; the printer splits a "]]>" over two sections.
-    node->SetCDATA(cdata);
-    element->LinkEndChild(node);
-    parent->LinkEndChild(element);
+        return {};
+    pugi::xml_node element = parent.append_child(name);
+    const QByteArray bytes = Encode(text);
+    // One node in memory, even for an empty text (printed "<name></name>"); the printer splits
+    // a "]]>" over two sections.
+    element.append_child(cdata ? pugi::node_cdata : pugi::node_pcdata)
+        .set_value(bytes.constData());
     return element;
 }
 
-void CXmlDoc::SetAttribute(TiXmlElement* element, const char* name, const QString& value)
+void CXmlDoc::SetAttribute(pugi::xml_node element, const char* name, const QString& value)
 {
     if (!element || !name)
         return;
-    element->SetAttribute(name, Encode(value).toStdString());
+    pugi::xml_attribute attribute = element.attribute(name);
+    if (!attribute)
+        attribute = element.append_attribute(name);
+    attribute.set_value(Encode(value).constData());
 }
 
-QByteArray CXmlDoc::ToBytes() const
+QByteArray CXmlDoc::ToBytes(int indent) const
 {
     std::string out;
-    const TiXmlNode* first = m_doc.FirstChild();
-    if (!first || !first->ToDeclaration()) {
-        TiXmlDeclaration declaration("1.0", DeclarationName(m_encoding), "");
-        declaration.Print(nullptr, 0, &out);
-        out += '\n';
+    pugi::xml_node first = m_doc.first_child();
+    if (!first || first.type() != pugi::node_declaration) {
+        out += "<?xml version=\"1.0\" encoding=\"";
+        out += DeclarationName(m_encoding);
+        out += "\" ?>\n";
     }
-    CPrinter printer(&out);
-    m_doc.Accept(&printer);
+    // Depth-first without recursion: a deeply nested document costs no stack.
+    int depth = 0;
+    pugi::xml_node node = first;
+    while (node) {
+        if (PrintEnter(node, depth * indent, &out)) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (!node.next_sibling() && depth > 0) {
+            node = node.parent();
+            --depth;
+            PrintExit(node, depth * indent, &out);
+        }
+        node = node.next_sibling();
+    }
     return QByteArray::fromStdString(out);
 }
 

@@ -1,6 +1,8 @@
 #include "engines/epub/EpubChapter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImageReader>
 #include <QFont>
 #include <QImage>
 #include <QRegularExpression>
@@ -14,6 +16,7 @@
 #include <cmath>
 
 #include "common/text/Xml.h"
+#include "engines/epub/EpubMarkup.h"
 #include "engines/epub/EpubPackage.h"
 
 namespace lks::epub {
@@ -102,6 +105,41 @@ QString StripAtFontFace(const QString& css)
 
 constexpr int kJustifyState = 0x4a55;
 
+// The first family of a font-family value that the book embeds, as Qt knows it.
+QString EmbeddedFamily(const QString& value, const QHash<QString, QString>& fontFamilies)
+{
+    if (fontFamilies.isEmpty())
+        return QString();
+    const QStringList families = value.split(',', Qt::SkipEmptyParts);
+    for (QString family : families) {
+        family = family.trimmed();
+        family.remove("!important");
+        family = family.trimmed();
+        if (family.size() >= 2 && (family.front() == '"' || family.front() == '\''))
+            family = family.mid(1, family.size() - 2);
+        const auto found = fontFamilies.constFind(family.trimmed());
+        if (found != fontFamilies.cend())
+            return found.value();
+    }
+    return QString();
+}
+
+// Whether the declaration at pos sits in a rule for the body as a whole (body, html, :root, *).
+bool IsBodyRule(const QString& css, int pos)
+{
+    const int open = css.lastIndexOf('{', pos);
+    if (open < 0 || css.lastIndexOf('}', pos) > open)
+        return false;  // an inline style
+    const int before = qMax(css.lastIndexOf('}', open), css.lastIndexOf(';', open));
+    const QStringList selectors = css.mid(before + 1, open - before - 1).split(',');
+    for (const QString& raw : selectors) {
+        const QString selector = raw.trimmed().toLower();
+        if (selector == "body" || selector == "html" || selector == ":root" || selector == "*")
+            return true;
+    }
+    return false;
+}
+
 const char* kDefaultCss =
     "h1{font-size:2em;margin-top:0.67em;margin-bottom:0.67em;font-weight:bold}"
     "h2{font-size:1.5em;margin-top:0.83em;margin-bottom:0.83em;font-weight:bold}"
@@ -112,9 +150,152 @@ const char* kDefaultCss =
     "p{margin-top:1em;margin-bottom:1em}"
     "blockquote{margin-left:40px;margin-right:40px}";
 
+
+// A picture's bytes: an entry of the book (relative to the chapter), or an inline picture the
+// chapter carries as a data address. Nothing from disk or the network.
+QByteArray PictureBytes(const CEpubPackage& package, const QString& chapterPath, const QString& src)
+{
+    if (src.startsWith(QLatin1String("data:image/"), Qt::CaseInsensitive)) {
+        const int comma = src.indexOf(',');
+        if (comma < 0 || !src.left(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive))
+            return {};
+        return QByteArray::fromBase64(src.mid(comma + 1).toLatin1());
+    }
+    const QString path = CEpubPackage::ResolveHref(chapterPath, src);
+    return path.isEmpty() ? QByteArray() : package.Read(path);
+}
+
+// Inline SVG drawings become pictures (QTextDocument knows no SVG markup); Qt's SVG image
+// plugin draws them.
+QString InlineSvgAsPictures(const QString& html)
+{
+    static const QRegularExpression svg(
+        R"(<svg\b[^>]*>.*?</svg\s*>)",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (!html.contains(QLatin1String("<svg"), Qt::CaseInsensitive))
+        return html;
+    QString out;
+    int last = 0;
+    auto it = svg.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        QString markup = m.captured(0);
+        const int open = markup.indexOf('>');
+        const QString start = markup.left(open);
+        if (!start.contains(QLatin1String("xmlns=")))
+            markup.insert(4, QStringLiteral(" xmlns=\"http://www.w3.org/2000/svg\""));
+        if (markup.contains(QLatin1String("xlink:")) && !start.contains(QLatin1String("xmlns:xlink")))
+            markup.insert(4, QStringLiteral(" xmlns:xlink=\"http://www.w3.org/1999/xlink\""));
+        out += QStringView(html).mid(last, m.capturedStart() - last);
+        out += QStringLiteral("<img src=\"data:image/svg+xml;base64,") +
+               QString::fromLatin1(markup.toUtf8().toBase64()) + QStringLiteral("\"/>");
+        last = m.capturedEnd();
+    }
+    out += QStringView(html).mid(last);
+    return out;
+}
+
+// Gives every picture a size in whole pixels that fits the page: text area width, and height
+// less room for the paragraph's margins and a line, so a picture never splits across pages.
+// QTextDocument resolves percent sizes differently on the GUI thread and elsewhere; explicit
+// sizes make every thread lay a chapter out the same.
+QString SizePictures(const QString& html, const QString& chapterPath, const CEpubPackage& package,
+                     const LayoutSettings& settings)
+{
+    static const QRegularExpression img(R"(<img\b[^>]*>)", QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression attr(
+        R"re(\s([A-Za-z:-]+)\s*=\s*("[^"]*"|'[^']*'|[^\s"'>/]+))re");
+    static const QRegularExpression cssSize(R"((?:^|;)\s*(width|height)\s*:\s*([-\d.]+)\s*(px|%)?)",
+                                            QRegularExpression::CaseInsensitiveOption);
+    const double pageW = settings.sizePage.width();
+    const double pageH = settings.sizePage.height();
+    if (pageW <= 0 || pageH <= 0)
+        return html;
+    const double maxH = qMax(pageH * 0.5, pageH - 2.5 * settings.dBasePx);
+
+    QString out;
+    int last = 0;
+    auto it = img.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString tag = m.captured(0);
+        QString src, style, rest;
+        double w = -1, h = -1;
+        auto length = [&](const QString& value, bool horizontal) {
+            const QString v = value.trimmed();
+            bool ok = false;
+            if (v.endsWith('%')) {
+                const double pct = v.chopped(1).toDouble(&ok);
+                return ok ? pct / 100.0 * (horizontal ? pageW : pageH) : -1.0;
+            }
+            const double px = QString(v).remove("px").toDouble(&ok);
+            return ok && px > 0 ? px : -1.0;
+        };
+        auto attrs = attr.globalMatch(tag);
+        while (attrs.hasNext()) {
+            const auto a = attrs.next();
+            const QString name = a.captured(1).toLower();
+            QString value = a.captured(2);
+            if (value.startsWith('"') || value.startsWith('\''))
+                value = value.mid(1, value.size() - 2);
+            if (name == "src")
+                src = value;
+            else if (name == "width")
+                w = length(value, true);
+            else if (name == "height")
+                h = length(value, false);
+            else if (name == "style")
+                style = value;
+            else
+                rest += a.captured(0);
+        }
+        auto sizes = cssSize.globalMatch(style);
+        while (sizes.hasNext()) {
+            const auto c = sizes.next();
+            const double v = length(c.captured(2) + c.captured(3), c.captured(1) == "width");
+            if (v > 0)
+                (c.captured(1).toLower() == "width" ? w : h) = v;
+        }
+        QSize natural;
+        QByteArray bytes = PictureBytes(package, chapterPath, src);
+        if (!bytes.isEmpty()) {
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer);
+            natural = reader.size();
+        }
+        if (!natural.isValid() || natural.isEmpty()) {
+            out += QStringView(html).mid(last, m.capturedEnd() - last);
+            last = m.capturedEnd();
+            continue;
+        }
+        const double ratio = double(natural.height()) / natural.width();
+        if (w <= 0 && h <= 0) {
+            w = natural.width();
+            h = natural.height();
+        } else if (w <= 0) {
+            w = h / ratio;
+        } else if (h <= 0) {
+            h = w * ratio;
+        }
+        const double scale = qMin(1.0, qMin(pageW / w, maxH / h));
+        const int pw = qMax(1, int(std::floor(w * scale)));
+        const int ph = qMax(1, int(std::floor(h * scale)));
+        out += QStringView(html).mid(last, m.capturedStart() - last);
+        out += QStringLiteral("<img src=\"") + src + QStringLiteral("\" width=\"") +
+               QString::number(pw) + QStringLiteral("\" height=\"") + QString::number(ph) + '"' +
+               rest + QStringLiteral("/>");
+        last = m.capturedEnd();
+    }
+    if (last == 0)
+        return html;
+    out += QStringView(html).mid(last);
+    return out;
+}
+
 }  // namespace
 
-QString ConvertCss(const QString& css, double basePx, double pageWidth)
+QString ConvertCss(const QString& css, double basePx, double pageWidth,
+                   const QHash<QString, QString>& fontFamilies)
 {
     static const QRegularExpression decl(R"(([A-Za-z-]+)\s*:\s*([^;{}]*))");
     const QString source = StripAtFontFace(css);
@@ -141,7 +322,13 @@ QString ConvertCss(const QString& css, double basePx, double pageWidth)
         }
         if (property == "font-family") {
             const QString value = m.captured(2).toLower();
-            if (!value.contains("monospace")) {
+            const QString embedded = EmbeddedFamily(value, fontFamilies);
+            const bool onBody = IsBodyRule(source, m.capturedStart());
+            if (!embedded.isEmpty() && !onBody) {
+                out += source.mid(last, m.capturedStart() - last);
+                out += QStringLiteral("font-family:'") + embedded + '\'';
+                last = end;
+            } else if (!value.contains("monospace") || onBody) {
                 out += source.mid(last, m.capturedStart() - last);
                 // Dropped: the reader's own font is the body font.
                 last = end;
@@ -163,14 +350,9 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
 {
     const double base = settings.dBasePx;
     const double width = settings.sizePage.width();
-    QString html = lks::text::DecodeXmlBytes(xhtml);
+    const QHash<QString, QString>& fonts = package.FontFamilies();
+    QString html = StripPrologue(DecodeChapterBytes(xhtml));
 
-    static const QRegularExpression xmlDecl(R"(<\?xml[^>]*\?>)");
-    static const QRegularExpression doctype(R"(<!DOCTYPE[^>]*>)",
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression script(
-        R"(<script\b[^>]*/>|<script\b.*?</script\s*>)",
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression link(R"(<link\b[^>]*>)",
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression attr(R"re(([A-Za-z:-]+)\s*=\s*("[^"]*"|'[^']*'))re");
@@ -187,10 +369,6 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression headOpen(R"(<head\b[^>]*>)",
                                              QRegularExpression::CaseInsensitiveOption);
-
-    html.remove(xmlDecl);
-    html.remove(doctype);
-    html.remove(script);  // nothing from the book is ever run
 
     // Style sheets of the book, read from the zip only.
     QString sheets;
@@ -232,6 +410,17 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     }
     html.remove(link);
 
+    // Hidden elements, ids that QTextDocument would lose, bounds; scripts go here too (nothing
+    // from the book is ever run).
+    html.replace(svgImage, R"(<img src="\1"/>)");
+    html = InlineSvgAsPictures(html);
+    HiddenRules hidden;
+    CollectHiddenRules(sheets, &hidden);
+    auto inlineSheets = style.globalMatch(html);
+    while (inlineSheets.hasNext())
+        CollectHiddenRules(inlineSheets.next().captured(2), &hidden);
+    html = RewriteChapterMarkup(html, hidden);
+
     // Inline <style> and style="" keep their place but get converted lengths.
     QString converted;
     int last = 0;
@@ -239,7 +428,7 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     while (styles.hasNext()) {
         const auto m = styles.next();
         converted += html.mid(last, m.capturedStart() - last);
-        converted += m.captured(1) + ConvertCss(m.captured(2), base, width) + m.captured(3);
+        converted += m.captured(1) + ConvertCss(m.captured(2), base, width, fonts) + m.captured(3);
         last = m.capturedEnd();
     }
     converted += html.mid(last);
@@ -252,7 +441,7 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
         const auto m = inlineStyles.next();
         converted += html.mid(last, m.capturedStart() - last);
         const QString value = m.captured(2).isNull() ? m.captured(3) : m.captured(2);
-        QString out = ConvertCss(value, base, width);
+        QString out = ConvertCss(value, base, width, fonts);
         out.replace('"', '\'');
         converted += "style=\"" + out + "\"";
         last = m.capturedEnd();
@@ -260,10 +449,10 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     converted += html.mid(last);
     html.swap(converted);
 
-    html.replace(svgImage, R"(<img src="\1"/>)");
+    html = SizePictures(html, chapterPath, package, settings);
 
     const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
-                         "\n" + ConvertCss(sheets, base, width) + "</style>";
+                         "\n" + ConvertCss(sheets, base, width, fonts) + "</style>";
     const auto h = headOpen.match(html);
     if (h.hasMatch())
         html.insert(h.capturedEnd(), head);
@@ -286,7 +475,16 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     font.setPixelSize(qMax(6, qRound(settings.dBasePx)));
     setDefaultFont(font);
     setPageSize(settings.sizePage);
-    setHtml(PrepareChapterHtml(m_pPackage->Read(m_strPath), m_strPath, *m_pPackage, settings));
+    QByteArray source;
+    if (m_pPackage->SpineType(spineIndex).startsWith(QLatin1String("image/"))) {
+        // A picture in the reading order is a page of its own.
+        const QString name = m_strPath.mid(m_strPath.lastIndexOf('/') + 1).toHtmlEscaped();
+        source = "<html><head></head><body><div style=\"text-align:center\"><img src=\"" +
+                 QUrl::toPercentEncoding(name, "/") + "\"/></div></body></html>";
+    } else {
+        source = m_pPackage->Read(m_strPath);
+    }
+    setHtml(PrepareChapterHtml(source, m_strPath, *m_pPackage, settings));
     struct Run {
         int nPos, nLength;
         QTextCharFormat format;
@@ -319,6 +517,17 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
             }
         }
     }
+    // A chapter starts on a new page anyway: a page break before its first element would only
+    // leave an empty page.
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+            format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+        }
+        if (!block.text().trimmed().isEmpty() || block.text().contains(QChar::ObjectReplacementCharacter))
+            break;
+    }
     for (Run& run : headingRuns) {
         run.format.clearProperty(QTextFormat::FontSizeAdjustment);
         QTextCursor cursor(this);
@@ -348,10 +557,32 @@ void CChapterDocument::MeasureUntil(const std::function<bool()>& done)
         for (int i = 0; lines && i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             const int page = int(std::floor((rect.top() + line.y() + 0.5) / pageHeight));
-            while (m_arrPageStarts.size() <= page)
-                m_arrPageStarts.append(block.position() + line.textStart());
+            if (m_arrPageStarts.size() > page)
+                continue;
+            const int start = block.position() + line.textStart();
+            // A line with nothing to see (a trailing <br/>, an empty paragraph) opens a page
+            // only when something visible follows it there.
+            if (IsBlankLine(block.text().mid(line.textStart(), line.textLength()))) {
+                if (m_nBlankPage != page) {
+                    m_nBlankPage = page;
+                    m_nBlankStart = start;
+                }
+                continue;
+            }
+            while (m_arrPageStarts.size() < page)
+                m_arrPageStarts.append(start);
+            m_arrPageStarts.append(m_nBlankPage == page ? m_nBlankStart : start);
         }
     }
+}
+
+bool CChapterDocument::IsBlankLine(const QString& text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace() && c != QChar(0x200B) && c != QChar(0x2028) && c != QChar(0x2029))
+            return false;
+    }
+    return true;
 }
 
 int CChapterDocument::PageCount()
@@ -397,11 +628,8 @@ QVariant CChapterDocument::loadResource(int type, const QUrl& name)
     // Only entries of this book; relative names are taken against the chapter.
     if (type != QTextDocument::ImageResource)
         return QVariant();
-    const QString path = CEpubPackage::ResolveHref(m_strPath, name.toString(QUrl::FullyEncoded));
-    if (path.isEmpty())
-        return QVariant();
     QImage image;
-    if (!image.loadFromData(m_pPackage->Read(path)))
+    if (!image.loadFromData(PictureBytes(*m_pPackage, m_strPath, name.toString(QUrl::FullyEncoded))))
         return QVariant();
     // Images never take more than a page: a taller one could not be split and would be cut.
     const QSize limit = m_sizePage.toSize();

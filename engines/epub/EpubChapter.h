@@ -23,8 +23,11 @@ struct LayoutSettings {
 
 // CSS rewriting for what QTextDocument understands: em, rem, ex and % lengths become pixels
 // against the body font size (or the page width for horizontal % lengths), unitless line heights
-// become percentages, and font families are dropped so the reader's font is used.
-QString ConvertCss(const QString& css, double basePx, double pageWidth);
+// become percentages, and font families are dropped so the reader's font is used, except the
+// families of fonts the book embeds (fontFamilies: lower-case name -> family to use), which stay
+// everywhere but on the body, whose font is the reader's.
+QString ConvertCss(const QString& css, double basePx, double pageWidth,
+                   const QHash<QString, QString>& fontFamilies = {});
 
 // The chapter's XHTML as QTextDocument HTML: scripts removed, style sheets of the book inlined
 // and converted, SVG-wrapped images turned into plain images.
@@ -58,8 +61,12 @@ private:
     // Measures whole blocks until done() holds or the chapter ends.
     void MeasureUntil(const std::function<bool()>& done);
 
+    static bool IsBlankLine(const QString& text);
+
     QSizeF m_sizePage;
     QVector<int> m_arrPageStarts;
+    int m_nBlankPage = -1;   // page a blank line would have opened, and where that line starts
+    int m_nBlankStart = 0;
     QTextBlock m_blockNext;  // first block not measured yet
     bool m_bMeasured = false;
 };

@@ -468,7 +468,7 @@ int CEpubCtrl::Open(const QString& bookFile, const QString& ipdFile, int, int la
     auto package = std::make_shared<CEpubPackage>();
     const OpenResult result = package->Open(bookFile);
     if (result != OpenResult::Ok) {
-        Log(QStringLiteral("open failed (%1): %2").arg(int(result)).arg(bookFile));
+        Log(QStringLiteral("open failed (%1): %2").arg(QString::number(int(result)), bookFile));
         return int(result);
     }
     m_pPackage = package;

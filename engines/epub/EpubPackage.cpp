@@ -1,8 +1,11 @@
 #include "engines/epub/EpubPackage.h"
 
+#include "engines/epub/EpubFonts.h"
+
 #include <zip.h>
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -39,6 +42,8 @@ QString CollectText(QXmlStreamReader& xml)
 }
 
 }  // namespace
+
+CEpubPackage::CEpubPackage() = default;
 
 CEpubPackage::~CEpubPackage()
 {
@@ -122,12 +127,26 @@ OpenResult CEpubPackage::Open(const QString& path)
         return OpenResult::NoPackage;
     if (m_arrSpine.isEmpty())
         return OpenResult::NoSpine;
+    m_pFonts = std::make_unique<CEpubFonts>();
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        m_pFonts->Load(*this);
     return OpenResult::Ok;
 }
 
 QString CEpubPackage::SpinePath(int index) const
 {
     return index >= 0 && index < m_arrSpine.size() ? m_arrSpine[index] : QString();
+}
+
+const QHash<QString, QString>& CEpubPackage::FontFamilies() const
+{
+    static const QHash<QString, QString> none;
+    return m_pFonts ? m_pFonts->Families() : none;
+}
+
+QString CEpubPackage::SpineType(int index) const
+{
+    return index >= 0 && index < m_arrSpineTypes.size() ? m_arrSpineTypes[index] : QString();
 }
 
 int CEpubPackage::SpineIndexOf(const QString& zipPath) const
@@ -162,8 +181,11 @@ QByteArray CEpubPackage::Read(const QString& zipPath) const
             break;
         done += n;
     }
+    // libzip compares the CRC only when a read reaches the end of the entry: ask once more.
+    char probe;
+    const bool atEnd = done == zip_int64_t(st.size) && zip_fread(file, &probe, 1) == 0;
     zip_fclose(file);
-    if (done != zip_int64_t(st.size))
+    if (!atEnd)
         return {};  // damaged entry (bad CRC or truncated data)
     return data;
 }
@@ -199,11 +221,12 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
     const QByteArray data = Read(opfPath);
     QXmlStreamReader xml(data);
     struct Item {
-        QString strPath, strType, strProps, strHref;
+        QString strPath, strType, strProps, strHref, strFallback;
     };
     QHash<QString, Item> manifest;
     QStringList spineIds;
     QString tocId;
+    QString uniqueId;
     bool sawPackage = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -212,14 +235,23 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
         const auto attrs = xml.attributes();
         if (name == u"package") {
             sawPackage = true;
+            uniqueId = attrs.value("unique-identifier").toString();
         } else if (name == u"title" && m_strTitle.isEmpty()) {
             m_strTitle = CollectText(xml);
+        } else if (name == u"identifier") {
+            const bool named = !uniqueId.isEmpty() && attrs.value("id") == uniqueId;
+            const QString text = CollectText(xml);
+            if (named || m_strIdentifier.isEmpty())
+                m_strIdentifier = text;
         } else if (name == u"item") {
             Item item;
             item.strHref = attrs.value("href").toString();
             item.strPath = ResolveHref(opfPath, item.strHref);
             item.strType = attrs.value("media-type").toString();
             item.strProps = attrs.value("properties").toString();
+            item.strFallback = attrs.value("fallback").toString();
+            if (item.strType == "text/css" && !item.strPath.isEmpty())
+                m_arrStyleSheets.append(item.strPath);
             manifest.insert(attrs.value("id").toString(), item);
         } else if (name == u"spine") {
             tocId = attrs.value("toc").toString();
@@ -230,13 +262,28 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
     if (!sawPackage || xml.hasError())
         return false;
 
+    const auto displayable = [](const QString& type) {
+        return type.isEmpty() || type == "application/xhtml+xml" || type == "text/html" ||
+               type == "image/svg+xml" || type.startsWith("image/");
+    };
     for (const QString& id : spineIds) {
-        const Item item = manifest.value(id);
+        Item item = manifest.value(id);
+        // A spine item of a type we cannot show: the first displayable fallback, if any.
+        QString next = item.strFallback;
+        for (int step = 0; !displayable(item.strType) && !next.isEmpty() && step < 8; ++step) {
+            const auto found = manifest.constFind(next);
+            if (found == manifest.cend())
+                break;
+            if (displayable(found->strType) && Exists(found->strPath))
+                item = *found;
+            next = found->strFallback;
+        }
         if (item.strPath.isEmpty() || !Exists(item.strPath) ||
             m_mapSpineIndex.contains(item.strPath))
             continue;
         m_mapSpineIndex.insert(item.strPath, m_arrSpine.size());
         m_arrSpine.append(item.strPath);
+        m_arrSpineTypes.append(item.strType);
     }
 
     QString navPath;
@@ -312,7 +359,7 @@ void CEpubPackage::ParseNav(const QString& navPath)
                     inToc = true;
                     navDepth = 1;
                 }
-            } else if (inToc && name == u"ol") {
+            } else if (inToc && (name == u"ol" || name == u"ul")) {
                 ++olDepth;
             } else if (inToc && (name == u"a" || name == u"span") && olDepth > 0) {
                 const QString href = xml.attributes().value("href").toString();
@@ -321,7 +368,7 @@ void CEpubPackage::ParseNav(const QString& navPath)
                     AddTocEntry(title, navPath, href, olDepth - 1);
             }
         } else if (token == QXmlStreamReader::EndElement && inToc) {
-            if (xml.name() == u"ol") {
+            if (xml.name() == u"ol" || xml.name() == u"ul") {
                 --olDepth;
             } else if (xml.name() == u"nav" && --navDepth == 0) {
                 tocDone = true;

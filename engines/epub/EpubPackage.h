@@ -4,11 +4,14 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <mutex>
 
 struct zip;
 
 namespace lks::epub {
+
+class CEpubFonts;
 
 // One entry of the book's table of contents, flattened in document order.
 struct TocEntry {
@@ -34,7 +37,7 @@ enum class OpenResult {
 // Read() may be called from several threads.
 class CEpubPackage {
 public:
-    CEpubPackage() = default;
+    CEpubPackage();
     ~CEpubPackage();
     CEpubPackage(const CEpubPackage&) = delete;
     CEpubPackage& operator=(const CEpubPackage&) = delete;
@@ -42,8 +45,18 @@ public:
     OpenResult Open(const QString& path);
 
     QString Title() const { return m_strTitle; }
+    // The package's unique identifier (the dc:identifier the package element names).
+    QString Identifier() const { return m_strIdentifier; }
+    // Zip paths of the manifest's style sheets.
+    const QVector<QString>& StyleSheets() const { return m_arrStyleSheets; }
+    // Families of the fonts the book embeds (lower-case name in its sheets -> family to use);
+    // registered while the book is open, in a GUI application only.
+    const QHash<QString, QString>& FontFamilies() const;
     int SpineCount() const { return m_arrSpine.size(); }
     QString SpinePath(int index) const;
+    // Media type of a spine item ("application/xhtml+xml", "image/jpeg", ...), after the
+    // manifest's fallbacks for types a reading system need not show.
+    QString SpineType(int index) const;
     int SpineIndexOf(const QString& zipPath) const;
     const QVector<TocEntry>& Toc() const { return m_arrToc; }
 
@@ -70,9 +83,13 @@ private:
     mutable std::mutex m_csZip;
     QHash<QString, quint64> m_mapEntries;
     QVector<QString> m_arrSpine;
+    QVector<QString> m_arrSpineTypes;
     QHash<QString, int> m_mapSpineIndex;
     QVector<TocEntry> m_arrToc;
     QString m_strTitle;
+    QString m_strIdentifier;
+    QVector<QString> m_arrStyleSheets;
+    std::unique_ptr<CEpubFonts> m_pFonts;
 };
 
 }  // namespace lks::epub

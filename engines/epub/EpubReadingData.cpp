@@ -1,9 +1,9 @@
 #include "engines/epub/EpubReadingData.h"
 
-#include <tinyxml.h>
-
 #include <QFile>
 #include <QRegularExpression>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "common/text/AtomicFile.h"
@@ -19,7 +19,7 @@ const char* kBookmarks = "epubbookmarks";
 
 // Parses the file as UTF-8 whatever its declaration said, so that kept elements of a CP949 file
 // survive being written back with a UTF-8 declaration.
-bool LoadDocument(const QString& path, TiXmlDocument* doc)
+bool LoadDocument(const QString& path, lks::text::CXmlDoc* doc)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -28,31 +28,21 @@ bool LoadDocument(const QString& path, TiXmlDocument* doc)
     QString text = lks::text::DecodeXmlBytes(bytes);
     static const QRegularExpression decl(R"(^\s*<\?xml[^>]*\?>)");
     text.remove(decl);
-    doc->Parse(text.toUtf8().constData(), nullptr, TIXML_ENCODING_UTF8);
-    return !doc->Error() && doc->RootElement() &&
-           std::string(doc->RootElement()->Value()) == "ebookcontent";
+    return doc->Parse(text.toUtf8()) && std::strcmp(doc->Root().name(), "ebookcontent") == 0;
 }
 
-int IntAttr(const TiXmlElement* e, const char* name, int fallback = 0)
+int IntAttr(pugi::xml_node e, const char* name, int fallback = 0)
 {
-    int v = fallback;
-    if (e->QueryIntAttribute(name, &v) != TIXML_SUCCESS)
+    const pugi::xml_attribute a = e.attribute(name);
+    int v = 0;
+    if (!a || std::sscanf(a.value(), "%d", &v) != 1)
         return fallback;
     return v;
 }
 
-QString ChildText(const TiXmlElement* e, const char* name)
+void SetIntAttr(pugi::xml_node e, const char* name, int value)
 {
-    const TiXmlElement* child = e->FirstChildElement(name);
-    const char* text = child ? child->GetText() : nullptr;
-    return text ? QString::fromUtf8(text) : QString();
-}
-
-void AddText(TiXmlElement* parent, const char* name, const QString& text)
-{
-    auto* e = new TiXmlElement(name);
-    e->LinkEndChild(new TiXmlText(text.toUtf8().constData()));
-    parent->LinkEndChild(e);
+    e.append_attribute(name).set_value(value);
 }
 
 }  // namespace
@@ -60,39 +50,41 @@ void AddText(TiXmlElement* parent, const char* name, const QString& text)
 ReadingData LoadReadingData(const QString& path)
 {
     ReadingData data;
-    TiXmlDocument doc;
+    lks::text::CXmlDoc doc;
     if (!LoadDocument(path, &doc))
         return data;
-    const TiXmlElement* root = doc.RootElement();
-    if (const TiXmlElement* last = root->FirstChildElement("lastpage")) {
+    using lks::text::FirstChildElement;
+    using lks::text::NextSiblingElement;
+    const pugi::xml_node root = doc.Root();
+    if (const pugi::xml_node last = FirstChildElement(root, "lastpage")) {
         data.nLastPage = qMax(0, IntAttr(last, "pageno"));
         data.nPageCount = qMax(0, IntAttr(last, "pagecount"));
     }
-    if (const TiXmlElement* pos = root->FirstChildElement(kPosition)) {
+    if (const pugi::xml_node pos = FirstChildElement(root, kPosition)) {
         data.nPosSpine = IntAttr(pos, "spine", -1);
         data.nPosOffset = qMax(0, IntAttr(pos, "offset"));
     }
-    if (const TiXmlElement* memos = root->FirstChildElement(kMemos)) {
-        for (auto* e = memos->FirstChildElement("memo"); e; e = e->NextSiblingElement("memo")) {
+    if (const pugi::xml_node memos = FirstChildElement(root, kMemos)) {
+        for (pugi::xml_node e = FirstChildElement(memos, "memo"); e;
+             e = NextSiblingElement(e, "memo")) {
             Memo memo;
-            const char* type = e->Attribute("type");
-            memo.bNote = type && std::string(type) == "Note";
+            memo.bNote = std::strcmp(e.attribute("type").value(), "Note") == 0;
             memo.nSpine = IntAttr(e, "spine", -1);
             memo.nStart = IntAttr(e, "start", -1);
             memo.nEnd = IntAttr(e, "end", -1);
-            memo.strText = ChildText(e, "Text");
-            memo.strNote = ChildText(e, "Note");
+            memo.strText = doc.ChildText(e, "Text");
+            memo.strNote = doc.ChildText(e, "Note");
             if (memo.nSpine >= 0 && memo.nStart >= 0 && memo.nEnd > memo.nStart)
                 data.arrMemos.append(memo);
         }
     }
-    if (const TiXmlElement* marks = root->FirstChildElement(kBookmarks)) {
-        for (auto* e = marks->FirstChildElement("bookmark"); e;
-             e = e->NextSiblingElement("bookmark")) {
+    if (const pugi::xml_node marks = FirstChildElement(root, kBookmarks)) {
+        for (pugi::xml_node e = FirstChildElement(marks, "bookmark"); e;
+             e = NextSiblingElement(e, "bookmark")) {
             Bookmark mark;
             mark.nSpine = IntAttr(e, "spine", -1);
             mark.nOffset = IntAttr(e, "offset", -1);
-            mark.strText = ChildText(e, "Contents");
+            mark.strText = doc.ChildText(e, "Contents");
             if (mark.nSpine >= 0 && mark.nOffset >= 0)
                 data.arrBookmarks.append(mark);
         }
@@ -102,68 +94,55 @@ ReadingData LoadReadingData(const QString& path)
 
 bool SaveReadingData(const QString& path, const ReadingData& data)
 {
-    TiXmlDocument old;
+    lks::text::CXmlDoc old;
     const bool hadFile = LoadDocument(path, &old);
 
-    TiXmlDocument doc;
-    doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
-    auto* root = new TiXmlElement("ebookcontent");
-    doc.LinkEndChild(root);
+    lks::text::CXmlDoc doc;
+    pugi::xml_node root = doc.NewDocument("ebookcontent", lks::text::XmlEncoding::Utf8);
     if (data.nLastPage >= 0) {
-        auto* last = new TiXmlElement("lastpage");
-        last->SetAttribute("pageno", data.nLastPage);
-        last->SetAttribute("pagecount", data.nPageCount);
-        root->LinkEndChild(last);
+        pugi::xml_node last = root.append_child("lastpage");
+        SetIntAttr(last, "pageno", data.nLastPage);
+        SetIntAttr(last, "pagecount", data.nPageCount);
     }
     if (hadFile) {
         // Whatever else the file holds (written by other programs) is kept as it was.
-        for (const TiXmlNode* n = old.RootElement()->FirstChild(); n; n = n->NextSibling()) {
-            const std::string name = n->Value();
-            if (n->ToElement() &&
+        for (pugi::xml_node n = old.Root().first_child(); n; n = n.next_sibling()) {
+            const std::string name = n.name();
+            if (n.type() == pugi::node_element &&
                 (name == "lastpage" || name == kPosition || name == kMemos || name == kBookmarks))
                 continue;
-            if (data.nLastPage < 0 && name == "lastpage")
-                continue;
-            root->LinkEndChild(n->Clone());
+            root.append_copy(n);
         }
     }
     if (data.nPosSpine >= 0) {
-        auto* pos = new TiXmlElement(kPosition);
-        pos->SetAttribute("spine", data.nPosSpine);
-        pos->SetAttribute("offset", data.nPosOffset);
-        root->LinkEndChild(pos);
+        pugi::xml_node pos = root.append_child(kPosition);
+        SetIntAttr(pos, "spine", data.nPosSpine);
+        SetIntAttr(pos, "offset", data.nPosOffset);
     }
     if (!data.arrMemos.isEmpty()) {
-        auto* memos = new TiXmlElement(kMemos);
+        pugi::xml_node memos = root.append_child(kMemos);
         for (const Memo& memo : data.arrMemos) {
-            auto* e = new TiXmlElement("memo");
-            e->SetAttribute("type", memo.bNote ? "Note" : "Highlight");
-            e->SetAttribute("spine", memo.nSpine);
-            e->SetAttribute("start", memo.nStart);
-            e->SetAttribute("end", memo.nEnd);
-            AddText(e, "Text", memo.strText);
+            pugi::xml_node e = memos.append_child("memo");
+            e.append_attribute("type").set_value(memo.bNote ? "Note" : "Highlight");
+            SetIntAttr(e, "spine", memo.nSpine);
+            SetIntAttr(e, "start", memo.nStart);
+            SetIntAttr(e, "end", memo.nEnd);
+            doc.AddTextChild(e, "Text", memo.strText);
             if (memo.bNote)
-                AddText(e, "Note", memo.strNote);
-            memos->LinkEndChild(e);
+                doc.AddTextChild(e, "Note", memo.strNote);
         }
-        root->LinkEndChild(memos);
     }
     if (!data.arrBookmarks.isEmpty()) {
-        auto* marks = new TiXmlElement(kBookmarks);
+        pugi::xml_node marks = root.append_child(kBookmarks);
         for (const Bookmark& mark : data.arrBookmarks) {
-            auto* e = new TiXmlElement("bookmark");
-            e->SetAttribute("spine", mark.nSpine);
-            e->SetAttribute("offset", mark.nOffset);
-            AddText(e, "Contents", mark.strText);
-            marks->LinkEndChild(e);
+            pugi::xml_node e = marks.append_child("bookmark");
+            SetIntAttr(e, "spine", mark.nSpine);
+            SetIntAttr(e, "offset", mark.nOffset);
+            doc.AddTextChild(e, "Contents", mark.strText);
         }
-        root->LinkEndChild(marks);
     }
-
-    TiXmlPrinter printer;
-    printer.SetIndent("  ");
-    doc.Accept(&printer);
-    return lks::text::WriteFileAtomic(path, QByteArray(printer.CStr(), qsizetype(printer.Size())));
+    // Two spaces a level, as this file has always been written.
+    return lks::text::WriteFileAtomic(path, doc.ToBytes(2));
 }
 
 }  // namespace lks::epub

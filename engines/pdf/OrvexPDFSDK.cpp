@@ -1,6 +1,7 @@
 #include "engines/pdf/OrvexPDFSDK.h"
 
 #include <QFileInfo>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,29 +12,40 @@
 #include <cmath>
 #include <functional>
 
-#include "engines/pdf/PdfOutlineReader.h"
+#include "platform/ShellOpen.h"
 
 namespace lks::pdf {
 
 namespace {
-constexpr double kDefaultPageW = 612.0;
-constexpr double kDefaultPageH = 792.0;
-constexpr double kMaxPageSide = 14400.0;  // the largest page PDF allows
 constexpr double kNoteSize = 20.0;        // points
 constexpr int kMaxHits = 20000;
-constexpr int kOutlineTimeoutMs = 5000;
+constexpr int kSizeBudgetMs = 15;  // page sizes read before the first page shows
+constexpr int kClickSlop = 4;      // pixels a click may move and still follow a link
 constexpr int kContextBefore = 15;
 constexpr int kContextAfter = 40;
 const QString kAuthor = QStringLiteral("Larkspire");
 
+// Where a hit is, worked out when it is first asked for (most hits are never shown).
+std::function<PdfRect()> HitRect(const std::shared_ptr<CPdfDocument>& pDoc, int nPage, int nStart,
+                                 int nLength)
+{
+    return [weak = std::weak_ptr<CPdfDocument>(pDoc), nPage, nStart, nLength] {
+        const auto doc = weak.lock();
+        if (!doc)
+            return PdfRect{};
+        const auto sel = CPdfTextLayer::SelectIndex(*doc->PageText(nPage), nStart, nLength);
+        return TopLeftToPdf(sel ? sel->BoundingRect() : QRectF(), doc->PageSize(nPage));
+    };
+}
+
 }  // namespace
 
-COrvexPDFSDK::COrvexPDFSDK(QWidget* parent) : QAbstractScrollArea(parent), m_doc(nullptr)
+COrvexPDFSDK::COrvexPDFSDK(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
-    viewport()->setMouseTracking(false);
+    viewport()->setMouseTracking(true);  // the cursor shows links
     viewport()->setCursor(Qt::OpenHandCursor);
     connect(&m_store, &CPdfAnnotationStore::Changed, this, [this] {
         viewport()->update();
@@ -48,6 +60,7 @@ COrvexPDFSDK::COrvexPDFSDK(QWidget* parent) : QAbstractScrollArea(parent), m_doc
 
 COrvexPDFSDK::~COrvexPDFSDK()
 {
+    StopSizeScan();
     m_cache.SetDocument(nullptr);
 }
 
@@ -56,34 +69,33 @@ COrvexPDFSDK::~COrvexPDFSDK()
 bool COrvexPDFSDK::OpenFile(const QString& strFile, const QString& strPassword)
 {
     CloseFile();
-    const QFileInfo fi(strFile);
-    if (strFile.isEmpty() || !fi.isFile() || !fi.isReadable())
+    auto doc = CPdfDocument::Open(strFile, strPassword, &m_openResult);
+    if (!doc)
         return false;
-    m_doc.setPassword(strPassword);
-    if (m_doc.load(strFile) != QPdfDocument::Error::None || m_doc.pageCount() <= 0) {
-        m_doc.close();
-        return false;
-    }
-    const int n = m_doc.pageCount();
-    m_arrPageSizes.resize(n);
-    for (int i = 0; i < n; ++i) {
-        QSizeF s = m_doc.pagePointSize(i);
-        // A page without a usable size still gets a place, so the rest of the book works.
-        if (!std::isfinite(s.width()) || !std::isfinite(s.height()) || s.width() < 1 ||
-            s.height() < 1)
-            s = QSizeF(kDefaultPageW, kDefaultPageH);
-        m_arrPageSizes[i] =
-            QSizeF(std::min(s.width(), kMaxPageSide), std::min(s.height(), kMaxPageSide));
-    }
+    m_pDoc = std::move(doc);
+    // Sizes of a short book are read at once; a long one shows its first pages while the rest
+    // are read on a worker (pages not read yet take the first page's size meanwhile).
+    const bool bAllSizes = m_pDoc->ReadPageSizes(nullptr, kSizeBudgetMs);
+    m_arrPageSizes = m_pDoc->PageSizes();
+    const int n = m_pDoc->PageCount();
     m_store.Reset(n);
-    m_text.Reset(&m_doc, m_arrPageSizes);
+    m_text.Reset(m_pDoc);
     m_bOpen = true;
     m_bOutlineLoaded = false;
-    m_cache.SetDocument(&m_doc);
+    m_cache.SetDocument(m_pDoc);
     m_nCurPage = 0;
     m_nRow = 0;
     m_nLastNotifiedPage = -1;
     m_bPainted = false;
+    if (!bAllSizes) {
+        m_bStopSizeScan = false;
+        const int gen = m_store.Generation();
+        m_sizeScan = std::thread([this, doc = m_pDoc, gen] {
+            if (doc->ReadPageSizes(&m_bStopSizeScan))
+                QMetaObject::invokeMethod(
+                    this, [this, gen] { OnPageSizesRead(gen); }, Qt::QueuedConnection);
+        });
+    }
     Relayout(false);
     SetScroll(0, 0);
     viewport()->update();
@@ -91,12 +103,30 @@ bool COrvexPDFSDK::OpenFile(const QString& strFile, const QString& strPassword)
     return true;
 }
 
+void COrvexPDFSDK::StopSizeScan()
+{
+    m_bStopSizeScan = true;
+    if (m_sizeScan.joinable())
+        m_sizeScan.join();
+}
+
+void COrvexPDFSDK::OnPageSizesRead(int nGeneration)
+{
+    if (!m_bOpen || nGeneration != m_store.Generation())
+        return;
+    if (m_sizeScan.joinable())
+        m_sizeScan.join();
+    m_arrPageSizes = m_pDoc->PageSizes();
+    Relayout(true);
+    viewport()->update();
+}
+
 void COrvexPDFSDK::CloseFile()
 {
     if (m_pNoteEditor)
         CommitNoteEditor(true);
+    StopSizeScan();
     m_cache.SetDocument(nullptr);
-    const bool bWasOpen = m_bOpen;
     m_bOpen = false;
     m_store.Reset(0);
     m_arrOutline.clear();
@@ -106,9 +136,8 @@ void COrvexPDFSDK::CloseFile()
     m_pShownHit.reset();
     ClearSelection();
     m_arrPageSizes.clear();
-    m_text.Reset(nullptr, {});
-    if (bWasOpen || m_doc.status() != QPdfDocument::Status::Null)
-        m_doc.close();
+    m_text.Reset(nullptr);
+    m_pDoc.reset();
     m_nCurPage = 0;
     m_nRow = 0;
     Relayout(false);
@@ -121,19 +150,17 @@ void COrvexPDFSDK::LoadOutline() const
     m_bOutlineLoaded = true;
     if (!m_bOpen)
         return;
-    // The render worker must be out of QtPdf while the outline is read in a forked copy.
-    std::vector<PdfOutlineItem> items;
-    m_cache.RunWhileIdle(
-        [&] { items = ReadOutlineIsolated(const_cast<QPdfDocument*>(&m_doc), kOutlineTimeoutMs); });
+    const std::vector<PdfOutlineItem> items = m_pDoc->Outline();
     const int gen = m_store.Generation();
     std::vector<std::shared_ptr<CPdfOutlineEntry>> parents;  // by depth
     for (const PdfOutlineItem& item : items) {
         const int page = item.nPage >= 0 && item.nPage < GetPageCount() ? item.nPage : -1;
         auto entry = std::make_shared<CPdfOutlineEntry>(const_cast<COrvexPDFSDK*>(this), gen,
                                                         item.strTitle, page);
-        parents.resize(item.nDepth);
-        auto& list = item.nDepth == 0 ? m_arrOutline : parents.back()->arrChildren;
-        if (item.nDepth > 0)
+        const size_t depth = std::min<size_t>(item.nDepth, parents.size());
+        parents.resize(depth);
+        auto& list = depth == 0 ? m_arrOutline : parents.back()->arrChildren;
+        if (depth > 0)
             entry->pParent = parents.back();
         entry->nIndexInParent = static_cast<int>(list.size());
         list.push_back(entry);
@@ -167,14 +194,20 @@ bool COrvexPDFSDK::EnableContextMenu(bool bEnable)
     return bOld;
 }
 
-// QtPdf brings its own text handling and CJK fonts; the files are kept only for reference.
+// The engine's texts need no language file; it is kept only for reference.
 void COrvexPDFSDK::LoadLanguageFile(const QString& strFile)
 {
     m_strLanguageFile = strFile;
 }
+
+// A font file (TrueType or OpenType) for Korean text whose font a book does not embed; it takes
+// effect for documents opened afterwards. An unreadable file leaves the built-in fonts in use.
 void COrvexPDFSDK::LoadCJKFontData(const QString& strFile)
 {
     m_strCjkFontFile = strFile;
+    const QFileInfo fi(strFile);
+    CPdfDocument::SetCjkFontFile(fi.isFile() && fi.isReadable() ? fi.absoluteFilePath()
+                                                                 : QString());
 }
 
 // ---------------------------------------------------------------- properties
@@ -232,11 +265,55 @@ void COrvexPDFSDK::SetTool(const QString& strTool)
     for (const auto& [name, tool] : kTools) {
         if (strTool.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
             m_tool = tool;
-            viewport()->setCursor(tool == Tool::Hand   ? Qt::OpenHandCursor
-                                  : tool == Tool::Note ? Qt::CrossCursor
-                                                       : Qt::IBeamCursor);
+            viewport()->setCursor(ToolCursor());
             return;
         }
+    }
+}
+
+Qt::CursorShape COrvexPDFSDK::ToolCursor() const
+{
+    return m_tool == Tool::Hand   ? Qt::OpenHandCursor
+           : m_tool == Tool::Note ? Qt::CrossCursor
+                                  : Qt::IBeamCursor;
+}
+
+// ---------------------------------------------------------------- links
+
+std::optional<PdfLink> COrvexPDFSDK::LinkAt(const QPoint& viewPoint) const
+{
+    int page;
+    QPointF pt;
+    if (!m_bOpen || !ViewToPagePoint(viewPoint, &page, &pt))
+        return std::nullopt;
+    for (const PdfLink& link : m_pDoc->Links(page))
+        if (link.rect.contains(pt))
+            return link;
+    return std::nullopt;
+}
+
+void COrvexPDFSDK::FollowLink(const PdfLink& link)
+{
+    if (!m_bOpen)
+        return;
+    if (link.nPage < 0) {
+        // Only web addresses leave the book; the opener refuses anything else as well.
+        const QUrl url(link.strUri);
+        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            lks::platform::ShellOpenUrl(link.strUri);
+        return;
+    }
+    if (link.nPage >= GetPageCount())
+        return;
+    const QPointF target = link.ptTarget;
+    if (std::isfinite(target.x()) && std::isfinite(target.y())) {
+        const QSizeF size = PageSize(link.nPage);
+        const QPointF clamped(std::clamp(target.x(), 0.0, size.width()),
+                              std::clamp(target.y(), 0.0, size.height()));
+        const PdfRect r = TopLeftToPdf(QRectF(clamped, clamped), size);
+        ShowPoint(link.nPage, float(r.l), float(r.t));
+    } else {
+        GoToPage(link.nPage);
     }
 }
 
@@ -487,12 +564,14 @@ bool COrvexPDFSDK::ViewToPdf(const QPoint& viewPoint, int* pnPage, QPointF* pPdf
 
 float COrvexPDFSDK::GetPageHeight(short nPage) const
 {
-    return m_bOpen && nPage >= 0 && nPage < GetPageCount() ? float(PageSize(nPage).height()) : 0.0f;
+    return m_bOpen && nPage >= 0 && nPage < GetPageCount() ? float(m_pDoc->PageSize(nPage).height())
+                                                           : 0.0f;
 }
 
 float COrvexPDFSDK::GetPageWidth(short nPage) const
 {
-    return m_bOpen && nPage >= 0 && nPage < GetPageCount() ? float(PageSize(nPage).width()) : 0.0f;
+    return m_bOpen && nPage >= 0 && nPage < GetPageCount() ? float(m_pDoc->PageSize(nPage).width())
+                                                           : 0.0f;
 }
 
 // ---------------------------------------------------------------- pages, text, outline, search
@@ -549,7 +628,7 @@ PdfSearchHitPtr COrvexPDFSDK::FindFirst(const QString& /*strFile*/, const QStrin
     const Qt::CaseSensitivity cs = bMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const int gen = m_store.Generation();
     for (int page = 0; page < GetPageCount() && int(m_arrHits.size()) < kMaxHits; ++page) {
-        const QString text = m_text.PageText(page);
+        const QString text = m_pDoc->PageText(page)->strText;
         for (qsizetype i = text.indexOf(strText, 0, cs); i >= 0 && int(m_arrHits.size()) < kMaxHits;
              i = text.indexOf(strText, i + strText.size(), cs)) {
             if (bWholeWord) {
@@ -559,14 +638,13 @@ PdfSearchHitPtr COrvexPDFSDK::FindFirst(const QString& /*strFile*/, const QStrin
                 if (!leftOk || !rightOk)
                     continue;
             }
-            const auto sel = m_text.SelectIndex(page, int(i), int(strText.size()));
-            const PdfRect rect = TopLeftToPdf(sel ? sel->BoundingRect() : QRectF(), PageSize(page));
             const qsizetype from = std::max<qsizetype>(0, i - kContextBefore);
             QString context = text.mid(from, i - from + strText.size() + kContextAfter);
             context.replace(QLatin1Char('\r'), QLatin1Char(' '));
             context.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            m_arrHits.push_back(
-                std::make_shared<CPdfSearchHit>(page, context.simplified(), rect, gen));
+            m_arrHits.push_back(std::make_shared<CPdfSearchHit>(
+                page, context.simplified(), HitRect(m_pDoc, page, int(i), int(strText.size())),
+                gen));
         }
     }
     return FindNext();
@@ -644,13 +722,15 @@ void COrvexPDFSDK::paintEvent(QPaintEvent* event)
         if (r.isNull() || !r.intersects(event->rect()))
             continue;
         QImage img = m_cache.Find(page, r.size(), m_nRotation);
-        if (img.isNull()) {
+        if (img.isNull() && !m_cache.HasFailed(page, r.size(), m_nRotation)) {
             img = m_cache.RenderNow(page, r.size(), m_nRotation);
             bRenderedNow = true;
         }
-        if (img.isNull())
+        if (img.isNull()) {
             p.fillRect(r, Qt::white);
-        else if (img.size() == r.size())
+            if (m_cache.HasFailed(page, r.size(), m_nRotation))
+                DrawErrorPlaceholder(p, r);
+        } else if (img.size() == r.size())
             p.drawImage(r.topLeft(), img);
         else
             p.drawImage(r, img);
@@ -681,6 +761,19 @@ void COrvexPDFSDK::paintEvent(QPaintEvent* event)
         m_bPainted = true;
         SchedulePrefetch();
     }
+}
+
+// A page the library could not draw: a crossed frame, so the reader sees it is not blank.
+void COrvexPDFSDK::DrawErrorPlaceholder(QPainter& p, const QRect& r) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect inner = r.adjusted(r.width() / 6, r.height() / 6, -r.width() / 6, -r.height() / 6);
+    p.setPen(QPen(QColor(200, 60, 60), std::max(2, r.width() / 150)));
+    p.drawRect(inner);
+    p.drawLine(inner.topLeft(), inner.bottomRight());
+    p.drawLine(inner.topRight(), inner.bottomLeft());
+    p.restore();
 }
 
 void COrvexPDFSDK::DrawAnnotation(QPainter& p, int nPage, const CPdfAnnotation& annot) const
@@ -799,6 +892,8 @@ void COrvexPDFSDK::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
+    m_bPressed = true;
+    m_ptPress = pos;
     switch (m_tool) {
         case Tool::Hand:
             m_bDragging = true;
@@ -842,6 +937,11 @@ void COrvexPDFSDK::mousePressEvent(QMouseEvent* event)
 void COrvexPDFSDK::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
+    if (!m_bDragging && !m_bSelecting) {
+        // Hovering: a pointing hand over a link.
+        viewport()->setCursor(LinkAt(pos) ? Qt::PointingHandCursor : ToolCursor());
+        return;
+    }
     if (m_bDragging) {
         const QPoint d = pos - m_ptDragStart;
         horizontalScrollBar()->setValue(m_ptScrollAtDrag.x() - d.x());
@@ -856,6 +956,12 @@ void COrvexPDFSDK::ExtendSelection(const QPoint& viewPoint)
 {
     if (m_nSelPage < 0)
         return;
+    // A click is no selection.
+    if ((viewPoint - m_ptPress).manhattanLength() <= kClickSlop) {
+        m_selection.reset();
+        viewport()->update();
+        return;
+    }
     // Clamp the end to the start page, so a drag past its edge selects to the edge.
     const QRect r = PageRectInView(m_nSelPage);
     if (r.isNull())
@@ -874,9 +980,23 @@ void COrvexPDFSDK::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     emit MouseUp(int(event->button()), pos.x(), pos.y());
+    // A click that hardly moved follows the link under it, whatever the tool but the note.
+    const bool bClick = m_bPressed && event->button() == Qt::LeftButton &&
+                        (pos - m_ptPress).manhattanLength() <= kClickSlop;
+    if (event->button() == Qt::LeftButton)
+        m_bPressed = false;
+    const std::optional<PdfLink> link =
+        bClick && m_tool != Tool::Note ? LinkAt(pos) : std::nullopt;
     if (m_bDragging) {
         m_bDragging = false;
-        viewport()->setCursor(Qt::OpenHandCursor);
+        viewport()->setCursor(ToolCursor());
+    } else if (m_bSelecting && bClick) {
+        ClearSelection();
+        viewport()->update();
+    }
+    if (link) {
+        ClearSelection();
+        FollowLink(*link);
         return;
     }
     if (!m_bSelecting)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QPdfDocument>
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "engines/pdf/PdfAnnotationStore.h"
+#include "engines/pdf/PdfDocument.h"
 #include "engines/pdf/PdfLayout.h"
 #include "engines/pdf/PdfOutlineEntry.h"
 #include "engines/pdf/PdfPage.h"
@@ -17,8 +20,8 @@ class QPlainTextEdit;
 
 namespace lks::pdf {
 
-// The PDF rendering control: QtPdf for the document, our own page view, tools and annotation
-// overlay. Methods carry the control's dispatch ids; signals are its events.
+// The PDF rendering control: the PDF library for the document, our own page view, tools and
+// annotation overlay. Methods carry the control's dispatch ids; signals are its events.
 class COrvexPDFSDK : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -79,7 +82,19 @@ public:
     bool ViewToPdf(const QPoint& viewPoint, int* pnPage, QPointF* pPdfPoint) const;
     // Lets queued background rendering finish.
     void WaitForRendering();
-    QPdfDocument* Document() { return m_bOpen ? &m_doc : nullptr; }
+    // How long a page may take to draw while the window waits, and on a pool thread.
+    void SetRenderTimeLimits(int nNowMs, int nBackgroundMs)
+    {
+        m_cache.SetTimeLimits(nNowMs, nBackgroundMs);
+    }
+    CPdfDocument* Document() { return m_bOpen ? m_pDoc.get() : nullptr; }
+    // Why the last OpenFile failed (Ok after a successful one).
+    CPdfDocument::OpenResult LastOpenResult() const { return m_openResult; }
+    // The link under a viewport point, if any.
+    std::optional<PdfLink> LinkAt(const QPoint& viewPoint) const;
+    // Follows a link: a page of the book is shown, an http or https address goes to the
+    // platform's web-page opener.
+    void FollowLink(const PdfLink& link);
     QPlainTextEdit* NoteEditor() const { return m_pNoteEditor; }
     void EditNote(const PdfAnnotationPtr& annot);
 
@@ -110,16 +125,23 @@ private:
     void NotifyViewChanged();
     void SchedulePrefetch();
     void LoadOutline() const;
+    void StopSizeScan();
+    void OnPageSizesRead(int nGeneration);
     QSizeF PageSize(int nPage) const;
     QPointF PagePointToView(int nPage, const QPointF& topLeftPoint) const;
     bool ViewToPagePoint(const QPoint& viewPoint, int* pnPage, QPointF* pTopLeftPoint) const;
     void DrawAnnotation(QPainter& p, int nPage, const CPdfAnnotation& annot) const;
+    void DrawErrorPlaceholder(QPainter& p, const QRect& r) const;
+    Qt::CursorShape ToolCursor() const;
     PdfAnnotationPtr NoteAt(const QPoint& viewPoint) const;
     void CommitNoteEditor(bool bKeepText);
     void ClearSelection();
     void ExtendSelection(const QPoint& viewPoint);
 
-    QPdfDocument m_doc;
+    std::shared_ptr<CPdfDocument> m_pDoc;
+    CPdfDocument::OpenResult m_openResult = CPdfDocument::OpenResult::NotFound;
+    std::thread m_sizeScan;  // reads the remaining page sizes of a long book
+    std::atomic<bool> m_bStopSizeScan{false};
     mutable CPdfRenderCache m_cache;
     CPdfAnnotationStore m_store;
     mutable CPdfTextLayer m_text;
@@ -150,6 +172,8 @@ private:
     std::optional<CPdfTextLayer::Selection> m_selection;
     bool m_bSelecting = false;
     bool m_bDragging = false;
+    bool m_bPressed = false;
+    QPoint m_ptPress;  // where the left button went down, for link clicks
     QPoint m_ptDragStart;
     QPoint m_ptScrollAtDrag;
 

@@ -14,7 +14,7 @@ struct PdfRect {
     bool operator==(const PdfRect&) const = default;
 };
 
-// QtPdf works in points from the top left of the page as shown (its sizes already include the
+// The PDF library works in points from the top left of the page as shown (its sizes include the
 // page's own /Rotate). Every conversion between the two spaces goes through these two functions.
 QRectF PdfToTopLeft(const PdfRect& rect, const QSizeF& pageSize);
 PdfRect TopLeftToPdf(const QRectF& rect, const QSizeF& pageSize);

@@ -1,96 +1,32 @@
 #include "engines/pdf/PdfRenderCache.h"
 
-#include <QPainter>
-#include <QPdfDocument>
-#include <QPdfDocumentRenderOptions>
 #include <algorithm>
 #include <cmath>
-
-#include "engines/pdf/PdfOutlineReader.h"
 
 namespace lks::pdf {
 
 namespace {
-constexpr qint64 kMaxPixels = 24'000'000;             // about 96 MB for one page image
-constexpr qint64 kCacheBudget = 320LL * 1024 * 1024;  // bytes of page images kept
+constexpr qint64 kCacheBudget = 32LL * 1024 * 1024;  // bytes of page images kept
+constexpr int kWorkers = 3;
+constexpr auto kWatchStep = std::chrono::milliseconds(20);
 
 qint64 Bytes(const QImage& img)
 {
     return img.sizeInBytes();
 }
-
-QSize CappedSize(QSize size)
-{
-    const qint64 px = qint64(size.width()) * size.height();
-    if (px <= kMaxPixels)
-        return size;
-    const double f = std::sqrt(double(kMaxPixels) / double(px));
-    return QSize(std::max(1, int(size.width() * f)), std::max(1, int(size.height() * f)));
-}
 }  // namespace
 
-QImage RenderPageOnWhite(QPdfDocument* pDoc, int nPage, QSize pixelSize, int nRotation)
-{
-    if (!pDoc || nPage < 0 || nPage >= pDoc->pageCount() || pixelSize.isEmpty())
-        return QImage();
-    const QSize size = CappedSize(pixelSize);
-    QPdfDocumentRenderOptions options;
-    static constexpr QPdfDocumentRenderOptions::Rotation kRot[] = {
-        QPdfDocumentRenderOptions::Rotation::None, QPdfDocumentRenderOptions::Rotation::Clockwise90,
-        QPdfDocumentRenderOptions::Rotation::Clockwise180,
-        QPdfDocumentRenderOptions::Rotation::Clockwise270};
-    options.setRotation(kRot[((nRotation % 4) + 4) % 4]);
-    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-    QImage img;
-    {
-        const CQtPdfUse use;
-        img = pDoc->render(nPage, size, options);
-    }
-    const QImage::Format format = img.format();
-    if (img.isNull() ||
-        (format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)) {
-        QImage out(size, QImage::Format_RGB32);
-        out.fill(Qt::white);
-        if (!img.isNull()) {
-            QPainter p(&out);
-            p.drawImage(0, 0, img);
-        }
-        return out;
-    }
-    // Over white, in place. Branch-free so the compiler can vectorise it: QPainter, or a loop
-    // that tests each pixel, costs a good part of the PDF library's own time per page.
-    const bool bPremultiplied = format == QImage::Format_ARGB32_Premultiplied;
-    const int w = img.width();
-    for (int y = 0; y < img.height(); ++y) {
-        quint32* __restrict px = reinterpret_cast<quint32*>(img.scanLine(y));
-        if (bPremultiplied) {
-            // A premultiplied channel plus (255 - alpha) never passes 255.
-            for (int x = 0; x < w; ++x) {
-                const quint32 v = px[x];
-                px[x] = (v + (255 - (v >> 24)) * 0x010101u) | 0xFF000000u;
-            }
-        } else {
-            for (int x = 0; x < w; ++x) {
-                const quint32 v = px[x];
-                const quint32 a = v >> 24;
-                const quint32 back = 255 * (255 - a) + 128;
-                quint32 r = ((v >> 16) & 0xFF) * a + back;
-                quint32 g = ((v >> 8) & 0xFF) * a + back;
-                quint32 b = (v & 0xFF) * a + back;
-                r = (r + (r >> 8)) >> 8;  // x / 255, exact for these values
-                g = (g + (g >> 8)) >> 8;
-                b = (b + (b >> 8)) >> 8;
-                px[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-            }
-        }
-    }
-    img.reinterpretAsFormat(QImage::Format_RGB32);
-    return img;
-}
+struct CPdfRenderCache::Running {
+    Request r;
+    CPdfCookie cookie;
+    std::chrono::steady_clock::time_point deadline;
+    bool bPool = false;
+};
 
 CPdfRenderCache::CPdfRenderCache(QObject* parent) : QObject(parent)
 {
-    m_thread = std::thread([this] { Run(); });
+    for (int i = 0; i < kWorkers; ++i) m_arrThreads.emplace_back([this] { Run(); });
+    m_watchdog = std::thread([this] { Watch(); });
 }
 
 CPdfRenderCache::~CPdfRenderCache()
@@ -99,23 +35,35 @@ CPdfRenderCache::~CPdfRenderCache()
         std::lock_guard lock(m_cs);
         m_bQuit = true;
         m_arrQueue.clear();
+        for (Running* job : m_lstRunning) job->cookie.Abort();
     }
     m_cvWork.notify_all();
-    m_thread.join();
+    m_cvWatch.notify_all();
+    for (auto& t : m_arrThreads) t.join();
+    m_watchdog.join();
+}
+
+void CPdfRenderCache::SetTimeLimits(int nNowMs, int nBackgroundMs)
+{
+    std::lock_guard lock(m_cs);
+    m_nNowLimitMs = std::max(1, nNowMs);
+    m_nBackgroundLimitMs = std::max(1, nBackgroundMs);
 }
 
 void CPdfRenderCache::StopWork()
 {
     std::unique_lock lock(m_cs);
     m_arrQueue.clear();
-    m_cvIdle.wait(lock, [this] { return !m_bBusy; });
+    for (Running* job : m_lstRunning) job->cookie.Abort();
+    m_cvIdle.wait(lock, [this] { return m_nBusyWorkers == 0; });
 }
 
-void CPdfRenderCache::SetDocument(QPdfDocument* pDoc)
+void CPdfRenderCache::SetDocument(std::shared_ptr<CPdfDocument> pDoc)
 {
     StopWork();
     std::lock_guard lock(m_cs);
-    m_pDoc = pDoc;
+    m_pDoc = std::move(pDoc);
+    ++m_nGeneration;
     m_mapImages.clear();
 }
 
@@ -126,17 +74,44 @@ void CPdfRenderCache::Clear()
     m_mapImages.clear();
 }
 
-void CPdfRenderCache::RunWhileIdle(const std::function<void()>& fn)
-{
-    std::unique_lock lock(m_cs);
-    m_cvIdle.wait(lock, [this] { return !m_bBusy; });
-    fn();
-}
-
 void CPdfRenderCache::WaitIdle()
 {
     std::unique_lock lock(m_cs);
-    m_cvIdle.wait(lock, [this] { return !m_bBusy && m_arrQueue.empty(); });
+    m_cvIdle.wait(lock, [this] { return m_nBusyWorkers == 0 && m_arrQueue.empty(); });
+}
+
+CPdfRenderCache::Running* CPdfRenderCache::Start(const Request& r, int nLimitMs)
+{
+    // Called with m_cs held.
+    auto* job = new Running;
+    job->r = r;
+    job->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nLimitMs);
+    m_lstRunning.push_back(job);
+    m_cvWatch.notify_all();
+    return job;
+}
+
+void CPdfRenderCache::Finish(Running* job)
+{
+    // Called with m_cs held.
+    m_lstRunning.remove(job);
+    delete job;
+}
+
+void CPdfRenderCache::Watch()
+{
+    std::unique_lock lock(m_cs);
+    while (!m_bQuit) {
+        if (m_lstRunning.empty()) {
+            m_cvWatch.wait(lock);
+            continue;
+        }
+        m_cvWatch.wait_for(lock, kWatchStep);
+        const auto now = std::chrono::steady_clock::now();
+        for (Running* job : m_lstRunning)
+            if (now >= job->deadline)
+                job->cookie.Abort();
+    }
 }
 
 void CPdfRenderCache::EvictOverBudget(int nKeep)
@@ -162,36 +137,64 @@ QImage CPdfRenderCache::Find(int nPage, QSize size, int nRotation) const
 {
     std::lock_guard lock(m_cs);
     const auto it = m_mapImages.find(nPage);
-    if (it == m_mapImages.end() || it->second.size != size || it->second.nRotation != nRotation)
+    if (it == m_mapImages.end() || !Matches(it->second, size, nRotation))
         return QImage();
     return it->second.img;
 }
 
+bool CPdfRenderCache::HasFailed(int nPage, QSize size, int nRotation) const
+{
+    std::lock_guard lock(m_cs);
+    const auto it = m_mapImages.find(nPage);
+    return it != m_mapImages.end() && Matches(it->second, size, nRotation) && it->second.bFailed;
+}
+
 QImage CPdfRenderCache::RenderNow(int nPage, QSize size, int nRotation)
 {
-    QPdfDocument* pDoc;
+    std::shared_ptr<CPdfDocument> pDoc;
+    Running* job;
+    int gen;
     {
         std::unique_lock lock(m_cs);
-        // Drop it from the queue, and if the worker is making it right now, take its result.
+        // If the pool is making it right now, take its result.
+        const auto inPool = [&] {
+            return std::any_of(m_lstRunning.begin(), m_lstRunning.end(), [&](const Running* j) {
+                return j->bPool && j->r.nPage == nPage && j->r.size == size &&
+                       j->r.nRotation == nRotation;
+            });
+        };
+        if (inPool()) {
+            m_cvIdle.wait_for(lock, std::chrono::milliseconds(m_nNowLimitMs),
+                              [&] { return !inPool(); });
+            if (inPool())
+                return QImage();  // PageReady follows
+            const auto it = m_mapImages.find(nPage);
+            if (it != m_mapImages.end() && Matches(it->second, size, nRotation))
+                return it->second.img;
+        }
         m_arrQueue.erase(std::remove_if(m_arrQueue.begin(), m_arrQueue.end(),
                                         [&](const Request& r) { return r.nPage == nPage; }),
                          m_arrQueue.end());
-        if (m_bBusy && m_busy.nPage == nPage && m_busy.size == size &&
-            m_busy.nRotation == nRotation) {
-            m_cvIdle.wait(lock, [this] { return !m_bBusy; });
-            const auto it = m_mapImages.find(nPage);
-            if (it != m_mapImages.end() && it->second.size == size &&
-                it->second.nRotation == nRotation)
-                return it->second.img;
-        }
         pDoc = m_pDoc;
+        if (!pDoc)
+            return QImage();
+        gen = m_nGeneration;
+        job = Start({nPage, size, nRotation}, m_nNowLimitMs);
     }
-    QImage img = RenderPageOnWhite(pDoc, nPage, size, nRotation);
-    if (!img.isNull()) {
-        std::lock_guard lock(m_cs);
-        m_mapImages[nPage] = Entry{img, size, nRotation};
-        EvictOverBudget(nPage);
+    RenderStatus status;
+    QImage img = pDoc->Render(nPage, size, nRotation, &job->cookie, &status);
+    std::lock_guard lock(m_cs);
+    Finish(job);
+    if (gen != m_nGeneration)
+        return QImage();
+    if (status == RenderStatus::Aborted) {
+        // Too slow to make while the window waits: the pool makes it, given more time.
+        m_arrQueue.insert(m_arrQueue.begin(), Request{nPage, size, nRotation});
+        m_cvWork.notify_one();
+        return QImage();
     }
+    m_mapImages[nPage] = Entry{img, size, nRotation, status != RenderStatus::Ok};
+    EvictOverBudget(nPage);
     return img;
 }
 
@@ -209,6 +212,18 @@ void CPdfRenderCache::Prefetch(const std::vector<Request>& arrRequests, int nKee
         m_arrQueue.clear();
         if (!arrRequests.empty())
             m_nCenter = arrRequests.front().nPage;
+        // Renders of pages no longer wanted (another zoom, or far away) are abandoned.
+        for (Running* job : m_lstRunning) {
+            if (!job->bPool)
+                continue;
+            const bool wanted =
+                std::any_of(arrRequests.begin(), arrRequests.end(), [&](const Request& r) {
+                    return r.nPage == job->r.nPage && r.size == job->r.size &&
+                           r.nRotation == job->r.nRotation;
+                });
+            if (!wanted)
+                job->cookie.Abort();
+        }
         // Ask for no more than fits the budget: at a high zoom only the nearest pages.
         qint64 planned = 0;
         for (const Request& r : arrRequests) {
@@ -216,10 +231,15 @@ void CPdfRenderCache::Prefetch(const std::vector<Request>& arrRequests, int nKee
             if (planned > kCacheBudget && !m_arrQueue.empty())
                 break;
             const auto it = m_mapImages.find(r.nPage);
-            if (it != m_mapImages.end() && it->second.size == r.size &&
-                it->second.nRotation == r.nRotation)
+            if (it != m_mapImages.end() && Matches(it->second, r.size, r.nRotation))
                 continue;
-            m_arrQueue.push_back(r);
+            const bool running =
+                std::any_of(m_lstRunning.begin(), m_lstRunning.end(), [&](const Running* j) {
+                    return j->r.nPage == r.nPage && j->r.size == r.size &&
+                           j->r.nRotation == r.nRotation && !j->cookie.Aborted();
+                });
+            if (!running)
+                m_arrQueue.push_back(r);
         }
     }
     m_cvWork.notify_all();
@@ -234,17 +254,25 @@ void CPdfRenderCache::Run()
             return;
         const Request r = m_arrQueue.front();
         m_arrQueue.erase(m_arrQueue.begin());
-        QPdfDocument* pDoc = m_pDoc;
-        m_bBusy = true;
-        m_busy = r;
+        std::shared_ptr<CPdfDocument> pDoc = m_pDoc;
+        const int gen = m_nGeneration;
+        Running* job = Start(r, m_nBackgroundLimitMs);
+        job->bPool = true;
+        ++m_nBusyWorkers;
         lock.unlock();
-        // QtPdf serialises its own calls into the PDF library, so rendering here is safe while
-        // the GUI thread reads text; the document stays open until SetDocument() has waited.
-        QImage img = RenderPageOnWhite(pDoc, r.nPage, r.size, r.nRotation);
+        RenderStatus status;
+        QImage img = pDoc->Render(r.nPage, r.size, r.nRotation, &job->cookie, &status);
+        pDoc.reset();
         lock.lock();
-        m_bBusy = false;
-        if (!img.isNull() && pDoc == m_pDoc) {
-            m_mapImages[r.nPage] = Entry{std::move(img), r.size, r.nRotation};
+        const bool bTimedOut =
+            status == RenderStatus::Aborted && std::chrono::steady_clock::now() >= job->deadline;
+        Finish(job);
+        --m_nBusyWorkers;
+        if (gen == m_nGeneration && !m_bQuit &&
+            (status != RenderStatus::Aborted || bTimedOut)) {
+            // A page that failed, or ran out of time, is drawn as failed rather than retried.
+            m_mapImages[r.nPage] = Entry{std::move(img), r.size, r.nRotation,
+                                         status != RenderStatus::Ok};
             EvictOverBudget(r.nPage);
             const int page = r.nPage;
             QMetaObject::invokeMethod(

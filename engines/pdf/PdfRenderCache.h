@@ -3,23 +3,22 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <chrono>
 #include <condition_variable>
-#include <functional>
+#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-class QPdfDocument;
+#include "engines/pdf/PdfDocument.h"
 
 namespace lks::pdf {
 
-// Renders one page at the given pixel size and view rotation, on white (QtPdf leaves the
-// background transparent). Very large requests are rendered smaller and scaled when drawn.
-QImage RenderPageOnWhite(QPdfDocument* pDoc, int nPage, QSize pixelSize, int nRotation);
-
 // Keeps the rendered pages near the current one and renders the ones about to be needed on a
-// worker thread, so that turning a page only draws an image already made.
+// small pool of threads, so that turning a page only draws an image already made. A render
+// that runs past its time is abandoned; a page that cannot be drawn is remembered as failed.
 class CPdfRenderCache : public QObject {
     Q_OBJECT
 public:
@@ -32,20 +31,25 @@ public:
     explicit CPdfRenderCache(QObject* parent = nullptr);
     ~CPdfRenderCache() override;
 
-    // The document must outlive its use here: call SetDocument(nullptr) before closing it.
-    void SetDocument(QPdfDocument* pDoc);
+    // Stops and forgets the work for the previous document.
+    void SetDocument(std::shared_ptr<CPdfDocument> pDoc);
 
     // The cached image of a page if it was made for this size and rotation.
     QImage Find(int nPage, QSize size, int nRotation) const;
-    // Renders at once on the calling thread (for a page that must be shown now).
+    // True when the page could not be drawn at this size and rotation.
+    bool HasFailed(int nPage, QSize size, int nRotation) const;
+    // Renders at once on the calling thread (for a page that must be shown now). A render that
+    // takes too long is handed to the pool and a null image returned; PageReady follows.
     QImage RenderNow(int nPage, QSize size, int nRotation);
-    // Replaces the queue of background work; pages outside [nKeepFirst, nKeepLast] are dropped.
+    // Replaces the queue of background work; pages outside [nKeepFirst, nKeepLast] are dropped
+    // and renders of them under way abandoned.
     void Prefetch(const std::vector<Request>& arrRequests, int nKeepFirst, int nKeepLast);
-    // Waits until the worker has nothing left to do (benchmarks and tests).
+    // Waits until the pool has nothing left to do (benchmarks and tests).
     void WaitIdle();
     void Clear();
-    // Runs fn while the worker is idle and kept from starting (fn may use QtPdf or fork).
-    void RunWhileIdle(const std::function<void()>& fn);
+
+    // Time limits: on the calling thread of RenderNow, and on a pool thread.
+    void SetTimeLimits(int nNowMs, int nBackgroundMs);
 
 signals:
     void PageReady(int nPage);
@@ -55,22 +59,36 @@ private:
         QImage img;
         QSize size;
         int nRotation;
+        bool bFailed;
     };
+    struct Running;
     void Run();
+    void Watch();
     void EvictOverBudget(int nKeep);
     void StopWork();
+    Running* Start(const Request& r, int nLimitMs);
+    void Finish(Running* job);
+    bool Matches(const Entry& e, QSize size, int nRotation) const
+    {
+        return e.size == size && e.nRotation == nRotation;
+    }
 
     mutable std::mutex m_cs;
     std::condition_variable m_cvWork;
     std::condition_variable m_cvIdle;
+    std::condition_variable m_cvWatch;
     std::map<int, Entry> m_mapImages;
     std::vector<Request> m_arrQueue;
-    QPdfDocument* m_pDoc = nullptr;
+    std::list<Running*> m_lstRunning;
+    std::shared_ptr<CPdfDocument> m_pDoc;
+    int m_nGeneration = 0;
     int m_nCenter = 0;
-    bool m_bBusy = false;
-    Request m_busy{-1, QSize(), 0};
+    int m_nBusyWorkers = 0;
+    int m_nNowLimitMs = 250;
+    int m_nBackgroundLimitMs = 20000;
     bool m_bQuit = false;
-    std::thread m_thread;
+    std::vector<std::thread> m_arrThreads;
+    std::thread m_watchdog;
 };
 
 }  // namespace lks::pdf

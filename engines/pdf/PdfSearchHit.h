@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "engines/pdf/PdfGeometry.h"
@@ -10,10 +11,11 @@ namespace lks::pdf {
 // One match of a search: its page, the text around it and where it is on the page.
 class CPdfSearchHit {
 public:
-    CPdfSearchHit(int nPage, QString strContext, const PdfRect& rect, int nGeneration)
+    // The rectangle is worked out by fnRect when first asked for.
+    CPdfSearchHit(int nPage, QString strContext, std::function<PdfRect()> fnRect, int nGeneration)
         : m_nPage(nPage),
           m_strContext(std::move(strContext)),
-          m_rect(rect),
+          m_fnRect(std::move(fnRect)),
           m_nGeneration(nGeneration)
     {
     }
@@ -21,13 +23,21 @@ public:
     int GetPage() const { return m_nPage; }           // 1
     QString GetText() const { return m_strContext; }  // 3
 
-    PdfRect Rect() const { return m_rect; }
+    PdfRect Rect() const
+    {
+        if (m_fnRect) {
+            m_rect = m_fnRect();
+            m_fnRect = nullptr;
+        }
+        return m_rect;
+    }
     int Generation() const { return m_nGeneration; }
 
 private:
     int m_nPage;
     QString m_strContext;
-    PdfRect m_rect;
+    mutable std::function<PdfRect()> m_fnRect;
+    mutable PdfRect m_rect;
     int m_nGeneration;
 };
 

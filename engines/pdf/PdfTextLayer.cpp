@@ -1,46 +1,9 @@
 #include "engines/pdf/PdfTextLayer.h"
 
-#include <QImage>
-#include <QPdfDocument>
-#include <QPdfSelection>
 #include <algorithm>
 #include <cmath>
 
-#include "engines/pdf/PdfGeometry.h"
-
 namespace lks::pdf {
-
-namespace {
-constexpr size_t kMaxCachedPages = 64;
-
-// The unrotated page (user space size) for a shown size and a page rotation.
-QSizeF UnrotatedSize(const QSizeF& shown, int nTurns)
-{
-    return (nTurns % 2) ? shown.transposed() : shown;
-}
-
-// A point of QtPdf's frame (x of user space, shown height minus y of user space) in the frame
-// of the shown page.
-QPointF QtPointToShown(const QPointF& q, const QSizeF& shown, int nTurns)
-{
-    if (nTurns == 0)
-        return q;
-    const QSizeF user = UnrotatedSize(shown, nTurns);
-    const double yUser = shown.height() - q.y();
-    const QPointF topLeftUnrotated(q.x(), user.height() - yUser);
-    return RotatePoint(topLeftUnrotated, user, nTurns);
-}
-
-QPointF ShownPointToQt(const QPointF& s, const QSizeF& shown, int nTurns)
-{
-    if (nTurns == 0)
-        return s;
-    const QSizeF user = UnrotatedSize(shown, nTurns);
-    const QPointF tl = UnrotatePoint(s, user, nTurns);
-    const double yUser = user.height() - tl.y();
-    return QPointF(tl.x(), shown.height() - yUser);
-}
-}  // namespace
 
 QRectF CPdfTextLayer::Selection::BoundingRect() const
 {
@@ -49,157 +12,91 @@ QRectF CPdfTextLayer::Selection::BoundingRect() const
     return r;
 }
 
-void CPdfTextLayer::Reset(QPdfDocument* pDoc, const std::vector<QSizeF>& arrPageSizes)
+void CPdfTextLayer::Reset(std::shared_ptr<CPdfDocument> pDoc)
 {
-    m_pDoc = pDoc;
-    m_arrSizes = arrPageSizes;
-    m_mapPages.clear();
-}
-
-CPdfTextLayer::PageData& CPdfTextLayer::Data(int nPage)
-{
-    auto it = m_mapPages.find(nPage);
-    if (it != m_mapPages.end())
-        return it->second;
-    if (m_mapPages.size() >= kMaxCachedPages)
-        m_mapPages.clear();
-    PageData data;
-    if (m_pDoc) {
-        const QPdfSelection all = m_pDoc->getAllText(nPage);
-        data.strText = all.text();
-        for (const QPolygonF& poly : all.bounds()) data.arrRuns.push_back(poly.boundingRect());
-    }
-    return m_mapPages.emplace(nPage, std::move(data)).first->second;
+    m_pDoc = std::move(pDoc);
 }
 
 QString CPdfTextLayer::PageText(int nPage)
 {
-    if (!m_pDoc || nPage < 0 || nPage >= int(m_arrSizes.size()))
+    if (!m_pDoc || nPage < 0 || nPage >= m_pDoc->PageCount())
         return QString();
-    return Data(nPage).strText;
+    return m_pDoc->PageText(nPage)->strText;
 }
 
-int CPdfTextLayer::PageQuarterTurns(int nPage)
+std::optional<CPdfTextLayer::Selection> CPdfTextLayer::SelectIndex(const PdfPageText& text,
+                                                                   int nStart, int nLength)
 {
-    if (!m_pDoc || nPage < 0 || nPage >= int(m_arrSizes.size()))
-        return 0;
-    PageData& data = Data(nPage);
-    if (data.nTurns < 0)
-        data.nTurns = DetectTurns(nPage, data);
-    return data.nTurns;
-}
-
-int CPdfTextLayer::DetectTurns(int nPage, PageData& data)
-{
-    if (data.arrRuns.empty())
-        return 0;
-    // Render the page small and see under which page rotation the text boxes sit on ink.
-    const QSizeF shown = m_arrSizes[nPage];
-    const double scale = 0.5;
-    const QSize px(std::max(1, int(shown.width() * scale)),
-                   std::max(1, int(shown.height() * scale)));
-    QImage img = m_pDoc->render(nPage, px).convertToFormat(QImage::Format_ARGB32);
-    if (img.isNull())
-        return 0;
-    auto inkIn = [&](const QRectF& shownRect) {
-        const QRect r = QRectF(shownRect.topLeft() * scale, shownRect.bottomRight() * scale)
-                            .toAlignedRect()
-                            .intersected(img.rect());
-        int ink = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (qAlpha(line[x]) > 96 && qGray(line[x]) < 160)
-                    ++ink;
+    const int size = int(text.strText.size());
+    if (nStart < 0 || nLength <= 0 || nStart >= size)
+        return std::nullopt;
+    nLength = std::min(nLength, size - nStart);
+    Selection out;
+    out.nStart = nStart;
+    out.nLength = nLength;
+    out.strText = text.strText.mid(nStart, nLength);
+    // One rectangle per line: boxes are joined until a line end.
+    QRectF run;
+    for (int i = nStart; i < nStart + nLength; ++i) {
+        const QRectF& box = text.arrBoxes[i];
+        if (box.isNull()) {
+            if (!run.isNull())
+                out.arrRects.push_back(run);
+            run = QRectF();
+            continue;
         }
-        return ink;
-    };
-    int best = 0, bestInk = -1;
-    for (int turns = 0; turns < 4; ++turns) {
-        int ink = 0;
-        for (size_t i = 0; i < std::min<size_t>(data.arrRuns.size(), 40); ++i) {
-            const QRectF& q = data.arrRuns[i];
-            ink += inkIn(QRectF(QtPointToShown(q.topLeft(), shown, turns),
-                                QtPointToShown(q.bottomRight(), shown, turns))
-                             .normalized());
-        }
-        if (ink > bestInk) {
-            bestInk = ink;
-            best = turns;
-        }
+        run = run.isNull() ? box : run.united(box);
     }
-    return best;
-}
-
-QRectF CPdfTextLayer::QtToShown(int nPage, const QRectF& rect)
-{
-    const int turns = PageQuarterTurns(nPage);
-    if (turns == 0)
-        return rect;
-    const QSizeF shown = m_arrSizes[nPage];
-    return QRectF(QtPointToShown(rect.topLeft(), shown, turns),
-                  QtPointToShown(rect.bottomRight(), shown, turns))
-        .normalized();
-}
-
-QPointF CPdfTextLayer::ShownToQt(int nPage, const QPointF& pt)
-{
-    const int turns = PageQuarterTurns(nPage);
-    return turns == 0 ? pt : ShownPointToQt(pt, m_arrSizes[nPage], turns);
+    if (!run.isNull())
+        out.arrRects.push_back(run);
+    return out;
 }
 
 std::optional<CPdfTextLayer::Selection> CPdfTextLayer::SelectIndex(int nPage, int nStart,
                                                                    int nLength)
 {
-    if (!m_pDoc || nPage < 0 || nPage >= int(m_arrSizes.size()) || nLength <= 0 || nStart < 0)
+    if (!m_pDoc || nPage < 0 || nPage >= m_pDoc->PageCount())
         return std::nullopt;
-    const QPdfSelection sel = m_pDoc->getSelectionAtIndex(nPage, nStart, nLength);
-    if (!sel.isValid())
-        return std::nullopt;
-    Selection out;
-    out.nStart = sel.startIndex();
-    out.nLength = sel.endIndex() - sel.startIndex();
-    out.strText = sel.text();
-    for (const QPolygonF& poly : sel.bounds())
-        out.arrRects.push_back(QtToShown(nPage, poly.boundingRect()));
-    return out;
+    return SelectIndex(*m_pDoc->PageText(nPage), nStart, nLength);
 }
 
 std::optional<CPdfTextLayer::Selection> CPdfTextLayer::Select(int nPage, const QPointF& from,
                                                               const QPointF& to)
 {
-    if (!m_pDoc || nPage < 0 || nPage >= int(m_arrSizes.size()))
+    if (!m_pDoc || nPage < 0 || nPage >= m_pDoc->PageCount())
         return std::nullopt;
-    PageData& data = Data(nPage);
-    if (data.arrRuns.empty())
-        return std::nullopt;
-    // QtPdf finds characters only right under the points: move each point onto the nearest
-    // line of text first, inside its ends.
-    auto snap = [&](const QPointF& shownPt) {
-        const QPointF q = ShownToQt(nPage, shownPt);
-        const QRectF* bestRun = nullptr;
+    const PdfPageTextPtr text = m_pDoc->PageText(nPage);
+    // The nearest character: the line first (vertical distance), then along it.
+    auto nearest = [&](const QPointF& pt) {
+        int best = -1;
         double bestDist = 1e300;
-        for (const QRectF& run : data.arrRuns) {
-            const double dy = q.y() < run.top()      ? run.top() - q.y()
-                              : q.y() > run.bottom() ? q.y() - run.bottom()
-                                                     : 0;
-            const double dx = q.x() < run.left()    ? run.left() - q.x()
-                              : q.x() > run.right() ? q.x() - run.right()
+        for (int i = 0; i < int(text->arrBoxes.size()); ++i) {
+            const QRectF& b = text->arrBoxes[i];
+            if (b.isNull() || text->strText.at(i).isLowSurrogate())
+                continue;
+            const double dy = pt.y() < b.top() ? b.top() - pt.y()
+                              : pt.y() > b.bottom() ? pt.y() - b.bottom()
                                                     : 0;
-            const double d = dy * 1000 + dx;  // the line first, then along it
+            const double dx = pt.x() < b.left() ? b.left() - pt.x()
+                              : pt.x() > b.right() ? pt.x() - b.right()
+                                                   : 0;
+            const double d = dy * 1000 + dx;
             if (d < bestDist) {
                 bestDist = d;
-                bestRun = &run;
+                best = i;
             }
         }
-        const double inset = std::min(0.5, bestRun->width() / 4);
-        return QPointF(std::clamp(q.x(), bestRun->left() + inset, bestRun->right() - inset),
-                       bestRun->center().y());
+        return best;
     };
-    const QPdfSelection sel = m_pDoc->getSelection(nPage, snap(from), snap(to));
-    if (!sel.isValid() || sel.endIndex() <= sel.startIndex())
+    const int a = nearest(from);
+    const int b = nearest(to);
+    if (a < 0 || b < 0)
         return std::nullopt;
-    return SelectIndex(nPage, sel.startIndex(), sel.endIndex() - sel.startIndex());
+    const int start = std::min(a, b);
+    int end = std::max(a, b) + 1;
+    if (end < int(text->strText.size()) && text->strText.at(end).isLowSurrogate())
+        ++end;
+    return SelectIndex(*text, start, end - start);
 }
 
 }  // namespace lks::pdf

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <tinyxml.h>
+#include <pugixml.hpp>
 
 #include <QAction>
 #include <QApplication>
@@ -22,13 +22,13 @@ namespace {
 // The library manager's progress from the per-book file: 1 + floor(10 (P + 1) / C), at most 10.
 int ManagerProgress(const QString& ipd)
 {
-    TiXmlDocument doc;
-    if (!doc.LoadFile(ipd.toLocal8Bit().constData()) || !doc.RootElement())
+    pugi::xml_document doc;
+    if (!doc.load_file(ipd.toLocal8Bit().constData()) || !doc.document_element())
         return -1;
-    const TiXmlElement* last = doc.RootElement()->FirstChildElement("lastpage");
-    if (!last || !last->Attribute("pageno") || !last->Attribute("pagecount"))
+    pugi::xml_node last = doc.document_element().child("lastpage");
+    if (!last || !last.attribute("pageno") || !last.attribute("pagecount"))
         return -1;
-    const float x = (atoi(last->Attribute("pageno")) + 1.0f) / atoi(last->Attribute("pagecount"));
+    const float x = (atoi(last.attribute("pageno").value()) + 1.0f) / atoi(last.attribute("pagecount").value());
     return qMin(10, 1 - int(std::trunc(-10.0 * double(x))));
 }
 

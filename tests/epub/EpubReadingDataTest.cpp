@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <tinyxml.h>
+#include <pugixml.hpp>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,14 +31,14 @@ TEST(EpubReadingData, RoundTripsEverythingAndWritesLastPageFirst)
     EXPECT_EQ(back.arrBookmarks, data.arrBookmarks);
 
     // What the library manager reads: the root's first element is lastpage with both values.
-    TiXmlDocument doc;
-    ASSERT_TRUE(doc.LoadFile(path.toLocal8Bit().constData()));
-    const TiXmlElement* root = doc.RootElement();
-    ASSERT_STREQ(root->Value(), "ebookcontent");
-    const TiXmlElement* last = root->FirstChildElement();
-    ASSERT_STREQ(last->Value(), "lastpage");
-    EXPECT_STREQ(last->Attribute("pageno"), "12");
-    EXPECT_STREQ(last->Attribute("pagecount"), "340");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(path.toLocal8Bit().constData()));
+    pugi::xml_node root = doc.document_element();
+    ASSERT_STREQ(root.name(), "ebookcontent");
+    pugi::xml_node last = root.first_child();
+    ASSERT_STREQ(last.name(), "lastpage");
+    EXPECT_STREQ(last.attribute("pageno").value(), "12");
+    EXPECT_STREQ(last.attribute("pagecount").value(), "340");
 }
 
 TEST(EpubReadingData, KeepsForeignElementsAndReadsCp949Files)

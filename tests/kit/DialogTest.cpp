@@ -9,6 +9,7 @@
 #include "common/controls/ThemeButton.h"
 #include "common/controls/ThemeCheck.h"
 #include "common/controls/ThemeDialog.h"
+#include "common/controls/ThemeListBox.h"
 #include "common/controls/ThemeEdit.h"
 #include "common/controls/ThemeProgress.h"
 #include "common/controls/ThemeStatic.h"
@@ -118,26 +119,19 @@ TEST(ThemeDialog, UnknownClassAndMissingIdGiveNullAndLeaveTheTemplate)
 
 TEST(ThemeDialog, ComboTemplateStaysHiddenBehindItsThemeControl)
 {
-    QStringList copied;
-    CThemeDialog::RegisterFactory(
-        THEME_COMBO,
-        [&copied](CThemeDialog* dlg, const ST_TEMPLATE_CTRL& t, quint32, const QString&) {
-            copied = t.items;
-            auto* w = new QWidget(dlg);
-            w->setGeometry(ToQRect(t.rect));
-            return w;
-        });
     CThemeDialog dlg(131);
     dlg.BuildFromTemplate(SampleTemplate());
     QWidget* tmpl = FindChildById(&dlg, 1006);
     int type = 0;
-    QWidget* combo = dlg.CreateThemeControl(1006, {}, &type);
+    auto* combo = qobject_cast<CThemeCombo*>(dlg.CreateThemeControl(1006, {}, &type));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(type, THEME_COMBO);
     EXPECT_EQ(FindChildById(&dlg, 1006), tmpl);
     EXPECT_FALSE(tmpl->isVisibleTo(&dlg));
-    EXPECT_EQ(copied, QStringList({"하나", "둘", "셋"}));
+    ASSERT_EQ(combo->List()->GetCount(), 3);
+    EXPECT_EQ(combo->List()->GetText(2), QStringLiteral("셋"));
     EXPECT_EQ(combo->objectName(), "Combo0");
+    EXPECT_EQ(combo->geometry(), QRect(190, 10, 90, 20));
 }
 
 TEST(ThemeDialog, BorderHitTestAndCursors)

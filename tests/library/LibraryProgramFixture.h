@@ -1,10 +1,11 @@
 #pragma once
 
-// The program started as the application object starts it: tile pool, panes in the splitter,
-// the main window, and a signed-in demo account against the store simulator.
-#include <QFileInfo>
+// The program with its panes, signed in against the store simulator, as the application object
+// starts it. Shared by the library and manager tests.
+#include <QDir>
 
 #include "../signin/SignInTestSupport.h"
+#include <QFileInfo>
 #include "common/controls/HoverButton.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/ViewerIds.h"
@@ -87,5 +88,6 @@ protected:
     }
     CThumbnailView* View() { return m_pDlg->ThumbnailView(); }
 };
+
 
 }  // namespace signintest

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 
 #include "LibraryProgramFixture.h"
 #include "common/controls/SkinEdit.h"
+#include "common/controls/LBEditorWnd.h"
+#include "viewer/core/Shelves.h"
 #include "viewer/windows/AboutBoxEx.h"
 #include "viewer/windows/LayoutTopDlg.h"
 #include "viewer/windows/LogoutDlg.h"
@@ -102,6 +105,8 @@ class LibraryWindows : public LibraryProgram {
 protected:
     void SetUp() override
     {
+        // Each test starts from a new user: nothing downloaded by an earlier test of the run.
+        QDir(DataRoot()).removeRecursively();
         LibraryProgram::SetUp();
         SetRegValue(QStringLiteral("WriteLog"), QStringLiteral("true"));
     }
@@ -148,6 +153,33 @@ protected:
                   !m_pDlg->BookActions()->IsDownloading(key));
     }
     CLayoutLeftDlg* Left() { return m_pApp->m_pLayoutLeftDlg; }
+    // Ends every shelf-name editor of the left pane as Enter would.
+    void EndEditors()
+    {
+        for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
+            if (!e->m_bEnded)
+                e->EndEdit(true);
+        QApplication::processEvents();
+    }
+    // Opens the main menu with its button and chooses the item of a command; false when the
+    // menu has no such item.
+    bool ChooseFromMainMenu(int id)
+    {
+        bool chosen = false;
+        auto conn = QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::menuShown,
+                                     m_pDlg.get(), [&](QMenu* shown) {
+            QTimer::singleShot(0, shown, [&, shown] {
+                QAction* a = FindAction(shown, id);
+                chosen = a != nullptr;
+                shown->close();
+                if (a)
+                    a->trigger();
+            });
+        });
+        QTest::mouseClick(m_pDlg->FrameButton(1031), Qt::LeftButton);
+        QObject::disconnect(conn);
+        return chosen;
+    }
     CReportDlg* Report() { return m_pApp->m_pReportDlg; }
 };
 
@@ -203,9 +235,16 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
          boxShown("다운로드 하시겠습니까?")},
         {32824, "a new shelf", {}, [this] { return Left()->ShelfCount() == 1; }},
         {32825, "rename the shelf",
-         [this] { Left()->m_listMyFolder->setCurrentRow(0); },
+         [this] {
+             EndEditors();
+             Left()->OnSelectList(2, 0);
+         },
          [this] { return Left()->m_bRenaming; }},
-        {32826, "delete the shelf", [this] { Left()->OnRenameFinished(); },
+        {32826, "delete the shelf (the shown one)",
+         [this] {
+             EndEditors();
+             Left()->OnSelectList(2, 0);
+         },
          [this] { return Left()->ShelfCount() == 0; }},
         {32809, "list view", {}, [this] { return !m_pDlg->m_bShelfView && Report()->isVisible(); }},
         {32808, "bookshelf view", {}, [this] { return m_pDlg->m_bShelfView; }},
@@ -250,20 +289,7 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
                 c.before();
             if (via == MAIN_MENU) {
                 // The menu button opens the skinned copy; the item is chosen in it.
-                bool chosen = false;
-                auto conn = QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::menuShown,
-                                             m_pDlg.get(), [&](QMenu* shown) {
-                    QTimer::singleShot(0, shown, [&, shown] {
-                        QAction* a = FindAction(shown, c.id);
-                        chosen = a != nullptr;
-                        shown->close();
-                        if (a)
-                            a->trigger();
-                    });
-                });
-                QTest::mouseClick(m_pDlg->FrameButton(1031), Qt::LeftButton);
-                QObject::disconnect(conn);
-                EXPECT_TRUE(chosen);
+                EXPECT_TRUE(ChooseFromMainMenu(c.id));
             } else {
                 bool chosen = false;
                 auto conn = QObject::connect(top, &CLayoutTopDlg::menuShown, top, [&](QMenu* shown) {
@@ -347,8 +373,8 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     for (const char* name : {"소설", "만화"}) {
         Left()->OnBnClickedButtonAddFolder();
         QLineEdit* editor = nullptr;
-        for (auto* e : Left()->m_listMyFolder->findChildren<QLineEdit*>())
-            if (e->isVisible())
+        for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
+            if (!e->m_bEnded)
                 editor = e;
         ASSERT_NE(editor, nullptr);
         editor->setText(QString::fromUtf8(name));
@@ -356,14 +382,12 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
         QApplication::processEvents();
     }
     EXPECT_EQ(Left()->Shelves(), (QStringList{QStringLiteral("소설"), QStringLiteral("만화")}));
-    QAction* addTo = FindAction(m_pDlg->MainMenu(), ID_ADD_TO_FOLDER_FIRST + 1);
-    ASSERT_NE(addTo, nullptr);
-    EXPECT_EQ(addTo->text(), QStringLiteral("만화"));
+    EXPECT_EQ(m_pDlg->Shelves()->Names(), Left()->Shelves());
     Left()->OnSelectList(0, 0);
     m_pDlg->m_strSelectedKey = book;
-    addTo->trigger();
+    EXPECT_TRUE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST + 1));  // "만화"
     m_pDlg->m_strSelectedKey = book;
-    addTo->trigger();  // twice: refused
+    EXPECT_TRUE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST + 1));  // twice: refused
     EXPECT_TRUE(boxes.Has(QStringLiteral("이미 등록된 책 입니다.")));
     m_pDlg->m_strSelectedKey.clear();
     m_pDlg->OnMainCommand(ID_ADD_TO_FOLDER_FIRST);
@@ -391,7 +415,7 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(Left()->ShelfCount(), 0);
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 0);
     EXPECT_EQ(View()->ListCount(), all);
-    EXPECT_FALSE(FindAction(m_pDlg->MainMenu(), ID_ADD_TO_FOLDER_FIRST));
+    EXPECT_FALSE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST));
 
     // The refresh button: offline it says so and does not animate.
     qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");
@@ -602,7 +626,16 @@ TEST_F(LibraryWindows, SearchBoxKeysAndBrowserFailure)
 {
     ScriptedBoxes boxes;
     StartSignedIn(QStringLiteral("2"));
-    const QString book = FreshBook();
+    // A book whose title starts with Latin letters, typed key by key.
+    QString book;
+    for (const QString& key : View()->PageKeys()) {
+        const QString t = m_pApp->m_mapLibrary[0][key].ebFileName.trimmed();
+        if (t.size() >= 3 && t[0].isLetter() && t[0].unicode() < 0x80 && t[1].unicode() < 0x80 &&
+            t[2].unicode() < 0x80 && !m_pDlg->BookActions()->HasDownloadInfo(key) &&
+            m_pApp->m_mapLibrary[0][key].downCntPolicy == 0)
+            book = key;
+    }
+    ASSERT_FALSE(book.isEmpty());
     Select(book);
     m_sim.ClearRequests();
     QLineEdit* edit = m_pDlg->SearchBox()->InnerEdit();

@@ -162,6 +162,18 @@ protected:
                     code + "</resultCode></result><list/></ebook-response>",
                 "text/xml");
         });
+        s.Get("/xml-nested", [](const httplib::Request& req, httplib::Response& res) {
+            const std::string at = req.get_param_value("at");
+            const std::string code = "<resultCode>200</resultCode>";
+            std::string body;
+            if (at == "inner")
+                body = "<ebook-response><result><x>" + code + "</x></result></ebook-response>";
+            else if (at == "root")
+                body = "<ebook-response>" + code + "</ebook-response>";
+            else
+                body = "<other><result>" + code + "</result></other>";
+            res.set_content(body, "text/xml");
+        });
         s.Get("/xml-broken", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<result><resultCode>200</resultCode>", "text/xml");
         });
@@ -184,6 +196,10 @@ protected:
                 return;
             }
             std::string header = "<RESULT>" + kind + "</RESULT>";
+            if (kind == "headerOnly") {
+                res.set_content("<RESULT>000</RESULT>", "application/octet-stream");
+                return;
+            }
             if (kind == "none")
                 header.clear();
             res.set_content(header + BookPayload().toStdString(), "application/octet-stream");
@@ -524,6 +540,12 @@ TEST_F(HttpTest, GetXmlWritesContentsOnlyFor200)
         {"/xml-broken", 0, false},
         {"/404", 0, false},
         {"/xml?code=%20200%20", 1, true},
+        // Codes the list reader refuses never replace the cached list.
+        {"/xml?code=0200", 0, false},
+        {"/xml?code=200%20OK", 0, false},
+        {"/xml-nested?at=inner", 0, false},
+        {"/xml-nested?at=root", 0, false},
+        {"/xml-nested?at=other", 0, false},
     };
     for (const Case& c : cases) {
         WriteFile(contents, "old");
@@ -596,6 +618,7 @@ TEST_F(HttpTest, DownloadBookWritesOnlyAWholeCheckedBook)
         {"/book?kind=0", 0, failed},  // "<RESULT>0</RESULT>": not a 20-byte header
         {"/book?kind=00a", 0, failed},
         {"/book?kind=cut", -1, QStringList{"step(7_9)"} + failed},  // dropped mid-body
+        {"/book?kind=headerOnly", 0, QStringList{"step(7_9)"} + failed},  // header, no book
         {"/book?kind=404",
          0,
          {"error(7_9,다운로드 요청 실패)", "row(7_9,실패)", "endWaiting(7_9)"}},

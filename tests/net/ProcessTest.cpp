@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <future>
 
 #include "common/net/ProcessControl.h"
 #include "platform/Processes.h"
@@ -52,6 +54,32 @@ TEST(ProcessControl, CloseAsksEveryMatchThenEndsWhatIsLeft)
     EXPECT_EQ(closing.process.exitCode(), 0);
     ASSERT_TRUE(stubborn.process.waitForFinished(10000));
     EXPECT_EQ(stubborn.process.exitStatus(), QProcess::CrashExit);
+}
+
+TEST(ProcessControl, CloseSequenceEndsOnlyTheProcessesItAsked)
+{
+    QTemporaryDir dir;
+    StandIn asked, late;
+    ASSERT_TRUE(Start(asked, kStubborn, dir.filePath("asked")));
+
+    auto sequence = std::async(std::launch::async, [] {
+        return lks::net::CloseThenTerminateProcessByName("Larkspire PC Reader.exe", 3000);
+    });
+    // Once the first got its request, a second reader starts during the wait: it was never
+    // asked to close, so it must not be ended either.
+    for (int i = 0; i < 400 && !QFile::exists(asked.marker); ++i) QTest::qWait(10);
+    ASSERT_TRUE(QFile::exists(asked.marker));
+    ASSERT_TRUE(Start(late, kStubborn, dir.filePath("late")));
+    ASSERT_EQ(sequence.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(sequence.get(), 0);
+
+    ASSERT_TRUE(asked.process.waitForFinished(10000));
+    EXPECT_EQ(asked.process.exitStatus(), QProcess::CrashExit);
+    EXPECT_FALSE(late.process.waitForFinished(300));
+    EXPECT_EQ(late.process.state(), QProcess::Running);
+    EXPECT_FALSE(QFile::exists(late.marker)) << "the late reader got no close request";
+    late.process.kill();
+    late.process.waitForFinished(10000);
 }
 
 TEST(ProcessControl, CloseAndTerminateByName)

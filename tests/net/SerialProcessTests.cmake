@@ -3,4 +3,5 @@
 set_tests_properties(
   ProcessControl.CloseAsksEveryMatchThenEndsWhatIsLeft
   ProcessControl.CloseAndTerminateByName
+  ProcessControl.CloseSequenceEndsOnlyTheProcessesItAsked
   PROPERTIES RUN_SERIAL TRUE)

@@ -138,4 +138,13 @@ TEST(RequestBaseUrl, PortLeftOutOnlyForTheSchemesDefault)
         {true, 8443, "https://h.example:8443/"}, {true, 80, "https://h.example:80/"},
     };
     for (const Case& c : cases) EXPECT_EQ(lks::net::BaseUrl(c.secure, "h.example", c.port), c.url);
+    // A host holding place markers is never filled in by the port.
+    EXPECT_EQ(lks::net::BaseUrl(false, "h%1%2F", 8080), "http://h%1%2F:8080/");
+}
+
+TEST(HttpFormUrl, AddressesHoldingPlaceMarkersStayAsTheyAre)
+{
+    CHttpForm form("h%2Fx", 80);
+    EXPECT_EQ(form.Get("HTTP://h%1/x%2F"), 0);
+    EXPECT_EQ(form.GetErrorText(), "ERROR: Invalid URL(HTTP://h%1:80/x%2F)");
 }

@@ -87,6 +87,94 @@ TEST(PdfEngine, DamagedFilesFailToOpenAndLeaveTheEngineUsable)
     EXPECT_EQ(view->GetPageCount(), 3);
 }
 
+namespace {
+// The standard fixture with one piece of its bytes replaced.
+QString Altered(const QString& name, const QByteArray& from, const QByteArray& to)
+{
+    QFile in(StandardFixture());
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray data = in.readAll();
+    EXPECT_TRUE(data.contains(from)) << from.toStdString();
+    data.replace(from, to);
+    const QString path = TempDir() + "/" + name;
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(data);
+    return path;
+}
+}  // namespace
+
+TEST(PdfEngine, EncryptedAndHostileFilesAreRefusedAndTheEngineStaysUsable)
+{
+    const QString locked = TempDir() + "/locked.pdf";
+    ASSERT_TRUE(fixtures::WriteEncryptedCopy(StandardFixture(), locked, "secret"));
+    struct Case {
+        const char* name;
+        QString path;
+        CPdfDocument::OpenResult result;
+    } cases[] = {
+        {"encrypted, no password", locked, CPdfDocument::OpenResult::Encrypted},
+        {"page tree that contains itself",
+         Altered("kids-cycle.pdf", "[\n6 0 R\n12 0 R", "[\n3 0 R\n12 0 R"),
+         CPdfDocument::OpenResult::Damaged},
+        {"page count beyond reason",
+         Altered("count-huge.pdf", "/Count 3\n/ProcSet", "/Count 2147483647\n/ProcSet"),
+         CPdfDocument::OpenResult::Damaged},
+    };
+    auto view = MakeView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(view->OpenFile(c.path, QString()));
+        EXPECT_EQ(view->LastOpenResult(), c.result);
+        EXPECT_EQ(view->GetPageCount(), 0);
+        EXPECT_EQ(view->GetPage(0), nullptr);
+        Snapshot(*view);
+        EXPECT_TRUE(view->OpenFile(StandardFixture(), QString()));
+        EXPECT_EQ(view->GetPageCount(), 3);
+    }
+    // The encrypted book opens with its password.
+    EXPECT_FALSE(view->OpenFile(locked, "wrong"));
+    ASSERT_TRUE(view->OpenFile(locked, "secret"));
+    EXPECT_TRUE(view->GetPageText(1).contains("Beta page with a needle"));
+}
+
+TEST(PdfEngine, APageThatCannotBeDrawnShowsAnErrorPlaceholder)
+{
+    // The page tree claims four pages and has three: the fourth cannot be loaded.
+    const QString path = Altered("count-high.pdf", "/Count 3\n/ProcSet", "/Count 4\n/ProcSet");
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    ASSERT_EQ(view->GetPageCount(), 4);
+    view->SetLayoutMode(0, 1);
+    view->SetZoom(kZoomFitPage);
+    view->GoToPage(3);
+    EXPECT_EQ(view->GetCurrentPage(), 3);
+    const QImage shot = Snapshot(*view);
+    const QRect page = view->PageRectInView(3);
+    const QColor centre(shot.pixel(page.center()));
+    EXPECT_GT(centre.red(), 150);
+    EXPECT_LT(centre.green(), 120);
+    EXPECT_EQ(view->GetPageText(3), QString());
+    // The pages before it still draw.
+    view->GoToPage(0);
+    const QImage first = Snapshot(*view);
+    EXPECT_EQ(QColor(first.pixel(view->PageRectInView(0).center())), QColor(Qt::white));
+}
+
+TEST(PdfEngine, ARenderCanBeAbandoned)
+{
+    auto doc = CPdfDocument::Open(StandardFixture(), QString());
+    ASSERT_TRUE(doc);
+    CPdfCookie cookie;
+    cookie.Abort();
+    RenderStatus status;
+    EXPECT_TRUE(doc->Render(0, QSize(600, 800), 0, &cookie, &status).isNull());
+    EXPECT_EQ(status, RenderStatus::Aborted);
+    const QImage img = doc->Render(0, QSize(600, 800), 0, nullptr, &status);
+    EXPECT_EQ(status, RenderStatus::Ok);
+    EXPECT_EQ(img.size(), QSize(600, 800));
+}
+
 TEST(PdfEngine, GoToNextAndPreviousInEveryLayout)
 {
     // (continuous, columns) as the reader's layouts 0, 1 and 2 call them.
@@ -264,9 +352,9 @@ TEST(PdfEngine, OutlineOfANestedFixture)
     EXPECT_EQ(view->GetCurrentPage(), 0);
 }
 
-TEST(PdfEngine, OutlineThatLoopsBackReadsAsNoneAndTheBookStillWorks)
+TEST(PdfEngine, OutlineThatLoopsBackIsReadUpToTheLoop)
 {
-    // "Part Two" points back at "Part One" as its next sibling: the outline walk never ends.
+    // "Part Two" points back at "Part One" as its next sibling: a plain walk never ends.
     QFile in(StandardFixture());
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray data = in.readAll();
@@ -286,40 +374,48 @@ TEST(PdfEngine, OutlineThatLoopsBackReadsAsNoneAndTheBookStillWorks)
 
     auto view = MakeView();
     ASSERT_TRUE(view->OpenFile(path, QString()));
-    EXPECT_EQ(view->GetOutlineFirstChild(nullptr), nullptr);
+    QStringList titles;
+    std::function<void(const PdfOutlineEntryPtr&)> walk = [&](const PdfOutlineEntryPtr& parent) {
+        for (auto e = view->GetOutlineFirstChild(parent); e; e = view->GetOutlineNextSibling(e)) {
+            titles << e->GetTitle();
+            walk(e);
+        }
+    };
+    walk(nullptr);
+    EXPECT_EQ(titles, QStringList({"Part One", "Chapter 1.1", "Chapter 1.2", "Section 1.2.1",
+                                   "Part Two"}));
     view->GoToPage(2);
     EXPECT_EQ(view->GetCurrentPage(), 2);
     EXPECT_TRUE(view->GetPageText(2).contains("Gamma"));
     Snapshot(*view);
-    // A sound file afterwards reads its outline again.
-    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
-    EXPECT_NE(view->GetOutlineFirstChild(nullptr), nullptr);
 }
 
-TEST(PdfEngine, OutlineReadsWhileAnotherDocumentRenders)
+TEST(PdfEngine, TextAndOutlineAnswerWhilePagesRenderOnOtherThreads)
 {
-    // The outline is read in a forked copy of the process; a thread rendering another document,
-    // inside the PDF library at that moment, must not leave the copy stuck on the library's lock.
-    QPdfDocument other;
-    ASSERT_EQ(other.load(BookFixture(40)), QPdfDocument::Error::None);
+    // Several threads draw pages of one document while this thread reads text and the outline
+    // of it and of another: every answer stays right.
+    auto doc = CPdfDocument::Open(BookFixture(40), QString());
+    ASSERT_TRUE(doc);
     std::atomic<bool> stop{false};
     std::atomic<int> rendered{0};
-    std::thread busy([&] {
-        for (int page = 0; !stop; page = (page + 1) % 40) {
-            RenderPageOnWhite(&other, page, QSize(3000, 4000), 0);
-            ++rendered;
-        }
-    });
+    std::vector<std::thread> busy;
+    for (int t = 0; t < 3; ++t)
+        busy.emplace_back([&, t] {
+            for (int page = t; !stop; page = (page + 3) % 40) {
+                const QImage img = doc->Render(page, QSize(600, 800), t, nullptr);
+                EXPECT_FALSE(img.isNull());
+                ++rendered;
+            }
+        });
     auto view = MakeView();
     for (int round = 0; round < 6; ++round) {
         ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
-        // Just after a page is done the thread starts on the next one.
-        const int before = rendered;
-        while (rendered == before) std::this_thread::yield();
         EXPECT_NE(view->GetOutlineFirstChild(nullptr), nullptr) << round;
+        EXPECT_TRUE(doc->PageText(round)->strText.contains(QString("Page %1").arg(round + 1)));
     }
+    while (rendered < 12) std::this_thread::yield();
     stop = true;
-    busy.join();
+    for (auto& t : busy) t.join();
 }
 
 TEST(PdfEngine, SearchFindsHitsInPageOrderWithContext)
@@ -360,33 +456,113 @@ TEST(PdfEngine, SearchFindsHitsInPageOrderWithContext)
     EXPECT_EQ(view->FindFirst(QString(), QString(), false, false), nullptr);
 }
 
-TEST(PdfEngine, TextOnAPageWithItsOwnRotationIsPlacedWhereItIsDrawn)
+namespace {
+// Dark pixels of a shot inside a viewport rectangle.
+int InkIn(const QImage& shot, const QRect& r)
 {
-    // QtPdf reports text boxes of a /Rotate page in the unrotated frame; hits and highlights
-    // must still land on the drawn text.
-    const QString path = TempDir() + "/rotated.pdf";
-    ASSERT_TRUE(lks::pdf::fixtures::WriteStandardFixture(path));
-    ASSERT_TRUE(lks::pdf::fixtures::SetPageRotation(path, 1, 90));
-    auto view = MakeView(700, 700);
-    ASSERT_TRUE(view->OpenFile(path, QString()));
-    EXPECT_FLOAT_EQ(view->GetPageWidth(1), 595);  // shown size
-    view->SetLayoutMode(0, 1);
-    view->SetZoom(kZoomFitPage);
-    auto hit = view->FindFirst(path, "Beta page", false, false);
-    ASSERT_TRUE(hit);
-    EXPECT_EQ(hit->GetPage(), 1);
-    const PdfRect r = hit->Rect();
-    EXPECT_GE(std::min(r.b, r.t), 0);
-    EXPECT_LE(std::max(r.t, r.b), 420);
-    // Turned a quarter, the line runs down the page: taller than wide.
-    EXPECT_GT(std::abs(r.t - r.b), std::abs(r.r - r.l));
-    view->GoToPage(1);
-    const QImage shot = Snapshot(*view);
-    const QRect v = view->PdfRectToView(1, r).toRect();
     int ink = 0;
+    const QRect v = r.intersected(shot.rect());
     for (int y = v.top(); y <= v.bottom(); ++y)
         for (int x = v.left(); x <= v.right(); ++x) ink += qGray(shot.pixel(x, y)) < 128;
-    EXPECT_GT(ink, 20);
+    return ink;
+}
+}  // namespace
+
+TEST(PdfEngine, HitsSelectionsAndHighlightsLandOnTheTextOfARotatedPage)
+{
+    for (int degrees : {0, 90, 180, 270}) {
+        SCOPED_TRACE(degrees);
+        const QString path = TempDir() + QString("/rotated%1.pdf").arg(degrees);
+        ASSERT_TRUE(lks::pdf::fixtures::WriteStandardFixture(path));
+        ASSERT_TRUE(lks::pdf::fixtures::SetPageRotation(path, 1, degrees));
+        auto view = MakeView(700, 700);
+        ASSERT_TRUE(view->OpenFile(path, QString()));
+        EXPECT_FLOAT_EQ(view->GetPageWidth(1), degrees % 180 ? 595 : 420);  // shown size
+        view->SetLayoutMode(0, 1);
+        view->SetZoom(kZoomFitPage);
+
+        // The hit lies on the page, along the text, over ink.
+        auto hit = view->FindFirst(path, "Beta page", false, false);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->GetPage(), 1);
+        const PdfRect r = hit->Rect();
+        EXPECT_GE(std::min({r.l, r.r, r.b, r.t}), 0);
+        EXPECT_LE(std::max(r.l, r.r), view->GetPageWidth(1));
+        EXPECT_LE(std::max(r.t, r.b), view->GetPageHeight(1));
+        EXPECT_EQ(std::abs(r.t - r.b) > std::abs(r.r - r.l), degrees % 180 != 0);
+        view->ShowSearchHit(hit);
+        QImage shot = Snapshot(*view);
+        EXPECT_GT(InkIn(shot, view->PdfRectToView(1, r).toRect()), 20);
+
+        // Dragging the highlight tool from the first to the last letter of the line.
+        const PdfPageTextPtr text = view->Document()->PageText(1);
+        const int first = int(text->strText.indexOf("Beta"));
+        const int last = int(text->strText.indexOf("needle")) + 5;
+        ASSERT_GE(first, 0);
+        const QSizeF size(view->GetPageWidth(1), view->GetPageHeight(1));
+        auto toView = [&](int index) {
+            const PdfRect p = TopLeftToPdf(text->arrBoxes[index], size);
+            return view->PdfPointToView(1, QPointF((p.l + p.r) / 2, (p.t + p.b) / 2)).toPoint();
+        };
+        view->SetTool("Highlight Tool");
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, toView(first));
+        QTest::mouseMove(view->viewport(), toView(last));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, toView(last));
+        auto page = view->GetPage(1);
+        ASSERT_EQ(page->GetAnnotationCount(), 1);
+        auto annot = page->GetAnnotation(0);
+        EXPECT_EQ(annot->GetContents(), "Beta page with a needle");
+        shot = Snapshot(*view);
+        const QRect mark = view->PdfRectToView(1, annot->Rect()).toRect();
+        EXPECT_GT(InkIn(shot, mark), 40);
+        EXPECT_EQ(mark.width() > mark.height(), degrees % 180 == 0);
+    }
+}
+
+TEST(PdfEngine, LinksShowTheirPageOrGoToTheWebPageOpener)
+{
+    const QString path = TempDir() + "/links.pdf";
+    ASSERT_TRUE(fixtures::WriteStandardFixture(path));
+    const QString address = "https://example.com/book?id=7&x=%41";
+    ASSERT_TRUE(fixtures::AddLinks(path, 0,
+                                   {{QRectF(72, 72, 150, 16), 2, QString()},
+                                    {QRectF(72, 500, 150, 16), -1, address},
+                                    {QRectF(72, 600, 150, 16), -1, "file:///etc/passwd"}}));
+    const QString log = TempDir() + "/urls.log";
+    qputenv("LARKSPIRE_URL_LOG", QFile::encodeName(log));
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    view->SetLayoutMode(0, 1);
+    view->SetZoom(kZoomFitPage);
+    auto at = [&](double x, double yTop) {
+        return view->PdfPointToView(0, QPointF(x, 792 - yTop)).toPoint();
+    };
+    ASSERT_TRUE(view->LinkAt(at(100, 80)));
+    EXPECT_FALSE(view->LinkAt(at(100, 300)));
+
+    // Outside address: to the opener, and the page stays.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(100, 508));
+    EXPECT_EQ(view->GetCurrentPage(), 0);
+    // Not a web address: nowhere.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(100, 608));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), address);
+
+    // Inside the book: its page is shown, with every tool but the note.
+    QSignalSpy events(view.get(), &COrvexPDFSDK::PageChanged);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(100, 80));
+    EXPECT_EQ(view->GetCurrentPage(), 2);
+    EXPECT_EQ(events.count(), 1);
+    view->GoToPage(0);
+    view->SetTool("Select Text Tool");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(100, 80));
+    EXPECT_EQ(view->GetCurrentPage(), 2);
+    view->GoToPage(0);
+    view->SetTool("Note Tool");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(100, 80));
+    EXPECT_EQ(view->GetCurrentPage(), 0);
+    qunsetenv("LARKSPIRE_URL_LOG");
 }
 
 TEST(PdfEngine, HighlightToolMakesAHighlightFromTheSelectedText)
@@ -473,4 +649,67 @@ TEST(PdfEngine, HandToolDragScrolls)
     QApplication::sendEvent(view->viewport(), &move);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(300, 150));
     EXPECT_EQ(view->verticalScrollBar()->value(), before + 250);
+}
+
+namespace {
+// Dark pixels of a shot inside the viewport picture of a top-left-points rectangle of page 0.
+int InkOnPage(COrvexPDFSDK& view, const QImage& shot, const QRectF& topLeft)
+{
+    const PdfRect r = TopLeftToPdf(topLeft, QSizeF(view.GetPageWidth(0), view.GetPageHeight(0)));
+    return InkIn(shot, view.PdfRectToView(0, r).toRect());
+}
+}  // namespace
+
+TEST(PdfEngine, CjkTextInFontsTheFileDoesNotEmbedIsDrawnWithTheCjkFontFile)
+{
+    const QString gothic = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+    const QString myeongjo = "/usr/share/fonts/truetype/nanum/NanumMyeongjo.ttf";
+    if (!QFileInfo::exists(gothic) || !QFileInfo::exists(myeongjo))
+        GTEST_SKIP() << "fonts-nanum not installed";
+    const QString path = TempDir() + "/cjk.pdf";
+    ASSERT_TRUE(fixtures::WriteCjkFixture(path));
+    using namespace fixtures;
+    const QRectF korean(kCjkTextX, kCjkKoreanY, 260, kCjkTextH);
+    const QRectF chinese(kCjkTextX, kCjkChineseY, 260, kCjkTextH);
+    auto view = MakeView(700, 900);
+    auto shoot = [&](const QString& cjkFile) {
+        view->LoadCJKFontData(cjkFile);
+        EXPECT_TRUE(view->OpenFile(path, QString()));
+        view->SetLayoutMode(0, 1);
+        view->SetZoom(100);
+        return Snapshot(*view);
+    };
+    const QImage withGothic = shoot(gothic);
+    EXPECT_GT(InkOnPage(*view, withGothic, korean), 100);
+    EXPECT_GT(InkOnPage(*view, withGothic, chinese), 100);
+    EXPECT_TRUE(view->GetPageText(0).contains(kCjkKoreanText));
+    EXPECT_TRUE(view->GetPageText(0).contains(kCjkChineseText));
+    // Another file, another face for the Korean line.
+    const QImage withMyeongjo = shoot(myeongjo);
+    const QRect k = view->PdfRectToView(0, TopLeftToPdf(korean, QSizeF(612, 792))).toRect();
+    EXPECT_NE(withGothic.copy(k), withMyeongjo.copy(k));
+    EXPECT_GT(InkOnPage(*view, withMyeongjo, chinese), 100);
+    // A missing file leaves the built-in fonts: still drawn.
+    const QImage builtIn = shoot(TempDir() + "/no-such-font.bin");
+    EXPECT_GT(InkOnPage(*view, builtIn, korean), 100);
+    view->LoadCJKFontData(QString());
+}
+
+TEST(PdfEngine, FilledFormFieldsAndPushButtonsAreDrawn)
+{
+    const QString path = TempDir() + "/form.pdf";
+    ASSERT_TRUE(fixtures::WriteFormFixture(path));
+    auto view = MakeView(700, 900);
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    view->SetLayoutMode(0, 1);
+    view->SetZoom(100);
+    const QImage shot = Snapshot(*view);
+    using namespace fixtures;
+    EXPECT_GT(InkOnPage(*view, shot, kFormFilledField), 30);  // "Filled in"
+    EXPECT_GT(InkOnPage(*view, shot, kFormButton), 30);       // its border and caption
+    EXPECT_GT(InkOnPage(*view, shot, kFormBareField), 30);    // "Typed text", made by the viewer
+    // The button's grey face.
+    const QRectF face = kFormButton.adjusted(6, 6, -90, -28);
+    const QPoint in = view->PdfRectToView(0, TopLeftToPdf(face, QSizeF(612, 792))).center().toPoint();
+    EXPECT_NEAR(qGray(shot.pixel(in)), 191, 12);
 }

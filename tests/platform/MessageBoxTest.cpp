@@ -23,7 +23,8 @@ const char* const kExitText =
 
 TEST(MessageBox, LogLinesAndScriptedAnswers)
 {
-    const QString log = lkstest::SystemRoot() + "/boxes.log";
+    lkstest::EnvGuard env{"LARKSPIRE_MSGBOX_LOG", "LARKSPIRE_MSGBOX_ANSWER"};
+    const QString log = lkstest::TestFolder() + "/boxes.log";
     ::setenv("LARKSPIRE_MSGBOX_LOG", log.toLocal8Bit().constData(), 1);
 
     struct Case {
@@ -68,6 +69,7 @@ TEST(MessageBox, LogLinesAndScriptedAnswers)
 
 TEST(MessageBox, ReplacedHandlerRunsOnTheGuiThreadForWorkers)
 {
+    lkstest::EnvGuard env{"LARKSPIRE_MSGBOX_LOG"};
     struct Seen {
         QString caption, text;
         unsigned type = 0;

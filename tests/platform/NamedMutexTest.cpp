@@ -32,7 +32,7 @@ TEST(NamedMutex, SecondHolderInTheSameProcessIsRefused)
 
 TEST(NamedMutex, HolderInAnotherProcessBlocksUntilKilled)
 {
-    const QString ready = SystemRoot() + "/ready";
+    const QString ready = TestFolder() + "/ready";
     Helper holder = StartHelper(LKS_PLATFORM_HELPER, {"mutex", "tessaly PC single", ready});
     ASSERT_EQ(WaitForReady(ready), "held");
 
@@ -46,7 +46,7 @@ TEST(NamedMutex, HolderInAnotherProcessBlocksUntilKilled)
     EXPECT_TRUE(mine.Create("tessaly PC single"));
 
     // And now the other side is refused.
-    const QString ready2 = SystemRoot() + "/ready2";
+    const QString ready2 = TestFolder() + "/ready2";
     Helper second = StartHelper(LKS_PLATFORM_HELPER, {"mutex", "tessaly PC single", ready2});
     EXPECT_EQ(WaitForReady(ready2), "busy");
     EXPECT_TRUE(WaitForExit(second.get()));
@@ -59,7 +59,7 @@ TEST(NamedMutex, ProgramStartedByTheHolderDoesNotInheritIt)
     // on must not keep the manager's mutex.
     CNamedMutex mine;
     ASSERT_TRUE(mine.Create("tessaly PC single"));
-    const QString ready = SystemRoot() + "/ready";
+    const QString ready = TestFolder() + "/ready";
     Helper child = StartHelper(LKS_PLATFORM_HELPER, {"idle", ready});
     ASSERT_EQ(WaitForReady(ready), "idle");
     mine.Release();

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "PlatformTestUtil.h"
 #include "TestSupport.h"
 #include "platform/Paths.h"
 
@@ -29,10 +30,12 @@ void SetEnv(const char* name, const QString& value)
         ::setenv(name, QFile::encodeName(value).constData(), 1);
 }
 
+
 }  // namespace
 
 TEST(Paths, SystemRootFollowsEnvironmentInOrderAndIsPrivate)
 {
+    lkstest::EnvGuard env{"LARKSPIRE_SYSTEM_ROOT", "XDG_DATA_HOME", "HOME"};
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString base = tmp.path();
@@ -57,6 +60,7 @@ TEST(Paths, SystemRootFollowsEnvironmentInOrderAndIsPrivate)
 
 TEST(Paths, ProgramDataAndRuntimeFolders)
 {
+    lkstest::EnvGuard env{"XDG_RUNTIME_DIR"};
     const QString root = lkstest::SystemRoot();
     EXPECT_EQ(CommonAppDataFolder(), root + "/ProgramData");
     EXPECT_EQ(Mode(root + "/ProgramData"), 0700);

@@ -5,13 +5,34 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 
 namespace lkstest {
 
 QByteArray ReadFile(const QString& path);
+
+// An empty folder of the running test inside the system root (made on the test's first call).
+// Ready files, logs and markers that helpers write never meet another test's leftovers when
+// the whole program runs as one process.
+QString TestFolder();
+
+// Puts the named environment variables back as they were when it was made, so the tests after
+// one that changes them (in the same process) see what the test main set.
+class EnvGuard {
+public:
+    explicit EnvGuard(std::initializer_list<const char*> names);
+    ~EnvGuard();
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+};
 
 // A helper process; killed (SIGKILL) and reaped when the pointer goes.
 struct HelperDeleter {

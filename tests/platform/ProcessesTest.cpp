@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <thread>
 
@@ -51,7 +54,7 @@ TEST(Processes, ImageNameMatchingDropsExeAndIgnoresCase)
 
 TEST(Processes, ReaderLookalikeIsFoundClosedAndEnded)
 {
-    const QString root = SystemRoot();
+    const QString root = TestFolder();
     // One reader that closes on request and one that stays (as one asking the user first).
     Helper closing =
         StartHelper(LKS_PLATFORM_READER_LOOKALIKE, {"reader", root + "/m1", root + "/r1"});
@@ -108,6 +111,105 @@ TEST(Processes, ReaderLookalikeIsFoundClosedAndEnded)
     EXPECT_TRUE(WaitFor([&] { return !IsProcessAlive(p2); }));
     EXPECT_TRUE(WaitForExit(staying.get()));
     EXPECT_EQ(staying->exitStatus(), QProcess::CrashExit);
+}
+
+namespace {
+
+// Starts the reader look-alike with the given system root value and working folder.
+Helper StartLookalike(const QString& folder, const QString& name, const QString& rootValue,
+                      const QString& workDir = QString())
+{
+    Helper p(new QProcess);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LARKSPIRE_SYSTEM_ROOT", rootValue);
+    p->setProcessEnvironment(env);
+    if (!workDir.isEmpty())
+        p->setWorkingDirectory(workDir);
+    p->setProgram(LKS_PLATFORM_READER_LOOKALIKE);
+    p->setArguments({"reader", folder + "/" + name + ".marker", folder + "/" + name + ".ready"});
+    p->start();
+    p->waitForStarted(20000);
+    return p;
+}
+
+bool Found(const std::vector<ProcessRef>& found, const Helper& helper)
+{
+    return std::any_of(found.begin(), found.end(), [&](const ProcessRef& r) {
+        return r.pid == pid_t(helper->processId());
+    });
+}
+
+}  // namespace
+
+TEST(Processes, SameInstallationIsDecidedOnResolvedPaths)
+{
+    const QString folder = TestFolder();
+    const QString root = SystemRoot();
+    const QString rootName = QFileInfo(root).fileName();
+    const QString parent = QFileInfo(root).path();
+    ASSERT_TRUE(QFile::link(root, folder + "/root-link"));
+    QDir().mkpath(folder + "/other-root");
+
+    // Written differently, the same folder: a link to it with a trailing slash, a path with
+    // "..", and a relative value taken from the process's own working folder.
+    Helper viaLink = StartLookalike(folder, "link", folder + "/root-link/");
+    Helper viaDots = StartLookalike(folder, "dots", root + "/sub/..//");
+    Helper relative = StartLookalike(folder, "relative", rootName, parent);
+    // Another installation's data, and one whose text merely starts like ours.
+    Helper other = StartLookalike(folder, "other", folder + "/other-root");
+    Helper prefix = StartLookalike(folder, "prefix", root + "-x");
+    for (const char* name : {"link", "dots", "relative", "other", "prefix"})
+        ASSERT_EQ(WaitForReady(folder + "/" + name + ".ready"), "running") << name;
+
+    const std::vector<ProcessRef> found = FindProcesses({"Larkspire PC Reader.exe", QString()});
+    EXPECT_TRUE(Found(found, viaLink));
+    EXPECT_TRUE(Found(found, viaDots));
+    EXPECT_TRUE(Found(found, relative));
+    EXPECT_FALSE(Found(found, other));
+    EXPECT_FALSE(Found(found, prefix));
+
+    // The install folder is compared with the executable's real path, links resolved.
+    const QString exeDir = QFileInfo(LKS_PLATFORM_READER_LOOKALIKE).absolutePath();
+    ASSERT_TRUE(QFile::link(exeDir, folder + "/install-link"));
+    EXPECT_TRUE(Found(FindProcesses({"Larkspire PC Reader.exe", folder + "/install-link/"}), viaLink));
+    EXPECT_TRUE(Found(FindProcesses({"Larkspire PC Reader.exe", exeDir + "/.."}), viaLink));
+    EXPECT_FALSE(Found(FindProcesses({"Larkspire PC Reader.exe", folder}), viaLink));
+    EXPECT_FALSE(Found(FindProcesses({"Larkspire PC Reader.exe", exeDir + "-x"}), viaLink));
+}
+
+TEST(Processes, SignalReachesOnlyTheProcessThatWasFound)
+{
+    const QString folder = TestFolder();
+    Helper reader = StartLookalike(folder, "r", SystemRoot());
+    ASSERT_EQ(WaitForReady(folder + "/r.ready"), "running");
+    const ProcessFilter filter{"Larkspire PC Reader.exe", QString()};
+    const std::vector<ProcessRef> found = FindProcesses(filter);
+    auto it = std::find_if(found.begin(), found.end(), [&](const ProcessRef& r) {
+        return r.pid == pid_t(reader->processId());
+    });
+    ASSERT_NE(it, found.end());
+    const ProcessRef ref = *it;
+    EXPECT_TRUE(IsProcessAlive(ref));
+
+    // The same id with another start time is another process (the id was given again).
+    ProcessRef reused = ref;
+    reused.startTime += 1;
+    EXPECT_FALSE(IsProcessAlive(reused));
+    errno = 0;
+    EXPECT_FALSE(SignalFoundProcess(reused, filter, SIGKILL));
+    EXPECT_EQ(errno, ESRCH);
+    // Nor is a process that no longer passes the filter (as one that ran another program).
+    EXPECT_FALSE(SignalFoundProcess(ref, {"Larkspire PC Viewer.exe", QString()}, SIGKILL));
+    QThread::msleep(100);
+    EXPECT_EQ(reader->state(), QProcess::Running);
+    EXPECT_EQ(ReadFile(folder + "/r.marker"), "");
+
+    EXPECT_TRUE(SignalFoundProcess(ref, filter, SIGTERM));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(folder + "/r.marker") == "closed\n"; }));
+    EXPECT_TRUE(WaitForExit(reader.get()));
+    EXPECT_FALSE(IsProcessAlive(ref));
+    EXPECT_FALSE(SignalFoundProcess(ref, filter, SIGKILL)) << "gone: nothing to signal";
+    EXPECT_FALSE(SignalFoundProcess(ProcessRef{0, 0}, filter, SIGKILL));
 }
 
 TEST(Processes, ZombieCountsAsDead)

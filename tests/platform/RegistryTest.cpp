@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlatformTestUtil.h"
 #include "TestSupport.h"
 #include "platform/Registry.h"
 
@@ -125,6 +126,68 @@ TEST(Registry, ReadsAHandWrittenFile)
     ASSERT_TRUE(RegSetString(kProduct, "Puid", "DEF"));
     EXPECT_EQ(Query(kProduct, "WriteLog"), "True") << "a write keeps what was there";
     EXPECT_EQ(Query(kProduct, "Puid"), "DEF");
+}
+
+TEST(Registry, DamagedFileIsKeptAsideAndReadableValuesSurviveAWrite)
+{
+    const QByteArray product = kProductKey;
+    const QByteArray good = "[" + product + "]\nInstallDir=/opt/lks\nWriteLog=true\n";
+    const QByteArray pdf = "[HKEY_CLASSES_ROOT\\.pdf]\nContent Type=application/pdf\n";
+    struct Readable {
+        QString key, name, value;
+    };
+    const Readable base[] = {{kProduct, "InstallDir", "/opt/lks"},
+                             {kProduct, "WriteLog", "true"},
+                             {"HKEY_CLASSES_ROOT\\.pdf", "Content Type", "application/pdf"}};
+    struct Case {
+        const char* what;
+        QByteArray text;
+        // A value of the damaged part that must not be read under any key nearby.
+        QString lostName;
+    };
+    const Case cases[] = {
+        {"header without ]", good + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other\nLost=1\n" + pdf, "Lost"},
+        {"indented header", good + pdf + "  [" + product + "]\nPuid=LOST\n", "Puid"},
+        {"tab before header", good + pdf + "\t[HKEY_CLASSES_ROOT\\.pdf]\nLost=2\n", "Lost"},
+        {"garbage line", good + "\x01\x02 garbage without equals\n" + pdf, QString()},
+        {"value before any key", "Lost=3\n" + good + pdf, "Lost"},
+        {"text after ]", good + pdf + "[" + product + "] trailing\nLost=4\n", "Lost"},
+        {"not UTF-8", good + pdf + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bytes]\nName=\xff\xfe\n",
+         QString()},
+    };
+    const QString root = lkstest::SystemRoot();
+    auto asideFiles = [&] {
+        return QDir(root).entryList({"registry.ini.damaged-*"}, QDir::Files | QDir::Hidden);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : asideFiles()) QFile::remove(root + "/" + f);
+        QFile f(RegistryFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+
+        for (const Readable& r : base) EXPECT_EQ(Query(r.key, r.name), r.value);
+        if (!c.lostName.isEmpty()) {
+            EXPECT_EQ(Query(kProduct, c.lostName), "<missing>");
+            EXPECT_EQ(Query("HKEY_CLASSES_ROOT\\.pdf", c.lostName), "<missing>");
+        }
+
+        ASSERT_TRUE(RegSetString(kProduct, "Puid", "00AA11BB22CC"));
+        for (const Readable& r : base) EXPECT_EQ(Query(r.key, r.name), r.value);
+        EXPECT_EQ(Query(kProduct, "Puid"), "00AA11BB22CC");
+
+        // The damaged file is kept whole beside the new one, owner-only.
+        const QStringList aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(lkstest::ReadFile(root + "/" + aside.first()), c.text);
+        EXPECT_EQ(QFile::permissions(root + "/" + aside.first()) & 0x0077, 0);
+
+        // The new file is sound: the next write keeps nothing aside.
+        ASSERT_TRUE(RegSetString(kProduct, "WriteLog", "false"));
+        EXPECT_EQ(asideFiles().size(), 1);
+        EXPECT_EQ(Query(kProduct, "InstallDir"), "/opt/lks");
+    }
 }
 
 TEST(Registry, FileIsReplacedAtomically)

@@ -79,7 +79,7 @@ TEST(WindowDirectory, OtherProcessFindsSendsAndClosesWhileOwnerRunsItsLoop)
 
 TEST(WindowDirectory, ThisProcessDrivesAWindowOfAnother)
 {
-    const QString root = SystemRoot();
+    const QString root = TestFolder();
     const QString title = QStringLiteral("시험 책 - LARKSPIRE");
     Helper owner =
         StartHelper(LKS_PLATFORM_HELPER, {"window", title, root + "/log", root + "/ready"});
@@ -110,7 +110,7 @@ TEST(WindowDirectory, ThisProcessDrivesAWindowOfAnother)
 
 TEST(WindowDirectory, StaleSocketOfAKilledOwnerDoesNotBlockANewWindow)
 {
-    const QString root = SystemRoot();
+    const QString root = TestFolder();
     Helper owner =
         StartHelper(LKS_PLATFORM_HELPER, {"window", "tessaly PC", root + "/log", root + "/ready"});
     ASSERT_EQ(WaitForReady(root + "/ready"), "registered");

@@ -1,7 +1,9 @@
 // The purchase-list parser: one reply in, the book records and the result code out.
 #include <gtest/gtest.h>
 
+#include "common/net/StoreReply.h"
 #include "common/text/Cp949.h"
+#include "common/text/Xml.h"
 #include "viewer/core/PurchaseList.h"
 
 using namespace lks::viewer;
@@ -171,6 +173,36 @@ TEST(PurchaseList, RepliesThatAreNotAList)
     EXPECT_FALSE(r.bHasCode);
     EXPECT_FALSE(r.IsOk());
     EXPECT_EQ(r.contents.size(), 1u);
+}
+
+// The fetch replaces contents.xml by the same rule (tests/net): only "200" in
+// ebook-response/result/resultCode is a success.
+TEST(PurchaseList, OneResultCodeRule)
+{
+    const struct {
+        QByteArray body;
+        bool ok;
+    } cases[] = {
+        {"<ebook-response><result><resultCode>200</resultCode></result></ebook-response>", true},
+        {"<ebook-response><result><resultCode><![CDATA[ 200 ]]></resultCode></result>"
+         "</ebook-response>",
+         true},
+        {"<ebook-response><result><resultCode>0200</resultCode></result></ebook-response>", false},
+        {"<ebook-response><result><resultCode>200 OK</resultCode></result></ebook-response>",
+         false},
+        {"<ebook-response><result><x><resultCode>200</resultCode></x></result></ebook-response>",
+         false},
+        {"<ebook-response><resultCode>200</resultCode></ebook-response>", false},
+    };
+    for (const auto& c : cases) {
+        SContentsReply r;
+        ASSERT_TRUE(ParseContentsReply(c.body, &r)) << c.body.toStdString();
+        EXPECT_EQ(r.IsOk(), c.ok) << c.body.toStdString();
+        lks::text::CXmlDoc doc;
+        ASSERT_TRUE(doc.Parse(c.body));
+        QString code;
+        EXPECT_EQ(lks::net::ReadReplyCode(doc, &code) && lks::net::IsSuccessCode(code), c.ok);
+    }
 }
 
 TEST(PurchaseList, RefreshDiff)

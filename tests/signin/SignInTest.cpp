@@ -95,7 +95,7 @@ TEST_F(SignInFixture, FailedProbeOpensTheCachedLibraryWithoutAnyRequest)
     f.close();
     EXPECT_TRUE(m_pDlg->GetContentsParseXML(fresh, true));
     EXPECT_EQ(Library0Keys(), (QStringList{"901_1", "902_1"}));
-    EXPECT_EQ(m_pApp->m_mapRefreshContents[0].size(), 2u);
+    EXPECT_EQ(m_pApp->m_arrRemovedContents, QStringList{"901_1"});
     ASSERT_EQ(m_pApp->m_mapNewContents[0].size(), 1u);
     EXPECT_EQ(m_pApp->m_mapNewContents[0].begin()->first, "903_1");
     EXPECT_EQ(m_pApp->m_arrRemovedContents, QStringList{"901_1"});

@@ -63,8 +63,8 @@ TEST_F(SignOutFixture, WrongPasswordThenRightOneSignsOutAndClosesTheReader)
     QFile f(marker);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "closed\n");
-    // The in-memory lists stay; the next sign-in replaces them.
-    EXPECT_FALSE(Library0Keys().isEmpty());
+    // Nothing of the account stays on screen for the next one.
+    EXPECT_TRUE(Library0Keys().isEmpty());
 }
 
 TEST_F(SignOutFixture, AlreadyDeregisteredCompletesTheSignOut)

@@ -1,14 +1,12 @@
 // The generated demo catalogue: what the demo and the engine tests rely on.
 #include <gtest/gtest.h>
-#include <tinyxml.h>
+#include <pugixml.hpp>
 #include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPdfBookmarkModel>
-#include <QPdfDocument>
 #include <QRegularExpression>
 #include <functional>
 #include <map>
@@ -113,50 +111,50 @@ SEpubFacts CheckEpub(const QString& path)
     EXPECT_EQ(st.comp_method, ZIP_CM_STORE);
     EXPECT_EQ(zip.Read("mimetype"), "application/epub+zip");
 
-    TiXmlDocument container;
-    container.Parse(zip.Read("META-INF/container.xml").constData());
-    TiXmlElement* rootfile =
-        container.RootElement() ? container.RootElement()->FirstChildElement("rootfiles") : nullptr;
-    rootfile = rootfile ? rootfile->FirstChildElement("rootfile") : nullptr;
+    pugi::xml_document container;
+    const QByteArray containerXml = zip.Read("META-INF/container.xml");
+    container.load_buffer(containerXml.constData(), size_t(containerXml.size()));
+    pugi::xml_node rootfile =
+        container.document_element() ? container.document_element().child("rootfiles") : pugi::xml_node();
+    rootfile = rootfile ? rootfile.child("rootfile") : pugi::xml_node();
     EXPECT_TRUE(rootfile) << name.toStdString();
     if (!rootfile)
         return facts;
-    const QString opfPath = QString::fromUtf8(rootfile->Attribute("full-path"));
+    const QString opfPath = QString::fromUtf8(rootfile.attribute("full-path").value());
     const QString base = QFileInfo(opfPath).path() == "." ? QString() : QFileInfo(opfPath).path();
-    TiXmlDocument opf;
-    opf.Parse(zip.Read(opfPath).constData(), nullptr, TIXML_ENCODING_UTF8);
-    EXPECT_FALSE(opf.Error()) << name.toStdString() << " " << opf.ErrorDesc();
-    TiXmlElement* package = opf.RootElement();
+    pugi::xml_document opf;
+    const pugi::xml_parse_result opfParsed = opf.load_string(zip.Read(opfPath).constData());
+    EXPECT_TRUE(opfParsed) << name.toStdString() << " " << opfParsed.description();
+    pugi::xml_node package = opf.document_element();
     if (!package)
         return facts;
-    facts.version = QString(package->Attribute("version")).left(1).toInt();
+    facts.version = QString(package.attribute("version").value()).left(1).toInt();
     std::map<QString, QString> manifest, types;
     QString navHref, ncxHref;
-    for (TiXmlElement* item = package->FirstChildElement("manifest")->FirstChildElement("item");
-         item; item = item->NextSiblingElement("item")) {
-        const QString id = item->Attribute("id"), href = QString::fromUtf8(item->Attribute("href"));
+    for (pugi::xml_node item = package.child("manifest").child("item");
+         item; item = item.next_sibling("item")) {
+        const QString id = item.attribute("id").value(), href = QString::fromUtf8(item.attribute("href").value());
         manifest[id] = href;
-        types[id] = item->Attribute("media-type");
+        types[id] = item.attribute("media-type").value();
         EXPECT_TRUE(zip.Has(Resolve(base, href)))
             << name.toStdString() << ": " << href.toStdString();
-        if (QString(item->Attribute("properties") ? item->Attribute("properties") : "")
+        if (QString(item.attribute("properties").value())
                 .contains("nav"))
             navHref = href;
         if (types[id] == "application/x-dtbncx+xml")
             ncxHref = href;
     }
     int spineItems = 0;
-    TiXmlElement* spine = package->FirstChildElement("spine");
-    for (TiXmlElement* ref = spine->FirstChildElement("itemref"); ref;
-         ref = ref->NextSiblingElement("itemref")) {
+    pugi::xml_node spine = package.child("spine");
+    for (pugi::xml_node ref = spine.child("itemref"); ref;
+         ref = ref.next_sibling("itemref")) {
         ++spineItems;
-        const QString idref = ref->Attribute("idref");
+        const QString idref = ref.attribute("idref").value();
         EXPECT_TRUE(manifest.count(idref)) << name.toStdString() << ": " << idref.toStdString();
         EXPECT_EQ(types[idref], "application/xhtml+xml");
         const QByteArray xhtml = zip.Read(Resolve(base, manifest[idref]));
-        TiXmlDocument page;
-        page.Parse(xhtml.constData(), nullptr, TIXML_ENCODING_UTF8);
-        EXPECT_FALSE(page.Error()) << name.toStdString() << ": " << manifest[idref].toStdString();
+        pugi::xml_document page;
+        EXPECT_TRUE(page.load_buffer(xhtml.constData(), size_t(xhtml.size()))) << name.toStdString() << ": " << manifest[idref].toStdString();
         static const QRegularExpression tag("<[^>]*>");
         facts.textChars += QString::fromUtf8(xhtml).remove(tag).simplified().size();
     }
@@ -178,16 +176,16 @@ SEpubFacts CheckEpub(const QString& path)
                 ++facts.nestedEntries;
         }
     } else {
-        EXPECT_EQ(QString(spine->Attribute("toc")), "ncx");
+        EXPECT_EQ(QString(spine.attribute("toc").value()), "ncx");
         EXPECT_FALSE(ncxHref.isEmpty());
-        TiXmlDocument ncx;
-        ncx.Parse(zip.Read(Resolve(base, ncxHref)).constData(), nullptr, TIXML_ENCODING_UTF8);
-        EXPECT_FALSE(ncx.Error()) << name.toStdString();
-        std::function<void(TiXmlElement*, int)> walk = [&](TiXmlElement* parent, int depth) {
-            for (TiXmlElement* np = parent->FirstChildElement("navPoint"); np;
-                 np = np->NextSiblingElement("navPoint")) {
+        pugi::xml_document ncx;
+        EXPECT_TRUE(ncx.load_string(zip.Read(Resolve(base, ncxHref)).constData()))
+            << name.toStdString();
+        std::function<void(pugi::xml_node, int)> walk = [&](pugi::xml_node parent, int depth) {
+            for (pugi::xml_node np = parent.child("navPoint"); np;
+                 np = np.next_sibling("navPoint")) {
                 ExpectTarget(zip, base,
-                             QString::fromUtf8(np->FirstChildElement("content")->Attribute("src")),
+                             QString::fromUtf8(np.child("content").attribute("src").value()),
                              name);
                 ++facts.tocEntries;
                 if (depth > 0)
@@ -195,8 +193,8 @@ SEpubFacts CheckEpub(const QString& path)
                 walk(np, depth + 1);
             }
         };
-        if (ncx.RootElement() && ncx.RootElement()->FirstChildElement("navMap"))
-            walk(ncx.RootElement()->FirstChildElement("navMap"), 0);
+        if (ncx.document_element() && ncx.document_element().child("navMap"))
+            walk(ncx.document_element().child("navMap"), 0);
     }
     EXPECT_GT(facts.nestedEntries, 0) << name.toStdString();
     return facts;
@@ -268,65 +266,10 @@ TEST(StoreSimCatalogue, LongEpubIsLong)
     EXPECT_GE(facts.tocEntries, 300);
 }
 
-TEST(StoreSimCatalogue, EveryPdfLoadsWithItsPagesAndOutline)
-{
-    const SSimCatalogue c = Load();
-    int pdfs = 0;
-    for (const SSimBook& b : c.books) {
-        if (b.fileType != "pdf")
-            continue;
-        ++pdfs;
-        QPdfDocument doc;
-        ASSERT_EQ(doc.load(c.dir + "/" + b.file), QPdfDocument::Error::None)
-            << b.file.toStdString();
-        EXPECT_GE(doc.pageCount(), 8) << b.file.toStdString();
-        QPdfBookmarkModel outline;
-        outline.setDocument(&doc);
-        EXPECT_GE(outline.rowCount(), 3) << b.file.toStdString();
-        const QModelIndex first = outline.index(0, 0);
-        EXPECT_GE(outline.rowCount(first), 1) << b.file.toStdString();  // nested entries
-        EXPECT_TRUE(outline.data(first, int(QPdfBookmarkModel::Role::Title))
-                        .toString()
-                        .startsWith("제1장"));
-    }
-    EXPECT_GE(pdfs, 5);
-}
-
-TEST(StoreSimCatalogue, SamplePdfHasKoreanTextSizesOutlineAndARotatedPage)
-{
-    const QString path = lks::storesim::CStoreSim::DefaultCatalogueDir() + "/fixtures/sample.pdf";
-    QPdfDocument doc;
-    ASSERT_EQ(doc.load(path), QPdfDocument::Error::None);
-    ASSERT_EQ(doc.pageCount(), 12);
-    EXPECT_TRUE(doc.getAllText(0).text().contains(QString("한국어 문서 견본")));
-    EXPECT_TRUE(doc.getAllText(5).text().contains(QRegularExpression("[가-힣]")));
-    std::set<std::pair<int, int>> sizes;
-    for (int i = 0; i < doc.pageCount(); ++i) {
-        const QSizeF s = doc.pagePointSize(i);
-        sizes.insert(
-            {qRound(std::min(s.width(), s.height())), qRound(std::max(s.width(), s.height()))});
-    }
-    EXPECT_GE(sizes.size(), 3u);  // A4, A5, Letter, B5
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.contains("/Rotate 90"));
-    // The page is A5 (420 x 595 points) lying on its side.
-    const QSizeF rotated = doc.pagePointSize(2);
-    EXPECT_NEAR(rotated.width(), 595, 1);
-    EXPECT_NEAR(rotated.height(), 420, 1);
-    QPdfBookmarkModel outline;
-    outline.setDocument(&doc);
-    EXPECT_EQ(outline.rowCount(), 4);
-    EXPECT_EQ(outline.data(outline.index(1, 0), int(QPdfBookmarkModel::Role::Page)).toInt(), 3);
-}
-
 TEST(StoreSimCatalogue, FixturesForEnginesAndBenchmarks)
 {
     const QString dir = lks::storesim::CStoreSim::DefaultCatalogueDir() + "/fixtures/";
-    QPdfDocument large;
-    ASSERT_EQ(large.load(dir + "large.pdf"), QPdfDocument::Error::None);
-    EXPECT_GE(large.pageCount(), 500);
+    EXPECT_TRUE(QFileInfo(dir + "large.pdf").isFile());  // its pages: CataloguePdfTest
     EXPECT_EQ(CheckEpub(dir + "sample-epub2.epub").version, 2);
     EXPECT_EQ(CheckEpub(dir + "sample-epub3.epub").version, 3);
 }

@@ -108,12 +108,12 @@ TEST_F(StoreSimFaults, MissingElement)
     Script("PCVIEWER_0001 drop=resultCode\nPCVIEWER_0002 drop=memberNo");
     CXmlDoc doc;
     ASSERT_TRUE(doc.Parse(Get(m_nPort, Iface("0001", kAuth)).body));
-    EXPECT_TRUE(doc.Root()->FirstChildElement("result"));
+    EXPECT_TRUE(doc.Root().child("result"));
     EXPECT_EQ(ResultCode(doc), -1);
     ASSERT_TRUE(doc.Parse(
         Get(m_nPort, Iface("0002", "&puid=X1&memberId=demo&pwd=demo1234&nickNm=a")).body));
     EXPECT_EQ(ResultCode(doc), 200);
-    EXPECT_FALSE(doc.Root()->FirstChildElement("memberNo"));
+    EXPECT_FALSE(doc.Root().child("memberNo"));
 }
 
 TEST_F(StoreSimFaults, XmlBodyEndTagCase)

@@ -32,8 +32,8 @@ int Code(const SReply& reply, CXmlDoc* doc)
         return -1;
     EXPECT_EQ(doc->Encoding(), lks::text::XmlEncoding::Cp949);
     // The result element comes first.
-    TiXmlElement* first = doc->Root()->FirstChildElement();
-    EXPECT_TRUE(first && std::string(first->Value()) == "result");
+    pugi::xml_node first = doc->Root().first_child();
+    EXPECT_TRUE(first && std::string(first.name()) == "result");
     return ResultCode(*doc);
 }
 
@@ -79,26 +79,26 @@ TEST_F(StoreSimProtocol, InterfaceTableHasEveryCodeInBothGroupsWithOwnQueryAndPo
     ASSERT_TRUE(m_pSim->WriteInterfaceXml(path, nullptr));
     CXmlDoc doc;
     ASSERT_TRUE(doc.LoadFile(path));
-    TiXmlElement* root = doc.Root();
-    ASSERT_STREQ(root->Value(), "TessalyPCViewerInterfaceSettings");
+    pugi::xml_node root = doc.Root();
+    ASSERT_STREQ(root.name(), "TessalyPCViewerInterfaceSettings");
     EXPECT_EQ(doc.ChildText(root, "VERSION"), "1.0.0");
     EXPECT_EQ(doc.ChildText(root, "INTERFACE_VERSION"), "1.0.0");
     const QString prefix = QString("http://127.0.0.1:%1/").arg(m_nPort);
     for (const char* group : {"LKS", "USA"}) {
-        TiXmlElement* g = root->FirstChildElement(group);
+        pugi::xml_node g = root.child(group);
         ASSERT_TRUE(g) << group;
         int count = 0;
-        for (TiXmlElement* e = g->FirstChildElement(); e; e = e->NextSiblingElement(), ++count) {
+        for (pugi::xml_node e = g.first_child(); e; e = e.next_sibling(), ++count) {
             const QString url = doc.Text(e);
-            EXPECT_TRUE(url.startsWith(prefix)) << e->Value();
-            EXPECT_TRUE(url.contains('?')) << e->Value();
-            EXPECT_TRUE(QString(e->Value()).startsWith("PCVIEWER_00"));
+            EXPECT_TRUE(url.startsWith(prefix)) << e.name();
+            EXPECT_TRUE(url.contains('?')) << e.name();
+            EXPECT_TRUE(QString(e.name()).startsWith("PCVIEWER_00"));
         }
         EXPECT_EQ(count, 29) << group;
     }
     // A suffix that starts with "&" makes a working request from every requested address.
     const QString url =
-        doc.Text(root->FirstChildElement("USA")->FirstChildElement("PCVIEWER_0001"));
+        doc.Text(root.child("USA").child("PCVIEWER_0001"));
     EXPECT_EQ(Code(GetUrl(url + "&puid=X&memberNo=200001")), 511);
 }
 
@@ -127,7 +127,7 @@ TEST_F(StoreSimProtocol, SignInRegistersTheDeviceAndReturnsTheMemberNumber)
                                        UrlEncode(lks::text::ToCp949("내 PC"))));
     ASSERT_EQ(Code(reply, &doc), 200);
     EXPECT_EQ(doc.ChildText(doc.Root(), "memberNo"), "100001");
-    EXPECT_EQ(doc.ChildText(doc.Root()->FirstChildElement("result"), "resultMsg"),
+    EXPECT_EQ(doc.ChildText(doc.Root().child("result"), "resultMsg"),
               QString("성공적인 작업 완료"));
     EXPECT_EQ(Code(Get(m_nPort, Iface("0001", Auth()))), 200);
     // Signing in again on the same device is fine and registers nothing new.
@@ -192,13 +192,13 @@ TEST_F(StoreSimProtocol, PurchaseListCarriesEveryFieldOfEveryBook)
         "ebPrdTp",       "pblctTp",    "ebSaleTp",  "fileSize", "downloadTp",  "downCnt",
         "downCntPolicy", "readEndDts", "buyDts",    "ebImgUrl", "downloadUrl", "downEndDts",
         "usePeriodStr",  "fileVer",    "publisher", "category", "fileType",    "userNo"};
-    TiXmlElement* list = doc.Root()->FirstChildElement("myContents");
+    pugi::xml_node list = doc.Root().child("myContents");
     ASSERT_TRUE(list);
     int books = 0;
     bool korean = false;
-    for (TiXmlElement* c = list->FirstChildElement("content"); c;
-         c = c->NextSiblingElement(), ++books) {
-        for (const char* field : fields) EXPECT_TRUE(c->FirstChildElement(field)) << field;
+    for (pugi::xml_node c = list.child("content"); c;
+         c = c.next_sibling(), ++books) {
+        for (const char* field : fields) EXPECT_TRUE(c.child(field)) << field;
         const QString type = doc.ChildText(c, "fileType");
         EXPECT_TRUE(type == "epub" || type == "pdf");
         EXPECT_GT(doc.ChildText(c, "fileSize").toLongLong(), 0);
@@ -209,7 +209,7 @@ TEST_F(StoreSimProtocol, PurchaseListCarriesEveryFieldOfEveryBook)
     EXPECT_TRUE(korean);  // decoded from CP949
 
     // The book at its address: the 20-byte result header, then the file as it is.
-    TiXmlElement* first = list->FirstChildElement("content");
+    pugi::xml_node first = list.child("content");
     const SReply file = GetUrl(doc.ChildText(first, "downloadUrl"));
     ASSERT_EQ(file.status, 200);
     EXPECT_EQ(file.body.left(20), "<RESULT>000</RESULT>");
@@ -253,8 +253,8 @@ TEST_F(StoreSimProtocol, DownloadLimitsAndRentalPeriods)
     // The purchase list counts the downloads made.
     CXmlDoc doc;
     ASSERT_EQ(Code(Get(m_nPort, Iface("0004", Auth())), &doc), 200);
-    for (TiXmlElement* c = doc.Root()->FirstChildElement("myContents")->FirstChildElement(); c;
-         c = c->NextSiblingElement())
+    for (pugi::xml_node c = doc.Root().child("myContents").first_child(); c;
+         c = c.next_sibling())
         if (doc.ChildText(c, "ebFileNo").toInt() == twice->ebFileNo) {
             EXPECT_EQ(doc.ChildText(c, "downCnt"), "2");
         }
@@ -282,15 +282,15 @@ TEST_F(StoreSimProtocol, VersionCheckOffersInstalledVersionsThenNewerOnRequest)
     CXmlDoc doc;
     SReply reply = Get(m_nPort, Iface("0027"));
     ASSERT_EQ(Code(reply, &doc), 200);
-    EXPECT_EQ(doc.ChildText(doc.Root()->FirstChildElement("versionInfo"), "versionNo"), "1.0.0");
+    EXPECT_EQ(doc.ChildText(doc.Root().child("versionInfo"), "versionNo"), "1.0.0");
     EXPECT_FALSE(
-        doc.ChildText(doc.Root()->FirstChildElement("versionInfo"), "downloadUrl").isEmpty());
-    EXPECT_EQ(doc.ChildText(doc.Root()->FirstChildElement("interfaceInfo"), "versionNo"), "1.0.0");
+        doc.ChildText(doc.Root().child("versionInfo"), "downloadUrl").isEmpty());
+    EXPECT_EQ(doc.ChildText(doc.Root().child("interfaceInfo"), "versionNo"), "1.0.0");
 
     m_pSim->SetOfferedVersions("1.0.10", "1.1.0");
     reply = Get(m_nPort, Iface("0027"));
     ASSERT_EQ(Code(reply, &doc), 200);
-    EXPECT_EQ(doc.ChildText(doc.Root()->FirstChildElement("versionInfo"), "versionNo"), "1.0.10");
+    EXPECT_EQ(doc.ChildText(doc.Root().child("versionInfo"), "versionNo"), "1.0.10");
     // The table travels inside interfaceContent; the client cuts it out by text.
     const int from = reply.body.indexOf("<TessalyPCViewerInterfaceSettings>");
     const int to = reply.body.indexOf("</interfaceContent>");
@@ -300,7 +300,7 @@ TEST_F(StoreSimProtocol, VersionCheckOffersInstalledVersionsThenNewerOnRequest)
     ASSERT_TRUE(table.Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
                             reply.body.mid(from, to - from)));
     EXPECT_EQ(table.ChildText(table.Root(), "INTERFACE_VERSION"), "1.1.0");
-    EXPECT_TRUE(table.Root()->FirstChildElement("LKS")->FirstChildElement("PCVIEWER_0043"));
+    EXPECT_TRUE(table.Root().child("LKS").child("PCVIEWER_0043"));
 }
 
 TEST_F(StoreSimProtocol, UploadedReadingDataAndShelvesComeBack)
@@ -335,12 +335,12 @@ TEST_F(StoreSimProtocol, UploadedReadingDataAndShelvesComeBack)
     QByteArray sound = data.body;
     sound.replace("</xmlbody>", "</xmlBody>");
     ASSERT_EQ(Code(SReply{200, sound, {}}, &doc), 200);
-    TiXmlElement* content =
-        doc.Root()->FirstChildElement("myContents")->FirstChildElement("content");
+    pugi::xml_node content =
+        doc.Root().child("myContents").child("content");
     EXPECT_EQ(doc.ChildText(content, "dataTp"), "02");
     EXPECT_EQ(doc.ChildText(content, "ebFileNo").toInt(), b.ebFileNo);
     EXPECT_EQ(doc.ChildText(content, "stackNo").toInt(), b.stackNo);
-    EXPECT_TRUE(content->FirstChildElement("xmlBody"));
+    EXPECT_TRUE(content.child("xmlBody"));
 
     // Shelves: the demo's own at first, then what was uploaded.
     SReply shelves = Get(m_nPort, Iface("0032", Auth() + "&dataTp=01&stackSeq=0&ebFileNo=0"));
@@ -379,8 +379,8 @@ TEST_F(StoreSimProtocol, NoticesRecommendationsAndBannersWithPictures)
     ASSERT_EQ(Code(Get(m_nPort, Iface("0034")), &doc), 200);
     auto count = [&](const char* group, const char* field) {
         int n = 0;
-        for (TiXmlElement* c = doc.Root()->FirstChildElement(group)->FirstChildElement("content");
-             c; c = c->NextSiblingElement(), ++n) {
+        for (pugi::xml_node c = doc.Root().child(group).child("content");
+             c; c = c.next_sibling(), ++n) {
             EXPECT_FALSE(doc.ChildText(c, field).isEmpty()) << group;
             EXPECT_EQ(GetUrl(doc.ChildText(c, "linkUrl")).status, 200) << group;
             if (std::string(group) == "advertise") {
@@ -404,7 +404,7 @@ TEST_F(StoreSimProtocol, LastReadPagePerAccountAndBook)
     const auto& b = m_pSim->Catalogue().books[2];
     CXmlDoc doc;
     ASSERT_EQ(Code(Get(m_nPort, Iface("0037", Auth() + BookQuery(b))), &doc), 200);
-    EXPECT_FALSE(doc.Root()->FirstChildElement("content"));  // nothing saved yet
+    EXPECT_FALSE(doc.Root().child("content"));  // nothing saved yet
     EXPECT_EQ(
         Code(Get(
             m_nPort,
@@ -413,10 +413,10 @@ TEST_F(StoreSimProtocol, LastReadPagePerAccountAndBook)
                       "&fileVer=1.0&fileSeq=3&totalPageCnt=250&readPageCnt=42&currDeviceXml="))),
         200);
     ASSERT_EQ(Code(Get(m_nPort, Iface("0037", Auth() + BookQuery(b))), &doc), 200);
-    TiXmlElement* content = doc.Root()->FirstChildElement("content");
+    pugi::xml_node content = doc.Root().child("content");
     ASSERT_TRUE(content);
     for (const char* field : {"termTp", "fileVer", "fileSeq", "totalPageCnt", "readPageCnt"})
-        EXPECT_TRUE(content->FirstChildElement(field)) << field;
+        EXPECT_TRUE(content.child(field)) << field;
     EXPECT_EQ(doc.ChildText(content, "fileSeq"), "3");
     EXPECT_EQ(doc.ChildText(content, "totalPageCnt"), "250");
     EXPECT_EQ(doc.ChildText(content, "readPageCnt"), "42");
@@ -425,7 +425,7 @@ TEST_F(StoreSimProtocol, LastReadPagePerAccountAndBook)
     ASSERT_EQ(SignIn(m_nPort, "globaldemo", "demo1234", kPuid, "USA"), 200);
     ASSERT_EQ(Code(Get(m_nPort, Iface("0037", Auth(kPuid, "200001") + BookQuery(b), "USA")), &doc),
               200);
-    EXPECT_FALSE(doc.Root()->FirstChildElement("content"));
+    EXPECT_FALSE(doc.Root().child("content"));
 }
 
 TEST_F(StoreSimProtocol, StatePersistsInTheStateFolder)
@@ -447,7 +447,7 @@ TEST_F(StoreSimProtocol, StatePersistsInTheStateFolder)
     EXPECT_EQ(Code(Get(sim->Port(), Iface("0001", Auth()))), 200);
     CXmlDoc doc;
     ASSERT_EQ(Code(Get(sim->Port(), Iface("0037", Auth() + BookQuery(b))), &doc), 200);
-    EXPECT_EQ(doc.ChildText(doc.Root()->FirstChildElement("content"), "readPageCnt"), "4");
+    EXPECT_EQ(doc.ChildText(doc.Root().child("content"), "readPageCnt"), "4");
     // Without a state folder nothing is remembered.
     EXPECT_EQ(Code(Get(m_nPort, Iface("0001", Auth()))), 511);
 }

@@ -77,11 +77,11 @@ QByteArray RawGet(int port, const QByteArray& target)
 
 int ResultCode(lks::text::CXmlDoc& doc)
 {
-    TiXmlElement* root = doc.Root();
-    if (!root || std::string(root->Value()) != "ebook-response")
+    pugi::xml_node root = doc.Root();
+    if (!root || std::string(root.name()) != "ebook-response")
         return -1;
-    TiXmlElement* result = root->FirstChildElement("result");
-    TiXmlElement* code = result ? result->FirstChildElement("resultCode") : nullptr;
+    pugi::xml_node result = root.child("result");
+    pugi::xml_node code = result ? result.child("resultCode") : pugi::xml_node();
     return code ? doc.Text(code).toInt() : -1;
 }
 

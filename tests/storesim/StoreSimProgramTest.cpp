@@ -36,7 +36,7 @@ TEST(StoreSimProgram, StartsWritesInterfaceTakesFaultsAndLogs)
     CXmlDoc table;
     ASSERT_TRUE(table.LoadFile(dir.path() + "/Interface.xml"));
     const QString deviceCheck =
-        table.Text(table.Root()->FirstChildElement("LKS")->FirstChildElement("PCVIEWER_0001"));
+        table.Text(table.Root().child("LKS").child("PCVIEWER_0001"));
     EXPECT_TRUE(deviceCheck.startsWith(QString("http://127.0.0.1:%1/").arg(port)));
 
     EXPECT_EQ(Get(port, "/").status, 200);  // the probe page
@@ -53,7 +53,7 @@ TEST(StoreSimProgram, StartsWritesInterfaceTakesFaultsAndLogs)
     EXPECT_EQ(PostForm(port, "/admin/versions?program=9.9.9&interface=", "").status, 200);
     ASSERT_TRUE(
         doc.Parse(GetUrl(deviceCheck.section('?', 0, 0) + "?_method=PV0027&site=LKS").body));
-    EXPECT_EQ(doc.ChildText(doc.Root()->FirstChildElement("versionInfo"), "versionNo"), "9.9.9");
+    EXPECT_EQ(doc.ChildText(doc.Root().child("versionInfo"), "versionNo"), "9.9.9");
 
     const SReply log = Get(port, "/admin/log");
     EXPECT_EQ(log.body.count('\n'), 5) << log.body.toStdString();  // admin requests are not logged

@@ -96,3 +96,23 @@ TEST(Cp949, ConvertsOnManyThreadsAtOnce)
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < 8; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
+
+// Well-formed text is decoded from a table; anything else goes through iconv as a whole. Both
+// must agree on every two-byte character: a trailing bad byte sends the same pairs through iconv.
+TEST(Cp949, TableDecodingAgreesWithIconvOnEveryPair)
+{
+    QByteArray pairs;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x41; trail <= 0xFE; ++trail) {
+            const QByteArray pair = QByteArray(1, char(lead)) + char(trail);
+            // Only pairs iconv accepts on their own: the others would go through iconv anyway.
+            if (!lks::text::FromCp949(pair + "\xFF").startsWith(QChar(0xFFFD)))
+                pairs += pair + 'a';
+        }
+    ASSERT_GT(pairs.size(), 3 * 17000);
+    const QString viaTable = lks::text::FromCp949(pairs);
+    const QString viaIconv = lks::text::FromCp949(pairs + "\xFF");
+    EXPECT_FALSE(viaTable.contains(QChar(0xFFFD)));
+    EXPECT_EQ(viaIconv, viaTable + QChar(0xFFFD));
+    EXPECT_EQ(lks::text::FromCp949(QByteArray("\xB0\xA1\x8C\x63")), QString::fromUtf8("가똠"));
+}

@@ -32,14 +32,13 @@ TEST(Xml, EucKrFileRoundTripKeepsCp949Bytes)
     const QString path = dir.filePath("Localsettings.xml");
 
     CXmlDoc out;
-    TiXmlElement* root = out.NewDocument("TessalyPCViewerLocalSettings");
+    pugi::xml_node root = out.NewDocument("TessalyPCViewerLocalSettings");
     EXPECT_EQ(out.Encoding(), XmlEncoding::Cp949);
-    auto* settings = new TiXmlElement("Settings");
-    root->LinkEndChild(settings);
+    pugi::xml_node settings = root.append_child("Settings");
     out.AddTextChild(settings, "memberNo", "12345", true);
     out.AddTextChild(settings, "userID", "가똠user", true);
     out.AddTextChild(settings, "country", "LKS", true);
-    TiXmlElement* title = out.AddTextChild(root, "title", "똠 plain");
+    pugi::xml_node title = out.AddTextChild(root, "title", "똠 plain");
     out.SetAttribute(title, "name", "가_똠_0");
     ASSERT_TRUE(out.SaveFileAtomic(path));
 
@@ -54,18 +53,18 @@ TEST(Xml, EucKrFileRoundTripKeepsCp949Bytes)
     ASSERT_TRUE(in.LoadFile(path));
     EXPECT_TRUE(in.IsLoaded());
     EXPECT_EQ(in.Encoding(), XmlEncoding::Cp949);
-    const TiXmlElement* readSettings = in.Root()->FirstChildElement("Settings");
+    const pugi::xml_node readSettings = in.Root().child("Settings");
     EXPECT_EQ(in.ChildText(readSettings, "memberNo"), "12345");
     EXPECT_EQ(in.ChildText(readSettings, "userID"), "가똠user");
     EXPECT_EQ(in.ChildText(readSettings, "country"), "LKS");
     EXPECT_EQ(in.ChildText(in.Root(), "title"), "똠 plain");
-    EXPECT_EQ(in.Attribute(in.Root()->FirstChildElement("title"), "name"), "가_똠_0");
+    EXPECT_EQ(in.Attribute(in.Root().child("title"), "name"), "가_똠_0");
 }
 
 TEST(Xml, CharacterOutsideCp949IsWrittenAsQuestionMark)
 {
     CXmlDoc out;
-    TiXmlElement* root = out.NewDocument("TessalyPCViewerUserOption");
+    pugi::xml_node root = out.NewDocument("TessalyPCViewerUserOption");
     out.AddTextChild(root, "title", QString::fromUtf8("가\xE0\xB8\x81나"), true);
     const QByteArray bytes = out.ToBytes();
     EXPECT_TRUE(bytes.contains("<![CDATA[\xB0\xA1?\xB3\xAA]]>"));
@@ -78,7 +77,7 @@ TEST(Xml, CharacterOutsideCp949IsWrittenAsQuestionMark)
 TEST(Xml, Utf8DocumentRoundTrip)
 {
     CXmlDoc out;
-    TiXmlElement* root = out.NewDocument("settings", XmlEncoding::Utf8);
+    pugi::xml_node root = out.NewDocument("settings", XmlEncoding::Utf8);
     out.AddTextChild(root, "name", "가똠", true);
     out.SetAttribute(root, "font", "맑은 고딕");
     const QByteArray bytes = out.ToBytes();
@@ -99,7 +98,7 @@ TEST(Xml, CDataHoldingItsEndMarkerSurvivesWriteAndRead)
     const QStringList values = {"a]]>b", "]]>", "x]]>]]>y", "]]]>>", "가]]>똠", "<![CDATA[in]]>"};
 
     CXmlDoc out;
-    TiXmlElement* root = out.NewDocument("values");
+    pugi::xml_node root = out.NewDocument("values");
     for (const QString& value : values) out.AddTextChild(root, "v", value, true);
     ASSERT_TRUE(out.SaveFileAtomic(dir.filePath("values.xml")));
     EXPECT_TRUE(FileBytes(dir.filePath("values.xml")).contains("<![CDATA[a]]]]><![CDATA[>b]]>"));
@@ -107,8 +106,7 @@ TEST(Xml, CDataHoldingItsEndMarkerSurvivesWriteAndRead)
     CXmlDoc in;
     ASSERT_TRUE(in.LoadFile(dir.filePath("values.xml")));
     QStringList read;
-    for (const TiXmlElement* v = in.Root()->FirstChildElement("v"); v;
-         v = v->NextSiblingElement("v"))
+    for (pugi::xml_node v = in.Root().child("v"); v; v = v.next_sibling("v"))
         read << in.Text(v);
     EXPECT_EQ(read, values);
 
@@ -116,42 +114,59 @@ TEST(Xml, CDataHoldingItsEndMarkerSurvivesWriteAndRead)
     EXPECT_EQ(CDataSafe("plain ]] >"), QByteArray("plain ]] >"));
 }
 
-// Some TinyXML builds write "&#x" unescaped, which reads back as a character reference.
+// "&#x" written unescaped would read back as a character reference.
 TEST(Xml, MarkupCharactersInTextAndAttributesSurvive)
 {
     const QString tricky = "&#x41; <b> & \"q\" 'a' &amp;";
     for (XmlEncoding encoding : {XmlEncoding::Cp949, XmlEncoding::Utf8}) {
         CXmlDoc out;
-        TiXmlElement* root = out.NewDocument("r", encoding);
-        TiXmlElement* e = out.AddTextChild(root, "e", tricky);
+        pugi::xml_node root = out.NewDocument("r", encoding);
+        pugi::xml_node e = out.AddTextChild(root, "e", tricky);
         out.SetAttribute(e, "a", tricky);
         CXmlDoc in;
         ASSERT_TRUE(in.Parse(out.ToBytes()));
         EXPECT_EQ(in.ChildText(in.Root(), "e"), tricky);
-        EXPECT_EQ(in.Attribute(in.Root()->FirstChildElement("e"), "a"), tricky);
+        EXPECT_EQ(in.Attribute(in.Root().child("e"), "a"), tricky);
     }
 }
 
-// Files written here are read by code that expects TinyXML's printed layout.
-TEST(Xml, LayoutMatchesTinyXmlPrinter)
+// The layout every file of this system has always had: four spaces a level, one node a line,
+// an element holding only plain text on one line, an empty element as "<e />".
+TEST(Xml, PrintedLayout)
 {
     CXmlDoc doc;
-    TiXmlElement* root = doc.NewDocument("TessalyPCViewerUserOption");
-    auto* options = new TiXmlElement("Options");
-    root->LinkEndChild(options);
-    TiXmlElement* sort = new TiXmlElement("sort");
-    sort->SetAttribute("sort", "2");
-    options->LinkEndChild(sort);
+    pugi::xml_node root = doc.NewDocument("TessalyPCViewerUserOption");
+    pugi::xml_node options = root.append_child("Options");
+    doc.SetAttribute(options.append_child("sort"), "sort", "2");
     doc.AddTextChild(options, "text", "plain value");
+    doc.AddTextChild(options, "empty", "");
     doc.AddTextChild(options, "cdata", "in cdata", true);
-    TiXmlElement* mixed = doc.AddTextChild(options, "mixed", "lead");
-    mixed->LinkEndChild(new TiXmlElement("child"));
-    options->LinkEndChild(new TiXmlComment(" note "));
+    pugi::xml_node mixed = doc.AddTextChild(options, "mixed", "lead");
+    mixed.append_child("child");
+    options.append_child(pugi::node_comment).set_value(" note ");
 
-    TiXmlPrinter printer;
-    printer.SetIndent("    ");
-    doc.Doc().Accept(&printer);
-    EXPECT_EQ(doc.ToBytes().toStdString(), printer.Str());
+    EXPECT_EQ(doc.ToBytes().toStdString(),
+              "<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n"
+              "<TessalyPCViewerUserOption>\n"
+              "    <Options>\n"
+              "        <sort sort=\"2\" />\n"
+              "        <text>plain value</text>\n"
+              "        <empty></empty>\n"
+              "        <cdata>\n"
+              "            <![CDATA[in cdata]]>\n"
+              "        </cdata>\n"
+              "        <mixed>\n"
+              "            lead\n"
+              "            <child />\n"
+              "        </mixed>\n"
+              "        <!-- note -->\n"
+              "    </Options>\n"
+              "</TessalyPCViewerUserOption>\n");
+    // A parsed document prints back as it was read (an element without children as "<e />").
+    CXmlDoc again;
+    ASSERT_TRUE(again.Parse(doc.ToBytes()));
+    EXPECT_EQ(again.ToBytes(), doc.ToBytes().replace("<empty></empty>", "<empty />"));
+    EXPECT_TRUE(again.ToBytes(2).contains("\n  <Options>\n    <sort sort=\"2\" />\n"));
 }
 
 TEST(Xml, ElementTextRule)
@@ -189,9 +204,69 @@ TEST(Xml, ElementTextRule)
     };
     for (const Case& c : cases)
         EXPECT_EQ(doc.ChildText(doc.Root(), c.element), c.text) << c.element;
-    EXPECT_EQ(doc.Text(nullptr), "");
-    EXPECT_EQ(doc.ChildText(nullptr, "text"), "");
+    EXPECT_EQ(doc.Text(pugi::xml_node()), "");
+    EXPECT_EQ(doc.ChildText(pugi::xml_node(), "text"), "");
     EXPECT_EQ(doc.Attribute(doc.Root(), "none"), "");
+}
+
+// Plain text reads trimmed with runs of white space as one space; CDATA and attribute values
+// keep theirs.
+TEST(Xml, WhiteSpaceAsReadersSeeIt)
+{
+    CXmlDoc doc;
+    ASSERT_TRUE(doc.Parse("<r a=\"  x\ty \">\n  <p>  two \n\t words  here </p>\n"
+                          "  <c>  <![CDATA[ keep\n  ]]>  </c>\n  <s>one</s>\n"
+                          "  <m>a  <![CDATA[ b ]]> c </m>\n</r>"));
+    EXPECT_EQ(doc.ChildText(doc.Root(), "p"), "two words here");
+    EXPECT_EQ(doc.ChildText(doc.Root(), "c"), " keep\n  ");
+    EXPECT_EQ(doc.ChildText(doc.Root(), "s"), "one");
+    EXPECT_EQ(doc.ChildText(doc.Root(), "m"), "a b c");
+    EXPECT_EQ(doc.Attribute(doc.Root(), "a"), "  x\ty ");
+
+    // Documents that need no trimming are read by a faster path; both paths read alike.
+    const QByteArray bodies[] = {
+        "<r><e a=\"x &gt; y\">a &amp; b</e><f>c</f>\n  <g/><!-- x  y --></r>",
+        "<r><e a=\"x > y\">  a &amp; b</e><f>c</f></r>",
+        "<r><e a='x > y\"'> a &amp; b </e><f>c</f></r>",
+        "<r><e a=\"x &gt; y\">a &amp;  b</e><f>\tc</f></r>",
+        "<r><e a=\"x &#62; y\">a &amp; b</e><f>c</f></r>",
+    };
+    for (const QByteArray& body : bodies) {
+        CXmlDoc d;
+        ASSERT_TRUE(d.Parse(body)) << body.toStdString();
+        EXPECT_EQ(d.ChildText(d.Root(), "e"), "a & b") << body.toStdString();
+        EXPECT_EQ(d.ChildText(d.Root(), "f"), "c") << body.toStdString();
+        const QString attribute = body.contains("\"'>") ? "x > y\"" : "x > y";
+        EXPECT_EQ(d.Attribute(d.Root().child("e"), "a"), attribute) << body.toStdString();
+    }
+}
+
+// CP949 bytes pass through the parser undecoded, even where they are not valid UTF-8, and a
+// numeric reference reads as its character, not as UTF-8 bytes or its low byte.
+TEST(Xml, Cp949DocumentsKeepBytesAndResolveReferences)
+{
+    const QByteArray reply =
+        "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n"
+        "<r n=\"&#xAC00;\xB0\xA1&amp;\">\n"
+        "  <raw>\xB0\xA1\x8C\x63\xFF\x80</raw>\n"
+        "  <refs>&#xAC00;&#44032;&#65;&#xE9;&lt;&#x1F600;&unknown;</refs>\n"
+        "  <mixed>\xB0\xA1 &#xB625;</mixed>\n"
+        "  <cdata><![CDATA[&#xAC00;]]></cdata>\n"
+        "</r>\n";
+    CXmlDoc doc;
+    ASSERT_TRUE(doc.Parse(reply));
+    EXPECT_EQ(doc.Encoding(), XmlEncoding::Cp949);
+    EXPECT_EQ(QByteArray(doc.Root().child("raw").first_child().value()),
+              QByteArray("\xB0\xA1\x8C\x63\xFF\x80"));
+    EXPECT_EQ(doc.ChildText(doc.Root(), "refs"), QString::fromUtf8("가가A?<?&unknown;"));
+    EXPECT_EQ(doc.ChildText(doc.Root(), "mixed"), "가 똥");
+    EXPECT_EQ(doc.ChildText(doc.Root(), "cdata"), "&#xAC00;");
+    EXPECT_EQ(doc.Attribute(doc.Root(), "n"), "가가&");
+
+    // The same references in a UTF-8 document.
+    CXmlDoc utf8;
+    ASSERT_TRUE(utf8.Parse("<r>&#xAC00;&#65;&#x1F600;</r>"));
+    EXPECT_EQ(utf8.Text(utf8.Root()), QString::fromUtf8("가A\xF0\x9F\x98\x80"));
 }
 
 TEST(Xml, DeclaredEncodingDecidesHowBytesAreRead)
@@ -234,7 +309,7 @@ TEST(Xml, ServerReplyWithCrLf)
         "</resultMsg>\r\n </result>\r\n</ebook-response>\r\n";
     CXmlDoc doc;
     ASSERT_TRUE(doc.Parse(reply));
-    const TiXmlElement* result = doc.Root()->FirstChildElement("result");
+    const pugi::xml_node result = doc.Root().child("result");
     EXPECT_EQ(doc.ChildText(result, "resultCode"), "200");
     EXPECT_EQ(doc.ChildText(result, "resultMsg"), "성공\nline");
 }
@@ -262,7 +337,7 @@ TEST(Xml, MalformedInputFailsCleanly)
         CXmlDoc doc;
         EXPECT_FALSE(doc.Parse(bytes)) << bytes.left(60).toStdString();
         EXPECT_FALSE(doc.IsLoaded());
-        EXPECT_EQ(doc.Root(), nullptr);
+        EXPECT_FALSE(doc.Root());
     }
 }
 
@@ -274,27 +349,30 @@ TEST(Xml, FailedLoadForgetsThePreviousDocument)
     ASSERT_TRUE(doc.Parse("<a><b>1</b></a>"));
     EXPECT_FALSE(doc.LoadFile(dir.filePath("missing.xml")));
     EXPECT_FALSE(doc.IsLoaded());
-    EXPECT_EQ(doc.Root(), nullptr);
+    EXPECT_FALSE(doc.Root());
 
     ASSERT_TRUE(doc.Parse("<a><b>1</b></a>"));
     EXPECT_FALSE(doc.Parse("<a><b>2</b>"));
-    EXPECT_EQ(doc.Root(), nullptr);
+    EXPECT_FALSE(doc.Root());
 }
 
-TEST(Xml, ModeratelyDeepDocumentsStillParse)
+TEST(Xml, DeepDocumentsParseAndPrintWithoutRecursion)
 {
-    const QByteArray bytes =
-        QByteArray("<a>").repeated(500) + "x" + QByteArray("</a>").repeated(500);
-    CXmlDoc doc;
-    ASSERT_TRUE(doc.Parse(bytes));
-    const TiXmlElement* e = doc.Root();
-    int depth = 1;
-    while (e->FirstChildElement()) {
-        e = e->FirstChildElement();
-        ++depth;
+    for (const int levels : {500, 200000}) {
+        const QByteArray bytes =
+            QByteArray("<a>").repeated(levels) + "x" + QByteArray("</a>").repeated(levels);
+        CXmlDoc doc;
+        ASSERT_TRUE(doc.Parse(bytes)) << levels;
+        pugi::xml_node e = doc.Root();
+        int depth = 1;
+        while (lks::text::FirstChildElement(e)) {
+            e = lks::text::FirstChildElement(e);
+            ++depth;
+        }
+        EXPECT_EQ(depth, levels);
+        EXPECT_EQ(doc.Text(e), "x");
+        // Indentation would make the very deep one quadratic in size; it prints without.
+        CXmlDoc again;
+        EXPECT_TRUE(again.Parse(doc.ToBytes(levels > 1000 ? 0 : 4))) << levels;
     }
-    EXPECT_EQ(depth, 500);
-    EXPECT_EQ(doc.Text(e), "x");
-    CXmlDoc again;
-    EXPECT_TRUE(again.Parse(doc.ToBytes()));
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "common/text/AtomicFile.h"
 #include "common/text/Cp949.h"
 #include "platform/Paths.h"
 #include "tests/viewer-common/ViewerTestCommon.h"
@@ -148,6 +149,13 @@ TEST(Settings, OptionRoundTrips)
          {{"sort", "0"}, {"highlight", ""}, {"backgrd", ""}, {"bright", ""}}},
         {{{"title", "내 책장"}, {"sort", " 3 "}},
          {{"title", "내 책장"}, {"sort", "3"}, {"highlight", ""}, {"backgrd", ""}, {"bright", ""}}},
+        // A logo holding place markers comes back as it was written.
+        {{{"title", "%1 책 %2_%L1"}, {"sort", "1"}},
+         {{"title", "%1 책 %2_%L1"},
+          {"sort", "1"},
+          {"highlight", ""},
+          {"backgrd", ""},
+          {"bright", ""}}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(lks::viewer::WriteUserOptions(path, c.written));
@@ -198,6 +206,48 @@ TEST(Settings, UserIdsThatCannotNameAFolderAreRefused)
     EXPECT_EQ(p.option, p.user + "/Option.xml");
     ASSERT_TRUE(lks::viewer::BuildUserPaths(ebook, false, "kim", &p));
     EXPECT_EQ(p.account, "/data/ebook/USER");
+}
+
+// A killed run leaves "<file>.part" downloads and the atomic writer's temporaries; the next
+// start removes them, but never what is being written now or anything else.
+TEST(Settings, StartRemovesLeftoversOfAKilledRun)
+{
+    COrvexBooksReaderApp app;
+    COrvexBooksReaderDlg dlg;
+    dlg.CreateDataFolder();
+    dlg.m_mapLocalInfo["userID"] = "kim";
+    ASSERT_TRUE(dlg.CreateUserFolder());
+    const QDateTime old = lks::text::SessionStart().addSecs(-600);
+    struct Case {
+        QString path;
+        bool fromEarlierRun;
+        bool removed;
+    } cases[] = {
+        {dlg.m_strContentsDir + "/7_9.epub.part", true, true},
+        {dlg.m_strContentsDir + "/.download.xml.a1B2c3", true, true},
+        {dlg.m_strThumbDir + "/7_9.jpg.part", true, true},
+        {dlg.m_strDataDir + "/.Localsettings.xml.Zz9yX8", true, true},
+        {dlg.m_strContentsDir + "/7_9.epub", true, false},
+        {dlg.m_strContentsDir + "/.hidden", true, false},
+        {dlg.m_strContentsDir + "/.notes.xml.ab", true, false},
+        {dlg.m_strContentsDir + "/8_1.epub.part", false, false},  // a download going on now
+        {dlg.m_strContentsDir + "/.8_1.ipd.Qw3Er4", false, false},
+    };
+    for (const Case& c : cases) {
+        QFile f(c.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.path.toStdString();
+        f.write("x");
+        f.flush();
+        if (c.fromEarlierRun) {
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+    COrvexBooksReaderDlg next;
+    next.CreateDataFolder();
+    next.m_mapLocalInfo["userID"] = "kim";
+    ASSERT_TRUE(next.CreateUserFolder());
+    for (const Case& c : cases)
+        EXPECT_EQ(QFile::exists(c.path), !c.removed) << c.path.toStdString();
 }
 
 TEST(Settings, CreateUserFolderMakesTheTreeOrNothing)

@@ -41,6 +41,8 @@ bool ParseFaults(const QString& text, std::vector<SFault>* faults, QString* erro
                 fault.closeConnection = true;
             } else if (key == "notxml") {
                 fault.notXml = true;
+            } else if (key == "empty") {
+                fault.emptyBody = true;
             } else if (key == "count" && numeric && number >= 0) {
                 fault.count = int(number);
                 continue;  // not an action by itself

@@ -19,12 +19,14 @@ struct SFault {
     long long cutAfter = -1;       // send the full length but only this many body bytes, then close
     bool closeConnection = false;  // close the connection before any reply byte
     bool notXml = false;           // a reply that is not XML
+    bool emptyBody = false;        // HTTP 200 with an empty body
     QString dropElement;           // leave this element out of the reply
     QString xmlBodyEndTag;         // "upper" (</xmlBody>) or "lower" (</xmlbody>)
 };
 
 // Parses "MATCH key=value ... flag" lines; '#' starts a comment. Keys: count, result, status,
-// delay, cut, drop, xmlbody; flags: close, notxml. Returns false with a message on a bad line.
+// delay, cut, drop, xmlbody; flags: close, notxml, empty. Returns false with a message on a
+// bad line.
 bool ParseFaults(const QString& text, std::vector<SFault>* faults, QString* error);
 
 class CFaultList {

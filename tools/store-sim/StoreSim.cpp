@@ -320,6 +320,12 @@ struct CStoreSim::SImpl {
 
     std::mutex versionMutex;
     QString offeredVersion, offeredInterfaceVersion, offeredDownloadUrl;
+    bool offerInterfaceContent = true;
+    // Scripted changes (under versionMutex): books left out of every purchase list, and the
+    // notices, recommendations and banners when set.
+    std::set<QString> hiddenBooks;
+    bool noticesSet = false;
+    std::vector<SSimNotice> notices, recommended, banners;
 
     QString BaseUrl() const { return QString("http://127.0.0.1:%1").arg(port); }
 
@@ -466,12 +472,16 @@ QByteArray CStoreSim::SImpl::InterfaceTable(const QString& version,
     out += "<VERSION>" + XmlEscapeBytes(version.toUtf8()) + "</VERSION>";
     out +=
         "<INTERFACE_VERSION>" + XmlEscapeBytes(interfaceVersion.toUtf8()) + "</INTERFACE_VERSION>";
+    // A table other than the installed one marks its addresses, so a test sees them in use.
+    const QString mark = interfaceVersion == options.interfaceVersion
+                             ? QString()
+                             : QStringLiteral("&tbl=") + interfaceVersion;
     for (const char* group : {"LKS", "USA"}) {
         out += QByteArray("<") + group + ">";
         for (const char* code : kInterfaceCodes) {
             const QByteArray name = QByteArray("PCVIEWER_") + code;
-            out += "<" + name + ">" + XmlEscapeBytes(InterfaceUrl(code, group).toUtf8()) + "</" +
-                   name + ">";
+            out += "<" + name + ">" + XmlEscapeBytes((InterfaceUrl(code, group) + mark).toUtf8()) +
+                   "</" + name + ">";
         }
         out += QByteArray("</") + group + ">";
     }
@@ -579,7 +589,14 @@ XNode CStoreSim::SImpl::PurchaseList(const QString& memberNo, const Params& p)
     const SAccountState& s = StateOf(memberNo);
     XNode root = Frame(200);
     XNode& list = root.Add("myContents");
+    std::set<QString> hidden;
+    {
+        std::lock_guard lock(versionMutex);
+        hidden = hiddenBooks;
+    }
     for (const SSimBook& b : catalogue.books) {
+        if (hidden.count(b.Key()))
+            continue;
         XNode& c = list.Add("content");
         auto downloads = s.downloads.find(b.Key());
         const int downCnt =
@@ -601,9 +618,8 @@ XNode CStoreSim::SImpl::PurchaseList(const QString& memberNo, const Params& p)
         c.Add("buyDts", b.buyDts);
         c.Add("ebImgUrl", b.cover.isEmpty() ? QString() : BaseUrl() + "/img/" + b.cover);
         c.Add("downloadUrl", QString("%1/ebook/download.do?memberNo=%2&ebFileNo=%3&stackNo=%4")
-                                 .arg(BaseUrl(), memberNo)
-                                 .arg(b.ebFileNo)
-                                 .arg(b.stackNo));
+                                 .arg(BaseUrl(), memberNo, QString::number(b.ebFileNo),
+                                      QString::number(b.stackNo)));
         c.Add("downEndDts", b.downEndDts);
         c.Add("usePeriodStr", b.usePeriodStr);
         c.Add("fileVer", b.fileVer);
@@ -661,7 +677,13 @@ XNode CStoreSim::SImpl::VersionCheck(const Params&)
     version.Add("downloadUrl", url);
     XNode& iface = root.Add("interfaceInfo");
     iface.Add("versionNo", table);
-    iface.AddRaw("interfaceContent", InterfaceTable(program, table));
+    bool withTable = true;
+    {
+        std::lock_guard lock(versionMutex);
+        withTable = offerInterfaceContent;
+    }
+    if (withTable)
+        iface.AddRaw("interfaceContent", InterfaceTable(program, table));
     return root;
 }
 
@@ -728,24 +750,34 @@ XNode CStoreSim::SImpl::UserData(const QString& memberNo, const Params& p)
 
 XNode CStoreSim::SImpl::Notices(const Params&)
 {
+    std::vector<SSimNotice> notes = catalogue.notices, recs = catalogue.recommended,
+                            ads = catalogue.banners;
+    {
+        std::lock_guard lock(versionMutex);
+        if (noticesSet) {
+            notes = notices;
+            recs = recommended;
+            ads = banners;
+        }
+    }
     auto url = [this](const QString& link) {
         return link.startsWith("http") ? link : BaseUrl() + link;
     };
     XNode root = Frame(200);
     XNode& notice = root.Add("notice");
-    for (const SSimNotice& n : catalogue.notices) {
+    for (const SSimNotice& n : notes) {
         XNode& c = notice.Add("content");
         c.Add("title", n.title);
         c.Add("linkUrl", url(n.link));
     }
     XNode& recommended = root.Add("recommended");
-    for (const SSimNotice& n : catalogue.recommended) {
+    for (const SSimNotice& n : recs) {
         XNode& c = recommended.Add("content");
         c.Add("prdName", n.title);
         c.Add("linkUrl", url(n.link));
     }
     XNode& advertise = root.Add("advertise");
-    for (const SSimNotice& n : catalogue.banners) {
+    for (const SSimNotice& n : ads) {
         XNode& c = advertise.Add("content");
         c.Add("bannerImg", BaseUrl() + "/img/" + n.image);
         c.Add("title", n.title);
@@ -950,6 +982,11 @@ void CStoreSim::SImpl::Handle(const httplib::Request& req, httplib::Response& re
     if (fault && fault->httpStatus > 0) {
         res.status = fault->httpStatus;
         res.set_content("scripted failure\n", "text/plain");
+        return;
+    }
+    if (fault && fault->emptyBody) {
+        res.status = 200;
+        res.set_content("", "text/xml; charset=euc-kr");
         return;
     }
 
@@ -1203,6 +1240,29 @@ void CStoreSim::SetOfferedVersions(const QString& program, const QString& interf
     m_pImpl->offeredVersion = program;
     m_pImpl->offeredInterfaceVersion = interfaceTable;
     m_pImpl->offeredDownloadUrl = downloadUrl;
+}
+
+void CStoreSim::SetOfferInterfaceTable(bool bOffer)
+{
+    std::lock_guard lock(m_pImpl->versionMutex);
+    m_pImpl->offerInterfaceContent = bOffer;
+}
+
+void CStoreSim::SetHiddenBooks(const QStringList& keys)
+{
+    std::lock_guard lock(m_pImpl->versionMutex);
+    m_pImpl->hiddenBooks = std::set<QString>(keys.begin(), keys.end());
+}
+
+void CStoreSim::SetNotices(const std::vector<SSimNotice>& notices,
+                           const std::vector<SSimNotice>& recommended,
+                           const std::vector<SSimNotice>& banners)
+{
+    std::lock_guard lock(m_pImpl->versionMutex);
+    m_pImpl->noticesSet = true;
+    m_pImpl->notices = notices;
+    m_pImpl->recommended = recommended;
+    m_pImpl->banners = banners;
 }
 
 const SSimCatalogue& CStoreSim::Catalogue() const

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,15 @@ public:
     // What the version check offers; empty values offer the installed ones.
     void SetOfferedVersions(const QString& program, const QString& interfaceTable,
                             const QString& downloadUrl = {});
+
+    // Whether the version check's reply carries the interface table (default: yes).
+    void SetOfferInterfaceTable(bool bOffer);
+    // Books (keys "ebFileNo_stackNo") left out of every purchase list from now on.
+    void SetHiddenBooks(const QStringList& keys);
+    // What PCVIEWER_0034 answers from now on, instead of the catalogue's notices.
+    void SetNotices(const std::vector<SSimNotice>& notices,
+                    const std::vector<SSimNotice>& recommended,
+                    const std::vector<SSimNotice>& banners);
 
     const SSimCatalogue& Catalogue() const;
 

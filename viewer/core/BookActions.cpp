@@ -1,6 +1,8 @@
 #include "viewer/core/BookActions.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <memory>
@@ -192,6 +194,21 @@ QString CBookActions::Query(const QString& code) const
 
 // ---- download.xml ----------------------------------------------------------------------
 
+void CBookActions::ForgetDownloadInfo()
+{
+    {
+        std::lock_guard<std::mutex> writer(m_csInfoWrite);
+        std::lock_guard<std::mutex> lock(m_csInfo);
+        m_mapDownloadInfo.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_csErrors);
+        m_mapDownloadError.clear();
+    }
+    std::lock_guard<std::mutex> lock(m_csState);
+    m_mapViewState.clear();
+}
+
 DownloadInfoMap CBookActions::ReloadDownloadInfo()
 {
     DownloadInfoMap map;
@@ -303,8 +320,14 @@ void CBookActions::OnSingleOnly(const QString& key)
     job.bSingle = 1;
     if (!ClaimDownload(key))
         return;  // its download runs: one file, one completion report
+    ++m_nDownloadWorkers;
     m_host.StartWorker("OnSingleDownloadFile", [this, job](const std::atomic<bool>& stop) {
         CWorkerStopScope scope(stop);
+        CWorkerCancelScope cancel(m_bCancel);
+        struct SEnd {
+            std::atomic<int>& n;
+            ~SEnd() { --n; }
+        } end{m_nDownloadWorkers};
         Log("THREAD::OnSingleOnly");
         Log("THREAD::OnSingleOnly::OnSingleDownloadFile");
         OnSingleDownloadFile(job);
@@ -348,13 +371,19 @@ void CBookActions::OnMenuMybookDownloadAll()
     // rebuilds the view and shows the result.
     m_nRunning = int(jobs.size());
     for (const ST_DOWNLOAD_JOB& job : jobs) MarkDownloading(job.key);
+    ++m_nDownloadWorkers;
     m_host.StartWorker("OnMultiDownloadFile", [this, jobs](const std::atomic<bool>& stop) {
         CWorkerStopScope scope(stop);
+        CWorkerCancelScope cancel(m_bCancel);
+        struct SEnd {
+            std::atomic<int>& n;
+            ~SEnd() { --n; }
+        } end{m_nDownloadWorkers};
         Log("THREAD::OnMultiDownloadFile");
         Log("THREAD::OnMultiDownloadFile::SetDownloading");
         for (const ST_DOWNLOAD_JOB& job : jobs) {
             Log("THREAD::OnMultiDownloadFile::AfxBeginThread OnSingleDownloadFile");
-            if (stop) {
+            if (StopRequested()) {
                 EndCancelled(job.key);
                 --m_nRunning;
                 continue;
@@ -759,6 +788,18 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
     Log("COrvexBooksReaderDlg::OnMenuEbookRemove::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
         "RecalButtonPos");
     m_host.LibraryChanged();
+}
+
+bool CBookActions::CancelDownloads(int timeoutMs)
+{
+    m_bCancel = true;
+    QElapsedTimer timer;
+    timer.start();
+    while (m_nDownloadWorkers > 0 && timer.elapsed() < timeoutMs)
+        QThread::msleep(10);
+    const bool ended = m_nDownloadWorkers == 0;
+    m_bCancel = false;
+    return ended;
 }
 
 }  // namespace lks::viewer

@@ -37,6 +37,8 @@ public:
     // downloaded marks. Returns the entries read.
     DownloadInfoMap ReloadDownloadInfo();
     DownloadInfoMap DownloadInfo() const;
+    // Sign-out: the map and every book's state are emptied (the file stays).
+    void ForgetDownloadInfo();
     bool HasDownloadInfo(const QString& key) const;
     // Writes download.xml from the map (one writer at a time).
     bool SetDownloadInfoXML();
@@ -63,6 +65,11 @@ public:
     bool NoOpenAfterDownload() const { return m_bNoOpenAfterDownload; }
     std::map<QString, QString> DownloadErrors() const;
     int RunningDownloads() const { return m_nRunning; }
+    // Sign-out: cancels every running download (no report, no file, no entry) and waits up to
+    // timeoutMs for their workers to end. Not on the GUI thread when workers need it. True when
+    // none is left.
+    bool CancelDownloads(int timeoutMs = 10000);
+    int DownloadWorkers() const { return m_nDownloadWorkers; }
 
     // ---- opening -------------------------------------------------------------------------
     // Opens a downloaded book (asks first when the server has a newer file).
@@ -130,6 +137,8 @@ private:
     std::map<QString, SBookViewState> m_mapViewState;
 
     std::atomic<int> m_nRunning{0};
+    std::atomic<bool> m_bCancel{false};
+    std::atomic<int> m_nDownloadWorkers{0};
     std::atomic<bool> m_bNoOpenAfterDownload{false};
 };
 

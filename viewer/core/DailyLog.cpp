@@ -69,11 +69,8 @@ void WriteLogFile(const QString& strLogDir, const QString& strText, bool bWriteL
         return;
     const QDateTime now = lks::viewer::Now();
     const QDate date = now.date();
-    const QString path = QStringLiteral("%1/%2%3%4.log")
-                             .arg(strLogDir)
-                             .arg(date.year(), 4, 10, QLatin1Char('0'))
-                             .arg(date.month(), 2, 10, QLatin1Char('0'))
-                             .arg(date.day(), 2, 10, QLatin1Char('0'));
+    const QString path = strLogDir + QLatin1Char('/') + date.toString(QStringLiteral("yyyyMMdd")) +
+                         QStringLiteral(".log");
     const QByteArray line = lks::viewer::FormatLogLine(now, strText);
     const QByteArray native = path.toLocal8Bit();
     const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);

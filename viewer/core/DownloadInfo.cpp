@@ -6,6 +6,7 @@
 
 #include "common/text/AtomicFile.h"
 #include "common/text/IntParse.h"
+#include "common/net/StoreReply.h"
 #include "common/text/Xml.h"
 
 namespace lks::viewer {
@@ -31,10 +32,10 @@ bool ReadDownloadInfoXml(const QString& path, DownloadInfoMap* map)
     lks::text::CXmlDoc doc;
     if (!doc.LoadFile(path))
         return false;
-    TiXmlElement* root = doc.Doc().FirstChildElement("DownloadedContents");
-    TiXmlElement* list = root ? root->FirstChildElement("MyContents") : nullptr;
-    TiXmlElement* first = list ? list->FirstChildElement("ebFileNo") : nullptr;
-    for (TiXmlElement* e = first; e; e = e->NextSiblingElement()) {
+    pugi::xml_node root = lks::text::FirstChildElement(doc.Doc(), "DownloadedContents");
+    pugi::xml_node list = root ? lks::text::FirstChildElement(root, "MyContents") : pugi::xml_node();
+    pugi::xml_node first = list ? lks::text::FirstChildElement(list, "ebFileNo") : pugi::xml_node();
+    for (pugi::xml_node e = first; e; e = lks::text::NextSiblingElement(e)) {
         ST_DOWNLOAD_INFO info;
         info.firstDate = doc.Attribute(e, "firstDate");
         info.lastDate = doc.Attribute(e, "lastDate");
@@ -48,17 +49,15 @@ bool ReadDownloadInfoXml(const QString& path, DownloadInfoMap* map)
 QByteArray DownloadInfoXmlBytes(const DownloadInfoMap& map)
 {
     lks::text::CXmlDoc doc;
-    TiXmlElement* root = doc.NewDocument("DownloadedContents");
-    auto* list = new TiXmlElement("MyContents");
-    root->LinkEndChild(list);
+    pugi::xml_node root = doc.NewDocument("DownloadedContents");
+    pugi::xml_node list = root.append_child("MyContents");
     for (const auto& [key, info] : map) {
-        auto* e = new TiXmlElement("ebFileNo");
+        pugi::xml_node e = list.append_child("ebFileNo");
         doc.SetAttribute(e, "name", key);
         doc.SetAttribute(e, "firstDate", info.firstDate);
         doc.SetAttribute(e, "lastDate", info.lastDate);
         doc.SetAttribute(e, "completed", QString::number(info.completed));
         doc.SetAttribute(e, "fileVer", info.fileVer);
-        list->LinkEndChild(e);
     }
     return doc.ToBytes();
 }
@@ -92,8 +91,8 @@ int GetReadingProgress(const QString& ipdPath)
     lks::text::CXmlDoc doc;
     if (!doc.LoadFile(ipdPath))
         return 0;
-    TiXmlElement* content = doc.Doc().FirstChildElement("ebookcontent");
-    TiXmlElement* last = content ? content->FirstChildElement("lastpage") : nullptr;
+    pugi::xml_node content = lks::text::FirstChildElement(doc.Doc(), "ebookcontent");
+    pugi::xml_node last = content ? lks::text::FirstChildElement(content, "lastpage") : pugi::xml_node();
     if (!last)
         return 0;
     const QString page = doc.Attribute(last, "pageno");
@@ -115,13 +114,9 @@ EReplyResult ReadReplyResult(const QByteArray& reply, QString* code)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(reply))
         return EReplyResult::NoFrame;
-    TiXmlElement* response = doc.Doc().FirstChildElement("ebook-response");
-    TiXmlElement* result = response ? response->FirstChildElement("result") : nullptr;
-    TiXmlElement* resultCode = result ? result->FirstChildElement("resultCode") : nullptr;
-    if (!resultCode)
+    if (!lks::net::ReadReplyCode(doc, code))
         return EReplyResult::NoFrame;
-    *code = doc.Text(resultCode).trimmed();
-    return *code == QLatin1String("200") ? EReplyResult::Ok : EReplyResult::Refused;
+    return lks::net::IsSuccessCode(*code) ? EReplyResult::Ok : EReplyResult::Refused;
 }
 
 }  // namespace lks::viewer

@@ -3,6 +3,8 @@
 #include <QString>
 #include <map>
 
+#include "platform/FileTree.h"
+
 namespace lks::viewer {
 
 using TextMap = std::map<QString, QString>;
@@ -22,7 +24,7 @@ bool WriteUserOptions(const QString& path, const TextMap& map);
 bool IsSafeUserId(const QString& userId);
 
 // True when path, cleaned, lies strictly below folder (both absolute).
-bool IsPathInside(const QString& path, const QString& folder);
+using lks::platform::IsPathInside;
 
 struct UserPaths {
     QString account;   // <ebook>/USER or <ebook>/GLOBAL_USER
@@ -38,9 +40,7 @@ struct UserPaths {
 bool BuildUserPaths(const QString& ebookDir, bool bGlobalUser, const QString& userId,
                     UserPaths* paths);
 
-// Empties path (and removes it with bRemoveSelf). Refuses relative paths, the root, and any
-// path whose real location is not strictly inside dataRoot. Symbolic links inside are removed
-// as links, never followed. Read-only files are deleted too.
-bool DeleteFolderInside(const QString& path, bool bRemoveSelf, const QString& dataRoot);
+// Empties path (and removes it with bRemoveSelf), only inside dataRoot, never through a link.
+using lks::platform::DeleteFolderInside;
 
 }  // namespace lks::viewer

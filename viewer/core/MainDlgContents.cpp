@@ -11,6 +11,7 @@
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/PurchaseList.h"
+#include "viewer/core/Refresh.h"
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/core/WorkerStop.h"
@@ -84,6 +85,9 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
         HideSplash();
     ViewerMessageBox(QString::fromUtf8(kTextContentsFailed), QString::fromUtf8(kMainTitle),
                      lks::platform::MB_OK, this);
+    // A refresh that fails keeps the library on screen; only a sign-in without any list ends.
+    if (bRefresh)
+        return false;
     lks::platform::GuiPost([guard = QPointer<COrvexBooksReaderDlg>(this)] {
         if (guard)
             guard->close();
@@ -115,25 +119,23 @@ bool COrvexBooksReaderDlg::GetContentsParseXML(const QString& strPath, bool bRef
                 app->m_mapLibrary.swap(library);
             }
         });
-    } else {
-        LibraryMap fetched;
-        fetched[0] = std::move(reply.contents);
-        const bool bRoot = reply.bRoot;
-        lks::platform::GuiSend([&fetched, bRoot] {
-            COrvexBooksReaderApp* app = GetTheApp();
-            if (!app)
-                return;
+    } else if (COrvexBooksReaderApp* app = GetTheApp()) {
+        // The comparison runs here, off the GUI thread, against a copy of list 0's keys.
+        QStringList keys;
+        {
             std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-            LibraryMap newContents;
-            QStringList removed;
-            if (bRoot)
-                DiffContents(app->m_mapLibrary[0], fetched[0], &newContents[0], &removed);
-            else
-                fetched.clear();
-            app->m_mapRefreshContents.swap(fetched);
-            app->m_mapNewContents.swap(newContents);
-            app->m_arrRemovedContents.swap(removed);
-        });
+            const ContentMap& all = app->m_mapLibrary[0];
+            keys.reserve(qsizetype(all.size()));
+            for (const auto& item : all) keys << item.first;
+        }
+        SRefreshDiff diff;
+        if (reply.bRoot)
+            DiffRefresh(keys, std::move(reply.contents), &diff);
+        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+        app->m_mapRefreshContents.clear();
+        app->m_mapNewContents.clear();
+        app->m_mapNewContents[0] = std::move(diff.newBooks);
+        app->m_arrRemovedContents = std::move(diff.removedKeys);
     }
     return ok;
 }

@@ -481,8 +481,7 @@ void COrvexBooksReaderDlg::UpdateTextLogo()
 {
     if (!m_pTextLogoStatic)
         return;
-    auto it = m_mapUserOption.find(QStringLiteral("title"));
-    const QString title = it == m_mapUserOption.end() ? QString() : it->second;
+    const QString title = UserOption(QStringLiteral("title"));
     if (m_pTextLogoStatic->GetText() != title)
         m_pTextLogoStatic->SetText(title);
     if (m_pTextLogoStatic->isHidden() != title.isEmpty())

@@ -180,35 +180,6 @@ void CMainDlgBookshelfHost::HideLeftPane(bool bHide)
     m_pDlg->HideWnd(bHide, false);
 }
 
-QRect CMainDlgBookshelfHost::ShelfListScreenRect() const
-{
-    CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
-    if (!left)
-        return {};
-    QWidget* list = left->m_listMyFolder;
-    return QRect(list->mapToGlobal(QPoint(0, 0)), list->size());
-}
-
-int CMainDlgBookshelfHost::ShelfCount() const
-{
-    CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
-    return left ? left->ShelfCount() : 0;
-}
-
-int CMainDlgBookshelfHost::ShelfTopIndex() const
-{
-    CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
-    if (!left)
-        return 0;
-    return std::max(left->m_listMyFolder->indexAt(QPoint(1, 1)).row(), 0);
-}
-
-void CMainDlgBookshelfHost::MarkDropRow(int row)
-{
-    if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
-        left->MarkDropRow(row);
-}
-
 void CMainDlgBookshelfHost::FillReportRows(const std::vector<SReportRow>& rows)
 {
     if (CReportDlg* report = CReportDlg::Instance()) {
@@ -257,22 +228,13 @@ void COrvexBooksReaderDlg::DestroyLibraryParts()
     m_pBookshelfHost = nullptr;
 }
 
-int COrvexBooksReaderDlg::GetCurSelLibrary() const
-{
-    if (m_bUseRestoreLibrary)
-        return m_nRestoreLibrary;
-    // The left pane's lists choose among the whole library, the download lists and shelves.
-    if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
-        return left->GetCurSelLibrary();
-    return 0;
-}
-
 void COrvexBooksReaderDlg::OnRefreshLibrary(bool bReset)
 {
     CThumbnailView* view = ThumbnailView();
     if (!view)
         return;
     const std::unique_lock<std::recursive_mutex> lock = LockLibrary();
+    ++m_nRebuilds;
     if (bReset)
         view->ScrollToTop();
     view->m_nOriginX = 0;
@@ -330,7 +292,7 @@ void COrvexBooksReaderDlg::OnSortCommand(int id)
     }
     const QString stored = SortOptionOfMode(mode);
     if (!stored.isEmpty()) {
-        m_mapUserOption[QStringLiteral("sort")] = stored;
+        SetUserOption(QStringLiteral("sort"), stored);
         SetUserOptionXML();
     }
     SetSortButtonText(mode);
@@ -347,24 +309,6 @@ void COrvexBooksReaderDlg::SetViewReady(bool bReady)
 {
     if (CThumbnailView* view = ThumbnailView())
         view->SetReady(bReady);
-}
-
-void COrvexBooksReaderDlg::OnUpdateLibrary()
-{
-    // After a sign-out: the tiles go with the old library; the next sign-in makes them again.
-    CThumbnailView* view = ThumbnailView();
-    if (!view)
-        return;
-    const std::unique_lock<std::recursive_mutex> lock = LockLibrary();
-    if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance())
-        drag->hide();
-    view->ResetPages();
-    view->DestroyTiles();
-    m_strSelectedKey.clear();
-    m_strSelectedUrl.clear();
-    view->ScrollToTop();
-    view->RecalButtonPos(false);
-    view->RecalScrollBars();
 }
 
 void COrvexBooksReaderDlg::SelectWholeLibrary()
@@ -422,7 +366,7 @@ void COrvexBooksReaderDlg::OnOpenSelectedBook()
 void COrvexBooksReaderDlg::OnLibraryCommand(int id)
 {
     if (id >= ID_ADD_TO_FOLDER_FIRST && id <= ID_ADD_TO_FOLDER_LAST) {
-        OnMenuAddToFolder(id);
+        OnMenuAddToFolder(id - ID_ADD_TO_FOLDER_FIRST);
         return;
     }
     // Download, download all and delete wait on the network: each runs on a worker with the
@@ -511,71 +455,4 @@ void COrvexBooksReaderDlg::ShowDownloadResult(const std::map<QString, QString>& 
     s_result->SetErrors(errors, titles);
     emit resultShown(s_result);
     s_result->exec();
-}
-
-void COrvexBooksReaderDlg::RemoveSelectedFromShelf(const QString& key)
-{
-    // The book leaves the shown shelf only.
-    CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
-    const int list = GetCurSelLibrary();
-    if (!left || list < 3)
-        return;
-    if (COrvexBooksReaderApp* app = GetTheApp()) {
-        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        app->m_mapLibrary[list].erase(key);
-    }
-    if (left->m_fnShelvesChanged)
-        left->m_fnShelvesChanged();
-}
-
-// ---- covers ---------------------------------------------------------------------------------
-
-bool COrvexBooksReaderDlg::LoadThumbnails()
-{
-    if (!lks::net::CheckInternetConnection())
-        return true;
-    struct SCover {
-        QString key;
-        QString url;
-    };
-    std::vector<SCover> covers;
-    if (COrvexBooksReaderApp* app = GetTheApp()) {
-        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        for (auto& [key, book] : app->m_mapLibrary[0]) {
-            book.ebFileName = book.ebFileName.trimmed();
-            covers.push_back({MakeBookKey(book.ebFileNo, book.stackNo), book.ebImgUrl.trimmed()});
-        }
-    }
-    // The default picture lives on the image server, the one the covers come from.
-    QString server;
-    for (const SCover& c : covers) {
-        const QUrl u(c.url);
-        if (u.isValid() && !u.host().isEmpty()) {
-            server =
-                u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-            break;
-        }
-    }
-    if (server.isEmpty()) {
-        const QUrl u(InterfaceAddress(QStringLiteral("PCVIEWER_0004")));
-        server = u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-    }
-    const QString noImage = server + QStringLiteral("/2004/images/noimage_200.gif");
-    for (const SCover& c : covers) {
-        if (lks::viewer::StopRequested())
-            break;
-        const QString path = m_strThumbDir + QLatin1Char('/') + c.key + QStringLiteral(".jpg");
-        if (QFileInfo::exists(path))
-            continue;
-        const QString url = c.url.isEmpty() ? noImage : c.url;
-        lks::net::CHttpForm form(url, 80);
-        lks::viewer::BindToWorker(form);
-        if (form.GetToFile(url, path) <= 0) {
-            lks::net::CHttpForm fallback(noImage, 80);
-            lks::viewer::BindToWorker(fallback);
-            if (lks::viewer::StopRequested() || fallback.GetToFile(noImage, path) <= 0)
-                QFile::remove(path);  // a cover half written is no cover
-        }
-    }
-    return true;
 }

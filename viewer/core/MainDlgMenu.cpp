@@ -22,6 +22,7 @@
 #include "viewer/core/MainDlgLibraryHost.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/Shelves.h"
 #include "viewer/core/ViewerIds.h"
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
@@ -99,16 +100,18 @@ public:
         CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
         return left ? left->ShelfCount() : 0;
     }
+    QString ShelfKey(int index) const override
+    {
+        const QStringList keys = m_pDlg->Shelves() ? m_pDlg->Shelves()->Keys() : QStringList();
+        return index >= 0 && index < keys.size() ? keys[index] : QString();
+    }
     void SetNewShelfName(const QString& name) override
     {
         if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
             left->m_strNewFolderName = name;
     }
-    void WriteAndReloadShelves() override
-    {
-        if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
-            left->OnRenameFinished();
-    }
+    // The shelves are written when the editor's end reaches the left pane.
+    void WriteAndReloadShelves() override {}
 
 private:
     COrvexBooksReaderDlg* m_pDlg;
@@ -183,6 +186,8 @@ void COrvexBooksReaderDlg::CreateMenuControl()
         m_pKitHooks = new CMainDlgKitHooks(this);
         lks::kit::SetKitHooks(m_pKitHooks);
     }
+    if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
+        left->AttachToMainWindow(this);
     if (m_pMainMenu)
         return;
     // The top bar's menus and buttons send the same commands.
@@ -232,6 +237,8 @@ void COrvexBooksReaderDlg::TrackMainMenu()
     lks::kit::CHoverButton* button = FrameButton(1031);
     if (!button || !m_pMainMenu)
         return;
+    // "내 책장에 추가" lists the shelves as they are now.
+    FillAddToShelfMenu(m_pShelves ? m_pShelves->Names() : QStringList());
     lks::kit::SkinMenuPoolCount = 0;
     lks::kit::CSkinMenu menu(this);
     menu.LoadFromMenu(m_pMainMenu);
@@ -242,7 +249,7 @@ void COrvexBooksReaderDlg::TrackMainMenu()
 void COrvexBooksReaderDlg::OnMainCommand(int id)
 {
     if (id >= ID_ADD_TO_FOLDER_FIRST && id <= ID_ADD_TO_FOLDER_LAST) {
-        OnMenuAddToFolder(id);
+        OnMenuAddToFolder(id - ID_ADD_TO_FOLDER_FIRST);
         return;
     }
     CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
@@ -324,8 +331,10 @@ void COrvexBooksReaderDlg::OnMainCommand(int id)
                 left->OnMenuFolderDelete();
             break;
         case 32820:
+            OnMenuSyncToPC();
+            break;
         case 32821:
-            OnSyncCommand(id == 32820);
+            OnMenuSyncToServer();
             break;
         case 32822:
             RunBookCommand("OnMenuUpdate", [this] { IsUpdateSoftware(true); });
@@ -442,22 +451,6 @@ void COrvexBooksReaderDlg::OnMenuMybookRefresh()
     });
 }
 
-void COrvexBooksReaderDlg::OnMenuAddToFolder(int id)
-{
-    if (m_strSelectedKey.isEmpty()) {
-        ViewerMessageBox(QString::fromUtf8(kTextSelectToAdd), Caption(), lks::platform::MB_OK,
-                         this);
-        return;
-    }
-    CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
-    const int row = id - ID_ADD_TO_FOLDER_FIRST;
-    if (!left || row < 0 || row >= left->ShelfCount())
-        return;  // a row that names no shelf adds nothing
-    if (!left->AddBookToShelf(row, m_strSelectedKey))
-        ViewerMessageBox(QString::fromUtf8(kTextAlreadyOnShelf), Caption(), lks::platform::MB_OK,
-                         this);
-}
-
 void COrvexBooksReaderDlg::OnBnClickedButtonSearch()
 {
     if (!m_pSearchEdit)
@@ -481,13 +474,6 @@ void COrvexBooksReaderDlg::OnSearchKillFocus()
 {
     if (m_pSearchEdit && m_pSearchEdit->GetText().trimmed().isEmpty())
         m_bSearching = false;
-}
-
-void COrvexBooksReaderDlg::OnSyncCommand(bool bToPC)
-{
-    // The synchronisation threads belong to the library code; until they are wired in, the
-    // command is recorded only.
-    WriteLog(bToPC ? QStringLiteral("THREAD::OnSyncToPC") : QStringLiteral("THREAD::OnSyncToServer"));
 }
 
 void COrvexBooksReaderDlg::StartLeftPaneAnimation()

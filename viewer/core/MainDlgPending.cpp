@@ -11,9 +11,3 @@ void COrvexBooksReaderDlg::StopNoticeTicker() {}
 
 void COrvexBooksReaderDlg::ResetEventBanner() {}
 
-void COrvexBooksReaderDlg::GetMyFolderXML() {}
-
-void COrvexBooksReaderDlg::UpdateUserFolder() {}
-
-void COrvexBooksReaderDlg::UpdateNewFolder() {}
-

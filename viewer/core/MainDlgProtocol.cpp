@@ -22,6 +22,7 @@ void COrvexBooksReaderDlg::GetInterfaceParseXML(const QString& strPath)
     table.strVersion = m_strVersion;
     table.strInterfaceVersion = m_strInterfaceVersion;
     ParseInterfaceXml(strPath, app && app->m_bGlobalUser, &table);
+    std::lock_guard lock(m_csMaps);
     m_mapInterface = table.map;
     m_strVersion = table.strVersion;
     m_strInterfaceVersion = table.strInterfaceVersion;

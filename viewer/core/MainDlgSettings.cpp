@@ -1,6 +1,7 @@
 // Registry values, data folders, local settings and options of the main window.
 #include <QDir>
 
+#include "common/text/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
@@ -39,8 +40,11 @@ void COrvexBooksReaderDlg::CreateDataFolder()
     m_strLogDir = (m_strDataDir + QStringLiteral("/log")).trimmed();
     m_strLocalSettingsPath =
         m_strDataDir + QLatin1Char('/') + QString::fromUtf8(kLocalSettingsName);
-    for (const QString& dir : {m_strDataDir, m_strEbookDir, m_strTempDir, m_strLogDir})
+    for (const QString& dir : {m_strDataDir, m_strEbookDir, m_strTempDir, m_strLogDir}) {
         lks::platform::MakePrivateDirs(dir);
+        // What a killed earlier run left half written.
+        lks::text::RemoveLeftovers(dir);
+    }
     m_bWriteLog = ReadWriteLog();
 }
 
@@ -49,11 +53,12 @@ void COrvexBooksReaderDlg::InitLocalXmlList()
     m_strLocalSettingsPath =
         m_strDataDir + QLatin1Char('/') + QString::fromUtf8(kLocalSettingsName);
     GetLocalInfoXML(m_strLocalSettingsPath);
-    m_mapLocalInfo[QStringLiteral("puid")] = m_strPuid;
+    SetLocalInfo(QStringLiteral("puid"), m_strPuid);
 }
 
 int COrvexBooksReaderDlg::GetLocalInfoXML(const QString& strPath)
 {
+    std::lock_guard lock(m_csMaps);
     ReadLocalSettings(strPath, &m_mapLocalInfo);
     return 0;
 }
@@ -61,18 +66,34 @@ int COrvexBooksReaderDlg::GetLocalInfoXML(const QString& strPath)
 void COrvexBooksReaderDlg::SetLocalInfoXML()
 {
     // A file that cannot be written is skipped; the old one stays whole.
-    WriteLocalSettings(m_strLocalSettingsPath, m_mapLocalInfo);
+    TextMap map;
+    {
+        std::lock_guard lock(m_csMaps);
+        map = m_mapLocalInfo;
+    }
+    WriteLocalSettings(m_strLocalSettingsPath, map);
 }
 
 int COrvexBooksReaderDlg::GetUserOptionParseXML(const QString& strPath)
 {
-    return ReadUserOptions(strPath, &m_mapUserOption);
+    TextMap map;
+    const int r = ReadUserOptions(strPath, &map);
+    std::lock_guard lock(m_csMaps);
+    m_mapUserOption = std::move(map);
+    return r;
 }
 
 void COrvexBooksReaderDlg::SetUserOptionXML()
 {
     if (!m_strOptionPath.isEmpty())
-        WriteUserOptions(m_strOptionPath, m_mapUserOption);
+    {
+        TextMap map;
+        {
+            std::lock_guard lock(m_csMaps);
+            map = m_mapUserOption;
+        }
+        WriteUserOptions(m_strOptionPath, map);
+    }
 }
 
 bool COrvexBooksReaderDlg::DeleteFolder(const QString& strPath, bool bRemoveSelf)
@@ -90,8 +111,11 @@ bool COrvexBooksReaderDlg::CreateUserFolder()
     if (!BuildUserPaths(m_strEbookDir, app && app->m_bGlobalUser, userId, &paths))
         return false;
     for (const QString& dir :
-         {paths.account, paths.user, paths.contents, paths.thumb, paths.myebook})
+         {paths.account, paths.user, paths.contents, paths.thumb, paths.myebook}) {
         lks::platform::MakePrivateDirs(dir);
+        // Unfinished downloads and saves of a killed earlier run.
+        lks::text::RemoveLeftovers(dir);
+    }
     m_strContentsDir = paths.contents;
     m_strThumbDir = paths.thumb;
     m_strMyebookDir = paths.myebook;

@@ -66,14 +66,35 @@ void EnableMainWindow(COrvexBooksReaderDlg* pDlg, bool bEnable)
 
 QString COrvexBooksReaderDlg::LocalInfo(const QString& strKey) const
 {
+    std::lock_guard lock(m_csMaps);
     const auto it = m_mapLocalInfo.find(strKey);
     return it == m_mapLocalInfo.end() ? QString() : it->second;
 }
 
+void COrvexBooksReaderDlg::SetLocalInfo(const QString& strKey, const QString& strValue)
+{
+    std::lock_guard lock(m_csMaps);
+    m_mapLocalInfo[strKey] = strValue;
+}
+
 QString COrvexBooksReaderDlg::InterfaceAddress(const QString& strCode) const
 {
+    std::lock_guard lock(m_csMaps);
     const auto it = m_mapInterface.find(strCode);
     return it == m_mapInterface.end() ? QString() : it->second;
+}
+
+QString COrvexBooksReaderDlg::UserOption(const QString& strKey) const
+{
+    std::lock_guard lock(m_csMaps);
+    const auto it = m_mapUserOption.find(strKey);
+    return it == m_mapUserOption.end() ? QString() : it->second;
+}
+
+void COrvexBooksReaderDlg::SetUserOption(const QString& strKey, const QString& strValue)
+{
+    std::lock_guard lock(m_csMaps);
+    m_mapUserOption[strKey] = strValue;
 }
 
 QString COrvexBooksReaderDlg::MemberRequestUrl(const QString& strCode) const
@@ -162,7 +183,7 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
             if (!bConfirmed) {
                 log("단말기 인증 실패");
                 if (bUnregistered) {
-                    pDlg->m_mapLocalInfo[QStringLiteral("memberNo")] = QString();
+                    pDlg->SetLocalInfo(QStringLiteral("memberNo"), QString());
                     pDlg->SetLocalInfoXML();
                     ShowSplash(false);
                     EnableMainWindow(pDlg, true);
@@ -228,7 +249,7 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
     // Library.
     if (pDlg->m_bRegistered) {
         if (lks::net::CheckInternetConnection())
-            pDlg->m_mapLocalInfo[QStringLiteral("puid")] = pDlg->m_strPuid;
+            pDlg->SetLocalInfo(QStringLiteral("puid"), pDlg->m_strPuid);
         pDlg->SetLocalInfoXML();
     }
 
@@ -265,9 +286,7 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
 
         GuiSend([pDlg] { pDlg->RestartNoticeTimers(); });
 
-        const auto sort = pDlg->m_mapUserOption.find(QStringLiteral("sort"));
-        if (sort != pDlg->m_mapUserOption.end()) {
-            const QString value = sort->second;
+        if (const QString value = pDlg->UserOption(QStringLiteral("sort")); !value.isEmpty()) {
             GuiSend([pDlg, value] { pDlg->ApplySortOption(value); });
         }
 
@@ -324,6 +343,10 @@ void COrvexBooksReaderDlg::OnRefresh()
     // The tile windows, made once as hidden children of the bookshelf view.
     if (app->m_pLayoutRightDlg && app->m_pLayoutRightDlg->m_pThumbnailView)
         app->m_pLayoutRightDlg->m_pThumbnailView->CreateTiles();
+    // List 0 is new: its dates and downloaded marks come from download.xml again at the next
+    // relayout, whatever the file's stamp.
+    if (CThumbnailView* view = ThumbnailView())
+        view->m_strDownloadStamp.clear();
 
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefresh::GetDownloadInfoXML"));
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefresh::UpdateDownloadedContents"));

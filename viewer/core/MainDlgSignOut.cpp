@@ -7,6 +7,7 @@
 #include "common/net/URLEncode.h"
 #include "platform/GuiBridge.h"
 #include "platform/MessageBox.h"
+#include "viewer/core/BookActions.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/SignInThread.h"
 #include "viewer/core/ViewerMessageBox.h"
@@ -115,9 +116,13 @@ void OnLogOut(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
         // "Already deregistered" ends the sign-out as well: asking for the password again
         // could never succeed.
         if (bOk || bUnregistered) {
+            // The account's downloads end first: no report under the next member number, no
+            // file in the next account's folder.
+            if (CBookActions* actions = pDlg->BookActions())
+                actions->CancelDownloads();
             if (bOk)
                 Box(pDlg, kTextDone);
-            pDlg->m_mapLocalInfo[QStringLiteral("memberNo")] = QString();
+            pDlg->SetLocalInfo(QStringLiteral("memberNo"), QString());
             log("::SetLocalInfoXML");
             pDlg->SetLocalInfoXML();
             lks::net::CloseThenTerminateProcessByName(

@@ -18,6 +18,7 @@
 #include "platform/WindowDirectory.h"
 #include "viewer/core/DailyLog.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/Shelves.h"
 #include "viewer/core/SignInThread.h"
 #include "viewer/core/ViewerIds.h"
 #include "viewer/core/ViewerMessageBox.h"
@@ -40,6 +41,8 @@ COrvexBooksReaderDlg::COrvexBooksReaderDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QString::fromUtf8(kMainTitle));
     lks::kit::LoadBitmapResource(0);  // registers the artwork
     setWindowIcon(QIcon(QStringLiteral(":/res/viewer/icon/128.png")));
+    m_pShelves = new CShelves(this);
+    connect(m_pShelves, &CShelves::changed, this, [this] { OnShelvesChanged(); });
     m_pEndpoint = new lks::platform::CWindowEndpoint(this);
     m_pEndpoint->Register(QString::fromUtf8(kMainTitle));
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::closeRequested, this,

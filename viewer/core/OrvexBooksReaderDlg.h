@@ -7,7 +7,9 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 
+#include "viewer/core/DownloadInfo.h"
 #include "viewer/core/LocalFiles.h"
 
 class QCloseEvent;
@@ -27,6 +29,8 @@ class CHttpForm;
 }
 namespace lks::viewer {
 class CBookActions;
+class CShelfListView;
+class CShelves;
 class CMainDlgBookshelfHost;
 class CMainDlgLibraryHost;
 }
@@ -85,8 +89,13 @@ public:
     QString GetErrorText(const QString& strCode) const;
 
     // Sign-in, purchase list and sign-out.
+    // The local settings, interface and option maps are read and written by the GUI thread and
+    // by workers: these accessors take m_csMaps.
     QString LocalInfo(const QString& strKey) const;
+    void SetLocalInfo(const QString& strKey, const QString& strValue);
     QString InterfaceAddress(const QString& strCode) const;
+    QString UserOption(const QString& strKey) const;
+    void SetUserOption(const QString& strKey, const QString& strValue);
     // The table's address for strCode with "&puid=...&memberNo=...", values encoded.
     QString MemberRequestUrl(const QString& strCode) const;
     QString ContentsXmlPath() const;
@@ -113,6 +122,45 @@ public:
     void OnUpdateLibrary();
     void SelectWholeLibrary();
     void RestoreLibrarySelection();
+
+    // Shelves (myfolder.xml). The left pane draws Shelves() and calls these; each shows its own
+    // message when the change is refused and returns whether it was made.
+    lks::viewer::CShelves* Shelves() const { return m_pShelves; }
+    bool CreateShelf(const QString& name, int* pRow = nullptr);
+    bool RenameShelf(int row, const QString& name);
+    // bAsk: "삭제 하시겠습니까?" first.
+    bool DeleteShelf(int row, bool bAsk);
+    // Commands 20000 + row ("내 책장에 추가", drops on the shelf list).
+    void OnMenuAddToFolder(int row);
+    // The left pane's shelf list as a drop target (nullptr: none).
+    void SetShelfListView(lks::viewer::CShelfListView* view) { m_pShelfListView = view; }
+    lks::viewer::CShelfListView* ShelfListView() const { return m_pShelfListView; }
+    // The left pane chose a list: kind 0 whole library, 1 download list (row 0 downloaded, 1 not
+    // downloaded), 2 shelf list (row = shelf). Does the main window's part of the selection and
+    // rebuilds the view.
+    void SelectLibraryList(int kind, int row);
+    int DownloadListRow() const { return m_nDownloadListRow; }
+    int ShelfListRow() const { return m_nShelfListRow; }
+
+    // Refresh (the left pane's refresh button and command 32880 end here): starts
+    // THREAD::OnRefreshContents when the library is ready and no download runs; false when it
+    // did not start. refreshEnded() follows on every way out.
+    bool OnStartRefresh();
+    // UM_MESSAGE_REFRESH_CONTENTS: the new books into list 0 (info: download.xml), the shown
+    // list again.
+    void OnRefreshItem(const DownloadInfoMap& info);
+    // Covers of those books of list 0 (all when empty) that have no file, in the background.
+    void StartCoverFetch(const QStringList& keys);
+    int CoverFetchesRunning() const { return m_nCoverRuns; }
+    // Rebuilds of the shown list so far (OnRefreshLibrary).
+    int RebuildCount() const { return m_nRebuilds; }
+
+    // Synchronisation (commands 32820, 32821): probe, ask, then one run at a time on a worker;
+    // syncEnded() follows. False when none started.
+    bool StartSync(bool bToPC);
+    void OnMenuSyncToPC();
+    void OnMenuSyncToServer();
+    QString m_strLastSyncResult;  // the last run's message
 
     // The library on screen: bookshelf, pager, book commands, sorting, covers.
     CThumbnailView* ThumbnailView() const;
@@ -158,11 +206,8 @@ public:
     void OnMenuAbout();
     void OnMenuOption();
     void OnMenuMybookRefresh();
-    void OnMenuAddToFolder(int id);
     // The "내 책장에 추가" sub-menu, one item per shelf (20000 + row).
     void FillAddToShelfMenu(const QStringList& shelves);
-    // Synchronisation commands (32820 to the PC, 32821 to the server).
-    void OnSyncCommand(bool bToPC);
     // SIGTERM and the window directory's close: open questions are answered as Cancel and
     // the window takes its close path.
     void CloseFromOutside();
@@ -189,7 +234,8 @@ public:
     QString m_strSelectedUrl;
     QString m_strSearch;
 
-    // Tables.
+    // Tables (through the accessors above while workers run).
+    mutable std::recursive_mutex m_csMaps;
     lks::viewer::TextMap m_mapInterface;
     QString m_strVersion;
     QString m_strInterfaceVersion;
@@ -247,6 +293,8 @@ signals:
     void menuShown(QMenu* menu);
     // The download-error list is about to run (tests answer it).
     void resultShown(QDialog* dlg);
+    void refreshEnded();
+    void syncEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -268,6 +316,16 @@ private:
     void ShowSortMenu();
     int BorderZone(const QPoint& p) const;
 
+    void OnShelvesChanged();
+
+    lks::viewer::CShelves* m_pShelves = nullptr;
+    lks::viewer::CShelfListView* m_pShelfListView = nullptr;
+    int m_nDownloadListRow = -1;
+    int m_nRestoreKind = 0;
+    int m_nRestoreRow = -1;
+    int m_nRebuilds = 0;
+    std::atomic<int> m_nCoverRuns{0};
+    int m_nShelfListRow = -1;
     lks::viewer::CMainDlgLibraryHost* m_pLibraryHost = nullptr;
     lks::viewer::CBookActions* m_pBookActions = nullptr;
     lks::viewer::CMainDlgBookshelfHost* m_pBookshelfHost = nullptr;

@@ -60,14 +60,22 @@ int FindField(const char* name, int hint)
     return -1;
 }
 
-ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, const TiXmlElement* content)
+bool IsAscii(const char* p)
+{
+    for (; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
+}
+
+ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node content)
 {
     ST_CONTENT_INFO info;
     bool seen[kFieldCount] = {};
     int hint = 0;
-    for (const TiXmlElement* child = content->FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
-        const int i = FindField(child->Value(), hint);
+    for (pugi::xml_node child = lks::text::FirstChildElement(content); child;
+         child = lks::text::NextSiblingElement(child)) {
+        const int i = FindField(child.name(), hint);
         if (i < 0)
             continue;
         hint = i + 1;
@@ -75,6 +83,16 @@ ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, const TiXmlElement* 
             continue;
         seen[i] = true;
         const SField& f = kFields[i];
+        if (f.kind == Kind::Int || f.kind == Kind::TrimmedInt) {
+            // A number in plain ASCII is read from the bytes; ToInt skips the same ASCII white
+            // space that trimming would.
+            const pugi::xml_node value = child.first_child();
+            const char* bytes = value.value();
+            if (value && !value.next_sibling() && IsAscii(bytes)) {
+                info.*f.pInt = lks::text::ToInt(QByteArray::fromRawData(bytes, qsizetype(std::strlen(bytes))));
+                continue;
+            }
+        }
         QString text = doc.Text(child);
         switch (f.kind) {
             case Kind::Int:
@@ -102,20 +120,16 @@ bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(bytes))
         return false;
-    const TiXmlElement* response = doc.Doc().FirstChildElement("ebook-response");
+    pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
     if (!response)
         return false;
     reply->bRoot = true;
 
-    const TiXmlElement* result = response->FirstChildElement("result");
-    if (const TiXmlElement* code = result ? result->FirstChildElement("resultCode") : nullptr) {
-        reply->bHasCode = true;
-        reply->strCode = doc.Text(code);
-    }
+    reply->bHasCode = lks::net::ReadReplyCode(doc, &reply->strCode);
 
-    if (const TiXmlElement* list = response->FirstChildElement("myContents")) {
-        for (const TiXmlElement* content = list->FirstChildElement("content"); content;
-             content = content->NextSiblingElement()) {
+    if (pugi::xml_node list = lks::text::FirstChildElement(response, "myContents")) {
+        for (pugi::xml_node content = lks::text::FirstChildElement(list, "content"); content;
+             content = lks::text::NextSiblingElement(content)) {
             ST_CONTENT_INFO info = ParseContent(doc, content);
             // One key function for every book list: the parser must not key a book apart from
             // the code that looks it up by its numbers.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/net/StoreReply.h"
 #include "viewer/core/ContentInfo.h"
 
 namespace lks::viewer {
@@ -15,7 +16,7 @@ struct SContentsReply {
     QString strCode;        // its text
     ContentMap contents;    // every "content", keyed by MakeBookKey; a later duplicate wins
 
-    bool IsOk() const { return bHasCode && strCode == QLatin1String("200"); }
+    bool IsOk() const { return bHasCode && lks::net::IsSuccessCode(strCode); }
 };
 
 // Parses a purchase-list reply. Every "content" starts from an empty record: a field missing

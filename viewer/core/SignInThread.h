@@ -12,6 +12,9 @@ namespace THREAD {
 void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop);
 // Asks for the password and deregisters this PC; on success the sign-in starts again.
 void OnLogOut(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop);
+// The refresh: device check (or sign-in), the purchase list in refresh mode, the merge of new
+// books, their covers and the notice timers. The library-ready flag comes back on every exit.
+void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop);
 }  // namespace THREAD
 
 // Starts THREAD::OnLogIn / THREAD::OnLogOut for the main window.

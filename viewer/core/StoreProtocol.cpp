@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/net/StoreReply.h"
 #include "common/text/Xml.h"
 
 namespace lks::viewer {
@@ -22,18 +23,18 @@ bool ParseInterfaceXml(const QString& path, bool bGlobalUser, InterfaceTable* ta
     lks::text::CXmlDoc doc;
     if (!doc.LoadFile(path))
         return false;
-    TiXmlElement* root = doc.Root();
-    if (!root || std::string(root->Value()) != "TessalyPCViewerInterfaceSettings")
+    pugi::xml_node root = doc.Root();
+    if (!root || std::string(root.name()) != "TessalyPCViewerInterfaceSettings")
         return false;
-    if (const TiXmlElement* v = root->FirstChildElement("VERSION"))
+    if (pugi::xml_node v = lks::text::FirstChildElement(root, "VERSION"))
         table->strVersion = doc.Text(v);
-    if (const TiXmlElement* v = root->FirstChildElement("INTERFACE_VERSION"))
+    if (pugi::xml_node v = lks::text::FirstChildElement(root, "INTERFACE_VERSION"))
         table->strInterfaceVersion = doc.Text(v);
-    const TiXmlElement* group = root->FirstChildElement(bGlobalUser ? "USA" : "LKS");
+    pugi::xml_node group = lks::text::FirstChildElement(root, bGlobalUser ? "USA" : "LKS");
     if (!group)
         return false;
     for (int i = 0; i < kInterfaceCodeCount; ++i) {
-        if (const TiXmlElement* e = group->FirstChildElement(kInterfaceCodes[i]))
+        if (pugi::xml_node e = lks::text::FirstChildElement(group, kInterfaceCodes[i]))
             table->map[QString::fromLatin1(kInterfaceCodes[i])] = doc.Text(e);
     }
     return true;
@@ -91,13 +92,7 @@ bool ReadResultCode(const QByteArray& reply, QString* code)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(reply))
         return false;
-    TiXmlElement* response = doc.Doc().FirstChildElement("ebook-response");
-    TiXmlElement* result = response ? response->FirstChildElement("result") : nullptr;
-    TiXmlElement* resultCode = result ? result->FirstChildElement("resultCode") : nullptr;
-    if (!resultCode)
-        return false;
-    *code = doc.Text(resultCode);
-    return true;
+    return lks::net::ReadReplyCode(doc, code);
 }
 
 }  // namespace lks::viewer

@@ -1,6 +1,7 @@
 #include "viewer/core/SyncToPC.h"
 
 #include "common/text/IntParse.h"
+#include "common/net/StoreReply.h"
 #include "common/text/Xml.h"
 
 namespace lks::viewer {
@@ -71,18 +72,17 @@ bool ParseSyncToPCReply(const QByteArray& reply, SSyncToPCReply* out)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(WithoutXmlBodies(reply)))
         return false;
-    TiXmlElement* response = doc.Doc().FirstChildElement("ebook-response");
-    TiXmlElement* result = response ? response->FirstChildElement("result") : nullptr;
-    TiXmlElement* resultCode = result ? result->FirstChildElement("resultCode") : nullptr;
-    if (!resultCode || doc.Text(resultCode).trimmed() != QLatin1String("200"))
+    QString code;
+    if (!lks::net::ReadReplyCode(doc, &code) || !lks::net::IsSuccessCode(code))
         return false;
+    pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
     out->bOk = true;
 
-    TiXmlElement* list = response->FirstChildElement("myContents");
-    TiXmlElement* first = list ? list->FirstChildElement("content") : nullptr;
+    pugi::xml_node list = lks::text::FirstChildElement(response, "myContents");
+    pugi::xml_node first = list ? lks::text::FirstChildElement(list, "content") : pugi::xml_node();
     const QString text = lks::text::DecodeXmlBytes(reply);
-    for (TiXmlElement* c = first; c; c = c->NextSiblingElement()) {
-        if (!c->FirstChildElement("xmlBody"))
+    for (pugi::xml_node c = first; c; c = lks::text::NextSiblingElement(c)) {
+        if (!lks::text::FirstChildElement(c, "xmlBody"))
             continue;
         SSyncContent content;
         content.dataTp = doc.ChildText(c, "dataTp").trimmed();

@@ -6,6 +6,7 @@ namespace lks::viewer {
 
 namespace {
 thread_local const std::atomic<bool>* t_pStop = nullptr;
+thread_local const std::atomic<bool>* t_pCancel = nullptr;
 }
 
 const std::atomic<bool>* CurrentStopFlag()
@@ -15,7 +16,17 @@ const std::atomic<bool>* CurrentStopFlag()
 
 bool StopRequested()
 {
-    return t_pStop && t_pStop->load();
+    return (t_pStop && t_pStop->load()) || (t_pCancel && t_pCancel->load());
+}
+
+CWorkerCancelScope::CWorkerCancelScope(const std::atomic<bool>& cancel) : m_pPrevious(t_pCancel)
+{
+    t_pCancel = &cancel;
+}
+
+CWorkerCancelScope::~CWorkerCancelScope()
+{
+    t_pCancel = m_pPrevious;
 }
 
 CWorkerStopScope::CWorkerStopScope(const std::atomic<bool>& stop) : m_pPrevious(t_pStop)
@@ -31,6 +42,7 @@ CWorkerStopScope::~CWorkerStopScope()
 void BindToWorker(lks::net::CHttpForm& form)
 {
     form.SetStopFlag(t_pStop);
+    form.SetCancelFlag(t_pCancel);
 }
 
 }  // namespace lks::viewer

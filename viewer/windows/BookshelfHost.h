@@ -12,6 +12,16 @@
 
 namespace lks::viewer {
 
+// The left pane's shelf list as a drop target (the left pane registers it with the main window).
+class CShelfListView {
+public:
+    virtual ~CShelfListView() = default;
+    virtual QRect ScreenRect() const = 0;
+    virtual int TopIndex() const = 0;
+    // The row drawn as the drop target (-1 none).
+    virtual void MarkDropRow(int row) = 0;
+};
+
 // One row of the list view, in column order.
 struct SReportRow {
     QStringList texts;

@@ -4,7 +4,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTimer>
+#include <utility>
 
 #include "common/controls/KitResources.h"
 #include "common/controls/LBEditorWnd.h"
@@ -16,6 +18,7 @@
 #include "viewer/core/BookActions.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/Shelves.h"
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/windows/LibraryLayout.h"
@@ -238,16 +241,16 @@ QListWidget* CLayoutLeftDlg::MakeList(int id, int kind)
     return list;
 }
 
-int CLayoutLeftDlg::GetCurSelLibrary() const
+void CLayoutLeftDlg::AttachToMainWindow(COrvexBooksReaderDlg* dlg)
 {
-    switch (m_nKind) {
-        case 1:
-            return m_listDownload->currentRow() == 1 ? 2 : 1;
-        case 2:
-            return 3 + std::max(m_listMyFolder->currentRow(), 0);
-        default:
-            return 0;
-    }
+    if (!dlg || !dlg->Shelves())
+        return;
+    dlg->SetShelfListView(this);
+    connect(dlg->Shelves(), &CShelves::changed, this, [this] {
+        RefillShelves();
+        SyncMarks();
+    }, Qt::QueuedConnection);
+    RefillShelves();
 }
 
 void CLayoutLeftDlg::ClearOtherMarks(int kind)
@@ -256,63 +259,64 @@ void CLayoutLeftDlg::ClearOtherMarks(int kind)
     for (int k = 0; k < 3; ++k) {
         if (k == kind)
             continue;
+        const QSignalBlocker block(lists[k]);
         lists[k]->clearSelection();
         lists[k]->setCurrentRow(-1, QItemSelectionModel::Clear);
         lists[k]->repaint();
     }
 }
 
-void CLayoutLeftDlg::OnSelectList(int kind, int row)
+void CLayoutLeftDlg::SyncMarks()
 {
     COrvexBooksReaderDlg* dlg = MainDlg();
     COrvexBooksReaderApp* app = GetTheApp();
+    if (!dlg || !app)
+        return;
+    const int kind = std::clamp(app->m_nLibraryKind, 0, 2);
+    const int row = kind == 0 ? 0 : kind == 1 ? dlg->DownloadListRow() : dlg->ShelfListRow();
     QListWidget* lists[] = {m_listLibrary, m_listDownload, m_listMyFolder};
-    if (kind < 0 || kind > 2 || row < 0 || row >= lists[kind]->count())
-        return;
-    m_nKind = kind;
-    lists[kind]->setCurrentRow(row);
-    if (!dlg) {
-        m_nCurLibrary = GetCurSelLibrary();
-        return;
+    if (row >= 0 && row < lists[kind]->count()) {
+        const QSignalBlocker block(lists[kind]);
+        lists[kind]->setCurrentRow(row);
     }
+    ClearOtherMarks(kind);
+    m_nCurLibrary = dlg->GetCurSelLibrary();
+}
+
+void CLayoutLeftDlg::OnSelectList(int kind, int row)
+{
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    QListWidget* lists[] = {m_listLibrary, m_listDownload, m_listMyFolder};
+    if (kind < 0 || kind > 2 || row < 0 || row >= lists[kind]->count() || !dlg)
+        return;
+    // The whole library comes to the front only once it is ready.
     const bool raiseAndScroll = kind != 0 || dlg->m_bLibraryReady;
-    dlg->m_nCurPage = 0;
     if (raiseAndScroll)
         dlg->raise();
-    if (app)
-        app->m_nLibraryKind = kind;
-    dlg->m_strSelectedKey.clear();
-    dlg->m_strSelectedUrl.clear();
-    // The search ends: the cue comes back and the search button with it.
-    dlg->m_bSearching = false;
-    if (CSkinEdit* box = dlg->SearchBox()) {
-        const QSignalBlocker block(box->InnerEdit());
-        box->SetText(QString());
-    }
+    dlg->m_nCurPage = 0;
+    // The main window ends any search, empties the selection and shows the list's first page.
+    dlg->SelectLibraryList(kind, row);
     if (CHoverButton* b = dlg->FrameButton(1026))
         b->setVisible(true);
     if (CHoverButton* b = dlg->FrameButton(1032))
         b->setVisible(false);
-    ClearOtherMarks(kind);
-    m_nCurLibrary = GetCurSelLibrary();
-    if (CThumbnailView* view = dlg->ThumbnailView()) {
-        view->SetSearch(false, QString());
-        view->ResetPages();
-        if (raiseAndScroll)
-            view->ScrollToTop();
-    }
-    dlg->OnRefreshLibrary(true);
+    SyncMarks();
+    if (CThumbnailView* view = dlg->ThumbnailView(); view && raiseAndScroll)
+        view->ScrollToTop();
 }
 
-void CLayoutLeftDlg::SetShelves(const QStringList& names)
+void CLayoutLeftDlg::RefillShelves()
 {
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    if (m_bRenaming || !dlg || !dlg->Shelves())
+        return;  // the editor's row stays until it ends
+    const QStringList names = dlg->Shelves()->Names();
+    const QSignalBlocker block(m_listMyFolder);
     const int row = m_listMyFolder->currentRow();
     m_listMyFolder->clear();
-    for (const QString& name : names) m_listMyFolder->addItem(name);
-    if (m_nKind == 2 && row >= 0 && row < names.size())
+    for (const QString& name : names) m_listMyFolder->addItem(QStringLiteral(" ") + name);
+    if (row >= 0 && row < names.size())
         m_listMyFolder->setCurrentRow(row);
-    if (COrvexBooksReaderDlg* dlg = MainDlg())
-        dlg->FillAddToShelfMenu(names);
 }
 
 QStringList CLayoutLeftDlg::Shelves() const
@@ -330,107 +334,95 @@ int CLayoutLeftDlg::ShelfCount() const
 
 int CLayoutLeftDlg::SelectedShelfRow() const
 {
-    return m_nKind == 2 ? m_listMyFolder->currentRow() : m_listMyFolder->currentRow();
+    return m_listMyFolder->currentRow();
 }
 
 void CLayoutLeftDlg::OnBnClickedButtonAddFolder()
 {
     if (COrvexBooksReaderDlg* dlg = MainDlg())
         dlg->raise();
-    m_listMyFolder->addItem(QString());
-    m_listMyFolder->setCurrentRow(m_listMyFolder->count() - 1);
+    for (auto* open : m_listMyFolder->findChildren<CLBEditorWnd*>())
+        if (!open->m_bEnded)
+            open->EndEdit(true);
+    {
+        const QSignalBlocker block(m_listMyFolder);
+        m_listMyFolder->addItem(QString());
+        m_listMyFolder->setCurrentRow(m_listMyFolder->count() - 1);
+    }
+    m_bNewShelfRow = true;
     BeginRenameFolder(m_listMyFolder->count() - 1);
 }
 
 void CLayoutLeftDlg::BeginRenameFolder(int row)
 {
-    if (row < 0 || row >= m_listMyFolder->count())
+    // One editor at a time: an open one ends as Enter would end it.
+    for (auto* open : m_listMyFolder->findChildren<CLBEditorWnd*>())
+        if (!open->m_bEnded)
+            open->EndEdit(true);
+    if (row < 0 || row >= m_listMyFolder->count()) {
+        m_bNewShelfRow = false;
         return;  // no shelf chosen: nothing to rename
+    }
     auto* editor = new CLBEditorWnd(m_listMyFolder);
-    if (!editor->Edit(row))
+    m_nRenameRow = row;
+    connect(editor, &CLBEditorWnd::ended, this, &CLayoutLeftDlg::OnEditEnded);
+    if (!editor->Edit(row)) {
+        m_bNewShelfRow = false;
         return;
+    }
     editor->setSelection(0, 200);
     m_bRenaming = true;
-    m_nRenameRow = row;
-    connect(editor, &CLBEditorWnd::ended, this, [this](bool committed, const QString& name) {
-        m_bRenaming = false;
-        if (committed && m_nRenameRow >= 0 && m_nRenameRow < m_listMyFolder->count()) {
-            m_listMyFolder->item(m_nRenameRow)->setText(name);
-            m_strNewFolderName = name;
-        }
-        OnRenameFinished();
-    });
     update();
 }
 
-void CLayoutLeftDlg::OnRenameFinished()
+void CLayoutLeftDlg::OnEditEnded(bool committed, const QString& name)
 {
     m_bRenaming = false;
-    // A new shelf left without a name becomes "새 책장".
-    for (int i = 0; i < m_listMyFolder->count(); ++i)
-        if (m_listMyFolder->item(i)->text().trimmed().isEmpty())
-            m_listMyFolder->item(i)->setText(QStringLiteral("새 책장"));
-    if (COrvexBooksReaderDlg* dlg = MainDlg())
-        dlg->FillAddToShelfMenu(Shelves());
-    if (m_fnShelvesChanged)
-        m_fnShelvesChanged();
+    const bool bNew = std::exchange(m_bNewShelfRow, false);
+    const int row = std::exchange(m_nRenameRow, -1);
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    if (committed && dlg) {
+        m_strNewFolderName = name;
+        if (bNew)
+            dlg->CreateShelf(name);
+        else
+            dlg->RenameShelf(row, name);
+    }
+    // The rows are the shelves again (a cancelled new row goes, a refused name comes back).
+    RefillShelves();
+    SyncMarks();
 }
 
 void CLayoutLeftDlg::OnMenuFolderDelete()
 {
     const int row = m_listMyFolder->currentRow();
-    if (row < 0 || row >= m_listMyFolder->count())
-        return;  // no shelf chosen: nothing is asked and nothing deleted
     COrvexBooksReaderDlg* dlg = MainDlg();
-    if (ViewerMessageBox(QStringLiteral("삭제 하시겠습니까?"), QString::fromUtf8(kMainTitle),
-                         lks::platform::MB_OKCANCEL, dlg) != lks::platform::IDOK)
+    if (row < 0 || row >= m_listMyFolder->count() || !dlg)
+        return;  // no shelf chosen: nothing is asked and nothing deleted
+    COrvexBooksReaderApp* app = GetTheApp();
+    const bool shown = app && app->m_nLibraryKind == 2;
+    if (!dlg->DeleteShelf(row, true))
         return;
-    if (COrvexBooksReaderApp* app = GetTheApp()) {
-        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        // Shelf lists from 3 on follow the rows: the ones below the deleted row move up.
-        const int n = m_listMyFolder->count();
-        for (int r = row; r < n; ++r) {
-            if (r + 1 < n && app->m_mapLibrary.count(3 + r + 1))
-                app->m_mapLibrary[3 + r] = app->m_mapLibrary[3 + r + 1];
-            else
-                app->m_mapLibrary.erase(3 + r);
-        }
-    }
-    delete m_listMyFolder->takeItem(row);
-    if (dlg)
-        dlg->FillAddToShelfMenu(Shelves());
-    if (m_fnShelvesChanged)
-        m_fnShelvesChanged();
+    RefillShelves();
     m_nCurLibrary = 0;
-    if (m_listMyFolder->count() > 0)
-        OnSelectList(2, 0);
-    else
-        OnSelectList(0, 0);
+    // The first remaining shelf, or the whole library when none is left.
+    if (!shown) {
+        if (m_listMyFolder->count() > 0)
+            OnSelectList(2, 0);
+        else
+            OnSelectList(0, 0);
+    }
+    SyncMarks();
 }
 
-bool CLayoutLeftDlg::AddBookToShelf(int row, const QString& key)
+QRect CLayoutLeftDlg::ScreenRect() const
 {
-    COrvexBooksReaderApp* app = GetTheApp();
-    if (!app || row < 0 || row >= ShelfCount())
-        return true;
-    {
-        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        ContentMap& shelf = app->m_mapLibrary[3 + row];
-        if (shelf.count(key))
-            return false;
-        auto it = app->m_mapLibrary[0].find(key);
-        if (it == app->m_mapLibrary[0].end())
-            return true;
-        shelf[key] = it->second;
-    }
-    if (m_fnShelvesChanged)
-        m_fnShelvesChanged();
-    if (m_nKind == 2) {
-        if (COrvexBooksReaderDlg* dlg = MainDlg())
-            dlg->OnRefreshLibrary(false);
-    }
-    m_listMyFolder->repaint();
-    return true;
+    return QRect(m_listMyFolder->mapToGlobal(QPoint(0, 0)), m_listMyFolder->size());
+}
+
+int CLayoutLeftDlg::TopIndex() const
+{
+    return std::max(m_listMyFolder->indexAt(QPoint(1, 1)).row(), 0);
 }
 
 void CLayoutLeftDlg::MarkDropRow(int row)
@@ -470,10 +462,9 @@ void CLayoutLeftDlg::OnBnClickedButtonRefresh()
                     if (dlg->BookActions()->IsDownloading(key))
                         return;
             }
-            if (!m_fnStartRefresh)
-                return;  // nothing to refresh with
-            StartRefreshAnimation();
-            m_fnStartRefresh();
+            // The main window starts the refresh and its animation (UM_MESSAGE_START_REFRESH).
+            if (dlg)
+                dlg->OnStartRefresh();
         });
 }
 

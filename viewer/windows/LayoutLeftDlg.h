@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "common/controls/HoverButton.h"
+#include "viewer/windows/BookshelfHost.h"
 #include "viewer/windows/SingletonWindow.h"
+
+class COrvexBooksReaderDlg;
 
 class QListWidget;
 
@@ -68,7 +71,9 @@ private:
 // Left pane: which book list the bookshelf shows (the whole library, the downloaded or the
 // waiting books, or a shelf), the shelf commands, the refresh button with its animation, and
 // the recommendation and event lists.
-class CLayoutLeftDlg : public QDialog, public CSingletonWindow<CLayoutLeftDlg> {
+class CLayoutLeftDlg : public QDialog,
+                       public CSingletonWindow<CLayoutLeftDlg>,
+                       public lks::viewer::CShelfListView {
     Q_OBJECT
 public:
     enum {
@@ -88,26 +93,30 @@ public:
     explicit CLayoutLeftDlg(QWidget* parent = nullptr);
     ~CLayoutLeftDlg() override;
 
+    // The main window's shelves and list choice: the shelf list follows its shelves, and the
+    // pane is the shelf list it drops onto.
+    void AttachToMainWindow(COrvexBooksReaderDlg* dlg);
+
     // A row of one of the three lists was chosen (kind 0 whole library, 1 download lists,
     // 2 shelves): the bookshelf shows that list from its first page.
     void OnSelectList(int kind, int row);
     void OnLbnSelchangeListLibrary() { OnSelectList(0, 0); }
-    // The book list the pane shows: 0 all, 1 downloaded, 2 waiting, 3 + row a shelf.
-    int GetCurSelLibrary() const;
+    // The marks of the three lists after the main window's choice.
+    void SyncMarks();
 
-    // Shelves: names of the rows, in order.
-    void SetShelves(const QStringList& names);
+    // Shelves: the rows are the main window's shelves.
+    void RefillShelves();
     QStringList Shelves() const;
     int ShelfCount() const;
     int SelectedShelfRow() const;
     void OnBnClickedButtonAddFolder();
     void BeginRenameFolder(int row);
-    void OnRenameFinished();
     void OnMenuFolderDelete();
-    // Adds a book to the shelf of a row; false when it is there already.
-    bool AddBookToShelf(int row, const QString& key);
-    // Row under a screen point of the shelf list (-1 none), and the drop mark.
-    void MarkDropRow(int row);
+
+    // The shelf list as a drop target.
+    QRect ScreenRect() const override;
+    int TopIndex() const override;
+    void MarkDropRow(int row) override;
 
     // Refresh: probe, then the animation and the refresh of the library.
     void OnBnClickedButtonRefresh();
@@ -130,12 +139,7 @@ public:
     int m_nAnimFrame = 0;
     bool m_bRefreshing = false;
     int m_nDropRow = -1;
-    int m_nKind = 0;
-
-    // Set by the main window: the shelves changed (write and read myfolder.xml, refill menus).
-    std::function<void()> m_fnShelvesChanged;
-    // Set by the main window: start the refresh of the library (UM_MESSAGE_START_REFRESH).
-    std::function<void()> m_fnStartRefresh;
+    bool m_bNewShelfRow = false;  // the row being named is a new shelf
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -147,6 +151,7 @@ protected:
 private:
     QListWidget* MakeList(int id, int kind);
     void ClearOtherMarks(int kind);
+    void OnEditEnded(bool committed, const QString& name);
     void OpenLink(const QString& url);
     QTimer m_animTimer;
 };

@@ -1,7 +1,6 @@
 #include "viewer/windows/LibraryLayout.h"
 
 #include <sys/stat.h>
-#include <tinyxml.h>
 
 #include <QFile>
 #include <QHash>
@@ -10,6 +9,7 @@
 
 #include "common/text/Cp949.h"
 #include "common/text/IntParse.h"
+#include "common/text/Xml.h"
 #include "viewer/core/ViewerIds.h"
 
 namespace lks::viewer {
@@ -471,18 +471,14 @@ int ReadingProgressOfFile(const QString& ipdPath)
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray bytes = f.read(32 * 1024 * 1024);
-    TiXmlDocument doc;
-    doc.Parse(bytes.constData(), nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error())
+    lks::text::CXmlDoc doc;
+    if (!doc.Parse(bytes))
         return 0;
-    const TiXmlElement* root = doc.FirstChildElement("ebookcontent");
-    const TiXmlElement* last = root ? root->FirstChildElement("lastpage") : nullptr;
+    const pugi::xml_node root = lks::text::FirstChildElement(doc.Doc(), "ebookcontent");
+    const pugi::xml_node last = lks::text::FirstChildElement(root, "lastpage");
     if (!last)
         return 0;
-    const char* pageno = last->Attribute("pageno");
-    const char* pagecount = last->Attribute("pagecount");
-    return ReadingProgress(QString::fromLatin1(pageno ? pageno : ""),
-                           QString::fromLatin1(pagecount ? pagecount : ""));
+    return ReadingProgress(doc.Attribute(last, "pageno"), doc.Attribute(last, "pagecount"));
 }
 
 // ---- covers --------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "common/net/HttpForm.h"
 #include "common/net/URLEncode.h"
 #include "common/text/Cp949.h"
+#include "common/net/StoreReply.h"
 #include "common/text/Xml.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
@@ -85,9 +86,9 @@ void PaintDialogBack(QWidget* pDlg, int nBitmapId)
 
 void OpenInterfacePage(const COrvexBooksReaderDlg* pMainDlg, const char* code)
 {
-    const auto it = pMainDlg->m_mapInterface.find(QString::fromLatin1(code));
-    if (it != pMainDlg->m_mapInterface.end())
-        lks::platform::ShellOpenUrl(it->second);
+    const QString url = pMainDlg->InterfaceAddress(QString::fromLatin1(code));
+    if (!url.isEmpty())
+        lks::platform::ShellOpenUrl(url);
 }
 
 QPoint CentreOnMainWindow(const QWidget* pMain, int w, int h, int dyHalf)
@@ -216,8 +217,8 @@ void CLoginDlg::ContinueLogin(bool bOnline)
     }
 
     const bool global = m_pRadioGlobal->GetCheck();
-    m_pMainDlg->m_mapLocalInfo[QStringLiteral("country")] =
-        global ? QStringLiteral("USA") : QStringLiteral("LKS");
+    m_pMainDlg->SetLocalInfo(QStringLiteral("country"),
+                             global ? QStringLiteral("USA") : QStringLiteral("LKS"));
     if (COrvexBooksReaderApp* app = GetTheApp())
         app->m_bGlobalUser = global;
     m_pMainDlg->InitInterfaceXmlList();
@@ -232,7 +233,7 @@ void CLoginDlg::ContinueLogin(bool bOnline)
         name.truncate(99);
     const QString nickName = lks::text::FromCp949(name).trimmed();
 
-    m_pMainDlg->m_mapLocalInfo[QStringLiteral("userID")] = id;
+    m_pMainDlg->SetLocalInfo(QStringLiteral("userID"), id);
 
     // Every value is encoded: a password holding "&", "=" or "#" must arrive as typed.
     const lks::net::CURLEncode enc;
@@ -259,15 +260,13 @@ bool CLoginDlg::GetLoginParseXML(const QByteArray& reply)
     lks::text::CXmlDoc doc;
     if (!doc.Parse(reply))
         return false;
-    const TiXmlElement* response = doc.Doc().FirstChildElement("ebook-response");
+    pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
     if (!response)
         return false;
-    const TiXmlElement* result = response->FirstChildElement("result");
-    const TiXmlElement* code = result ? result->FirstChildElement("resultCode") : nullptr;
-    if (!code)
+    QString strCode;
+    if (!lks::net::ReadReplyCode(doc, &strCode))
         return false;
-    const QString strCode = doc.Text(code);
-    if (strCode != QLatin1String("200")) {
+    if (!lks::net::IsSuccessCode(strCode)) {
         lks::platform::ShowMessageBox(m_pMainDlg->GetErrorText(strCode), Caption(),
                                       lks::platform::MB_OK, this);
         return false;
@@ -277,7 +276,7 @@ bool CLoginDlg::GetLoginParseXML(const QByteArray& reply)
     if (memberNo.isEmpty())
         return false;
     m_pMainDlg->m_bRegistered = true;
-    m_pMainDlg->m_mapLocalInfo[QStringLiteral("memberNo")] = memberNo;
+    m_pMainDlg->SetLocalInfo(QStringLiteral("memberNo"), memberNo);
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QAction>
 #include <QFont>
+#include <QMenu>
 #include <QListWidget>
 #include <QPainter>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "common/controls/DlgResizeWnd.h"
 #include "common/controls/GdipButton.h"
 #include "common/controls/HoverButton.h"
+#include "common/controls/KitHooks.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/LBEditorWnd.h"
 #include "common/controls/Pics.h"
@@ -26,7 +29,12 @@
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeEdit.h"
 #include "common/controls/ThemeProgress.h"
+#include "common/controls/ThemeListBox.h"
+#include "common/controls/ThemeListCtrl.h"
+#include "common/controls/ThemeMenu.h"
+#include "common/controls/ThemeSlider.h"
 #include "common/controls/ThemeStatic.h"
+#include "common/controls/TransparentListBox.h"
 
 using namespace lks::kit;
 
@@ -115,7 +123,7 @@ void Buttons()
             b->m_nState = s;
             b->setEnabled(s != 3);
             cells.push_back(
-                {QStringLiteral("%1 %2").arg(face ? "bitmap 219" : "colour").arg(names[s]),
+                {QStringLiteral("%1 %2").arg(face ? "bitmap 219" : "colour", names[s]),
                  Grab(bg)});
             delete bg;
         }
@@ -557,6 +565,303 @@ void Artwork()
         SaveSheet(name + QStringLiteral("_small"), small, 6, 2);
     }
 }
+// ---- state checks: where two states must look different, a pixel must differ ----
+
+void ExpectDiffer(const QString& what, const QImage& a, const QImage& b, const QRect& area)
+{
+    bool differ = false;
+    for (int y = area.top(); y <= area.bottom() && !differ; ++y)
+        for (int x = area.left(); x <= area.right() && !differ; ++x)
+            differ = a.rect().contains(x, y) && b.rect().contains(x, y) &&
+                     (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    if (!differ) {
+        std::fprintf(stderr, "state check failed: %s in %d,%d %dx%d\n", qPrintable(what),
+                     area.x(), area.y(), area.width(), area.height());
+        ++g_failures;
+    }
+}
+
+void ExpectDiffer(const QString& what, const QImage& a, const QImage& b, QPoint at)
+{
+    ExpectDiffer(what, a, b, QRect(at, QSize(1, 1)));
+}
+
+void ExpectColor(const QString& what, const QImage& a, QPoint at, COLORREF c)
+{
+    if (a.isNull() || !a.rect().contains(at) ||
+        (a.pixel(at) & 0xFFFFFF) != (ColorFromRef(c).rgb() & 0xFFFFFF)) {
+        std::fprintf(stderr, "colour check failed: %s at %d,%d\n", qPrintable(what), at.x(),
+                     at.y());
+        ++g_failures;
+    }
+}
+
+// Hooks the second-half sheets need: menus 132 and 188, book counts.
+struct GalleryHooks : CKitHooks {
+    bool LoadMenuResource(int id, QMenu* into) override
+    {
+        QMenu* sub = into->addMenu(id == IDR_THEME_MENU ? QStringLiteral("내책장") : QStringLiteral("책장"));
+        sub->addAction(QStringLiteral("열기"))->setData(32801);
+        sub->addSeparator();
+        QAction* grey = sub->addAction(QStringLiteral("삭제"));
+        grey->setData(32803);
+        grey->setEnabled(false);
+        QAction* check = sub->addAction(QStringLiteral("표지 보기"));
+        check->setData(32804);
+        check->setCheckable(true);
+        check->setChecked(true);
+        QMenu* sort = sub->addMenu(QStringLiteral("정렬"));
+        sort->addAction(QStringLiteral("제목"))->setData(32810);
+        return true;
+    }
+    int BookListCount(int list) const override { return list == 0 ? 128 : list == 3 ? 7 : 42; }
+    int DownloadedBookCount() const override { return 96; }
+};
+
+void ThemeMenus()
+{
+    std::vector<Cell> cells;
+    QWidget host;
+    host.resize(200, 100);
+    auto* menu = new CThemeMenu(&host);
+    QMenu source;
+    GalleryHooks().LoadMenuResource(IDR_THEME_MENU, &source);
+    menu->Attach(&source);
+    menu->ShowPopup(0, 0, 0);
+    CBaseMenu* p = menu->Popup(0);
+    p->FitToContent();
+    const QImage normal = Grab(p);
+    cells.push_back({QStringLiteral("normal (greyed, check, sub-menu)"), normal});
+    p->m_nHover = 0;
+    const QImage hover = Grab(p);
+    cells.push_back({QStringLiteral("hover"), hover});
+    p->m_nPressed = 0;
+    const QImage pressed = Grab(p);
+    cells.push_back({QStringLiteral("pressed"), pressed});
+    const WinRect r = p->GetItemRect(0);
+    const QPoint inRow(r.left + 3, (r.top + r.bottom) / 2);
+    ExpectDiffer(QStringLiteral("menu hover"), normal, hover, inRow);
+    ExpectDiffer(QStringLiteral("menu pressed"), hover, pressed, inRow);
+    // The top bar's colours.
+    p->m_nPressed = -1;
+    p->m_nProperty = {0x373B41, 0x5A5A5A, 0x444444, 0xFFFFFF, 0x686A6D, 0x373B41, 0x686A6D,
+                      0x21282E, 0x13181B, 0x9B9DA0, 23, 17, 13, 8, 2, 2};
+    cells.push_back({QStringLiteral("top bar colours, hover"), Grab(p)});
+    menu->CloseAllPopups();
+    SaveSheet(QStringLiteral("controls_theme_menu"), cells, 4, 2);
+}
+
+CThemeListCtrl* SampleList(QWidget* parent, int rows)
+{
+    auto* list = new CThemeListCtrl(parent);
+    list->setGeometry(0, 0, 360, 20 + 17 * 5 + 20);
+    list->InsertColumn(0, QStringLiteral("번호"), LVCFMT_LEFT, 40);
+    list->InsertColumn(1, QStringLiteral("제목"), LVCFMT_LEFT, 160);
+    list->InsertColumn(2, QStringLiteral("저자"), LVCFMT_LEFT, 80);
+    list->InsertColumn(3, QStringLiteral("쪽"), LVCFMT_RIGHT, 50);
+    const char* titles[] = {"나무의 시간", "바다로 가는 길", "아주 긴 한글 제목이 칸을 넘어가면 줄임표로 잘립니다",
+                            "가을 편지", "Zebra"};
+    for (int r = 0; r < rows; ++r) {
+        list->InsertItem(r, QString::number(r + 1));
+        list->SetItemText(r, 1, QString::fromUtf8(titles[r % 5]));
+        list->SetItemText(r, 2, QStringLiteral("김작가"));
+        list->SetItemText(r, 3, QString::number(100 + r * 37));
+    }
+    list->m_header.m_nSortCode = 3;
+    return list;
+}
+
+void ListControls()
+{
+    std::vector<Cell> cells;
+    auto shot = [&](const QString& label, const std::function<void(CThemeListCtrl*)>& setup) {
+        QWidget host;
+        host.resize(360, 140);
+        CThemeListCtrl* list = SampleList(&host, 5);
+        host.show();
+        QApplication::processEvents();
+        list->clearFocus();
+        setup(list);
+        QApplication::processEvents();
+        QImage img = Grab(list);
+        cells.push_back({label, img});
+        return img;
+    };
+    const QImage normal = shot(QStringLiteral("normal (long Hangul text cut)"), [](auto*) {});
+    const QImage selected = shot(QStringLiteral("selected row 2"), [](auto* l) { l->SetSelectedItem(1); });
+    const QImage focused = shot(QStringLiteral("selected and focused"), [](auto* l) {
+        l->SetSelectedItem(1);
+        l->setFocus();
+    });
+    const QImage disabled = shot(QStringLiteral("disabled"), [](auto* l) { l->setEnabled(false); });
+    const QImage sorted = shot(QStringLiteral("sorted by 쪽, descending"), [](auto* l) {
+        l->m_header.SortColumn(3);
+        l->m_header.SortColumn(3);
+    });
+    shot(QStringLiteral("two-row header, merged cells"), [](auto* l) {
+        l->m_header.SetRowCount(2);
+        l->m_header.SetCell(0, 0, QStringLiteral("번호"), 1, 0);
+        l->m_header.SetCell(0, 1, QStringLiteral("책"), 0, 1);
+        l->m_header.SetCell(1, 1, QStringLiteral("제목"));
+        l->m_header.SetCell(1, 2, QStringLiteral("저자"));
+        l->m_header.SetCell(0, 3, QStringLiteral("쪽"), 1, 0);
+    });
+    shot(QStringLiteral("edit and button cells"), [](auto* l) {
+        l->SetColumnKind(0, 3);
+        l->SetColumnKind(1, 1);
+        l->EditCell(2, 1);
+    });
+    const QPoint row2(300, 20 + 17 + 8);
+    ExpectDiffer(QStringLiteral("list selected"), normal, selected, row2);
+    ExpectColor(QStringLiteral("list selection fill"), selected, row2, 0xCC9933);
+    ExpectDiffer(QStringLiteral("list focused"), selected, focused, QRect(0, 20 + 17, 360, 2));
+    ExpectDiffer(QStringLiteral("list sorted"), normal, sorted, QRect(0, 20, 40, 17));
+    bool greyer = false;
+    for (int x = 60; x < 190 && !greyer; ++x)
+        greyer = (normal.pixel(x, 20 + 8) & 0xFFFFFF) != (disabled.pixel(x, 20 + 8) & 0xFFFFFF);
+    if (!greyer) {
+        std::fprintf(stderr, "state check failed: list disabled text\n");
+        ++g_failures;
+    }
+    SaveSheet(QStringLiteral("controls_list_ctrl"), cells, 2);
+}
+
+void ListBoxComboSlider()
+{
+    std::vector<Cell> cells;
+    auto listShot = [&](const QString& label, const std::function<void(CThemeListBox*)>& setup) {
+        QWidget host;
+        host.resize(160, 90);
+        auto* lb = new CThemeListBox(&host);
+        lb->Create(WS_CHILD_VISIBLE_TABSTOP, {0, 0, 160, 82}, &host, 1);
+        for (const char* s : {"첫째 항목", "둘째 항목", "셋째 항목", "아주 긴 한글 항목 이름이 잘리는 모습",
+                              "다섯째", "여섯째"})
+            lb->AddString(QString::fromUtf8(s));
+        lb->SetItemData(2, 1);
+        lb->SetItemData(4, 2);
+        host.show();
+        QApplication::processEvents();
+        lb->clearFocus();
+        setup(lb);
+        QApplication::processEvents();
+        QImage img = Grab(lb);
+        cells.push_back({label, img});
+        return img;
+    };
+    const QImage lNormal = listShot(QStringLiteral("list box (item data 0/1/2)"), [](auto*) {});
+    const QImage lSel = listShot(QStringLiteral("selected"), [](auto* l) { l->SetCurSel(1); });
+    const QImage lFocus = listShot(QStringLiteral("selected, focused"), [](auto* l) {
+        l->SetCurSel(1);
+        l->setFocus();
+    });
+    const QImage lOff = listShot(QStringLiteral("disabled"), [](auto* l) { l->setEnabled(false); });
+    ExpectDiffer(QStringLiteral("list box selected"), lNormal, lSel, QPoint(5, 20));
+    ExpectDiffer(QStringLiteral("list box focused"), lSel, lFocus, QRect(3, 17, 150, 2));
+    ExpectDiffer(QStringLiteral("list box disabled"), lNormal, lOff, QRect(3, 1, 150, 15));
+
+    auto comboShot = [&](const QString& label, const std::function<void(CThemeCombo*)>& setup) {
+        QWidget host;
+        host.resize(160, 140);
+        auto* c = new CThemeCombo(&host);
+        c->Create(WS_CHILD_VISIBLE_TABSTOP | CBS_DROPDOWNLIST, {0, 0, 150, 100}, &host, 2);
+        for (const char* s : {"50%", "100%", "150%", "200%"}) c->AddString(QString::fromUtf8(s));
+        c->SetText(QStringLiteral("100%"));
+        host.show();
+        setup(c);
+        QApplication::processEvents();
+        QImage img(150, 100, QImage::Format_RGB32);
+        img.fill(QColor(255, 255, 255));
+        {
+            QPainter p(&img);
+            p.drawImage(0, 0, Grab(c));
+            if (c->IsListOpen())
+                p.drawImage(0, 20, Grab(c->List()));
+        }
+        cells.push_back({label, img});
+        return img;
+    };
+    const QImage cNormal = comboShot(QStringLiteral("combo"), [](auto*) {});
+    const QImage cHover = comboShot(QStringLiteral("combo, button hover"), [](CThemeCombo* c) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(c->Button(), &enter);
+    });
+    const QImage cOpen = comboShot(QStringLiteral("combo, list open"), [](CThemeCombo* c) {
+        c->ShowList();
+        c->List()->SetCurSel(2);
+    });
+    comboShot(QStringLiteral("combo, disabled"), [](CThemeCombo* c) { c->setEnabled(false); });
+    ExpectDiffer(QStringLiteral("combo open"), cNormal, cOpen, QPoint(30, 50));
+    (void)cHover;
+
+    auto sliderShot = [&](const QString& label, bool vertical,
+                          const std::function<void(CThemeSlider*)>& setup) {
+        QWidget host;
+        host.resize(230, 130);
+        auto* s = new CThemeSlider(&host);
+        s->Create(WS_CHILD_VISIBLE_TABSTOP | (vertical ? TBS_VERT : 0u),
+                  vertical ? WinRect{0, 0, 24, 120} : WinRect{0, 0, 220, 24}, &host, 3);
+        s->SetPos(40);
+        host.show();
+        QApplication::processEvents();
+        s->clearFocus();
+        setup(s);
+        QApplication::processEvents();
+        QImage img = Grab(s);
+        cells.push_back({label, img});
+        return img;
+    };
+    const QImage sNormal = sliderShot(QStringLiteral("slider at 40"), false, [](auto*) {});
+    const QImage sHover = sliderShot(QStringLiteral("thumb hover"), false, [](CThemeSlider* s) {
+        s->Thumb()->m_crFill[1] = 0xF0A080;
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(s->Thumb(), &enter);
+    });
+    const QImage sFocus =
+        sliderShot(QStringLiteral("focused"), false, [](CThemeSlider* s) { s->setFocus(); });
+    ExpectDiffer(QStringLiteral("slider focused"), sNormal, sFocus, QRect(1, 1, 80, 22));
+    sliderShot(QStringLiteral("disabled"), false, [](CThemeSlider* s) { s->setEnabled(false); });
+    sliderShot(QStringLiteral("vertical at 40"), true, [](auto*) {});
+    ExpectDiffer(QStringLiteral("slider thumb hover"), sNormal, sHover, QPoint(88, 12));
+    SaveSheet(QStringLiteral("controls_listbox_combo_slider"), cells, 4);
+}
+
+void TransparentLists()
+{
+    std::vector<Cell> cells;
+    auto shot = [&](const QString& label, int kind,
+                    const std::function<void(CTransparentListBox*)>& setup) {
+        CTransparentListBox l;
+        l.resize(180, 95);
+        l.m_nListKind = kind;
+        if (kind == LIST_SHELVES) {
+            for (const char* s : {"소설", "아주 긴 한글 책장 이름이 잘리는 모습", "만화"})
+                l.AddItem(QString::fromUtf8(s), 0, false);
+        } else if (kind == LIST_DOWNLOADS) {
+            l.AddItem(QStringLiteral("다운로드 완료"), 0, false);
+            l.AddItem(QStringLiteral("다운로드 대기"), 0, true);
+        } else {
+            l.AddItem(QStringLiteral("전체"), 0, false);
+        }
+        setup(&l);
+        QImage img = Grab(&l);
+        cells.push_back({label, img});
+        return img;
+    };
+    const QImage lib = shot(QStringLiteral("library, selected, badge 128"), LIST_LIBRARY, [](auto*) {});
+    const QImage off = shot(QStringLiteral("library, highlight off"), LIST_LIBRARY,
+                            [](auto* l) { l->Refresh(); });
+    shot(QStringLiteral("downloads (96 / 32)"), LIST_DOWNLOADS, [](auto*) {});
+    const QImage shelves = shot(QStringLiteral("shelves, long name cut"), LIST_SHELVES, [](auto*) {});
+    const QImage drag = shot(QStringLiteral("shelves, drag over row 1"), LIST_SHELVES, [](auto* l) {
+        l->Refresh();
+        l->SetDragHover(1, 0);
+    });
+    shot(QStringLiteral("shelves, row 2 renaming"), LIST_SHELVES,
+         [](auto* l) { l->m_nRenameMark = 1; });
+    ExpectDiffer(QStringLiteral("transparent selected"), lib, off, QPoint(2, 2));
+    ExpectDiffer(QStringLiteral("transparent drag hover"), shelves, drag, QPoint(2, 2));
+    SaveSheet(QStringLiteral("controls_transparent_list"), cells, 3);
+}
 
 }  // namespace
 
@@ -582,5 +887,14 @@ int main(int argc, char** argv)
     Dialog();
     Composed();
     Artwork();
+    {
+        GalleryHooks hooks;
+        SetKitHooks(&hooks);
+        ThemeMenus();
+        ListControls();
+        ListBoxComboSlider();
+        TransparentLists();
+        SetKitHooks(nullptr);
+    }
     return g_failures == 0 ? 0 : 1;
 }

@@ -138,7 +138,7 @@ QByteArray PngImage(int width, int height)
     return data;
 }
 
-bool WriteZip(const QString& path, const QVector<Entry>& entries)
+bool WriteZip(const QString& path, const QVector<Entry>& entries, bool storeAll)
 {
     QFile::remove(path);
     int error = 0;
@@ -163,7 +163,7 @@ bool WriteZip(const QString& path, const QVector<Entry>& entries)
             ok = false;
             continue;
         }
-        if (e.strName == "mimetype")
+        if (storeAll || e.strName == "mimetype")
             zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
     if (zip_close(archive) != 0) {
@@ -241,10 +241,9 @@ QVector<Entry> LongBookEntries(int chapters, int paragraphs)
     for (int c = 1; c <= chapters; ++c) {
         const QString name = QString("chap%1.xhtml").arg(c, 3, 10, QChar('0'));
         manifest += QString("<item id=\"c%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>")
-                        .arg(c)
-                        .arg(name);
+                        .arg(QString::number(c), name);
         spine += QString("<itemref idref=\"c%1\"/>").arg(c);
-        nav += QString("<li><a href=\"%1\">Chapter %2</a></li>").arg(name).arg(c);
+        nav += QString("<li><a href=\"%1\">Chapter %2</a></li>").arg(name, QString::number(c));
         QString body = QString("<h1>Chapter %1</h1>").arg(c);
         for (int i = 0; i < paragraphs; ++i) body += "<p>" + Paragraph(c, i, i % 5 == 4) + "</p>";
         entries.append({"OEBPS/" + name, Xhtml(QString("Chapter %1").arg(c), body)});
@@ -281,6 +280,37 @@ bool MakeEpub2(const QString& path)
 bool MakeLongBook(const QString& path, int chapters, int paragraphs)
 {
     return WriteZip(path, LongBookEntries(chapters, paragraphs));
+}
+
+}  // namespace lks::epub::testbook
+
+namespace lks::epub::testbook {
+
+QVector<Entry> SmallBookEntries(const QVector<QByteArray>& chapters, const QByteArray& nav)
+{
+    QString manifest, spine;
+    for (int i = 0; i < chapters.size(); ++i) {
+        manifest += QStringLiteral("<item id=\"c%1\" href=\"c%1.xhtml\" "
+                                   "media-type=\"application/xhtml+xml\"/>")
+                        .arg(i + 1);
+        spine += QStringLiteral("<itemref idref=\"c%1\"/>").arg(i + 1);
+    }
+    const QByteArray opf =
+        QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
+<metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Small</dc:title>
+<dc:identifier id="id">small</dc:identifier></metadata>
+<manifest><item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>%1</manifest>
+<spine>%2</spine></package>)")
+            .arg(manifest, spine)
+            .toUtf8();
+    QVector<Entry> entries = {{"mimetype", "application/epub+zip"},
+                              {"META-INF/container.xml", kContainer},
+                              {"OEBPS/content.opf", opf},
+                              {"OEBPS/nav.xhtml", nav}};
+    for (int i = 0; i < chapters.size(); ++i)
+        entries.append({QStringLiteral("OEBPS/c%1.xhtml").arg(i + 1), chapters[i]});
+    return entries;
 }
 
 }  // namespace lks::epub::testbook

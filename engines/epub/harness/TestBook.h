@@ -12,8 +12,11 @@ struct Entry {
     QByteArray data;
 };
 
-// Writes a zip with "mimetype" stored first when present. false on any libzip failure.
-bool WriteZip(const QString& path, const QVector<Entry>& entries);
+// Writes a zip with "mimetype" stored first when present (every entry stored, uncompressed,
+// with storeAll). false on any libzip failure.
+bool WriteZip(const QString& path, const QVector<Entry>& entries, bool storeAll = false);
+// A minimal EPUB 3 around the given chapters (ch1.xhtml, ch2.xhtml, ...) and nav document.
+QVector<Entry> SmallBookEntries(const QVector<QByteArray>& chapters, const QByteArray& nav);
 
 QByteArray PngImage(int width, int height);
 // Deterministic filler: paragraph n of a chapter, in English or Korean.

@@ -1,0 +1,135 @@
+#include "engines/epub/EpubFonts.h"
+
+#include <QCryptographicHash>
+#include <QFontDatabase>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include "engines/epub/EpubPackage.h"
+
+namespace lks::epub {
+
+namespace {
+
+QString Unquote(QString text)
+{
+    text = text.trimmed();
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+        text = text.mid(1, text.size() - 2);
+    return text.trimmed();
+}
+
+constexpr qint64 kMaxFontBytes = 32 * 1024 * 1024;
+
+}  // namespace
+
+QVector<FontFace> ParseFontFaces(const QString& css, const QString& sheetPath)
+{
+    static const QRegularExpression face(R"(@font-face\s*\{([^}]*)\})",
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression family(R"(font-family\s*:\s*([^;]+))",
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression url(R"(url\(\s*([^)]*)\))",
+                                        QRegularExpression::CaseInsensitiveOption);
+    QVector<FontFace> faces;
+    auto it = face.globalMatch(css);
+    while (it.hasNext()) {
+        const QString body = it.next().captured(1);
+        const auto f = family.match(body);
+        if (!f.hasMatch())
+            continue;
+        FontFace entry;
+        entry.strFamily = Unquote(f.captured(1));
+        auto urls = url.globalMatch(body);
+        while (urls.hasNext() && entry.strPath.isEmpty())
+            entry.strPath = CEpubPackage::ResolveHref(sheetPath, Unquote(urls.next().captured(1)));
+        if (!entry.strFamily.isEmpty() && !entry.strPath.isEmpty())
+            faces.append(entry);
+    }
+    return faces;
+}
+
+QByteArray Deobfuscate(const QByteArray& font, const QString& algorithm, const QString& identifier)
+{
+    QByteArray key;
+    qsizetype length = 0;
+    if (algorithm == QLatin1String("http://www.idpf.org/2008/embedding")) {
+        QString id = identifier;
+        id.remove(QRegularExpression(QStringLiteral("[\\x20\\x09\\x0d\\x0a]")));
+        key = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1);
+        length = 1040;
+    } else if (algorithm == QLatin1String("http://ns.adobe.com/pdf/enc#RC")) {
+        QString hex = identifier;
+        hex.remove(QStringLiteral("urn:uuid:"), Qt::CaseInsensitive);
+        hex.remove('-');
+        hex.remove(':');
+        key = QByteArray::fromHex(hex.trimmed().toLatin1());
+        if (key.size() != 16)
+            return font;
+        length = 1024;
+    } else {
+        return font;
+    }
+    QByteArray out = font;
+    const qsizetype n = qMin(length, out.size());
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = char(out[i] ^ key[i % key.size()]);
+    return out;
+}
+
+CEpubFonts::~CEpubFonts()
+{
+    for (int id : std::as_const(m_arrIds))
+        QFontDatabase::removeApplicationFont(id);
+}
+
+void CEpubFonts::Load(const CEpubPackage& package)
+{
+    // Which fonts are obfuscated, and how.
+    QHash<QString, QString> algorithms;
+    QXmlStreamReader xml(package.Read(QStringLiteral("META-INF/encryption.xml")));
+    QString algorithm;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"EncryptionMethod") {
+            algorithm = xml.attributes().value("Algorithm").toString();
+        } else if (xml.name() == u"CipherReference") {
+            const QString path =
+                CEpubPackage::ResolveHref(QString(), xml.attributes().value("URI").toString());
+            if (!path.isEmpty())
+                algorithms.insert(path, algorithm);
+        }
+    }
+
+    QHash<QString, QString> loaded;  // font path -> family Qt gave it
+    for (const QString& sheet : package.StyleSheets()) {
+        const QByteArray css = package.Read(sheet);
+        if (!css.contains("font-face"))
+            continue;
+        for (const FontFace& face : ParseFontFaces(QString::fromUtf8(css), sheet)) {
+            const QString key = face.strFamily.toLower();
+            if (m_mapFamilies.contains(key))
+                continue;
+            auto known = loaded.constFind(face.strPath);
+            if (known == loaded.cend()) {
+                QByteArray bytes = package.Read(face.strPath);
+                if (bytes.isEmpty() || bytes.size() > kMaxFontBytes)
+                    continue;
+                const auto how = algorithms.constFind(face.strPath);
+                if (how != algorithms.cend())
+                    bytes = Deobfuscate(bytes, how.value(), package.Identifier());
+                const int id = QFontDatabase::addApplicationFontFromData(bytes);
+                const QStringList families =
+                    id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+                if (id >= 0)
+                    m_arrIds.append(id);
+                known = loaded.insert(face.strPath, families.value(0));
+            }
+            if (!known.value().isEmpty())
+                m_mapFamilies.insert(key, known.value());
+        }
+    }
+}
+
+}  // namespace lks::epub

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+namespace lks::epub {
+
+class CEpubPackage;
+
+// One @font-face rule of a style sheet: the family it names and the font entry it points at.
+struct FontFace {
+    QString strFamily;  // as the sheet writes it, unquoted
+    QString strPath;    // zip path of the font
+};
+
+// The @font-face rules of a sheet found at sheetPath (sources resolved against it; only
+// entries of the book, never local() or web fonts).
+QVector<FontFace> ParseFontFaces(const QString& css, const QString& sheetPath);
+
+// Undoes the font obfuscation EPUB allows: "http://www.idpf.org/2008/embedding" XORs the first
+// 1040 bytes with the SHA-1 of the book's unique identifier (white space removed);
+// "http://ns.adobe.com/pdf/enc#RC" XORs the first 1024 bytes with the 16 bytes of its UUID.
+// Other algorithms leave the bytes as they are.
+QByteArray Deobfuscate(const QByteArray& font, const QString& algorithm, const QString& identifier);
+
+// The book's embedded fonts, registered with the application for as long as the book is open.
+// Maps each family name the book's sheets use (lower case) to the family Qt knows it by.
+class CEpubFonts {
+public:
+    CEpubFonts() = default;
+    ~CEpubFonts();
+    CEpubFonts(const CEpubFonts&) = delete;
+    CEpubFonts& operator=(const CEpubFonts&) = delete;
+
+    void Load(const CEpubPackage& package);
+    const QHash<QString, QString>& Families() const { return m_mapFamilies; }
+
+private:
+    QHash<QString, QString> m_mapFamilies;
+    QVector<int> m_arrIds;
+};
+
+}  // namespace lks::epub

@@ -1,0 +1,412 @@
+#include "engines/epub/EpubMarkup.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QVector>
+
+#include "common/text/Xml.h"
+
+namespace lks::epub {
+
+namespace {
+
+bool IsNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '-' || c == '_' || c == ':' || c == '.';
+}
+
+bool IsVoidElement(const QString& name)
+{
+    static const QSet<QString> names = {"area", "base", "br",   "col",   "embed",
+                                        "hr",   "img",  "input", "link", "meta",
+                                        "param", "source", "track", "wbr"};
+    return names.contains(name);
+}
+
+bool IsTablePart(const QString& name)
+{
+    static const QSet<QString> names = {"table", "tr",    "td",    "th",      "tbody",
+                                        "thead", "tfoot", "caption", "colgroup", "col"};
+    return names.contains(name);
+}
+
+bool IsBlank(QStringView text)
+{
+    for (QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+// Index just past the '>' that ends the tag starting at from ('<'), quotes respected; -1 if none.
+int TagEnd(const QString& s, int from)
+{
+    QChar quote;
+    for (int i = from + 1; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        } else if (c == '<') {
+            return -1;  // a stray "<" in text, not a tag
+        }
+    }
+    return -1;
+}
+
+struct Attributes {
+    QString strId, strClass, strStyle;
+    bool bHidden = false;
+};
+
+Attributes ParseAttributes(QStringView text)
+{
+    static const QRegularExpression attr(
+        R"re(([A-Za-z_:][-A-Za-z0-9_:.]*)(?:\s*=\s*("[^"]*"|'[^']*'|[^\s"'>/=`]+))?)re");
+    Attributes out;
+    auto it = attr.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString name = m.captured(1).toLower();
+        QString value = m.captured(2);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+            value = value.mid(1, value.size() - 2);
+        if (name == "id" || name == "xml:id")
+            out.strId = value;
+        else if (name == "class")
+            out.strClass = value;
+        else if (name == "style")
+            out.strStyle = value;
+        else if (name == "hidden")
+            out.bHidden = true;
+    }
+    return out;
+}
+
+bool DeclaresDisplayNone(const QString& declarations)
+{
+    static const QRegularExpression none(R"((?:^|[;{\s])display\s*:\s*none\b)",
+                                         QRegularExpression::CaseInsensitiveOption);
+    return none.match(declarations).hasMatch();
+}
+
+bool MatchesRules(const QString& tag, const Attributes& a, const HiddenRules& rules)
+{
+    if (rules.IsEmpty())
+        return false;
+    if (rules.setTags.contains(tag))
+        return true;
+    if (!a.strId.isEmpty() && rules.setIds.contains(a.strId))
+        return true;
+    const auto classes = QStringView(a.strClass).split(' ', Qt::SkipEmptyParts);
+    for (const auto& c : classes) {
+        const QString cls = c.toString();
+        if (rules.setClasses.contains(cls) || rules.setTagClasses.contains(tag + '.' + cls))
+            return true;
+    }
+    return false;
+}
+
+QString AnchorMarkers(QStringList* pending)
+{
+    QString out;
+    for (QString id : *pending) {
+        id.replace('"', QLatin1String("&quot;"));
+        out += QStringLiteral("<span id=\"") + id + QStringLiteral("\"></span>");
+    }
+    pending->clear();
+    return out;
+}
+
+}  // namespace
+
+void CollectHiddenRules(const QString& css, HiddenRules* rules)
+{
+    static const QRegularExpression comment(R"(/\*.*?\*/)",
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression ruleSet(R"(([^{}@;]+)\{([^{}]*)\})");
+    static const QRegularExpression simple(R"(^([A-Za-z][A-Za-z0-9]*)?(?:\.([-\w]+))?(?:#([-\w]+))?$)");
+    QString text = css;
+    text.remove(comment);
+    auto it = ruleSet.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (!DeclaresDisplayNone(m.captured(2)))
+            continue;
+        const QStringList selectors = m.captured(1).split(',', Qt::SkipEmptyParts);
+        for (const QString& raw : selectors) {
+            const QString selector = raw.trimmed();
+            const auto s = simple.match(selector);
+            if (selector.isEmpty() || !s.hasMatch())
+                continue;  // descendant and pseudo selectors are beyond this simple matcher
+            const QString tag = s.captured(1).toLower();
+            const QString cls = s.captured(2);
+            const QString id = s.captured(3);
+            if (!id.isEmpty())
+                rules->setIds.insert(id);
+            else if (!cls.isEmpty() && !tag.isEmpty())
+                rules->setTagClasses.insert(tag + '.' + cls);
+            else if (!cls.isEmpty())
+                rules->setClasses.insert(cls);
+            else if (!tag.isEmpty() && tag != "html" && tag != "body")
+                rules->setTags.insert(tag);
+        }
+    }
+}
+
+QString DecodeChapterBytes(const QByteArray& bytes)
+{
+    const auto b = [&](int i) { return i < bytes.size() ? uchar(bytes[i]) : 0x100; };
+    QStringDecoder::Encoding utf16;
+    bool isUtf16 = true;
+    if (b(0) == 0xFF && b(1) == 0xFE)
+        utf16 = QStringDecoder::Utf16LE;
+    else if (b(0) == 0xFE && b(1) == 0xFF)
+        utf16 = QStringDecoder::Utf16BE;
+    else if (b(0) == '<' && b(1) == 0)
+        utf16 = QStringDecoder::Utf16LE;
+    else if (b(0) == 0 && b(1) == '<')
+        utf16 = QStringDecoder::Utf16BE;
+    else
+        isUtf16 = false;
+    if (!isUtf16)
+        return lks::text::DecodeXmlBytes(bytes);
+    QStringDecoder decoder(utf16);
+    QString text = decoder.decode(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+QString StripPrologue(const QString& html)
+{
+    static const QRegularExpression xmlDecl(R"(<\?xml[^>]*\?>)");
+    static const QRegularExpression doctype(
+        R"(<!DOCTYPE\s[^\[>]*(\[(.*?)\])?\s*>)",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression entity(R"re(<!ENTITY\s+([A-Za-z_][-\w.]*)\s+("([^"]*)"|'([^']*)')\s*>)re");
+    QString out = html;
+    out.remove(xmlDecl);
+    const auto m = doctype.match(out);
+    if (!m.hasMatch())
+        return out;
+    QHash<QString, QString> entities;
+    auto it = entity.globalMatch(m.captured(2));
+    while (it.hasNext()) {
+        const auto e = it.next();
+        entities.insert(e.captured(1), e.captured(3).isNull() ? e.captured(4) : e.captured(3));
+    }
+    out.remove(m.capturedStart(), m.capturedLength());
+    if (entities.isEmpty())
+        return out;
+    // One pass, no recursion: an entity whose text names another stays as written.
+    static const QRegularExpression ref(R"(&([A-Za-z_][-\w.]*);)");
+    QString replaced;
+    int last = 0;
+    auto refs = ref.globalMatch(out);
+    while (refs.hasNext()) {
+        const auto r = refs.next();
+        const auto found = entities.constFind(r.captured(1));
+        if (found == entities.cend())
+            continue;
+        replaced += QStringView(out).mid(last, r.capturedStart() - last);
+        replaced += found.value();
+        last = r.capturedEnd();
+    }
+    replaced += QStringView(out).mid(last);
+    return replaced;
+}
+
+QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupStats* stats)
+{
+    struct Open {
+        QString strName;
+        bool bFlattened = false;
+        bool bTable = false;
+    };
+    QVector<Open> stack;
+    QStringList pending;  // ids waiting for the next text or picture
+    int hideAt = -1;      // stack index of the hidden element being skipped
+    int tableDepth = 0;
+    int elements = 0;
+    bool simplified = false;
+    bool inBody = !s.contains(QLatin1String("<body"), Qt::CaseInsensitive);
+
+    QString out;
+    out.reserve(s.size() + s.size() / 16);
+    const int n = s.size();
+    int i = 0;
+    auto emitText = [&](QStringView text) {
+        if (hideAt >= 0)
+            return;
+        if (inBody && !pending.isEmpty() && !IsBlank(text))
+            out += AnchorMarkers(&pending);
+        out += text;
+    };
+    while (i < n) {
+        if (s.at(i) != '<') {
+            int j = s.indexOf('<', i);
+            if (j < 0)
+                j = n;
+            emitText(QStringView(s).mid(i, j - i));
+            i = j;
+            continue;
+        }
+        if (QStringView(s).mid(i).startsWith(QLatin1String("<!--"))) {
+            const int j = s.indexOf(QLatin1String("-->"), i + 4);
+            i = j < 0 ? n : j + 3;
+            continue;
+        }
+        if (QStringView(s).mid(i).startsWith(QLatin1String("<![CDATA["))) {
+            int j = s.indexOf(QLatin1String("]]>"), i + 9);
+            if (j < 0)
+                j = n;
+            QString text = s.mid(i + 9, j - i - 9);
+            text.replace('&', QLatin1String("&amp;")).replace('<', QLatin1String("&lt;"));
+            emitText(text);
+            i = qMin(n, j + 3);
+            continue;
+        }
+        if (i + 1 < n && (s.at(i + 1) == '!' || s.at(i + 1) == '?')) {
+            const int j = s.indexOf('>', i);
+            i = j < 0 ? n : j + 1;
+            continue;
+        }
+        const int end = TagEnd(s, i);
+        const bool closing = i + 1 < n && s.at(i + 1) == '/';
+        int p = i + (closing ? 2 : 1);
+        const int nameStart = p;
+        while (p < n && IsNameChar(s.at(p)))
+            ++p;
+        if (end < 0 || p == nameStart) {
+            emitText(u"&lt;");
+            ++i;
+            continue;
+        }
+        QString name = s.mid(nameStart, p - nameStart).toLower();
+        const int colon = name.lastIndexOf(':');
+        const QString local = colon < 0 ? name : name.mid(colon + 1);
+
+        if (closing) {
+            int k = int(stack.size()) - 1;
+            while (k >= 0 && stack[k].strName != name)
+                --k;
+            if (k >= 0) {
+                while (int(stack.size()) > k) {
+                    const Open open = stack.takeLast();
+                    if (open.bTable)
+                        --tableDepth;
+                    const bool wasHidden = hideAt >= 0 && int(stack.size()) >= hideAt;
+                    if (!wasHidden && !open.bFlattened)
+                        out += QStringLiteral("</") + open.strName + '>';
+                    else if (!wasHidden && open.bFlattened &&
+                             (open.strName == "tr" || open.strName == "table"))
+                        out += QStringLiteral("<br/>");
+                }
+                if (hideAt >= 0 && int(stack.size()) <= hideAt)
+                    hideAt = -1;
+            }
+            i = end;
+            continue;
+        }
+
+        const QStringView inside = QStringView(s).mid(p, end - 1 - p);
+        const bool selfClosing = inside.trimmed().endsWith('/');
+        const bool isVoid = selfClosing || IsVoidElement(local);
+        const Attributes a = ParseAttributes(inside);
+
+        if (local == "style" || local == "script") {
+            // Raw text up to its end tag; an unclosed one ends at the next tag.
+            const QString close = QStringLiteral("</") + name;
+            int k = isVoid ? end : s.indexOf(close, end, Qt::CaseInsensitive);
+            int after;
+            if (isVoid) {
+                after = end;
+            } else if (k < 0) {
+                k = s.indexOf('<', end);
+                if (k < 0)
+                    k = n;
+                after = k;
+                simplified = true;
+            } else {
+                const int gt = s.indexOf('>', k);
+                after = gt < 0 ? n : gt + 1;
+            }
+            if (local == "style" && hideAt < 0 && !isVoid)
+                out += QStringLiteral("<style>") + s.mid(end, k - end) + QStringLiteral("</style>");
+            i = after;
+            continue;
+        }
+
+        if (hideAt >= 0) {
+            if (!isVoid)
+                stack.append({name, true, false});
+            i = end;
+            continue;
+        }
+        if (a.bHidden || DeclaresDisplayNone(a.strStyle) || MatchesRules(local, a, rules)) {
+            if (!isVoid) {
+                stack.append({name, true, false});
+                hideAt = int(stack.size()) - 1;
+            }
+            i = end;
+            continue;
+        }
+        if (local == "body")
+            inBody = true;
+        if (inBody && !a.strId.isEmpty())
+            pending.append(a.strId);
+
+        ++elements;
+        const bool table = local == "table";
+        if (table)
+            ++tableDepth;
+        bool flatten = elements > kMaxElements || int(stack.size()) >= kMaxNestingDepth ||
+                       (tableDepth > kMaxTableNesting && IsTablePart(local));
+        if (local == "html" || local == "head" || local == "body")
+            flatten = false;
+        if (flatten) {
+            simplified = true;
+            if (local == "td" || local == "th")
+                out += ' ';
+            if (!isVoid)
+                stack.append({name, true, table});
+            else if (table)
+                --tableDepth;
+            i = end;
+            continue;
+        }
+        if (local == "img" && inBody && !pending.isEmpty()) {
+            // A picture records an id of its own only: it takes the oldest waiting one (a
+            // marker beside it could end up on a line, even a page, of its own).
+            if (a.strId.isEmpty()) {
+                QString id = pending.takeFirst();
+                id.replace('"', QLatin1String("&quot;"));
+                out += s.mid(i, p - i) + QStringLiteral(" id=\"") + id + '"' +
+                       s.mid(p, end - p);
+            } else {
+                pending.removeAll(a.strId);
+                out += QStringView(s).mid(i, end - i);
+            }
+        } else {
+            out += QStringView(s).mid(i, end - i);
+        }
+        if (!isVoid)
+            stack.append({name, false, table});
+        else if (table)
+            --tableDepth;
+        i = end;
+    }
+    if (stats) {
+        stats->nElements = elements;
+        stats->bSimplified = simplified;
+    }
+    return out;
+}
+
+}  // namespace lks::epub

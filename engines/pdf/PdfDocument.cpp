@@ -1,0 +1,713 @@
+#include "engines/pdf/PdfDocument.h"
+
+#include <sys/mman.h>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <QFile>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+// The library reports its errors through longjmp: no object with a destructor may be created
+// between fz_try and the end of its block, and every library call that can fail runs inside one.
+
+namespace lks::pdf {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLibrary, "lks.pdf.library", QtWarningMsg)
+
+constexpr size_t kStoreBytes = 16u * 1024 * 1024;  // the library's own cache of fonts and images
+constexpr qint64 kMaxPixels = 24'000'000;          // about 96 MB for one page image
+constexpr double kDefaultPageW = 612.0;
+constexpr double kDefaultPageH = 792.0;
+constexpr double kMaxPageSide = 14400.0;  // the largest page PDF allows
+constexpr size_t kMaxCachedPages = 64;
+constexpr int kMaxOutlineEntries = 100000;
+constexpr int kMaxOutlineDepth = 64;
+constexpr int kMaxTitle = 4096;
+
+constexpr int kMaxPages = 200000;                        // a page count above this is damage
+constexpr size_t kMaxLibraryBytes = size_t(1536) << 20;  // all the library may hold at once
+
+std::mutex g_arrLocks[FZ_LOCK_MAX];
+
+// The library's memory, counted and capped: a file asking for more (a picture of a million by a
+// million pixels) fails to draw instead of taking the machine's memory. Each block carries its
+// size in front of it.
+std::atomic<size_t> g_nLibraryBytes{0};
+constexpr size_t kHeader = 16;
+
+void* CountedMalloc(void*, size_t size)
+{
+    if (size > kMaxLibraryBytes || g_nLibraryBytes.fetch_add(size) + size > kMaxLibraryBytes) {
+        if (size <= kMaxLibraryBytes)
+            g_nLibraryBytes.fetch_sub(size);
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (!block) {
+        g_nLibraryBytes.fetch_sub(size);
+        return nullptr;
+    }
+    *reinterpret_cast<size_t*>(block) = size;
+    return block + kHeader;
+}
+
+void CountedFree(void*, void* ptr)
+{
+    if (!ptr)
+        return;
+    auto* block = static_cast<unsigned char*>(ptr) - kHeader;
+    g_nLibraryBytes.fetch_sub(*reinterpret_cast<size_t*>(block));
+    std::free(block);
+}
+
+void* CountedRealloc(void* opaque, void* old, size_t size)
+{
+    if (!old)
+        return CountedMalloc(opaque, size);
+    if (size == 0) {
+        CountedFree(opaque, old);
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(old) - kHeader;
+    const size_t oldSize = *reinterpret_cast<size_t*>(block);
+    if (size > oldSize) {
+        const size_t more = size - oldSize;
+        if (size > kMaxLibraryBytes || g_nLibraryBytes.fetch_add(more) + more > kMaxLibraryBytes) {
+            if (size <= kMaxLibraryBytes)
+                g_nLibraryBytes.fetch_sub(more);
+            return nullptr;
+        }
+    } else {
+        g_nLibraryBytes.fetch_sub(oldSize - size);
+    }
+    auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
+    if (!grown) {
+        // The old block stays as it was.
+        if (size > oldSize)
+            g_nLibraryBytes.fetch_sub(size - oldSize);
+        else
+            g_nLibraryBytes.fetch_add(oldSize - size);
+        return nullptr;
+    }
+    *reinterpret_cast<size_t*>(grown) = size;
+    return grown + kHeader;
+}
+std::mutex g_csCjk;
+QByteArray g_strCjkFile;  // encoded file name
+
+void LockFn(void*, int lock)
+{
+    g_arrLocks[lock].lock();
+}
+void UnlockFn(void*, int lock)
+{
+    g_arrLocks[lock].unlock();
+}
+
+void OnLibraryMessage(void*, const char* message)
+{
+    qCDebug(lcLibrary) << message;
+}
+
+// CJK text in a font the file does not embed: the installed CJK font file first, for Korean
+// text (the file the reader installs is a Korean font); the library's own fonts otherwise.
+fz_font* LoadCjkFont(fz_context* ctx, const char* /*name*/, int ordering, int /*serif*/)
+{
+    QByteArray file;
+    {
+        std::lock_guard lock(g_csCjk);
+        file = g_strCjkFile;
+    }
+    if (file.isEmpty() || ordering != FZ_ADOBE_KOREA)
+        return nullptr;
+    fz_font* volatile font = nullptr;
+    fz_try(ctx) font = fz_new_font_from_file(ctx, nullptr, file.constData(), 0, 0);
+    fz_catch(ctx) font = nullptr;
+    return font;
+}
+
+void Quieten(fz_context* ctx)
+{
+    fz_set_warning_callback(ctx, OnLibraryMessage, nullptr);
+    fz_set_error_callback(ctx, OnLibraryMessage, nullptr);
+}
+
+// One context for the process, never dropped: every thread works on its own copy of it.
+fz_context* BaseContext()
+{
+    static fz_context* s_ctx = [] {
+        fz_locks_context locks{nullptr, LockFn, UnlockFn};
+        fz_alloc_context alloc{nullptr, CountedMalloc, CountedRealloc, CountedFree};
+        fz_context* ctx = fz_new_context(&alloc, &locks, kStoreBytes);
+        if (ctx) {
+            Quieten(ctx);
+            fz_install_load_system_font_funcs(ctx, nullptr, LoadCjkFont, nullptr);
+        }
+        return ctx;
+    }();
+    return s_ctx;
+}
+
+struct ThreadContext {
+    fz_context* ctx = nullptr;
+    ~ThreadContext()
+    {
+        if (ctx)
+            fz_drop_context(ctx);
+    }
+};
+
+QSize CappedSize(QSize size)
+{
+    const qint64 px = qint64(size.width()) * size.height();
+    if (px <= kMaxPixels)
+        return size;
+    const double f = std::sqrt(double(kMaxPixels) / double(px));
+    return QSize(std::max(1, int(size.width() * f)), std::max(1, int(size.height() * f)));
+}
+
+// Page images get their own mapping, given back to the system when the image goes: through
+// malloc, the freed images of a long reading session stay in the heap (glibc raises its mapping
+// threshold after the first large free) and the process grows by tens of megabytes.
+void UnmapImage(void* info)
+{
+    const auto* block = static_cast<const size_t*>(info);
+    munmap(const_cast<size_t*>(block), block[0]);
+}
+
+QImage NewPageImage(QSize size)
+{
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(stride) * size.height() + 64;
+    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        return QImage();
+    static_cast<size_t*>(map)[0] = bytes;
+    uchar* bits = static_cast<uchar*>(map) + 64;
+    QImage img(bits, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
+               UnmapImage, map);
+    if (img.isNull())
+        munmap(map, bytes);
+    return img;
+}
+
+QRectF ToRect(const fz_rect& r)
+{
+    return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)).normalized();
+}
+
+QSizeF SaneSize(double w, double h)
+{
+    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1)
+        return QSizeF(kDefaultPageW, kDefaultPageH);
+    return QSizeF(std::min(w, kMaxPageSide), std::min(h, kMaxPageSide));
+}
+
+// The shown size of a page read from its page object, without loading the page.
+bool ReadPageSize(fz_context* ctx, pdf_document* pdf, int nPage, double* w, double* h)
+{
+    volatile bool ok = false;
+    fz_try(ctx)
+    {
+        pdf_obj* obj = pdf_lookup_page_obj(ctx, pdf, nPage);
+        fz_rect box;
+        fz_matrix ctm;
+        pdf_page_obj_transform(ctx, obj, &box, &ctm);
+        const fz_rect shown = fz_transform_rect(box, ctm);
+        *w = shown.x1 - shown.x0;
+        *h = shown.y1 - shown.y0;
+        ok = true;
+    }
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+// The target page of a link or outline address inside the document, or -1.
+int ResolvePage(fz_context* ctx, fz_document* doc, const char* uri, float* x, float* y)
+{
+    volatile int page = -1;
+    *x = *y = NAN;
+    if (!uri || fz_is_external_link(ctx, uri))
+        return -1;
+    fz_try(ctx)
+    {
+        const fz_location loc = fz_resolve_link(ctx, doc, uri, x, y);
+        page = fz_page_number_from_location(ctx, doc, loc);
+    }
+    fz_catch(ctx) page = -1;
+    return page;
+}
+
+}  // namespace
+
+fz_context* PdfThreadContext()
+{
+    thread_local ThreadContext t;
+    if (!t.ctx && BaseContext()) {
+        t.ctx = fz_clone_context(BaseContext());
+        if (t.ctx)
+            Quieten(t.ctx);
+    }
+    return t.ctx;
+}
+
+void CPdfDocument::SetCjkFontFile(const QString& strFile)
+{
+    std::lock_guard lock(g_csCjk);
+    g_strCjkFile = strFile.isEmpty() ? QByteArray() : QFile::encodeName(strFile);
+}
+
+QString CPdfDocument::CjkFontFile()
+{
+    std::lock_guard lock(g_csCjk);
+    return QFile::decodeName(g_strCjkFile);
+}
+
+std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath,
+                                                 const QString& strPassword,
+                                                 OpenResult* pResult)
+{
+    if (pResult)
+        *pResult = OpenResult::NotFound;
+    const QFileInfo fi(strPath);
+    fz_context* ctx = PdfThreadContext();
+    if (strPath.isEmpty() || !fi.isFile() || !fi.isReadable() || !ctx)
+        return nullptr;
+    const QByteArray path = QFile::encodeName(strPath);
+    const QByteArray password = strPassword.toUtf8();
+
+    pdf_document* pdf = nullptr;
+    fz_var(pdf);
+    volatile int pages = 0;
+    double w = 0, h = 0;
+    volatile OpenResult result = OpenResult::Damaged;
+    fz_try(ctx)
+    {
+        pdf = pdf_open_document(ctx, path.constData());
+        fz_document* doc = &pdf->super;
+        if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, password.constData()))
+            result = OpenResult::Encrypted;
+        else {
+            pages = fz_count_pages(ctx, doc);
+            if (pages <= 0)
+                result = OpenResult::NoPages;
+            else if (pages > kMaxPages)
+                result = OpenResult::Damaged;
+            else if (ReadPageSize(ctx, pdf, 0, &w, &h))
+                result = OpenResult::Ok;
+        }
+    }
+    fz_catch(ctx) result = OpenResult::Damaged;
+    if (pResult)
+        *pResult = result;
+    if (result != OpenResult::Ok) {
+        if (pdf)
+            fz_drop_document(ctx, &pdf->super);
+        return nullptr;
+    }
+    std::shared_ptr<CPdfDocument> doc(new CPdfDocument);
+    doc->m_pDoc = &pdf->super;
+    doc->m_owner = std::this_thread::get_id();
+    doc->m_strPath = path;
+    doc->m_strPassword = password;
+    doc->m_nPages = pages;
+    doc->m_arrSizes.assign(pages, SaneSize(w, h));
+    doc->m_arrSizeRead.assign(pages, false);
+    doc->m_arrSizeRead[0] = true;
+    doc->m_bSizesKnown = pages == 1;
+    return doc;
+}
+
+CPdfDocument::~CPdfDocument()
+{
+    // No thread uses the document any more: every user holds a reference while it works.
+    std::lock_guard lock(m_csDoc);
+    fz_context* ctx = PdfThreadContext();
+    for (const auto& [id, doc] : m_mapThreadDocs)
+        if (doc)
+            fz_drop_document(ctx, doc);
+    if (m_pDoc)
+        fz_drop_document(ctx, m_pDoc);
+}
+
+QSizeF CPdfDocument::PageSize(int nPage)
+{
+    if (nPage < 0 || nPage >= m_nPages)
+        return QSizeF();
+    ReadOneSize(nPage);
+    std::lock_guard lock(m_csData);
+    return m_arrSizes[nPage];
+}
+
+std::vector<QSizeF> CPdfDocument::PageSizes() const
+{
+    std::lock_guard lock(m_csData);
+    return m_arrSizes;
+}
+
+void CPdfDocument::ReadOneSize(int nPage)
+{
+    {
+        std::lock_guard lock(m_csData);
+        if (m_arrSizeRead[nPage])
+            return;
+    }
+    fz_context* ctx = PdfThreadContext();
+    double w = 0, h = 0;
+    bool ok = false;
+    if (ctx) {
+        std::lock_guard lock(m_csDoc);
+        ok = ReadPageSize(ctx, pdf_specifics(ctx, m_pDoc), nPage, &w, &h);
+    }
+    std::lock_guard lock(m_csData);
+    // A page whose size cannot be read keeps the first page's, so the rest of the book works.
+    if (ok && !m_arrSizeRead[nPage])
+        m_arrSizes[nPage] = SaneSize(w, h);
+    m_arrSizeRead[nPage] = true;
+}
+
+bool CPdfDocument::ReadPageSizes(const std::atomic<bool>* pbStop, int nBudgetMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < m_nPages; ++i) {
+        if ((pbStop && *pbStop) || (nBudgetMs >= 0 && timer.elapsed() >= nBudgetMs))
+            return false;
+        ReadOneSize(i);
+    }
+    m_bSizesKnown = true;
+    return true;
+}
+
+static_assert(sizeof(fz_cookie) <= 64 && alignof(fz_cookie) <= 16);
+
+CPdfCookie::CPdfCookie()
+{
+    new (m_raw) fz_cookie{};
+}
+
+void CPdfCookie::Abort()
+{
+    reinterpret_cast<fz_cookie*>(m_raw)->abort = 1;
+}
+
+bool CPdfCookie::Aborted() const
+{
+    return reinterpret_cast<const fz_cookie*>(m_raw)->abort != 0;
+}
+
+QImage CPdfDocument::Render(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookieIn,
+                            RenderStatus* pStatus)
+{
+    if (pStatus)
+        *pStatus = RenderStatus::Failed;
+    RenderStatus status = RenderStatus::Failed;
+    QImage img = RenderPage(nPage, pixelSize, nRotation, pCookieIn, &status);
+    if (pStatus)
+        *pStatus = status;
+    return img;
+}
+
+CPdfDocument::Access CPdfDocument::Acquire()
+{
+    if (std::this_thread::get_id() != m_owner) {
+        if (fz_document* doc = ThreadDocument())
+            return Access{doc, {}};
+    }
+    return Access{m_pDoc, std::unique_lock<std::recursive_mutex>(m_csDoc)};
+}
+
+fz_document* CPdfDocument::ThreadDocument()
+{
+    const std::thread::id id = std::this_thread::get_id();
+    {
+        std::lock_guard lock(m_csData);
+        const auto it = m_mapThreadDocs.find(id);
+        if (it != m_mapThreadDocs.end())
+            return it->second;
+    }
+    fz_context* ctx = PdfThreadContext();
+    if (!ctx)
+        return nullptr;
+    pdf_document* volatile pdf = nullptr;
+    fz_try(ctx)
+    {
+        pdf = pdf_open_document(ctx, m_strPath.constData());
+        if (fz_needs_password(ctx, &pdf->super) &&
+            !fz_authenticate_password(ctx, &pdf->super, m_strPassword.constData()))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "password");
+        if (fz_count_pages(ctx, &pdf->super) != m_nPages)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "changed");
+    }
+    fz_catch(ctx)
+    {
+        if (pdf)
+            fz_drop_document(ctx, &pdf->super);
+        pdf = nullptr;
+    }
+    // A copy that cannot be opened (the file changed meanwhile) leaves this thread on the shared
+    // document; that is remembered, so it is not tried again for every page.
+    std::lock_guard lock(m_csData);
+    fz_document* doc = pdf ? &pdf->super : nullptr;
+    m_mapThreadDocs[id] = doc;
+    return doc;
+}
+
+QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookieIn,
+                                RenderStatus* pStatus)
+{
+    fz_cookie* const pCookie = pCookieIn ? static_cast<fz_cookie*>(pCookieIn->Raw()) : nullptr;
+    fz_context* ctx = PdfThreadContext();
+    if (!ctx || nPage < 0 || nPage >= m_nPages || pixelSize.isEmpty())
+        return QImage();
+    const QSize size = CappedSize(pixelSize);
+    QImage img = NewPageImage(size);
+    if (img.isNull())
+        return QImage();
+    const int nTurns = ((nRotation % 4) + 4) % 4;
+    unsigned char* const bits = img.bits();
+    const int stride = int(img.bytesPerLine());
+
+    // Each pool thread draws from its own copy of the document, so pages draw in parallel and
+    // never wait for the window's text calls; the opening thread uses the shared one.
+    Access access = Acquire();
+    fz_page* page = nullptr;
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(page);
+    fz_var(pix);
+    fz_var(dev);
+    volatile bool failed = false;
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, access.pDoc, nPage);
+        const fz_rect bounds = fz_bound_page(ctx, page);
+        if (fz_is_empty_rect(bounds))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "empty page");
+        const double bw = bounds.x1 - bounds.x0, bh = bounds.y1 - bounds.y0;
+        const double pw = (nTurns % 2) ? size.height() : size.width();
+        const double ph = (nTurns % 2) ? size.width() : size.height();
+        fz_matrix ctm = fz_translate(-bounds.x0, -bounds.y0);
+        ctm = fz_concat(ctm, fz_scale(float(pw / bw), float(ph / bh)));
+        ctm = fz_concat(ctm, fz_rotate(90.0f * nTurns));
+        const fz_rect placed = fz_transform_rect(bounds, ctm);
+        ctm = fz_concat(ctm, fz_translate(-placed.x0, -placed.y0));
+        // The image's own memory, BGRA on this little-endian machine, as QImage keeps it.
+        pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), size.width(), size.height(),
+                                      nullptr, 1, stride, bits);
+        fz_clear_pixmap_with_value(ctx, pix, 0xFF);
+        dev = fz_new_draw_device(ctx, fz_identity, pix);
+        fz_run_page(ctx, page, dev, ctm, pCookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) failed = true;
+    if (pCookie && pCookie->abort) {
+        *pStatus = RenderStatus::Aborted;
+        return QImage();
+    }
+    if (failed)
+        return QImage();
+    img.reinterpretAsFormat(QImage::Format_RGB32);  // opaque: the page was cleared to white
+    *pStatus = RenderStatus::Ok;
+    return img;
+}
+
+PdfPageTextPtr CPdfDocument::PageText(int nPage)
+{
+    if (nPage < 0 || nPage >= m_nPages)
+        return std::make_shared<PdfPageText>();
+    {
+        std::lock_guard lock(m_csData);
+        const auto it = m_mapText.find(nPage);
+        if (it != m_mapText.end())
+            return it->second;
+    }
+    fz_context* ctx = PdfThreadContext();
+    fz_stext_page* text = nullptr;
+    if (ctx) {
+        Access access = Acquire();
+        fz_page* page = nullptr;
+        fz_var(page);
+        fz_var(text);
+        fz_try(ctx)
+        {
+            page = fz_load_page(ctx, access.pDoc, nPage);
+            fz_stext_options options{};
+            text = fz_new_stext_page_from_page(ctx, page, &options);
+        }
+        fz_always(ctx) fz_drop_page(ctx, page);
+        fz_catch(ctx) text = nullptr;
+    }
+    auto data = std::make_shared<PdfPageText>();
+    if (text) {
+        for (fz_stext_block* block = text->first_block; block; block = block->next) {
+            if (block->type != FZ_STEXT_BLOCK_TEXT)
+                continue;
+            for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+                // Some embedded fonts declare too small an ascent, which would leave the tops
+                // of the glyphs outside their boxes: every box reaches at least from a quarter
+                // of the font size below the baseline to nine tenths above it.
+                const QPointF up(line->dir.y, -line->dir.x);
+                for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+                    // Control codes (some writers map the space glyph to U+0001) read as a space.
+                    const char32_t c = ch->c < 0x20 ? U' ' : char32_t(ch->c);
+                    const QPointF origin(ch->origin.x, ch->origin.y);
+                    const QRectF box =
+                        ToRect(fz_rect_from_quad(ch->quad))
+                            .united(QRectF(origin + up * (0.9 * ch->size),
+                                           origin - up * (0.25 * ch->size))
+                                        .normalized());
+                    const QString s = QString::fromUcs4(&c, 1);
+                    for (QChar unit : s) {
+                        data->strText += unit;
+                        data->arrBoxes.push_back(box);
+                    }
+                }
+                data->strText += QLatin1Char('\n');
+                data->arrBoxes.push_back(QRectF());
+            }
+        }
+        fz_drop_stext_page(ctx, text);
+    }
+    std::lock_guard lock(m_csData);
+    if (m_mapText.size() >= kMaxCachedPages)
+        m_mapText.clear();
+    m_mapText[nPage] = data;
+    return data;
+}
+
+std::vector<PdfLink> CPdfDocument::Links(int nPage)
+{
+    if (nPage < 0 || nPage >= m_nPages)
+        return {};
+    {
+        std::lock_guard lock(m_csData);
+        const auto it = m_mapLinks.find(nPage);
+        if (it != m_mapLinks.end())
+            return it->second;
+    }
+    std::vector<PdfLink> links;
+    fz_context* ctx = PdfThreadContext();
+    if (ctx) {
+        std::lock_guard lock(m_csDoc);
+        fz_page* page = nullptr;
+        fz_link* first = nullptr;
+        fz_var(page);
+        fz_var(first);
+        fz_try(ctx)
+        {
+            page = fz_load_page(ctx, m_pDoc, nPage);
+            first = fz_load_links(ctx, page);
+        }
+        fz_always(ctx) fz_drop_page(ctx, page);
+        fz_catch(ctx) first = nullptr;
+        for (fz_link* l = first; l; l = l->next) {
+            if (!l->uri || fz_is_empty_rect(l->rect))
+                continue;
+            PdfLink link;
+            link.rect = ToRect(l->rect);
+            float x, y;
+            if (fz_is_external_link(ctx, l->uri)) {
+                link.strUri = QString::fromUtf8(l->uri);
+            } else {
+                link.nPage = ResolvePage(ctx, m_pDoc, l->uri, &x, &y);
+                if (link.nPage < 0 || link.nPage >= m_nPages)
+                    continue;
+                link.ptTarget = QPointF(std::isfinite(x) ? x : qQNaN(), std::isfinite(y) ? y : qQNaN());
+            }
+            links.push_back(link);
+        }
+        fz_drop_link(ctx, first);
+    }
+    std::lock_guard lock(m_csData);
+    if (m_mapLinks.size() >= kMaxCachedPages)
+        m_mapLinks.clear();
+    m_mapLinks[nPage] = links;
+    return links;
+}
+
+namespace {
+
+struct OutlineWalk {
+    fz_context* ctx;
+    pdf_document* pdf;
+    int nPages;
+    std::set<int> setSeen;
+    std::vector<PdfOutlineItem>* pItems;
+};
+
+// Follows /First and /Next; an item met a second time ends the walk at that point.
+void WalkOutline(OutlineWalk& w, pdf_obj* node, int depth)
+{
+    for (; node && int(w.pItems->size()) < kMaxOutlineEntries;
+         node = pdf_dict_get(w.ctx, node, PDF_NAME(Next))) {
+        const int num = pdf_to_num(w.ctx, node);
+        if (num > 0 && !w.setSeen.insert(num).second)
+            return;
+        if (!pdf_is_dict(w.ctx, node))
+            return;
+        const char* title = pdf_dict_get_text_string(w.ctx, node, PDF_NAME(Title));
+        char* uri = nullptr;
+        pdf_obj* dest = pdf_dict_get(w.ctx, node, PDF_NAME(Dest));
+        pdf_obj* action = pdf_dict_get(w.ctx, node, PDF_NAME(A));
+        if (dest)
+            uri = pdf_parse_link_dest(w.ctx, w.pdf, dest);
+        else if (action)
+            uri = pdf_parse_link_action(w.ctx, w.pdf, action, -1);
+        float x, y;
+        const int page = ResolvePage(w.ctx, &w.pdf->super, uri, &x, &y);
+        fz_free(w.ctx, uri);
+        PdfOutlineItem item;
+        item.nDepth = depth;
+        item.nPage = page >= 0 && page < w.nPages ? page : -1;
+        item.strTitle = QString::fromUtf8(title ? title : "").left(kMaxTitle);
+        w.pItems->push_back(std::move(item));
+        pdf_obj* child = pdf_dict_get(w.ctx, node, PDF_NAME(First));
+        if (child && depth + 1 < kMaxOutlineDepth)
+            WalkOutline(w, child, depth + 1);
+    }
+}
+
+}  // namespace
+
+std::vector<PdfOutlineItem> CPdfDocument::Outline()
+{
+    std::vector<PdfOutlineItem> items;
+    fz_context* ctx = PdfThreadContext();
+    if (!ctx)
+        return items;
+    std::lock_guard lock(m_csDoc);
+    OutlineWalk w{ctx, pdf_specifics(ctx, m_pDoc), m_nPages, {}, &items};
+    if (!w.pdf)
+        return items;
+    fz_try(ctx)
+    {
+        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, w.pdf), PDF_NAME(Root));
+        pdf_obj* outlines = pdf_dict_get(ctx, root, PDF_NAME(Outlines));
+        WalkOutline(w, pdf_dict_get(ctx, outlines, PDF_NAME(First)), 0);
+    }
+    fz_catch(ctx)
+    {
+        // What was read before the damaged entry stays.
+    }
+    return items;
+}
+
+}  // namespace lks::pdf

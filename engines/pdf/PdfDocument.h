@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct fz_context;
+struct fz_document;
+
+namespace lks::pdf {
+
+// One entry of the outline in depth-first order.
+struct PdfOutlineItem {
+    int nDepth = 0;
+    int nPage = -1;
+    QString strTitle;
+};
+
+// A link area of a page: a page of this document or an outside address.
+struct PdfLink {
+    QRectF rect;        // page points from the top left of the page as shown
+    int nPage = -1;     // target page, -1 for an outside address
+    QPointF ptTarget;   // target point on that page (top-left points), NaN when not given
+    QString strUri;     // the outside address
+};
+
+// The text of one page with the box of every UTF-16 unit of it (page points from the top left
+// of the page as shown). Line ends are '\n' with an empty box.
+struct PdfPageText {
+    QString strText;
+    std::vector<QRectF> arrBoxes;
+};
+using PdfPageTextPtr = std::shared_ptr<const PdfPageText>;
+
+// Lets another thread abandon a render under way (the library polls it while it draws).
+class CPdfCookie {
+public:
+    CPdfCookie();
+    void Abort();
+    bool Aborted() const;
+    void* Raw() { return m_raw; }  // the library's cookie
+
+private:
+    alignas(16) unsigned char m_raw[64];
+};
+
+// Why a page image could not be made.
+enum class RenderStatus { Ok, Failed, Aborted };
+
+// An open PDF file on the PDF library. Every call may come from any thread: each thread uses
+// its own copy of the library's context. The thread that opened the file uses the document
+// under one lock; other threads that draw pages or read text open their own copy of it, so
+// they run in parallel and never hold up the opening (window) thread.
+class CPdfDocument {
+public:
+    enum class OpenResult { Ok, NotFound, Damaged, Encrypted, NoPages };
+
+    static std::shared_ptr<CPdfDocument> Open(const QString& strPath, const QString& strPassword,
+                                              OpenResult* pResult = nullptr);
+    ~CPdfDocument();
+    CPdfDocument(const CPdfDocument&) = delete;
+    CPdfDocument& operator=(const CPdfDocument&) = delete;
+
+    int PageCount() const { return m_nPages; }
+    // The page's size as shown (its own /Rotate applied), in points, read now if not yet read.
+    QSizeF PageSize(int nPage);
+    // Every page's size as far as read; pages not yet read have the first page's size.
+    std::vector<QSizeF> PageSizes() const;
+    bool PageSizesKnown() const { return m_bSizesKnown; }
+    // Reads the page sizes not yet read; stops early when *pbStop turns true or after nBudgetMs
+    // (when not negative). Returns true when every size is known.
+    bool ReadPageSizes(const std::atomic<bool>* pbStop, int nBudgetMs = -1);
+
+    // Draws a page onto white at a pixel size and a view rotation (quarter turns clockwise).
+    // A non-null cookie lets another thread abandon the drawing.
+    QImage Render(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookie,
+                  RenderStatus* pStatus = nullptr);
+
+    PdfPageTextPtr PageText(int nPage);
+    std::vector<PdfLink> Links(int nPage);
+    // Read in this process; an outline that points back at itself is read up to the loop.
+    std::vector<PdfOutlineItem> Outline();
+
+    // The font file used for CJK text whose font the file does not embed (process-wide).
+    static void SetCjkFontFile(const QString& strFile);
+    static QString CjkFontFile();
+
+private:
+    CPdfDocument() = default;
+    struct Access {
+        fz_document* pDoc;
+        std::unique_lock<std::recursive_mutex> lock;
+    };
+    // The calling thread's copy of the document, or the shared one under its lock.
+    Access Acquire();
+    fz_document* ThreadDocument();
+    void ReadOneSize(int nPage);
+    QImage RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookie,
+                      RenderStatus* pStatus);
+
+    mutable std::recursive_mutex m_csDoc;  // the shared document and its reads
+    fz_document* m_pDoc = nullptr;
+    std::thread::id m_owner;  // the thread that opened it
+    QByteArray m_strPath;     // encoded file name, for the other threads' copies
+    QByteArray m_strPassword;
+    int m_nPages = 0;
+
+    mutable std::mutex m_csData;  // the fields below
+    std::vector<QSizeF> m_arrSizes;
+    std::vector<bool> m_arrSizeRead;
+    std::atomic<bool> m_bSizesKnown{false};
+    std::map<int, PdfPageTextPtr> m_mapText;
+    std::map<int, std::vector<PdfLink>> m_mapLinks;
+    std::map<std::thread::id, fz_document*> m_mapThreadDocs;  // null: could not be opened
+};
+
+// The calling thread's context of the PDF library (made on first use, one per thread).
+fz_context* PdfThreadContext();
+
+}  // namespace lks::pdf

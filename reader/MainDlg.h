@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QDialog>
+#include <QMenu>
+#include <map>
+#include <memory>
+
+#include "reader/LastPage.h"
+#include "reader/ReaderFiles.h"
+
+namespace lks::kit {
+class CHoverButton;
+class CSkinEdit;
+class CThemeStatic;
+}  // namespace lks::kit
+namespace lks::platform {
+class CNamedMutex;
+class CWindowEndpoint;
+}  // namespace lks::platform
+
+namespace lks::reader {
+
+class CViewCtrlDlg;
+class CSplitterHost;
+
+// The reader's main window: its own caption strip with the title, caption buttons and main
+// menu, a tool bar, a search box, a status line and the frame box with the side panel and the
+// book view. It runs the launch checks, the commands and the one close path.
+class CLarkspireTessalyManagerDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CLarkspireTessalyManagerDlg(QWidget* parent = nullptr);
+    ~CLarkspireTessalyManagerDlg() override;
+
+    // The launch sequence; false when a check failed (its message was shown).
+    bool OnInitDialog();
+
+    // Commands by menu or tool bar id.
+    void OnCommand(int id);
+    void HideSidePanel(bool bHide);
+    void SetStatusText(const QString& text);
+    QString StatusText() const;
+    void LoadContentsList();
+    void ApplyLayout(bool bPdf, bool bLibraryBook);
+    void UpdateMenuState(bool bPdf, bool bLibraryBook);
+    void WriteUserSettings();
+
+    // "내 파일 열기" once the file is chosen; false when another reader shows it.
+    bool OpenMyFilePath(const QString& path);
+
+    // Last-read page with the store.
+    bool GetLastPage();
+    bool SaveLastPage();
+    void OfferLastPage();
+
+    // Pieces for tests and the other windows.
+    lks::kit::CHoverButton* Button(int id) const;
+    QAction* MenuAction(int id) const;
+    QMenu* MainMenu() { return &m_menu; }
+    QMenu* SubMenu(const QString& title) const;
+    lks::kit::CSkinEdit* SearchBox() const { return m_pSearchEdit; }
+    CViewCtrlDlg* View() const;
+    QWidget* FrameBox() const { return m_pFrameBox; }
+    QString WindowTitleText() const { return m_strWindowTitle; }
+    // The title as painted for the current width.
+    QString PaintedTitle() const;
+
+    // Arithmetic of the window, as free of widgets as it can be.
+    static QSize DefaultWindowSize(const QRect& workArea);
+    static QSize StoredWindowSize(int width, int height, const QRect& workArea);
+    static QString CutTitle(const QString& title, int cx, bool bPdf);
+    static int ZoomIn(int zoom);
+    static int ZoomOut(int zoom);
+
+    // Book (from the command line).
+    int m_nContentType = 0;
+    QString m_strStackNo, m_strEbFileNo, m_strFileVer, m_strBookPath, m_strEbName;
+    bool m_bLibraryBook = true;
+    lks::platform::CNamedMutex* m_pBookMutex = nullptr;  // owned by the application object
+    std::unique_ptr<lks::platform::CNamedMutex> m_pFileMutex;  // a file opened here
+
+    // Account and folders.
+    QString m_strUserID, m_strMemberNo, m_strPuid, m_strCountry;
+    SReaderFolders m_folders;
+    QString m_strSettingsPath;
+    SInterfaceInfo m_interface;
+
+    // Last-read page reply.
+    SPosition m_position;
+    bool m_bLastPageFound = false;
+
+    // Window state.
+    bool m_bSidePanelHidden = true;
+    bool m_bMaximized = false;
+    int m_nWidth = -1, m_nHeight = -1;
+    bool m_bLoadingContents = false;
+
+    // EPUB view values handed over when a book opens.
+    unsigned m_crEpubBackground = 0xFFFFFF;
+    int m_nEpubViewArg2 = 0xFFFF;
+    int m_nEpubViewArg3 = 100;
+
+signals:
+    // The close path ran to its end (tests).
+    void closePathDone();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;
+
+private:
+    void CreateControls();
+    void BuildMenu();
+    void LayoutControls();
+    void PlaceToolbar(bool bPdf);
+    void ShowMainMenu();
+    bool HandleKey(QKeyEvent* event);
+    void RunSearch(const QString& text, bool bCheckCue);
+    void ShowLibrary();
+    void OpenMyFile();
+    void SetLayout(int n);
+    void RunClosePath();
+    void ApplyWindowSize();
+    int BorderZone(const QPoint& pt) const;
+    void RegisterTitle(const QString& ebName);
+
+    std::map<int, lks::kit::CHoverButton*> m_mapButtons;
+    std::map<int, QAction*> m_mapActions;
+    std::map<QString, QMenu*> m_mapSubMenus;
+    QMenu m_menu;
+    lks::kit::CSkinEdit* m_pSearchEdit = nullptr;
+    lks::kit::CThemeStatic* m_pStatus = nullptr;
+    QWidget* m_pFrameBox = nullptr;
+    CSplitterHost* m_pSplitter = nullptr;
+    lks::platform::CWindowEndpoint* m_pEndpoint = nullptr;
+    QString m_strWindowTitle;
+    bool m_bClosing = false;
+    bool m_bClosePathDone = false;
+    bool m_bInitialised = false;
+};
+
+}  // namespace lks::reader

@@ -1,0 +1,149 @@
+// The last-read page with the store, and the one close path of the reader.
+#include <QCloseEvent>
+#include <QThread>
+
+#include "common/net/Connectivity.h"
+#include "engines/epub/EpubCtrl.h"
+#include "engines/pdf/OrvexPDFSDK.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowDirectory.h"
+#include "reader/IpdFile.h"
+#include "reader/MainDlg.h"
+#include "reader/ReaderTexts.h"
+#include "reader/ViewCtrlDlg.h"
+
+namespace lks::reader {
+
+namespace {
+
+// One request at most this long; the probe has its own bound.
+constexpr int kRequestBoundMs = 5000;
+// The manager handles the close signal at once; a hung one is not waited for longer.
+constexpr int kSignalBoundMs = 5000;
+
+int Box(const char* text, unsigned type, QWidget* owner)
+{
+    return lks::platform::ShowMessageBox(QString::fromUtf8(text), QString::fromUtf8(kCaption),
+                                         type, owner);
+}
+
+}  // namespace
+
+bool CLarkspireTessalyManagerDlg::GetLastPage()
+{
+    if (!lks::net::CheckInternetConnection())
+        return true;  // offline: nothing asked, nothing shown
+    const SLastPageQuery q{m_strPuid, m_strMemberNo, m_strStackNo, m_strEbFileNo, m_strFileVer};
+    QByteArray reply;
+    if (!BoundedGet(LastPageUrl(m_interface.strLastPageUrl, q), kRequestBoundMs, &reply))
+        return false;
+    if (reply.isEmpty()) {
+        Box(kTextLastPageTimeout, lks::platform::MB_OK, this);
+        return true;
+    }
+    return GetLastPageParseXML(reply, &m_position, &m_bLastPageFound);
+}
+
+bool CLarkspireTessalyManagerDlg::SaveLastPage()
+{
+    if (!lks::net::CheckInternetConnection())
+        return true;
+    const SLastPageQuery q{m_strPuid, m_strMemberNo, m_strStackNo, m_strEbFileNo, m_strFileVer};
+    QByteArray reply;
+    if (!BoundedGet(SaveLastPageUrl(m_interface.strSaveLastPageUrl, q, m_position),
+                    kRequestBoundMs, &reply))
+        return false;
+    if (reply.isEmpty()) {
+        Box(kTextSaveTimeout, lks::platform::MB_OK, this);
+        return true;
+    }
+    return GetSaveLastPageParseXML(reply);
+}
+
+void CLarkspireTessalyManagerDlg::OfferLastPage()
+{
+    CViewCtrlDlg* view = View();
+    m_bLastPageFound = false;
+    if (!GetLastPage()) {
+        Box(kTextLastPageFailed, lks::platform::MB_OK, this);
+        return;
+    }
+    if (view->m_bPdfActive) {
+        if (PdfOfferNeeded(m_position, m_bLastPageFound, view->m_nIpdLastPage) &&
+            Box(kTextGoToLastPage, lks::platform::MB_YESNO, this) == lks::platform::IDYES)
+            view->GoToPage(m_position.nReadPageCnt - 1);
+        return;
+    }
+    lks::epub::CEpubCtrl* epub = view->EpubCtrl();
+    SEpubPositionCalls calls;
+    calls.current = [epub](int* a, int* b, int* c) { return epub->GetCurrentPosition(a, b, c, 1); };
+    calls.toPage = [epub](int s, int t, int p, int* out) { return epub->PositionToPage(s, t, p, out); };
+    calls.currentPage = [epub] { return epub->GetCurrentPage(); };
+    const SEpubOffer offer = DecideEpubOffer(m_position, m_bLastPageFound, view->m_nEpubLayout, calls);
+    switch (offer.kind) {
+        case SEpubOffer::kGoSilently:
+            view->GoToPage(offer.nPage);
+            break;
+        case SEpubOffer::kAsk:
+            if (Box(kTextGoToLastPage, lks::platform::MB_YESNO, this) == lks::platform::IDYES)
+                view->GoToPage(offer.nPage);
+            break;
+        case SEpubOffer::kCannotCompute:
+            Box(kTextCannotCompute, lks::platform::MB_OK, this);
+            break;
+        case SEpubOffer::kNothing:
+            break;
+    }
+}
+
+void CLarkspireTessalyManagerDlg::RunClosePath()
+{
+    CViewCtrlDlg* view = View();
+    if (m_bLibraryBook && view && view->m_bDocumentOpen) {
+        // The position is kept on this PC first, then sent to the store.
+        bool bHave = false;
+        if (view->m_bPdfActive) {
+            const int page = view->GetCurrentPage();
+            m_position = {0, view->GetPageCount(), page + 1};
+            view->SaveLastPageToIpd(page);
+            bHave = true;
+        } else {
+            // The page number the library shows progress from exists once the book is paged.
+            view->EpubCtrl()->WaitForPagination();
+            int a = 0, b = 0, c = 0;
+            if (view->EpubCtrl()->GetCurrentPosition(&a, &b, &c, 0) == 0) {  // writes the file
+                m_position = {a, b, c + 1};
+                bHave = true;
+            }
+        }
+        if (bHave && !SaveLastPage())
+            Box(kTextSaveFailed, lks::platform::MB_OK, this);
+        view->CloseDocument();
+        lks::platform::SendCopyData(QString::fromUtf8(kManagerTitle), 0,
+                                    CloseSignalPayload(m_strEbFileNo, m_strStackNo), kSignalBoundMs);
+    } else if (view && view->m_bDocumentOpen) {
+        if (view->m_bPdfActive)
+            view->SaveLastPageToIpd(view->GetCurrentPage());
+        view->CloseDocument();
+    }
+    m_bClosePathDone = true;
+    emit closePathDone();
+}
+
+void CLarkspireTessalyManagerDlg::closeEvent(QCloseEvent* event)
+{
+    // Every way out comes here: the close button, the exit command, Alt+F4, a close request
+    // from the library manager or the uninstall tool, and SIGTERM.
+    if (m_bClosing) {
+        event->ignore();
+        return;
+    }
+    m_bClosing = true;
+    if (m_bInitialised && !m_bClosePathDone)
+        RunClosePath();
+    m_pEndpoint->Unregister();
+    event->accept();
+    done(QDialog::Accepted);
+}
+
+}  // namespace lks::reader

@@ -1,0 +1,53 @@
+#include "reader/ReaderApp.h"
+
+#include "platform/NamedMutex.h"
+#include "platform/WindowDirectory.h"
+#include "reader/CommandLine.h"
+#include "reader/MainDlg.h"
+#include "reader/ViewCtrlDlg.h"
+
+namespace lks::reader {
+
+CLarkspireTessalyManagerApp::CLarkspireTessalyManagerApp() = default;
+
+CLarkspireTessalyManagerApp::~CLarkspireTessalyManagerApp()
+{
+    CViewCtrlDlg::ReleaseInstance();
+}
+
+int CLarkspireTessalyManagerApp::Run(const QStringList& arguments)
+{
+    CMyCommandLineInfo cmd;
+    cmd.Parse(arguments);
+    m_pViewCtrlDlg = CViewCtrlDlg::GetInstance();
+
+    if (IsLaunchableCommandLine(cmd)) {
+        m_pBookMutex = std::make_unique<lks::platform::CNamedMutex>();
+        if (!m_pBookMutex->Create(BookMutexName(cmd.stackNo, cmd.ebFileNo, cmd.m_strFileName))) {
+            // Another reader shows this book: bring it forward and end without a window.
+            lks::platform::ActivateWindowByTitle(ReaderWindowTitle(cmd.ebName));
+            return 0;
+        }
+    }
+
+    CLarkspireTessalyManagerDlg dlg;
+    dlg.m_nContentType = cmd.contentType;
+    dlg.m_strStackNo = cmd.stackNo;
+    dlg.m_strEbFileNo = cmd.ebFileNo;
+    dlg.m_strFileVer = cmd.fileVer;
+    dlg.m_strBookPath = cmd.m_strFileName;
+    dlg.m_strEbName = cmd.ebName;
+    dlg.m_pBookMutex = m_pBookMutex.get();
+    m_pMainDlg = &dlg;
+    int result = 0;
+    if (dlg.OnInitDialog()) {
+        dlg.show();
+        result = dlg.exec() == QDialog::Accepted ? 0 : 0;
+    }
+    m_pMainDlg = nullptr;
+    if (m_pBookMutex)
+        m_pBookMutex->Release();
+    return result;
+}
+
+}  // namespace lks::reader

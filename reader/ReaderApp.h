@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+namespace lks::platform {
+class CNamedMutex;
+}
+
+namespace lks::reader {
+
+class CLarkspireTessalyManagerDlg;
+class CViewCtrlDlg;
+
+// The reader's application object: parses the command line, takes the per-book mutex, makes
+// the book view and runs the main window while the process lives.
+class CLarkspireTessalyManagerApp {
+public:
+    CLarkspireTessalyManagerApp();
+    ~CLarkspireTessalyManagerApp();
+
+    // Runs the program for these arguments (without the program name); the exit code.
+    int Run(const QStringList& arguments);
+
+    CLarkspireTessalyManagerDlg* m_pMainDlg = nullptr;
+    CViewCtrlDlg* m_pViewCtrlDlg = nullptr;
+    std::unique_ptr<lks::platform::CNamedMutex> m_pBookMutex;
+};
+
+}  // namespace lks::reader

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace lks::epub {
+class CEpubCtrl;
+}
+namespace lks::pdf {
+class COrvexPDFSDK;
+}
+namespace lks::kit {
+class CHoverButton;
+}
+
+namespace lks::reader {
+
+class CLarkspireTessalyManagerDlg;
+
+// The book view: hosts the EPUB and the PDF control (at most one shown), opens and closes the
+// book, turns pages, turns the controls' events into status texts, list refreshes and per-book
+// file writes, and carries the buttons that hide and show the side panel.
+//
+// The annotation, bookmark, outline and search operations are hooks here; the side panel's
+// code fills them in (LoadPdfReadingData, RefreshAnnotationLists, ToggleBookmark, DeleteMemo,
+// DeleteBookmark, SearchText, GoToSearchResult, the sharing calls).
+class CViewCtrlDlg : public QWidget {
+    Q_OBJECT
+public:
+    // The one view; made on the first call.
+    static CViewCtrlDlg* GetInstance(QWidget* parent = nullptr);
+    static CViewCtrlDlg* Instance() { return s_pInstance; }
+    static void ReleaseInstance();
+
+    void SetMainDlg(CLarkspireTessalyManagerDlg* dlg) { m_pMainDlg = dlg; }
+    lks::epub::CEpubCtrl* EpubCtrl() const { return m_pEpub; }
+    lks::pdf::COrvexPDFSDK* PdfCtrl() const { return m_pPdf; }
+    lks::kit::CHoverButton* HideButton() const { return m_pHideButton; }
+    lks::kit::CHoverButton* ShowButton() const { return m_pShowButton; }
+
+    // Opens bookPath: content type 0 as EPUB, anything else as PDF.
+    void OpenDocument(int nContentType, const QString& bookPath);
+    // Closes the open document (both controls) and forgets it.
+    void CloseDocument();
+    // "내 파일 열기" after the file is chosen: closes the current book and opens path by its
+    // extension. The caller has saved the position and checked the per-book mutex.
+    void OpenLocalFile(const QString& path);
+
+    void NextPage();
+    void PrevPage();
+    void FirstPage();
+    void LastPage();
+    void GoToPage(int nPage);
+    int GetPageCount() const;
+    int GetCurrentPage() const;
+
+    // Per-book file of a PDF book: the page read back when it opens, and the page written on
+    // every page change.
+    void LoadPdfReadingData();
+    void SaveLastPageToIpd(int nPage);
+    // Hooks for the annotation lists, bookmarks and search.
+    void RefreshAnnotationLists();
+    void ToggleBookmark();
+    void SearchText(const QString& text);
+    void SendTextToSns(const QString& text);
+
+    // State that the main window and the commands read and write.
+    bool m_bPdfActive = true;
+    bool m_bDocumentOpen = false;
+    bool m_bOutlineInTree = false;
+    bool m_bSearchHasResults = false;
+    int m_nEpubLayout = 0;
+    int m_nPdfLayout = 0;
+    bool m_bRestorePending = false;
+    bool m_bRestoreArmed = false;
+    int m_nRestorePage = 0;
+    bool m_bPageEventSeen = false;
+    bool m_bPdfModulesLoaded = false;
+    QString m_strIpdPath;
+    bool m_bSuppressIpdWrite = true;
+    int m_nIpdLastPage = 0;
+
+    // Status texts of the page events (pages from 0).
+    static QString EpubStatusText(int nLayout, int nPage, int nCount);
+    static QString PdfStatusText(int nLayout, int nPage, int nCount);
+
+signals:
+    // A page was painted after a page change (benchmarks and tests wait for it).
+    void pageShown(int page);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit CViewCtrlDlg(QWidget* parent);
+    ~CViewCtrlDlg() override;
+
+    void OnEpubPageShown(int page);
+    void OnPdfPageChanged();
+    void OnHidePanel();
+    void OnShowPanel();
+    void SetStatusText(const QString& text);
+    void BringToFront();
+
+    static CViewCtrlDlg* s_pInstance;
+    CLarkspireTessalyManagerDlg* m_pMainDlg = nullptr;
+    lks::epub::CEpubCtrl* m_pEpub = nullptr;
+    lks::pdf::COrvexPDFSDK* m_pPdf = nullptr;
+    lks::kit::CHoverButton* m_pHideButton = nullptr;
+    lks::kit::CHoverButton* m_pShowButton = nullptr;
+    QString m_strInstallDir;
+    bool m_bFirstPaintPending = false;
+};
+
+}  // namespace lks::reader

@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QUrl>
+#include <QPainter>
+#include <thread>
+
+#include "EpubTestSupport.h"
+#include "engines/epub/EpubChapter.h"
+#include "engines/epub/EpubFonts.h"
+#include "engines/epub/EpubMarkup.h"
+#include "engines/epub/EpubPackage.h"
+
+using namespace lks::epub;
+using lks::epub::testbook::SmallBookEntries;
+
+namespace {
+
+QByteArray Chapter(const QString& body, const QString& head = QString())
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title>") +
+            head + QStringLiteral("</head><body>") + body + QStringLiteral("</body></html>"))
+        .toUtf8();
+}
+
+const QByteArray kNav = R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops"><body>
+<nav epub:type="toc"><ul><li><a href="c1.xhtml">One</a><ul><li><a href="c1.xhtml#sec">Sec</a></li>
+</ul></li></ul></nav></body></html>)";
+
+// Where the text that follows a marker starts in the laid-out chapter.
+int OffsetOf(const ChapterInfo& info, const QString& text)
+{
+    return int(info.strText.indexOf(text));
+}
+
+}  // namespace
+
+// Ids on elements that hold no text themselves (the first child is another block) are where
+// most books put their contents and footnote targets.
+TEST(EpubMarkup, IdsOnEveryKindOfElementBecomeAnchorsAtTheirFirstText)
+{
+    QString filler;
+    for (int i = 0; i < 40; ++i)
+        filler += QStringLiteral("<p>Filler paragraph %1 with enough words to fill a line or two "
+                                 "of the small test page.</p>")
+                      .arg(i);
+    const QString body =
+        filler + "<section id=\"sec\"><h2>SECTION-HEAD</h2><p>x</p></section>" + filler +
+        "<aside id=\"fn1\" epub:type=\"footnote\"><p>ASIDE-NOTE</p></aside>" + filler +
+        "<div id=\"outer\"><div><p>DIV-TEXT</p></div></div>" + filler +
+        "<table><tr id=\"row\"><td>ROW-CELL</td></tr></table>" + filler +
+        "<p>in <span id=\"deep\">DEEP-SPAN</span></p>";
+    epubtest::Books books;
+    const QString path = books.Write("ids.epub", SmallBookEntries({Chapter(body)}, kNav));
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(path), OpenResult::Ok);
+    LayoutSettings settings{"NanumGothic", 18, QSizeF(400, 300)};
+    const ChapterInfo info = LayoutChapter(package, 0, settings);
+    ASSERT_GT(info.nPages, 5);
+
+    const struct {
+        const char* id;
+        const char* text;
+    } cases[] = {{"sec", "SECTION-HEAD"}, {"fn1", "ASIDE-NOTE"}, {"outer", "DIV-TEXT"},
+                 {"row", "ROW-CELL"},     {"deep", "DEEP-SPAN"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(info.mapAnchors.contains(c.id)) << c.id;
+        const int at = info.mapAnchors.value(c.id);
+        const int text = OffsetOf(info, c.text);
+        ASSERT_GE(text, 0) << c.text;
+        EXPECT_EQ(PageForOffset(info.arrPageStarts, at), PageForOffset(info.arrPageStarts, text))
+            << c.id;
+        EXPECT_GT(PageForOffset(info.arrPageStarts, at), 0) << c.id;
+    }
+    // The contents written with <ul> are read like <ol>, with their depth.
+    ASSERT_EQ(package->Toc().size(), 2);
+    EXPECT_EQ(package->Toc()[1].strFragment, "sec");
+    EXPECT_EQ(package->Toc()[1].nDepth, 1);
+}
+
+TEST(EpubMarkup, HiddenContentIsNotShown)
+{
+    const QString css = ".hide { display: none } aside.fn{display:none;color:red} #gone{display:none}";
+    HiddenRules rules;
+    CollectHiddenRules(css, &rules);
+    const QString html =
+        "<body><p>A</p><p hidden=\"\">H1</p><p style=\"color:red; display : none\">H2</p>"
+        "<div class=\"x hide\"><p>H3<b>H3b</b></p></div><aside class=\"fn\">H4</aside>"
+        "<p id=\"gone\">H5</p><aside>B</aside><p><img hidden src=\"a.png\"/>C</p></body>";
+    QTextDocument doc;
+    doc.setHtml(RewriteChapterMarkup(html, rules));
+    EXPECT_EQ(doc.toPlainText().simplified().remove(' '), "ABC");
+}
+
+TEST(EpubMarkup, PrologueWithInternalSubsetAndUtf16ChaptersDecode)
+{
+    const QString xhtml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML "
+        "1.1//EN\" \"x.dtd\" [\n  <!ENTITY author \"Kim > Lee\">\n  <!ENTITY co 'Hanbit'>\n]>\n"
+        "<html><body><p>&author; &amp; &co; 한글</p></body></html>";
+    const QString stripped = StripPrologue(xhtml);
+    EXPECT_FALSE(stripped.contains("]>"));
+    EXPECT_FALSE(stripped.contains("DOCTYPE"));
+    EXPECT_TRUE(stripped.contains("<p>Kim > Lee &amp; Hanbit 한글</p>")) << stripped.toStdString();
+
+    for (auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(xhtml);
+        EXPECT_EQ(DecodeChapterBytes(bytes), xhtml);
+        QStringEncoder bare(encoding);  // no byte-order mark: known by the "<" and its zero byte
+        EXPECT_EQ(DecodeChapterBytes(bare.encode(xhtml)), xhtml);
+    }
+    EXPECT_EQ(DecodeChapterBytes(xhtml.toUtf8()), xhtml);
+}
+
+// Nested tables 50 deep used to keep the layout busy forever; past the bound the chapter is
+// shown with its text and without the inner tables' markup.
+TEST(EpubMarkup, DeepNestingIsSimplifiedAndKeepsItsText)
+{
+    QString html = "<body>";
+    for (int i = 0; i < 50; ++i)
+        html += "<table><tr><td>";
+    html += "INNERMOST";
+    for (int i = 0; i < 50; ++i)
+        html += "</td></tr></table>";
+    html += "<p>AFTER</p></body>";
+    MarkupStats stats;
+    const QString out = RewriteChapterMarkup(html, {}, &stats);
+    EXPECT_TRUE(stats.bSimplified);
+    EXPECT_EQ(out.count("<table"), kMaxTableNesting);
+    QTextDocument doc;
+    doc.setHtml(out);
+    doc.setPageSize(QSizeF(400, 300));
+    EXPECT_GE(doc.pageCount(), 1);
+    EXPECT_TRUE(doc.toPlainText().contains("INNERMOST"));
+    EXPECT_TRUE(doc.toPlainText().contains("AFTER"));
+
+    // Unclosed style and script end at the next tag instead of swallowing the chapter.
+    const QString open = RewriteChapterMarkup(
+        "<body><style>p{color:red}<p>KEPT</p><script>var x = 1;<p>ALSO</p></body>", {});
+    EXPECT_TRUE(open.contains("<p>KEPT</p>"));
+    EXPECT_TRUE(open.contains("<p>ALSO</p>"));
+    EXPECT_FALSE(open.contains("var x"));
+}
+
+// An entry whose bytes no longer match their CRC is refused rather than shown changed.
+TEST(EpubMarkup, EntryWithWrongCrcIsRefused)
+{
+    epubtest::Books books;
+    const QByteArray chapter = Chapter("<p>ORIGINAL-TEXT</p>");
+    const QString path = books.Dir() + "/crc.epub";
+    ASSERT_TRUE(lks::epub::testbook::WriteZip(path, SmallBookEntries({chapter}, kNav), true));
+    {
+        CEpubPackage intact;
+        ASSERT_EQ(intact.Open(path), OpenResult::Ok);
+        EXPECT_EQ(intact.Read("OEBPS/c1.xhtml"), chapter);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("ORIGINAL-TEXT");
+    ASSERT_GT(at, 0);
+    bytes[at] = 'X';
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    CEpubPackage changed;
+    ASSERT_EQ(changed.Open(path), OpenResult::Ok);
+    EXPECT_TRUE(changed.Read("OEBPS/c1.xhtml").isEmpty());
+}
+
+// A picture sized by percent used to get one line on one thread and a page on another, which
+// moved every later page number; and a tall one could split across two pages.
+TEST(EpubMarkup, PicturesLayOutTheSameOnEveryThreadAndFitOnOnePage)
+{
+    QString body;
+    for (int i = 0; i < 12; ++i)
+        body += QStringLiteral("<p>Paragraph %1 before the figures, long enough to wrap over two "
+                               "lines of the page.</p>")
+                    .arg(i);
+    body += "<div id=\"figA\"><p><img src=\"wide.png\" width=\"100%\"/></p></div>"
+            "<div><img src=\"tall.png\" style=\"width:100%\"/></div>"
+            "<p>Closing words.<br/></p>";
+    auto entries = SmallBookEntries({Chapter(body)}, kNav);
+    entries.append({"OEBPS/wide.png", lks::epub::testbook::PngImage(800, 400)});
+    entries.append({"OEBPS/tall.png", lks::epub::testbook::PngImage(300, 2000)});
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("pictures.epub", entries)), OpenResult::Ok);
+    LayoutSettings settings{"NanumGothic", 18, QSizeF(400, 300)};
+
+    CChapterDocument gui(package, 0, settings);
+    const QVector<int> starts = gui.PageStarts();
+    QVector<int> onThreads[2];
+    std::thread a([&] { onThreads[0] = LayoutChapter(package, 0, settings).arrPageStarts; });
+    std::thread b([&] { onThreads[1] = LayoutChapter(package, 0, settings).arrPageStarts; });
+    a.join();
+    b.join();
+    EXPECT_EQ(onThreads[0], starts);
+    EXPECT_EQ(onThreads[1], starts);
+    // A target on a picture's box lands on the picture's page.
+    const ChapterInfo info = LayoutChapter(package, 0, settings);
+    ASSERT_TRUE(info.mapAnchors.contains("figA"));
+    const int figure = int(info.strText.indexOf(QChar::ObjectReplacementCharacter));
+    EXPECT_EQ(info.mapAnchors.value("figA"), figure);
+
+    // Every picture fits inside one page, and no page is left without text or picture.
+    auto* layout = gui.documentLayout();
+    for (QTextBlock block = gui.begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().isImageFormat())
+                continue;
+            const QTextLine line = block.layout()->lineForTextPosition(
+                it.fragment().position() - block.position());
+            const double top = rect.top() + line.y();
+            const double bottom = top + line.height();
+            EXPECT_EQ(int(top / 300), int((bottom - 1) / 300)) << "picture crosses a page end";
+            EXPECT_LE(line.height(), 300);
+        }
+    }
+    EXPECT_TRUE(gui.toRawText().mid(starts.last()).contains("Closing words"))
+        << "no empty page after the trailing <br/>";
+}
+
+namespace {
+
+// The first picture of a chapter, as the view would draw it.
+QImage FirstPicture(CChapterDocument& doc)
+{
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                return doc.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                    .value<QImage>();
+        }
+    }
+    return QImage();
+}
+
+bool HasInk(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128 && qAlpha(image.pixel(x, y)) > 128)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+// Pictures and drawings in the reading order are pages like any chapter.
+TEST(EpubMarkup, PictureAndSvgSpineItemsAreShown)
+{
+    const QByteArray svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect x="10" y="10" width="180" height="80" fill="black"/></svg>)";
+    auto entries = SmallBookEntries(
+        {Chapter("<div>" + QString::fromUtf8(svg).remove(" xmlns=\"http://www.w3.org/2000/svg\"") +
+                 "</div>"),
+         Chapter("<p><img src=\"pic.svg\" alt=\"x\"/></p>")},
+        kNav);
+    entries.append({"OEBPS/pic.svg", svg});
+    entries.append({"OEBPS/plate.png", lks::epub::testbook::PngImage(300, 200)});
+    entries.append({"OEBPS/odd.bin", QByteArray("not for reading systems")});
+    entries.append({"OEBPS/odd.xhtml", Chapter("<p>FALLBACK-PAGE</p>")});
+    QString opf = QString::fromUtf8(entries[2].data);
+    opf.replace("</manifest>",
+                "<item id=\"plate\" href=\"plate.png\" media-type=\"image/png\"/>"
+                "<item id=\"odd\" href=\"odd.bin\" media-type=\"application/x-odd\" "
+                "fallback=\"oddx\"/><item id=\"oddx\" href=\"odd.xhtml\" "
+                "media-type=\"application/xhtml+xml\"/><item id=\"svgimg\" href=\"pic.svg\" "
+                "media-type=\"image/svg+xml\"/></manifest>");
+    opf.replace("</spine>", "<itemref idref=\"plate\"/><itemref idref=\"odd\"/></spine>");
+    entries[2].data = opf.toUtf8();
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("svg.epub", entries)), OpenResult::Ok);
+    ASSERT_EQ(package->SpineCount(), 4);
+    LayoutSettings settings{"NanumGothic", 18, QSizeF(400, 300)};
+
+    for (int spine : {0, 1}) {  // inline drawing; drawing as <img>
+        CChapterDocument doc(package, spine, settings);
+        const QImage picture = FirstPicture(doc);
+        ASSERT_FALSE(picture.isNull()) << spine;
+        EXPECT_TRUE(HasInk(picture)) << spine;
+    }
+    CChapterDocument plate(package, 2, settings);
+    const QImage png = FirstPicture(plate);
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), QSize(300, 200));
+    CChapterDocument fallback(package, 3, settings);
+    EXPECT_TRUE(fallback.toRawText().contains("FALLBACK-PAGE"));
+}
+
+TEST(EpubMarkup, BookStylesForCapitalsAndBlockBoxesAreKept)
+{
+    const QString head =
+        "<style>.sc{font-variant:small-caps} .up{text-transform:uppercase}"
+        " .box{border:1px solid #000000; background:#eeeeee; padding:4px}</style>";
+    auto entries = SmallBookEntries(
+        {Chapter("<p class=\"sc\">SMALLCAPS text</p><p class=\"up\">upper text</p>"
+                 "<div class=\"box\"><p>BOXED</p></div>",
+                 head)},
+        kNav);
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("styles.epub", entries)), OpenResult::Ok);
+    CChapterDocument doc(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
+    QTextBlock block = doc.begin();
+    while (block.isValid() && !block.text().startsWith("SMALLCAPS"))
+        block = block.next();
+    ASSERT_TRUE(block.isValid());
+    EXPECT_EQ(block.begin().fragment().charFormat().fontCapitalization(), QFont::SmallCaps);
+    block = block.next();
+    EXPECT_EQ(block.begin().fragment().charFormat().fontCapitalization(), QFont::AllUppercase);
+    block = block.next();
+    ASSERT_EQ(block.text(), "BOXED");
+    EXPECT_EQ(block.blockFormat().background().color(), QColor("#eeeeee"));
+    // The border is drawn: dark pixels left of the boxed text's first letter.
+    QImage page(400, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    doc.drawContents(&painter, QRectF(0, 0, 400, 300));
+    painter.end();
+    const QRectF rect = doc.documentLayout()->blockBoundingRect(block);
+    int dark = 0;
+    for (int y = int(rect.top()) - 6; y < int(rect.bottom()) + 6; ++y)
+        for (int x = 0; x < 3; ++x)
+            dark += page.rect().contains(x, y) && qGray(page.pixel(x, y)) < 80;
+    EXPECT_GT(dark, 5) << "left border line";
+}
+
+// A font the book embeds, obfuscated as EPUB allows, is used for its family; the body keeps the
+// reader's font.
+TEST(EpubMarkup, EmbeddedObfuscatedFontsAreUsedForTheirFamilies)
+{
+    QFile fontFile("/usr/share/fonts/truetype/nanum/NanumGothicCoding.ttf");
+    if (!fontFile.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "fonts-nanum is not installed";
+    const QByteArray font = fontFile.readAll();
+    const QString identifier = "urn:uuid:1234 5678";
+    const QString idpf = "http://www.idpf.org/2008/embedding";
+    const QByteArray hidden = Deobfuscate(font, idpf, identifier);  // XOR: the same both ways
+    ASSERT_NE(hidden.left(1040), font.left(1040));
+    ASSERT_EQ(Deobfuscate(hidden, idpf, identifier), font);
+
+    const QString head =
+        "<link rel=\"stylesheet\" href=\"s/book.css\"/>";
+    auto entries = SmallBookEntries(
+        {Chapter("<p>BODY-TEXT</p><p class=\"code\">CODE-TEXT</p>", head)}, kNav);
+    QString opf = QString::fromUtf8(entries[2].data);
+    opf.replace("<package ", "<package unique-identifier=\"bid\" ");
+    opf.replace(" unique-identifier=\"id\"", "");
+    opf.replace("<dc:identifier id=\"id\">small</dc:identifier>",
+                "<dc:identifier id=\"other\">isbn</dc:identifier><dc:identifier id=\"bid\">" +
+                    identifier + "</dc:identifier>");
+    opf.replace("</manifest>",
+                "<item id=\"css\" href=\"s/book.css\" media-type=\"text/css\"/></manifest>");
+    entries[2].data = opf.toUtf8();
+    entries.append({"OEBPS/s/book.css",
+                    QByteArray("@font-face { font-family: \"Book Code\"; src: url(../f/code.ttf) }\n"
+                               "body { font-family: 'Book Code' } p.code { font-family: \"Book "
+                               "Code\", monospace }")});
+    entries.append({"OEBPS/f/code.ttf", hidden});
+    entries.append({"META-INF/encryption.xml",
+                    QByteArray("<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+                               "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+                               "<enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
+                               "<enc:CipherData><enc:CipherReference URI=\"OEBPS/f/code.ttf\"/>"
+                               "</enc:CipherData></enc:EncryptedData></encryption>")});
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("fonts.epub", entries)), OpenResult::Ok);
+    ASSERT_EQ(package->FontFamilies().value("book code"), "NanumGothicCoding");
+
+    CChapterDocument doc(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
+    QTextBlock block = doc.begin();
+    while (block.isValid() && block.text() != "BODY-TEXT")
+        block = block.next();
+    ASSERT_TRUE(block.isValid());
+    EXPECT_EQ(block.begin().fragment().charFormat().font().family(), "NanumGothic");
+    block = block.next();
+    ASSERT_EQ(block.text(), "CODE-TEXT");
+    EXPECT_EQ(block.begin().fragment().charFormat().font().family(), "NanumGothicCoding");
+}
+
+TEST(EpubMarkup, PageBreakBeforeTheFirstElementLeavesNoEmptyPage)
+{
+    auto entries = SmallBookEntries(
+        {Chapter("<div style=\"page-break-before: always\"><h1 style=\"page-break-before:always\">"
+                 "TITLE</h1></div><p>Text</p><p style=\"page-break-before:always\">NEXT</p>")},
+        kNav);
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("breaks.epub", entries)), OpenResult::Ok);
+    const ChapterInfo info = LayoutChapter(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
+    ASSERT_EQ(info.nPages, 2);  // the break before NEXT still counts
+    EXPECT_EQ(info.strText.mid(info.arrPageStarts[0]).trimmed().left(5), "TITLE");
+    EXPECT_EQ(info.strText.mid(info.arrPageStarts[1], 4), "NEXT");
+}
+
+// Verse ending in a <br/> straight in the body used to add a page with nothing on it.
+TEST(EpubMarkup, TrailingLineBreaksOpenNoPage)
+{
+    QString body;
+    for (int i = 0; i < 14; ++i)
+        body += QStringLiteral("<span>Line %1 of the verse</span><br/>").arg(i);
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("verse.epub", SmallBookEntries({Chapter(body)}, kNav))),
+              OpenResult::Ok);
+    // Thirteen lines fill the page exactly; the break after the last line would open a second.
+    for (int height : {200, 260, 300, 330}) {
+        const ChapterInfo info =
+            LayoutChapter(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, height)});
+        const QString last = info.strText.mid(info.arrPageStarts.last());
+        EXPECT_TRUE(last.contains("Line")) << height << ": " << last.toStdString();
+    }
+}

@@ -1,0 +1,258 @@
+// The library's upkeep in the running program against the store simulator: refresh, covers and
+// shelves through the main window's entry points.
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include "../library/LibraryProgramFixture.h"
+#include "common/controls/SkinEdit.h"
+#include "common/text/AtomicFile.h"
+#include "viewer/windows/BookshelfHost.h"
+#include "viewer/core/BookActions.h"
+#include "viewer/core/Shelves.h"
+#include "viewer/windows/TransparentBook.h"
+
+using namespace signintest;
+using namespace lks::viewer;
+
+namespace {
+
+void SendMouse(QWidget* w, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent ev(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, buttons,
+                   Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+}
+
+// A shelf list somewhere on the screen, 30-pixel rows, as the left pane offers it.
+class FakeShelfList : public CShelfListView {
+public:
+    QRect ScreenRect() const override { return rect; }
+    int TopIndex() const override { return 0; }
+    void MarkDropRow(int row) override { marked = row; }
+    QRect rect;
+    int marked = -1;
+};
+
+class Manager : public LibraryProgram {
+protected:
+    void StartDemo(const QString& sort = QStringLiteral("2"))
+    {
+        ASSERT_TRUE(RegisterDevice(kPuid));
+        WriteSignedInSettings();
+        const QString user = DataRoot() + QStringLiteral("/ebook/USER/demo");
+        ASSERT_TRUE(QDir().mkpath(user));
+        ASSERT_TRUE(WriteUserOptions(user + QStringLiteral("/Option.xml"),
+                                     {{QStringLiteral("sort"), sort}}));
+        StartWithPanes();
+    }
+
+    // Starts a refresh and waits for its end and for its covers.
+    void Refresh()
+    {
+        QSignalSpy ended(m_pDlg.get(), &COrvexBooksReaderDlg::refreshEnded);
+        ASSERT_TRUE(m_pDlg->OnStartRefresh());
+        EXPECT_FALSE(m_pDlg->OnStartRefresh());  // one at a time
+        WAIT_TRUE(ended.count() == 1);
+        WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    }
+
+    QString Cover(const QString& key) const
+    {
+        return m_pDlg->m_strThumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg");
+    }
+    QString BookKey(int i) const { return m_sim.Catalogue().books[size_t(i)].Key(); }
+    // The n-th book of the catalogue that has a cover.
+    QString KeyWithCover(int n) const
+    {
+        for (const auto& b : m_sim.Catalogue().books)
+            if (!b.cover.isEmpty() && n-- == 0)
+                return b.Key();
+        return {};
+    }
+    CShelves* Shelves() { return m_pDlg->Shelves(); }
+};
+
+}  // namespace
+
+TEST_F(Manager, RefreshAddsTheNewBookReturnsToTheShelfAndKeepsTheRemovedOne)
+{
+    const QString added = KeyWithCover(3);
+    const QString removed = KeyWithCover(5);
+    m_sim.SetHiddenBooks({added});
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    EXPECT_EQ(m_pApp->m_mapLibrary[0].count(added), 0u);
+    EXPECT_FALSE(QFileInfo::exists(Cover(added)));
+
+    // A shelf is shown, with a search running.
+    ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("읽을 책")));
+    m_pDlg->m_strSelectedKey = BookKey(0);
+    m_pDlg->OnLibraryCommand(ID_ADD_TO_FOLDER_FIRST);
+    m_pDlg->SelectLibraryList(2, 0);
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);
+    m_pDlg->SearchBox()->SetText(QStringLiteral("zz"));
+    EXPECT_TRUE(m_pDlg->m_bSearching);
+
+    m_sim.SetHiddenBooks({removed});
+    QApplication::processEvents();  // what the sign-in left queued
+    const int rebuilds = m_pDlg->RebuildCount();
+    Refresh();
+    EXPECT_EQ(m_pDlg->RebuildCount() - rebuilds, 1);
+    {
+        std::lock_guard lock(m_pApp->m_csLibrary);
+        const ContentMap& all = m_pApp->m_mapLibrary[0];
+        ASSERT_EQ(all.count(added), 1u);
+        EXPECT_EQ(all.at(added).firstDate, "00000000000000");
+        EXPECT_EQ(all.at(added).lastDate, "00000000000000");
+        EXPECT_EQ(all.count(removed), 1u);  // until the next sign-in
+        EXPECT_EQ(m_pApp->m_mapLibrary[3].size(), 1u);
+    }
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);
+    EXPECT_FALSE(m_pDlg->m_bSearching);
+    EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
+    EXPECT_EQ(m_pDlg->ThumbnailView()->ListCount(), 1);
+    EXPECT_TRUE(m_pDlg->m_strSelectedKey.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(Cover(added)));
+    EXPECT_TRUE(m_boxes.Texts().isEmpty()) << m_boxes.Texts().join('|').toStdString();
+
+    // Nothing new and nothing gone: no rebuild at all.
+    m_sim.SetHiddenBooks({});
+    const int again = m_pDlg->RebuildCount();
+    Refresh();
+    EXPECT_EQ(m_pDlg->RebuildCount(), again);
+}
+
+TEST_F(Manager, AFailedRefreshSaysSoKeepsTheListsAndTheNextOneWorks)
+{
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    const QStringList before = Library0Keys();
+
+    // Offline.
+    const QByteArray probe = qgetenv("LARKSPIRE_PROBE_URL");
+    qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");
+    Refresh();
+    EXPECT_TRUE(m_boxes.Has(
+        QStringLiteral("인터넷 연결 오류입니다. 네트워크 연결 설정을 확인하십시오.")));
+    qputenv("LARKSPIRE_PROBE_URL", probe);
+
+    // The purchase list cannot be fetched: said, and the program goes on.
+    lks::storesim::SFault fault;
+    fault.match = QStringLiteral("PCVIEWER_0004");
+    fault.httpStatus = 503;
+    m_sim.AddFaults({fault});
+    Refresh();
+    EXPECT_TRUE(m_boxes.Has(QStringLiteral("구매목록 리스트를 가져오지 못했습니다.")));
+    EXPECT_FALSE(m_pDlg->IsEnded());
+    EXPECT_EQ(Library0Keys(), before);
+
+    // And the next refresh runs through.
+    m_sim.ClearRequests();
+    Refresh();
+    EXPECT_TRUE(RequestCodes().contains(QStringLiteral("PCVIEWER_0004")));
+    EXPECT_FALSE(m_pDlg->IsEnded());
+}
+
+TEST_F(Manager, DeviceCheck512DuringRefreshEmptiesTheMemberAndAsksForSignIn)
+{
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    m_sim.AddFaults({ResultFault("PCVIEWER_0001", 512)});
+    QSignalSpy ended(m_pDlg.get(), &COrvexBooksReaderDlg::refreshEnded);
+    ASSERT_TRUE(m_pDlg->OnStartRefresh());
+    WAIT_TRUE(LoginDialog() && LoginDialog()->isVisible());
+    EXPECT_EQ(ReadSettings()["memberNo"], "");
+    EXPECT_EQ(m_pDlg->LocalInfo(QStringLiteral("memberNo")), "");
+    // Cancelled with a library on this PC: the library stays.
+    LoginDialog()->reject();
+    WAIT_TRUE(ended.count() == 1);
+    EXPECT_FALSE(m_pDlg->IsEnded());
+    EXPECT_TRUE(m_pDlg->m_bLibraryReady);
+    EXPECT_FALSE(Library0Keys().isEmpty());
+}
+
+TEST_F(Manager, TheWindowShowsBeforeAnyCoverArrives)
+{
+    lks::storesim::SFault slow;
+    slow.match = QStringLiteral("/img/");
+    slow.delayMs = 700;
+    slow.count = 0;
+    m_sim.AddFaults({slow});
+    // No cover of an earlier test of this process.
+    QDir(DataRoot() + QStringLiteral("/ebook/USER/demo/Thumb")).removeRecursively();
+    StartDemo();
+    WAIT_TRUE(m_pDlg->m_bLibraryReady && m_pDlg->isVisible());
+    int covers = 0;
+    for (const auto& b : m_sim.Catalogue().books) covers += QFileInfo::exists(Cover(b.Key()));
+    EXPECT_EQ(covers, 0);
+    EXPECT_GT(m_pDlg->CoverFetchesRunning(), 0);
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    for (const auto& b : m_sim.Catalogue().books)
+        if (!b.cover.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(Cover(b.Key()))) << b.Key().toStdString();
+}
+
+TEST_F(Manager, ShelvesThroughTheMainWindowAndADropOnAShelf)
+{
+    // Shelves kept on this PC (and fetched from the store earlier) are read at sign-in.
+    const QString myebook = UserMyebook();
+    ASSERT_TRUE(QDir().mkpath(myebook));
+    std::vector<SShelf> stored = {{QStringLiteral("서버 책장"), {BookKey(1), "99999_9"}}};
+    ASSERT_TRUE(lks::text::WriteFileAtomic(myebook + "/myfolder.xml", ShelvesToXml(stored)));
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    EXPECT_EQ(Shelves()->Names(), QStringList{QStringLiteral("서버 책장")});
+    {
+        std::lock_guard lock(m_pApp->m_csLibrary);
+        EXPECT_EQ(m_pApp->m_mapLibrary[3].size(), 1u);  // the unknown book is dropped
+    }
+
+    EXPECT_TRUE(m_pDlg->CreateShelf(QStringLiteral(" 소설 ")));
+    EXPECT_FALSE(m_pDlg->CreateShelf(QStringLiteral("소설")));
+    EXPECT_TRUE(m_boxes.Has(CShelves::Message(CShelves::DuplicateName)));
+    EXPECT_EQ(Shelves()->Names(), (QStringList{QStringLiteral("서버 책장"), QStringLiteral("소설")}));
+
+    // Adding needs a selected book, and only once.
+    m_pDlg->m_strSelectedKey.clear();
+    m_pDlg->OnLibraryCommand(ID_ADD_TO_FOLDER_FIRST + 1);
+    EXPECT_TRUE(m_boxes.Has(QStringLiteral("책을 선택 후 추가 해 주세요.")));
+
+    // A tile dropped on the second shelf row adds its book.
+    FakeShelfList list;
+    m_pDlg->SetShelfListView(&list);
+    CThumbnailView* view = m_pDlg->ThumbnailView();
+    CTransparentBook* cover = view->Tile(4)->Book();
+    const QString key = view->PageKeys()[4];
+    const QPoint press = cover->mapToGlobal(QPoint(70, 90));
+    list.rect = QRect(press.x() - 400, press.y() + 200, 200, 300);
+    const QPoint row1 = list.rect.topLeft() + QPoint(20, 30 + 5);
+    SendMouse(cover, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(cover, QEvent::MouseMove, press + QPoint(-150, 150), Qt::NoButton, Qt::LeftButton);
+    SendMouse(cover, QEvent::MouseMove, row1, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(list.marked, 1);
+    SendMouse(cover, QEvent::MouseButtonRelease, row1, Qt::LeftButton, Qt::NoButton);
+    m_pDlg->SetShelfListView(nullptr);
+    EXPECT_EQ(Shelves()->Snapshot()[1].books, (std::set<QString>{key}));
+    m_pDlg->OnLibraryCommand(ID_ADD_TO_FOLDER_FIRST + 1);
+    EXPECT_TRUE(m_boxes.Has(QStringLiteral("이미 등록된 책 입니다.")));
+
+    // Shown, renamed, emptied, deleted; the file follows every step.
+    m_pDlg->SelectLibraryList(2, 1);
+    EXPECT_EQ(view->ListCount(), 1);
+    EXPECT_TRUE(m_pDlg->RenameShelf(1, QStringLiteral("장편")));
+    m_pDlg->RemoveSelectedFromShelf(key);
+    QApplication::processEvents();
+    EXPECT_EQ(view->ListCount(), 0);
+    CShelves reread;
+    reread.SetPath(myebook + "/myfolder.xml");
+    reread.Load(m_pApp->m_mapLibrary[0]);
+    EXPECT_EQ(reread.Names(), (QStringList{QStringLiteral("서버 책장"), QStringLiteral("장편")}));
+    EXPECT_TRUE(reread.Snapshot()[1].books.empty());
+    EXPECT_TRUE(m_pDlg->DeleteShelf(1, true));
+    EXPECT_TRUE(m_boxes.Has(QStringLiteral("삭제 하시겠습니까?")));
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);  // the first shelf is shown instead
+    EXPECT_TRUE(m_pDlg->DeleteShelf(0, false));
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 0);
+    EXPECT_EQ(Shelves()->Count(), 0);
+}

@@ -1,0 +1,172 @@
+// Synchronisation both ways against the store simulator, through the main window's commands.
+#include <QFile>
+#include <QSignalSpy>
+
+#include "../library/LibraryProgramFixture.h"
+#include "common/text/AtomicFile.h"
+#include "common/text/Xml.h"
+#include "viewer/windows/SpinDlg.h"
+#include "viewer/core/BookActions.h"
+#include "viewer/core/Shelves.h"
+#include "viewer/core/Sync.h"
+
+using namespace signintest;
+using namespace lks::viewer;
+
+namespace {
+
+class Sync : public LibraryProgram {
+protected:
+    void SetUp() override
+    {
+        LibraryProgram::SetUp();
+        ASSERT_TRUE(RegisterDevice(kPuid));
+        WriteSignedInSettings();
+        // Two books downloaded earlier, each with its reading data.
+        const auto& books = m_sim.Catalogue().books;
+        m_keyA = books[0].Key();
+        m_keyB = books[1].Key();
+        DownloadInfoMap info;
+        info[m_keyA] = {"20240101000000", "20240102000000", 1, books[0].fileVer};
+        info[m_keyB] = {"20240101000000", "20240103000000", 1, books[1].fileVer};
+        ASSERT_TRUE(QDir().mkpath(UserMyebook()));
+        ASSERT_TRUE(WriteDownloadInfoXml(DownloadXmlPath(UserMyebook()), info));
+        QFile::remove(UserMyebook() + "/myfolder.xml");  // an earlier test's shelves
+        StartWithPanes();
+        WAIT_TRUE(LibraryShown(m_pDlg.get()));
+        WriteIpd(m_keyA, "<ebookcontent><lastpage pageno=\"3\" pagecount=\"9\"/>"
+                         "<memo text=\"첫 메모 a b\"/></ebookcontent>");
+        WriteIpd(m_keyB, "<ebookcontent><lastpage pageno=\"1\" pagecount=\"5\"/></ebookcontent>");
+        ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("여행")));
+        m_pDlg->m_strSelectedKey = m_keyB;
+        m_pDlg->OnMenuAddToFolder(0);
+    }
+
+    QString Ipd(const QString& key) const { return IpdFilePath(m_pDlg->m_strContentsDir, key); }
+    void WriteIpd(const QString& key, const char* body)
+    {
+        ASSERT_TRUE(lks::text::WriteFileAtomic(
+            Ipd(key), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + body));
+    }
+    QByteArray Read(const QString& path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Runs one command and waits for its message.
+    QString Run(bool bToPC)
+    {
+        QSignalSpy ended(m_pDlg.get(), &COrvexBooksReaderDlg::syncEnded);
+        if (!m_pDlg->StartSync(bToPC))
+            return QStringLiteral("<not started>");
+        if (!WaitFor([&] { return ended.count() == 1; }))
+            return QStringLiteral("<no end>");
+        return m_pDlg->m_strLastSyncResult;
+    }
+    template <class Pred>
+    bool WaitFor(Pred pred)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < kWaitMs) QTest::qWait(10);
+        return pred();
+    }
+    std::vector<lks::storesim::SSimRequest> Uploads()
+    {
+        std::vector<lks::storesim::SSimRequest> out;
+        for (const auto& r : m_sim.Requests())
+            if (r.method == "POST")
+                out.push_back(r);
+        return out;
+    }
+
+    QString m_keyA, m_keyB;
+};
+
+}  // namespace
+
+TEST_F(Sync, ToServerThenToPCCarriesReadingDataAndShelvesBothWays)
+{
+    m_sim.ClearRequests();
+    EXPECT_EQ(Run(false), "서버로 동기화 완료");
+    EXPECT_TRUE(m_boxes.Has(QStringLiteral("서버로 동기화 하시겠습니까?")));
+    EXPECT_TRUE(m_boxes.Has(QStringLiteral("서버로 동기화 완료")));
+    const auto uploads = Uploads();
+    ASSERT_EQ(uploads.size(), 3u);  // two books, then the shelves
+    const QStringList a = m_keyA.split('_');
+    const lks::storesim::SSimRequest* first = nullptr;
+    for (const auto& r : uploads)
+        if (r.body.contains("ebFileNo=" + a[0].toLatin1() + "&"))
+            first = &r;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->body.contains("dataTp=02&stackSeq=" + a[1].toLatin1() + "&ebFileNo="));
+    EXPECT_TRUE(first->body.contains("%2520"));  // a blank, encoded twice
+    EXPECT_TRUE(uploads.back().body.contains("dataTp=01&stackSeq=0&ebFileNo=0"));
+
+    // Local changes after the upload; the fetch brings the server's copy back.
+    WriteIpd(m_keyA, "<ebookcontent><lastpage pageno=\"8\" pagecount=\"9\"/></ebookcontent>");
+    ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("임시")));
+    m_sim.ClearRequests();
+    EXPECT_EQ(Run(true), "PC로 동기화 완료");
+    EXPECT_TRUE(Read(Ipd(m_keyA)).contains("pageno=\"3\""));
+    EXPECT_TRUE(lks::text::DecodeXmlBytes(Read(Ipd(m_keyA))).contains(QStringLiteral("첫 메모 a b")));
+    WAIT_TRUE(m_pDlg->Shelves()->Names() == QStringList{QStringLiteral("여행")});
+    EXPECT_EQ(m_pDlg->Shelves()->Snapshot()[0].books, (std::set<QString>{m_keyB}));
+    EXPECT_EQ(RequestCodes(), (QStringList{"PCVIEWER_0032", "PCVIEWER_0032", "PCVIEWER_0032"}));
+}
+
+TEST_F(Sync, AFailedStepIsNamedAndNothingLocalIsLost)
+{
+    const QByteArray ipdA = Read(Ipd(m_keyA));
+    const QByteArray shelves = Read(UserMyebook() + "/myfolder.xml");
+
+    // An upload refused: said, with the file; the local files stay as they were.
+    m_sim.AddFaults({ResultFault("PCVIEWER_0031", 500)});
+    const QString up = Run(false);
+    EXPECT_TRUE(up.startsWith(QStringLiteral("서버로 동기화하지 못했습니다."))) << up.toStdString();
+    EXPECT_TRUE(up.contains(QStringLiteral(".ipd"))) << up.toStdString();
+    EXPECT_FALSE(m_boxes.Has(QStringLiteral("서버로 동기화 완료")));
+    EXPECT_EQ(Read(Ipd(m_keyA)), ipdA);
+    EXPECT_EQ(Read(UserMyebook() + "/myfolder.xml"), shelves);
+
+    // A fetch without a reply and one answered 512: neither writes anything, the rest runs.
+    lks::storesim::SFault closed;
+    closed.match = QStringLiteral("PCVIEWER_0032");
+    closed.closeConnection = true;
+    m_sim.AddFaults({closed});
+    const QString down = Run(true);
+    EXPECT_TRUE(down.startsWith(QStringLiteral("PC로 동기화하지 못했습니다."))) << down.toStdString();
+    EXPECT_EQ(Read(Ipd(m_keyA)), ipdA);
+    m_sim.ClearFaults();
+    m_sim.AddFaults({ResultFault("PCVIEWER_0032", 512), ResultFault("PCVIEWER_0032", 512),
+                     ResultFault("PCVIEWER_0032", 512)});
+    const QString all = Run(true);
+    EXPECT_TRUE(all.contains(QStringLiteral("내 책장"))) << all.toStdString();
+    EXPECT_EQ(m_pDlg->Shelves()->Names(), QStringList{QStringLiteral("여행")});
+    EXPECT_EQ(Read(Ipd(m_keyA)), ipdA);
+}
+
+TEST_F(Sync, AFileThatCannotBeReadEndsTheRunCleanlyAndOneRunsAtATime)
+{
+    QFile huge(m_pDlg->m_strContentsDir + "/0_0.ipd");  // sorts first
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(65 * 1024 * 1024));
+    huge.close();
+    m_sim.ClearRequests();
+    const QString text = Run(false);
+    EXPECT_TRUE(text.contains(QStringLiteral("0_0.ipd"))) << text.toStdString();
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_FALSE(m_pApp->m_pSpinDlg && m_pApp->m_pSpinDlg->isVisible());
+    QFile::remove(huge.fileName());
+
+    ASSERT_TRUE(CSync::TryBegin());
+    EXPECT_FALSE(m_pDlg->StartSync(true));
+    EXPECT_TRUE(m_boxes.Has(QStringLiteral("동기화가 이미 진행 중입니다.")));
+    CSync::End();
+    EXPECT_EQ(Run(true), "PC로 동기화 완료");
+
+    // Offline: said, nothing starts.
+    qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");
+    EXPECT_FALSE(m_pDlg->StartSync(false));
+    EXPECT_TRUE(m_boxes.Has(QStringLiteral("네트워크 오류로 동기화할 수 없습니다.")));
+}

@@ -1,0 +1,459 @@
+// The main window and the book view in this process: launch checks, title, sizes, tool bar
+// and menu per book type, commands, page turns and the status line, the last-read page offer
+// and the close path.
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+
+#include "ReaderTestSupport.h"
+#include "common/controls/HoverButton.h"
+#include "common/controls/SkinEdit.h"
+#include "engines/epub/EpubCtrl.h"
+#include "engines/pdf/OrvexPDFSDK.h"
+#include "platform/NamedMutex.h"
+#include "platform/WindowDirectory.h"
+#include "reader/CommandLine.h"
+#include "reader/IpdFile.h"
+#include "reader/MainDlg.h"
+#include "reader/ReaderIds.h"
+#include "reader/ReaderTexts.h"
+#include "reader/ViewCtrlDlg.h"
+
+using namespace lks::reader;
+using namespace readertest;
+
+namespace {
+
+const QString kEpubKey = QStringLiteral("10001_50001");
+const QString kPdfKey = QStringLiteral("10011_50031");
+
+class ReaderWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_sim.Start({}, &error)) << error.toStdString();
+        ASSERT_TRUE(m_sim.RegisterDevice("demo", kPuid));
+        WriteAccount(&m_sim, "LKS", "demo", "100001");
+        QFile::remove(SettingsPath());
+        QFile::remove(ContentsDir() + "/" + kEpubKey + ".ipd");
+        QFile::remove(ContentsDir() + "/" + kPdfKey + ".ipd");
+        qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");
+    }
+    void TearDown() override
+    {
+        if (m_pDlg) {
+            m_pDlg->hide();
+            m_pDlg.reset();
+        }
+        CViewCtrlDlg::ReleaseInstance();
+        m_sim.Stop();
+    }
+    void Online() { qputenv("LARKSPIRE_PROBE_URL", (m_sim.BaseUrl() + "/").toUtf8()); }
+
+    // The window for a library book (type 0 EPUB, 1 PDF) as the command line gives it.
+    bool Open(const QString& key, int type, const QString& name = QStringLiteral("바람의 정원"))
+    {
+        const QString catalogue = key + (type == 0 ? ".epub" : ".pdf");
+        m_pDlg = std::make_unique<CLarkspireTessalyManagerDlg>();
+        m_pDlg->m_nContentType = type;
+        m_pDlg->m_strBookPath = PlaceLibraryBook(catalogue, key);
+        m_pDlg->m_strEbName = name;
+        m_pDlg->m_strStackNo = key.section('_', 1);
+        m_pDlg->m_strEbFileNo = key.section('_', 0, 0);
+        m_pDlg->m_strFileVer = QStringLiteral("1.0");
+        const bool ok = m_pDlg->OnInitDialog();
+        if (ok)
+            m_pDlg->show();
+        return ok;
+    }
+    CViewCtrlDlg* View() { return CViewCtrlDlg::Instance(); }
+    void WaitPaginated()
+    {
+        if (!View()->m_bPdfActive)
+            View()->EpubCtrl()->WaitForPagination();
+        QCoreApplication::processEvents();
+    }
+
+    lks::storesim::CStoreSim m_sim;
+    std::unique_ptr<CLarkspireTessalyManagerDlg> m_pDlg;
+};
+
+}  // namespace
+
+TEST(ReaderWindowRules, TitleSizesAndZoomSteps)
+{
+    const QString title40 = QString(40, QChar(u'가'));
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle(title40, 1000, false),
+              title40.left(28) + "...");
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle(title40, 2000, false), title40);
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle(title40, 1000, true), title40.left(17) + "...");
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle("abc", 100, true), "...");
+
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::DefaultWindowSize(QRect(0, 0, 1920, 1040)), QSize(1166, 936));
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::DefaultWindowSize(QRect(0, 0, 800, 500)), QSize(800, 600));
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::StoredWindowSize(300, 200, QRect(0, 0, 1920, 1040)),
+              QSize(800, 600));
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::StoredWindowSize(5000, 5000, QRect(0, 0, 1920, 1040)),
+              QSize(1920, 1040));
+
+    using D = CLarkspireTessalyManagerDlg;
+    const std::pair<int, int> in[] = {{100, 150}, {1599, 1600}, {1600, 1600}, {1, 25}, {2, 25}, {24, 25}};
+    for (const auto& [from, to] : in)
+        EXPECT_EQ(D::ZoomIn(from), to) << from;
+    const std::pair<int, int> out[] = {{150, 100}, {26, 25}, {25, 25}, {2, 2}, {1, 1}, {5000, 1600}};
+    for (const auto& [from, to] : out)
+        EXPECT_EQ(D::ZoomOut(from), to) << from;
+}
+
+TEST(ReaderWindowRules, StatusTexts)
+{
+    EXPECT_EQ(CViewCtrlDlg::EpubStatusText(0, 0, 10), "1 / 10 (10%)");
+    EXPECT_EQ(CViewCtrlDlg::EpubStatusText(1, 2, 10), "3~4 / 10 (30%)");
+    EXPECT_EQ(CViewCtrlDlg::EpubStatusText(2, 0, 10), "1~4 / 10 (10%)");
+    EXPECT_EQ(CViewCtrlDlg::EpubStatusText(0, 0, 0), "1 / 0 (0%)");
+    EXPECT_EQ(CViewCtrlDlg::PdfStatusText(0, 4, 520), "5 / 520 페이지 (한페이지로 보기-연속)");
+    EXPECT_EQ(CViewCtrlDlg::PdfStatusText(1, 4, 520), "5~6 / 520 (양면 보기)");
+    EXPECT_EQ(CViewCtrlDlg::PdfStatusText(2, 4, 520), "5~6 / 520 페이지 (양면 보기-연속)");
+}
+
+TEST_F(ReaderWindow, LaunchChecks)
+{
+    BoxRecorder boxes;
+    // Check 1: no book or no name.
+    m_pDlg = std::make_unique<CLarkspireTessalyManagerDlg>();
+    EXPECT_FALSE(m_pDlg->OnInitDialog());
+    // A library book whose numbers are not digits is refused the same way.
+    m_pDlg = std::make_unique<CLarkspireTessalyManagerDlg>();
+    m_pDlg->m_strBookPath = "/x/1_2.lkb";
+    m_pDlg->m_strEbName = "n";
+    m_pDlg->m_strStackNo = "2&puid=x";
+    m_pDlg->m_strEbFileNo = "1";
+    EXPECT_FALSE(m_pDlg->OnInitDialog());
+    // Check 3: the interface table lacks a code the reader needs.
+    QByteArray xml = ReadFile(InstallDir() + "/Interface.xml");
+    QByteArray broken = xml;
+    broken.replace("PCVIEWER_0036", "PCVIEWER_9936");
+    ASSERT_TRUE(WriteFile(InstallDir() + "/Interface.xml", broken));
+    EXPECT_FALSE(Open(kEpubKey, 0));
+    ASSERT_TRUE(WriteFile(InstallDir() + "/Interface.xml", xml));
+    // Check 2: no local settings.
+    QFile::remove(DataRoot() + "/Localsettings.xml");
+    EXPECT_FALSE(Open(kEpubKey, 0));
+    const QStringList texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts[0], QString::fromUtf8(kTextOnlyFromLibrary));
+    EXPECT_EQ(texts[1], QString::fromUtf8(kTextOnlyFromLibrary));
+    EXPECT_EQ(texts[2], QString::fromUtf8(kTextFilesMissing));
+    EXPECT_EQ(texts[3], QString::fromUtf8(kTextRegisterFirst));
+    // The data folders exist even though the launch failed.
+    EXPECT_TRUE(QFileInfo(DataRoot() + "/log").isDir());
+}
+
+TEST_F(ReaderWindow, EpubBookOpensWithItsToolbarMenuAndPages)
+{
+    BoxRecorder boxes;
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    CViewCtrlDlg* view = View();
+    ASSERT_TRUE(view->m_bDocumentOpen);
+    EXPECT_FALSE(view->m_bPdfActive);
+    EXPECT_EQ(m_pDlg->WindowTitleText(), QStringLiteral("바람의 정원 - LARKSPIRE"));
+    EXPECT_TRUE(lks::platform::FindWindowByTitle(m_pDlg->WindowTitleText()));
+    EXPECT_EQ(view->m_nEpubLayout, 1);  // no settings.xml: two pages
+    EXPECT_EQ(view->m_strIpdPath, ContentsDir() + "/" + kEpubKey + ".ipd");
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+
+    // EPUB tool bar: font button shown, PDF tools hidden, go-to-page at 150.
+    EXPECT_TRUE(m_pDlg->Button(IDC_TB_FONT)->isVisible());
+    EXPECT_EQ(m_pDlg->Button(IDC_TB_FONT)->x(), 122);
+    EXPECT_EQ(m_pDlg->Button(IDC_TB_GOTO)->x(), 150);
+    for (int id : {IDC_TB_HAND, IDC_TB_ZOOM_IN, IDC_TB_FIT_PAGE, IDC_TB_UNDERLINE, 1020, 1131})
+        EXPECT_FALSE(m_pDlg->Button(id)->isVisible()) << id;
+    EXPECT_TRUE(m_pDlg->Button(IDC_TB_REVIEW)->isEnabled());
+    // Menu: zoom, rotation, notes and the PDF tools off; font on.
+    EXPECT_TRUE(m_pDlg->SubMenu("보기    ")->menuAction()->isEnabled());
+    EXPECT_FALSE(m_pDlg->SubMenu("확대/축소    ")->menuAction()->isEnabled());
+    EXPECT_FALSE(m_pDlg->SubMenu("회전    ")->menuAction()->isEnabled());
+    EXPECT_FALSE(m_pDlg->MenuAction(ID_LAYOUT_FOUR)->isEnabled());
+    EXPECT_TRUE(m_pDlg->MenuAction(ID_FONT_BACKGROUND)->isEnabled());
+    EXPECT_TRUE(m_pDlg->MenuAction(ID_WRITE_REVIEW)->isEnabled());
+
+    WaitPaginated();
+    const int pages = view->GetPageCount();
+    ASSERT_GT(pages, 4);
+    // Keys as the user presses them; the status line follows.
+    m_pDlg->activateWindow();
+    QApplication::setActiveWindow(m_pDlg.get());
+    QTest::keyClick(view->EpubCtrl(), Qt::Key_Right);
+    LKS_WAIT_TRUE(view->GetCurrentPage() == 2);
+    EXPECT_EQ(m_pDlg->StatusText(), CViewCtrlDlg::EpubStatusText(1, 2, pages));
+    QTest::keyClick(view->EpubCtrl(), Qt::Key_End);
+    LKS_WAIT_TRUE(view->GetCurrentPage() >= pages - 2);
+    QTest::keyClick(view->EpubCtrl(), Qt::Key_Home);
+    LKS_WAIT_TRUE(view->GetCurrentPage() == 0);
+    QTest::keyClick(view->EpubCtrl(), Qt::Key_Escape);
+    EXPECT_TRUE(m_pDlg->isVisible());  // Escape never closes the reader
+    // Menu commands and the go-to operation.
+    m_pDlg->OnCommand(ID_NEXT_PAGE);
+    EXPECT_EQ(view->GetCurrentPage(), 2);
+    m_pDlg->OnCommand(ID_PREV_PAGE);
+    EXPECT_EQ(view->GetCurrentPage(), 0);
+    view->GoToPage(4);
+    EXPECT_EQ(view->GetCurrentPage(), 4);
+    m_pDlg->OnCommand(ID_LAST_PAGE);
+    EXPECT_GE(view->GetCurrentPage(), pages - 2);
+    m_pDlg->OnCommand(ID_FIRST_PAGE);
+    EXPECT_EQ(view->GetCurrentPage(), 0);
+
+    // The layout button goes back to one page and the choice is kept.
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_NEXT_LAYOUT), Qt::LeftButton);
+    EXPECT_EQ(view->m_nEpubLayout, 0);
+    EXPECT_EQ(GetUserSettingsXML(SettingsPath()).nEpubLayout, 0);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_NEXT_LAYOUT), Qt::LeftButton);
+    EXPECT_EQ(view->m_nEpubLayout, 1);
+    // Four pages is not an EPUB layout.
+    m_pDlg->OnCommand(ID_LAYOUT_FOUR);
+    EXPECT_EQ(view->m_nEpubLayout, 1);
+    // PDF-only commands do nothing here.
+    m_pDlg->OnCommand(ID_ZOOM_IN);
+    m_pDlg->OnCommand(ID_SEND_SNS);
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+}
+
+TEST_F(ReaderWindow, PdfBookOpensWithItsToolbarZoomRotationAndLayouts)
+{
+    BoxRecorder boxes;
+    ASSERT_TRUE(Open(kPdfKey, 1, "별빛 물리학"));
+    CViewCtrlDlg* view = View();
+    ASSERT_TRUE(view->m_bDocumentOpen);
+    ASSERT_TRUE(view->m_bPdfActive);
+    lks::pdf::COrvexPDFSDK* pdf = view->PdfCtrl();
+    EXPECT_EQ(pdf->GetZoom(), 2);
+    for (int id : {IDC_TB_HAND, IDC_TB_TEXT_SELECT, IDC_TB_SNS, IDC_TB_NOTE, IDC_TB_HIGHLIGHT,
+                   IDC_TB_ZOOM_IN, IDC_TB_ZOOM_OUT, IDC_TB_FIT_WIDTH, IDC_TB_FIT_PAGE, 1020, 1131})
+        EXPECT_TRUE(m_pDlg->Button(id)->isVisible()) << id;
+    EXPECT_FALSE(m_pDlg->Button(IDC_TB_FONT)->isVisible());
+    EXPECT_FALSE(m_pDlg->Button(IDC_TB_UNDERLINE)->isVisible());
+    EXPECT_EQ(m_pDlg->Button(IDC_TB_GOTO)->x(), 374);
+    EXPECT_TRUE(m_pDlg->SubMenu("확대/축소    ")->menuAction()->isEnabled());
+    EXPECT_TRUE(m_pDlg->MenuAction(ID_LAYOUT_FOUR)->isEnabled());
+    EXPECT_FALSE(m_pDlg->MenuAction(ID_FONT_BACKGROUND)->isEnabled());
+
+    // Zoom through the tool bar: fit width -> 25 -> 50, back to 25, then fit page and width.
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_ZOOM_IN), Qt::LeftButton);
+    EXPECT_EQ(pdf->GetZoom(), 25);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_ZOOM_IN), Qt::LeftButton);
+    EXPECT_EQ(pdf->GetZoom(), 50);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_ZOOM_OUT), Qt::LeftButton);
+    EXPECT_EQ(pdf->GetZoom(), 25);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_FIT_PAGE), Qt::LeftButton);
+    EXPECT_EQ(pdf->GetZoom(), 1);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_FIT_WIDTH), Qt::LeftButton);
+    EXPECT_EQ(pdf->GetZoom(), 2);
+    m_pDlg->OnCommand(ID_ROTATE_CCW);
+    EXPECT_EQ(pdf->GetRotation(), 3);
+    m_pDlg->OnCommand(ID_ROTATE_CW);
+    EXPECT_EQ(pdf->GetRotation(), 0);
+    // Tools.
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_TEXT_SELECT), Qt::LeftButton);
+    EXPECT_EQ(pdf->CurrentTool(), lks::pdf::COrvexPDFSDK::Tool::SelectText);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_NOTE), Qt::LeftButton);
+    EXPECT_EQ(pdf->CurrentTool(), lks::pdf::COrvexPDFSDK::Tool::Note);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_HIGHLIGHT), Qt::LeftButton);
+    EXPECT_EQ(pdf->CurrentTool(), lks::pdf::COrvexPDFSDK::Tool::Highlight);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_HAND), Qt::LeftButton);
+    EXPECT_EQ(pdf->CurrentTool(), lks::pdf::COrvexPDFSDK::Tool::Hand);
+    // Sending with nothing selected.
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_SNS), Qt::LeftButton);
+    EXPECT_TRUE(boxes.Has(QString::fromUtf8(kTextNoSelection)));
+
+    // Layout button: 0 -> 1 -> 2 -> 0, each kept in settings.xml.
+    for (int want : {1, 2, 0}) {
+        QTest::mouseClick(m_pDlg->Button(IDC_TB_NEXT_LAYOUT), Qt::LeftButton);
+        EXPECT_EQ(view->m_nPdfLayout, want);
+        EXPECT_EQ(GetUserSettingsXML(SettingsPath()).nPdfLayout, want);
+    }
+
+    // Pages and the status line.
+    const int pages = view->GetPageCount();
+    ASSERT_GT(pages, 3);
+    m_pDlg->OnCommand(ID_NEXT_PAGE);
+    LKS_WAIT_TRUE(view->GetCurrentPage() == 1);
+    LKS_WAIT_TRUE(m_pDlg->StatusText() == CViewCtrlDlg::PdfStatusText(0, 1, pages));
+    m_pDlg->OnCommand(ID_LAST_PAGE);
+    LKS_WAIT_TRUE(view->GetCurrentPage() == pages - 1);
+    view->GoToPage(2);
+    LKS_WAIT_TRUE(view->GetCurrentPage() == 2);
+    // Every page change keeps the page in the per-book file.
+    LKS_WAIT_TRUE(ReadIpdLastPage(view->m_strIpdPath) == 2);
+}
+
+TEST_F(ReaderWindow, StoredSizeMinimiseAndTitle)
+{
+    ASSERT_TRUE(SetUserSettingsXML(SettingsPath(), {0, 0, 900, 650}));
+    ASSERT_TRUE(Open(kEpubKey, 0, QString(40, QChar(u'나'))));
+    EXPECT_EQ(m_pDlg->size(), QSize(900, 650).boundedTo(m_pDlg->screen()->availableGeometry().size())
+                                  .expandedTo(QSize(800, 600)));
+    EXPECT_EQ(View()->m_nEpubLayout, 0);
+    m_pDlg->resize(1000, 700);
+    EXPECT_EQ(m_pDlg->PaintedTitle(), QString(28, QChar(u'나')) + "...");
+    LKS_WAIT_TRUE(GetUserSettingsXML(SettingsPath()).nWidth == 1000);
+    // Minimising keeps the last real size.
+    m_pDlg->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GetUserSettingsXML(SettingsPath()).nWidth, 1000);
+}
+
+TEST_F(ReaderWindow, SidePanelButtonsAndMainMenuButton)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    CViewCtrlDlg* view = View();
+    EXPECT_TRUE(m_pDlg->m_bSidePanelHidden);
+    EXPECT_TRUE(view->ShowButton()->isVisible());
+    EXPECT_FALSE(view->HideButton()->isVisible());
+    QTest::mouseClick(view->ShowButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
+    EXPECT_TRUE(view->HideButton()->isVisible());
+    EXPECT_LT(view->width(), m_pDlg->FrameBox()->width());
+    QTest::mouseClick(view->HideButton(), Qt::LeftButton);
+    EXPECT_TRUE(m_pDlg->m_bSidePanelHidden);
+    EXPECT_EQ(view->width(), m_pDlg->FrameBox()->width());
+    // The list commands show the panel.
+    m_pDlg->OnCommand(ID_LIST_CONTENTS);
+    EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
+
+    // The main-menu button opens the menu; choosing "다음 페이지" turns the page.
+    WaitPaginated();
+    bool shown = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        shown = popup != nullptr;
+        if (popup)
+            popup->close();
+    });
+    QTest::mouseClick(m_pDlg->Button(IDC_MAIN_MENU), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    // Caption buttons.
+    QTest::mouseClick(m_pDlg->Button(IDC_MAXIMIZE), Qt::LeftButton);
+    EXPECT_TRUE(m_pDlg->m_bMaximized);
+    EXPECT_TRUE(m_pDlg->Button(IDC_RESTORE)->isVisibleTo(m_pDlg.get()));
+    QTest::mouseClick(m_pDlg->Button(IDC_RESTORE), Qt::LeftButton);
+    EXPECT_FALSE(m_pDlg->m_bMaximized);
+    QTest::mouseClick(m_pDlg->Button(IDC_MINIMIZE), Qt::LeftButton);
+    // Show the library: no manager runs and none is installed here; nothing is reported.
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_LIBRARY), Qt::LeftButton);
+    // Review and user guide go to the browser (logged).
+    const QString urls = lks::platform::SystemRoot() + "/urls.log";
+    qputenv("LARKSPIRE_URL_LOG", urls.toUtf8());
+    QFile::remove(urls);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_REVIEW), Qt::LeftButton);
+    m_pDlg->OnCommand(ID_USER_GUIDE);
+    const QByteArray logged = ReadFile(urls);
+    EXPECT_TRUE(logged.contains("&ebFileNo=10001")) << logged.constData();
+    EXPECT_TRUE(logged.contains("PCVIEWER") || logged.count('\n') == 2) << logged.constData();
+}
+
+TEST_F(ReaderWindow, ExitCommandTakesTheOneClosePathForEveryAccount)
+{
+    BoxRecorder boxes;
+    // A global-store account: the manager's window still has its one title.
+    ASSERT_TRUE(m_sim.RegisterDevice("globaldemo", kPuid));
+    WriteAccount(&m_sim, "USA", "globaldemo", "200001");
+    lks::platform::CWindowEndpoint manager;
+    ASSERT_TRUE(manager.Register("tessaly PC"));
+    std::vector<QByteArray> signalsSeen;
+    int activations = 0;
+    QObject::connect(&manager, &lks::platform::CWindowEndpoint::copyDataReceived,
+                     [&](quint64, const QByteArray& d) { signalsSeen.push_back(d); });
+    QObject::connect(&manager, &lks::platform::CWindowEndpoint::activateRequested,
+                     [&] { ++activations; });
+    Online();
+    m_sim.ClearRequests();
+    // GLOBAL_USER keeps this account's books.
+    const QString contents = DataRoot() + "/ebook/GLOBAL_USER/globaldemo/Contents";
+    const QString book = contents + "/" + kPdfKey + ".lkb";
+    QFile::remove(book);
+    ASSERT_TRUE(QFile::copy(CatalogueBook(kPdfKey + ".pdf"), book));
+    m_pDlg = std::make_unique<CLarkspireTessalyManagerDlg>();
+    m_pDlg->m_nContentType = 1;
+    m_pDlg->m_strBookPath = book;
+    m_pDlg->m_strEbName = "별빛 물리학";
+    m_pDlg->m_strStackNo = "50031";
+    m_pDlg->m_strEbFileNo = "10011";
+    ASSERT_TRUE(m_pDlg->OnInitDialog());
+    m_pDlg->show();
+    EXPECT_EQ(m_pDlg->m_interface.strLastPageUrl, m_sim.InterfaceUrl("PCVIEWER_0037", "USA"));
+
+    // Show the library activates the manager's window.
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_LIBRARY), Qt::LeftButton);
+    LKS_WAIT_TRUE(activations == 1);
+
+    CViewCtrlDlg* view = View();
+    view->GoToPage(3);
+    LKS_WAIT_TRUE(view->GetCurrentPage() == 3);
+    bool done = false;
+    QObject::connect(m_pDlg.get(), &CLarkspireTessalyManagerDlg::closePathDone, [&] { done = true; });
+    m_pDlg->OnCommand(ID_EXIT);
+    LKS_WAIT_TRUE(done && signalsSeen.size() == 1);
+    EXPECT_EQ(signalsSeen[0], QByteArray("10011_50031"));
+    EXPECT_EQ(ReadIpdLastPage(contents + "/" + kPdfKey + ".ipd"), 3);
+    QString sent;
+    for (const auto& r : m_sim.Requests())
+        if (r.code == QLatin1String("PCVIEWER_0036"))
+            sent = QString::fromLatin1(r.query);
+    EXPECT_TRUE(sent.contains("&readPageCnt=4&")) << sent.toStdString();
+    EXPECT_FALSE(m_pDlg->isVisible());
+    EXPECT_FALSE(lks::platform::FindWindowByTitle("별빛 물리학 - LARKSPIRE"));
+}
+
+TEST_F(ReaderWindow, OpenMyFileSavesTheLibraryBookAndHonoursOtherReaders)
+{
+    BoxRecorder boxes;
+    Online();
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    m_sim.ClearRequests();
+    const QString local = lks::platform::SystemRoot() + "/내 파일.pdf";
+    QFile::remove(local);
+    ASSERT_TRUE(QFile::copy(CatalogueBook("sample.pdf"), local));
+
+    ASSERT_TRUE(m_pDlg->OpenMyFilePath(local));
+    CViewCtrlDlg* view = View();
+    EXPECT_TRUE(view->m_bDocumentOpen && view->m_bPdfActive);
+    EXPECT_FALSE(m_pDlg->m_bLibraryBook);
+    EXPECT_EQ(m_pDlg->WindowTitleText(), QStringLiteral("내 파일.pdf - LARKSPIRE"));
+    EXPECT_TRUE(lks::platform::FindWindowByTitle("내 파일.pdf - LARKSPIRE"));
+    EXPECT_FALSE(lks::platform::FindWindowByTitle("바람의 정원 - LARKSPIRE"));
+    EXPECT_FALSE(m_pDlg->Button(IDC_TB_REVIEW)->isEnabled());
+    EXPECT_FALSE(m_pDlg->MenuAction(ID_WRITE_REVIEW)->isEnabled());
+    EXPECT_TRUE(m_pDlg->Button(IDC_TB_ZOOM_IN)->isVisible());
+    int saves = 0;
+    for (const auto& r : m_sim.Requests())
+        saves += r.code == QLatin1String("PCVIEWER_0036");
+    EXPECT_EQ(saves, 1);  // the library book's position went to the store first
+
+    // This reader now holds the file: another reader cannot take it.
+    lks::platform::CNamedMutex other;
+    EXPECT_FALSE(other.Create(BookMutexName({}, {}, local)));
+
+    // A file that another reader holds is not opened a second time.
+    const QString busy = lks::platform::SystemRoot() + "/busy.epub";
+    QFile::remove(busy);
+    ASSERT_TRUE(QFile::copy(CatalogueBook(kEpubKey + ".epub"), busy));
+    lks::platform::CNamedMutex holder;
+    ASSERT_TRUE(holder.Create(BookMutexName({}, {}, busy)));
+    EXPECT_FALSE(m_pDlg->OpenMyFilePath(busy));
+    EXPECT_TRUE(boxes.Has(QString::fromUtf8(kTextFileInUse)));
+    EXPECT_EQ(m_pDlg->WindowTitleText(), QStringLiteral("내 파일.pdf - LARKSPIRE"));
+    EXPECT_TRUE(view->m_bPdfActive);
+    // One whose window is up elsewhere is brought forward instead.
+    holder.Release();
+    lks::platform::CWindowEndpoint elsewhere;
+    int activations = 0;
+    QObject::connect(&elsewhere, &lks::platform::CWindowEndpoint::activateRequested,
+                     [&] { ++activations; });
+    ASSERT_TRUE(elsewhere.Register("busy.epub - LARKSPIRE"));
+    EXPECT_FALSE(m_pDlg->OpenMyFilePath(busy));
+    LKS_WAIT_TRUE(activations == 1);
+    EXPECT_TRUE(view->m_bPdfActive);
+}

@@ -1,0 +1,159 @@
+// What the reader reads of the library manager's files, and its own settings.xml.
+#include "ReaderTestSupport.h"
+#include "reader/IpdFile.h"
+#include "reader/ReaderFiles.h"
+
+using namespace lks::reader;
+using namespace readertest;
+
+TEST(ReaderSettings, ReadTable)
+{
+    const QString path = lks::platform::SystemRoot() + "/settings-read.xml";
+    struct SCase {
+        const char* name;
+        QByteArray xml;  // empty: no file
+        SUserSettings want;
+    };
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"euc-kr\"?><PCViewerUserSettings><Settings>";
+    const QByteArray tail = "</Settings></PCViewerUserSettings>";
+    const SCase cases[] = {
+        {"no file: EPUB two pages, PDF one page, no size", "", {0, 1, -1, -1}},
+        {"whole file", head + "<pdfsetting layout=\"2\"/><epubsetting layout=\"0\"/>"
+                              "<viewsetting width=\"1000\" height=\"700\"/>" + tail,
+         {2, 0, 1000, 700}},
+        {"pdf without layout takes the working value 1", head + "<pdfsetting/><epubsetting layout=\"0\"/>" + tail,
+         {1, 0, -1, -1}},
+        {"epub without layout takes pdf's value", head + "<pdfsetting layout=\"0\"/><epubsetting/>" + tail,
+         {0, 0, -1, -1}},
+        {"out-of-range layouts are brought into range",
+         head + "<pdfsetting layout=\"7\"/><epubsetting layout=\"2\"/>" + tail, {2, 1, -1, -1}},
+        {"negative layouts", head + "<pdfsetting layout=\"-3\"/><epubsetting layout=\"-1\"/>" + tail,
+         {0, 0, -1, -1}},
+        {"a minimised size (0 x 0) is no size",
+         head + "<viewsetting width=\"0\" height=\"0\"/>" + tail, {0, 1, -1, -1}},
+        {"a huge size is capped", head + "<viewsetting width=\"999999\" height=\"800\"/>" + tail,
+         {0, 1, 16384, 800}},
+        {"someone else's document", "<?xml version=\"1.0\"?><Other/>", {0, 1, -1, -1}},
+        {"not XML", "garbage <<", {0, 1, -1, -1}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (!c.xml.isEmpty()) {
+            ASSERT_TRUE(WriteFile(path, c.xml));
+        }
+        const SUserSettings s = GetUserSettingsXML(path);
+        EXPECT_EQ(s.nPdfLayout, c.want.nPdfLayout);
+        EXPECT_EQ(s.nEpubLayout, c.want.nEpubLayout);
+        EXPECT_EQ(s.nWidth, c.want.nWidth);
+        EXPECT_EQ(s.nHeight, c.want.nHeight);
+    }
+}
+
+TEST(ReaderSettings, WriteKeepsOtherContentAndRoundTrips)
+{
+    const QString path = lks::platform::SystemRoot() + "/settings-write.xml";
+    QFile::remove(path);
+    ASSERT_TRUE(SetUserSettingsXML(path, {2, 0, 1024, 768}));
+    const QByteArray fresh = ReadFile(path);
+    EXPECT_TRUE(fresh.contains("encoding=\"euc-kr\"")) << fresh.constData();
+    EXPECT_LT(fresh.indexOf("pdfsetting"), fresh.indexOf("epubsetting"));
+    EXPECT_LT(fresh.indexOf("epubsetting"), fresh.indexOf("viewsetting"));
+    SUserSettings back = GetUserSettingsXML(path);
+    EXPECT_EQ(back.nPdfLayout, 2);
+    EXPECT_EQ(back.nEpubLayout, 0);
+    EXPECT_EQ(back.nWidth, 1024);
+    EXPECT_EQ(back.nHeight, 768);
+
+    // An existing file is updated in place; what the reader does not know stays.
+    ASSERT_TRUE(WriteFile(path, "<?xml version=\"1.0\" encoding=\"euc-kr\"?><PCViewerUserSettings>"
+                                "<Settings><extra keep=\"1\"/><epubsetting layout=\"1\"/></Settings>"
+                                "</PCViewerUserSettings>"));
+    ASSERT_TRUE(SetUserSettingsXML(path, {1, 0, 900, 650}));
+    const QByteArray updated = ReadFile(path);
+    EXPECT_TRUE(updated.contains("<extra keep=\"1\""));
+    back = GetUserSettingsXML(path);
+    EXPECT_EQ(back.nPdfLayout, 1);
+    EXPECT_EQ(back.nEpubLayout, 0);
+    EXPECT_EQ(back.nWidth, 900);
+
+    // Written atomically: no temporary file is left beside it.
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({"settings-write.xml*"}, QDir::Files).size(), 1);
+    // A folder that does not exist is not made.
+    EXPECT_FALSE(SetUserSettingsXML(lks::platform::SystemRoot() + "/no/such/settings.xml", {}));
+}
+
+TEST(ReaderSettings, PathRefusesUserIdsThatLeaveTheFolder)
+{
+    const QString ebook = DataRoot() + "/ebook";
+    EXPECT_EQ(UserSettingsPath(ebook, "LKS", "demo"), ebook + "/USER/demo/Myebook/settings.xml");
+    EXPECT_EQ(UserSettingsPath(ebook, "USA", "demo"),
+              ebook + "/GLOBAL_USER/demo/Myebook/settings.xml");
+    for (const char* bad : {"..", ".", "a/b", "../../etc", "a\\b", "c:d", ""})
+        EXPECT_TRUE(UserSettingsPath(ebook, "LKS", QString::fromUtf8(bad)).isEmpty()) << bad;
+    EXPECT_EQ(GetUserSettingsXML(QString()).nEpubLayout, 1);
+    EXPECT_FALSE(SetUserSettingsXML(QString(), {}));
+}
+
+TEST(ReaderSharedFiles, LocalSettingsDeviceIdAndInterfaceTable)
+{
+    lks::storesim::CStoreSim sim;
+    QString error;
+    ASSERT_TRUE(sim.Start({}, &error));
+    WriteAccount(&sim);
+    const SReaderFolders folders = MakeDataFolders();
+    EXPECT_EQ(folders.strInstallDir, InstallDir());
+    EXPECT_TRUE(QFileInfo(folders.strLogDir).isDir());
+    EXPECT_TRUE(QFileInfo(folders.strEbookDir).isDir());
+
+    SLocalInfo info;
+    ASSERT_TRUE(GetLocalInfoXML(folders.strDataDir, &info));
+    EXPECT_EQ(info.strUserID, QStringLiteral("demo"));
+    EXPECT_EQ(info.strMemberNo, QStringLiteral("M1001"));
+    EXPECT_EQ(info.strCountry, QStringLiteral("LKS"));
+    EXPECT_EQ(info.strPuid, kPuid);
+
+    SInterfaceInfo table;
+    ASSERT_TRUE(ReadInterfaceXml(folders.strInstallDir, info.strCountry, &table));
+    EXPECT_EQ(table.strLastPageUrl, sim.InterfaceUrl("PCVIEWER_0037"));
+    EXPECT_EQ(table.strSaveLastPageUrl, sim.InterfaceUrl("PCVIEWER_0036"));
+    SInterfaceInfo global;
+    ASSERT_TRUE(ReadInterfaceXml(folders.strInstallDir, "USA", &global));
+    EXPECT_EQ(global.strLastPageUrl, sim.InterfaceUrl("PCVIEWER_0037", "USA"));
+
+    // Without a device id the account is not usable.
+    SetRegValue("Puid", "  ");
+    EXPECT_FALSE(GetLocalInfoXML(folders.strDataDir, &info));
+    SetRegValue("Puid", kPuid);
+    // A group without PCVIEWER_0042 fails; an empty one passes.
+    QByteArray xml = ReadFile(InstallDir() + "/Interface.xml");
+    const int start = xml.indexOf("<PCVIEWER_0042>");
+    const int end = xml.indexOf("</PCVIEWER_0042>", start) + int(strlen("</PCVIEWER_0042>"));
+    ASSERT_GT(start, 0);
+    QByteArray emptied = xml;
+    emptied.replace(start, end - start, "<PCVIEWER_0042></PCVIEWER_0042>");
+    ASSERT_TRUE(WriteFile(InstallDir() + "/Interface.xml", emptied));
+    ASSERT_TRUE(ReadInterfaceXml(folders.strInstallDir, "LKS", &table));
+    EXPECT_TRUE(table.strGuideUrl.isEmpty());
+    QByteArray dropped = xml;
+    dropped.remove(start, end - start);
+    ASSERT_TRUE(WriteFile(InstallDir() + "/Interface.xml", dropped));
+    EXPECT_FALSE(ReadInterfaceXml(folders.strInstallDir, "LKS", &table));
+}
+
+TEST(ReaderIpdFile, LastPageIsRewrittenAloneAndRead)
+{
+    const QString path = lks::platform::SystemRoot() + "/book.ipd";
+    QFile::remove(path);
+    EXPECT_EQ(ReadIpdLastPage(path), -1);
+    ASSERT_TRUE(WriteIpdLastPage(path, 0, 12));
+    EXPECT_EQ(ReadIpdLastPage(path), 0);
+    // A file the manager wrote (UTF-8, with annotations): only lastpage changes.
+    ASSERT_TRUE(WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ebookcontent>"
+                                "<lastpage pageno=\"3\" pagecount=\"12\"/><annotations><annotation "
+                                "type=\"Note\" pageno=\"1\"/></annotations></ebookcontent>"));
+    EXPECT_EQ(ReadIpdLastPage(path), 3);
+    ASSERT_TRUE(WriteIpdLastPage(path, 7, 12));
+    EXPECT_EQ(ReadIpdLastPage(path), 7);
+    EXPECT_TRUE(ReadFile(path).contains("<annotation type=\"Note\""));
+}

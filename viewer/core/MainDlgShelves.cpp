@@ -1,0 +1,209 @@
+// Shelves of the main window: myfolder.xml through CShelves, the shelf lists among the book
+// lists, the add-to-shelf command, the left pane's choice of list and the shelf drop target.
+#include <QPointer>
+#include <QSignalBlocker>
+
+#include "common/controls/SkinEdit.h"
+#include <mutex>
+
+#include "platform/GuiBridge.h"
+#include "platform/MessageBox.h"
+#include "viewer/core/MainDlgBookshelfHost.h"
+#include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/Refresh.h"
+#include "viewer/core/Shelves.h"
+#include "viewer/core/ViewerMessageBox.h"
+#include "viewer/core/ViewerTexts.h"
+#include "viewer/windows/ThumbnailView.h"
+
+using namespace lks::viewer;
+
+namespace {
+
+QString Caption()
+{
+    return QString::fromUtf8(kMainTitle);
+}
+
+// A copy of list 0, taken under the library lock.
+ContentMap CopyList0()
+{
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!app)
+        return {};
+    std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+    auto it = app->m_mapLibrary.find(0);
+    return it == app->m_mapLibrary.end() ? ContentMap() : it->second;
+}
+
+}  // namespace
+
+// ---- the shelves drop target of the bookshelf ---------------------------------------------
+
+namespace lks::viewer {
+
+QRect CMainDlgBookshelfHost::ShelfListScreenRect() const
+{
+    CShelfListView* list = m_pDlg->ShelfListView();
+    return list ? list->ScreenRect() : QRect();
+}
+
+int CMainDlgBookshelfHost::ShelfCount() const
+{
+    return m_pDlg->Shelves() ? m_pDlg->Shelves()->Count() : 0;
+}
+
+int CMainDlgBookshelfHost::ShelfTopIndex() const
+{
+    CShelfListView* list = m_pDlg->ShelfListView();
+    return list ? list->TopIndex() : 0;
+}
+
+void CMainDlgBookshelfHost::MarkDropRow(int row)
+{
+    if (CShelfListView* list = m_pDlg->ShelfListView())
+        list->MarkDropRow(row);
+}
+
+}  // namespace lks::viewer
+
+// ---- myfolder.xml -------------------------------------------------------------------------
+
+void COrvexBooksReaderDlg::GetMyFolderXML()
+{
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::GetMyFolderXML"));
+    if (!m_pShelves)
+        return;
+    m_pShelves->SetPath(m_strMyebookDir.isEmpty()
+                            ? QString()
+                            : m_strMyebookDir + QStringLiteral("/myfolder.xml"));
+    m_pShelves->Load(CopyList0());
+    if (COrvexBooksReaderApp* app = GetTheApp()) {
+        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+        m_pShelves->FillLists(app->m_mapLibrary);
+    }
+}
+
+void COrvexBooksReaderDlg::UpdateUserFolder()
+{
+    // The left pane redraws its shelf list from Shelves() on CShelves::changed.
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::UpdateUserFolder"));
+}
+
+void COrvexBooksReaderDlg::UpdateNewFolder()
+{
+    // The shelf menu is built from Shelves()->Names() when it opens.
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::UpdateNewFolder"));
+}
+
+void COrvexBooksReaderDlg::OnShelvesChanged()
+{
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!app || !m_pShelves)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+        m_pShelves->FillLists(app->m_mapLibrary);
+    }
+    if (app->m_nLibraryKind != 2)
+        return;
+    // A shown shelf that is gone: the whole library instead.
+    if (m_nShelfListRow >= m_pShelves->Count()) {
+        SelectLibraryList(m_pShelves->Count() > 0 ? 2 : 0, 0);
+        return;
+    }
+    OnRefreshLibrary(false);
+}
+
+// ---- the shelf commands -------------------------------------------------------------------
+
+bool COrvexBooksReaderDlg::CreateShelf(const QString& name, int* pRow)
+{
+    const CShelves::EResult r = m_pShelves->Create(name, pRow);
+    if (r != CShelves::Done)
+        ViewerMessageBox(CShelves::Message(r), Caption(), lks::platform::MB_OK, this);
+    return r == CShelves::Done;
+}
+
+bool COrvexBooksReaderDlg::RenameShelf(int row, const QString& name)
+{
+    const CShelves::EResult r = m_pShelves->Rename(row, name);
+    if (r != CShelves::Done && r != CShelves::NoSuchShelf)
+        ViewerMessageBox(CShelves::Message(r), Caption(), lks::platform::MB_OK, this);
+    return r == CShelves::Done;
+}
+
+bool COrvexBooksReaderDlg::DeleteShelf(int row, bool bAsk)
+{
+    if (row < 0 || row >= m_pShelves->Count())
+        return false;
+    if (bAsk && ViewerMessageBox(QStringLiteral("삭제 하시겠습니까?"), Caption(),
+                                 lks::platform::MB_OKCANCEL, this) != lks::platform::IDOK)
+        return false;
+    const CShelves::EResult r = m_pShelves->Delete(row);
+    if (r != CShelves::Done) {
+        ViewerMessageBox(CShelves::Message(r), Caption(), lks::platform::MB_OK, this);
+        return false;
+    }
+    // The shelf list shows the first shelf, or the whole library when none is left.
+    if (COrvexBooksReaderApp* app = GetTheApp(); app && app->m_nLibraryKind == 2)
+        SelectLibraryList(m_pShelves->Count() > 0 ? 2 : 0, 0);
+    return true;
+}
+
+void COrvexBooksReaderDlg::OnMenuAddToFolder(int row)
+{
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnMenuAddToFolder"));
+    if (m_strSelectedKey.isEmpty()) {
+        ViewerMessageBox(QStringLiteral("책을 선택 후 추가 해 주세요."), Caption(),
+                         lks::platform::MB_OK, this);
+        return;
+    }
+    const CShelves::EResult r = m_pShelves->AddBook(row, m_strSelectedKey);
+    if (r != CShelves::Done && r != CShelves::NoSuchShelf)
+        ViewerMessageBox(CShelves::Message(r), Caption(), lks::platform::MB_OK, this);
+}
+
+void COrvexBooksReaderDlg::RemoveSelectedFromShelf(const QString& key)
+{
+    const int list = GetCurSelLibrary();
+    if (list >= kFirstShelfList)
+        m_pShelves->RemoveBook(list - kFirstShelfList, key);
+}
+
+// ---- the left pane's choice of list -------------------------------------------------------
+
+int COrvexBooksReaderDlg::GetCurSelLibrary() const
+{
+    if (m_bUseRestoreLibrary)
+        return m_nRestoreLibrary;
+    COrvexBooksReaderApp* app = GetTheApp();
+    return CurSelLibrary(app ? app->m_nLibraryKind : 0, m_nDownloadListRow, m_nShelfListRow);
+}
+
+void COrvexBooksReaderDlg::SelectLibraryList(int kind, int row)
+{
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!app)
+        return;
+    app->m_nLibraryKind = kind;
+    m_nDownloadListRow = kind == 1 ? row : -1;
+    m_nShelfListRow = kind == 2 ? row : -1;
+    m_strSelectedKey.clear();
+    m_strSelectedUrl.clear();
+    m_nCurPage = 0;
+    if (CThumbnailView* view = ThumbnailView()) {
+        view->ResetPages();
+        view->SetSearch(false, QString());
+    }
+    m_bSearching = false;
+    m_strSearch.clear();
+    if (SearchBox()) {
+        // Cleared without the change handler's own rebuild: one rebuild follows.
+        const QSignalBlocker blocker(SearchBox()->InnerEdit());
+        SearchBox()->SetText(QString());
+    }
+    ShowMainWindowFirstTime();
+    OnRefreshLibrary(true);
+}
