@@ -132,14 +132,14 @@ sleep 0.3
 xdotool mousemove --window "$main" 36 10 click 1     # main menu button
 sleep 0.8
 shot 10-main-menu
-xdotool key Down Return Down Down Down Return Return
+xdotool key Down Down Right Down Down Down Right Return  # "내 책장" > "내 책장에 추가" > "소설"
 sleep 0.5
 xdotool mousemove --window "$main" 80 270 click 1    # the shelf "소설"
 sleep 1
 shot 11-left-pane-shelf
 
 # The list pane, sorted by title.
-xdotool mousemove --window "$main" 80 100 click 1    # back to " 내 모든 책"
+xdotool mousemove --window "$main" 80 118 click 1    # back to " 내 모든 책"
 sleep 0.5
 xdotool mousemove --window "$main" 23 44 click 1     # list view
 sleep 1
@@ -152,7 +152,7 @@ curl -s -X POST --data "/ebook/download.do result=551 count=2" \
     "http://127.0.0.1:$SIM_PORT/admin/faults" >/dev/null
 xdotool mousemove --window "$main" 36 10 click 1
 sleep 0.8
-xdotool key Return Down Down Return                  # "내 서재" > "책 전체 다운로드"
+xdotool key Down Right Down Down Return              # "내 서재" > "책 전체 다운로드"
 sleep 1
 ask=$(dialog 10) || { echo "no question before downloading all books"; exit 1; }
 xdotool key Return                                   # "확인"
