@@ -398,6 +398,26 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 4);
     EXPECT_EQ(View()->PageKeys(), QStringList{book});
 
+    // The shelf row's menu: rename through it.
+    QObject::connect(Left(), &CLayoutLeftDlg::shelfMenuShown, Left(), [](QMenu* menu) {
+        QTimer::singleShot(0, menu, [menu] {
+            menu->setActiveAction(menu->actions().value(0));  // "책장 이름 바꾸기"
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    });
+    Left()->OnShelfContextMenu(0, Left()->m_listMyFolder->mapToGlobal(QPoint(20, 10)));
+    EXPECT_TRUE(Left()->m_bRenaming);
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);
+    for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
+        if (!e->m_bEnded) {
+            e->setText(QStringLiteral("장편 소설"));
+            QTest::keyClick(e, Qt::Key_Return);
+        }
+    QApplication::processEvents();
+    EXPECT_EQ(m_pDlg->Shelves()->Names(),
+              (QStringList{QStringLiteral("장편 소설"), QStringLiteral("만화")}));
+    Left()->OnSelectList(2, 1);
+
     // Deleting: without a chosen shelf nothing is asked; the last shelf gone shows the library.
     boxes.Clear();
     Left()->m_listMyFolder->setCurrentRow(-1);
@@ -407,7 +427,7 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     Left()->m_listMyFolder->setCurrentRow(1);
     Left()->OnMenuFolderDelete();
     EXPECT_TRUE(boxes.Has(QStringLiteral("삭제 하시겠습니까?")));
-    EXPECT_EQ(Left()->Shelves(), QStringList{QStringLiteral("소설")});
+    EXPECT_EQ(Left()->Shelves(), QStringList{QStringLiteral("장편 소설")});
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);  // the remaining shelf is shown
     EXPECT_TRUE(View()->PageKeys().isEmpty());
     Left()->m_listMyFolder->setCurrentRow(0);

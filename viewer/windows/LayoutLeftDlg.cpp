@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -11,6 +12,7 @@
 #include "common/controls/KitResources.h"
 #include "common/controls/LBEditorWnd.h"
 #include "common/controls/SkinEdit.h"
+#include "common/controls/SkinMenu.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/net/Connectivity.h"
 #include "platform/MessageBox.h"
@@ -192,6 +194,12 @@ CLayoutLeftDlg::CLayoutLeftDlg(QWidget* parent) : QDialog(parent)
     m_listDownload->addItem(QStringLiteral(" 다운로드완료"));
     m_listDownload->addItem(QStringLiteral(" 다운로드대기"));
     m_listMyFolder = MakeList(IDC_LIST_MYFOLDER, 2);
+    m_listMyFolder->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listMyFolder, &QWidget::customContextMenuRequested, this, [this](const QPoint& pt) {
+        const QModelIndex index = m_listMyFolder->indexAt(pt);
+        if (index.isValid())
+            OnShelfContextMenu(index.row(), m_listMyFolder->viewport()->mapToGlobal(pt));
+    });
     m_listLibrary->setCurrentRow(0);
 
     m_listBestSeller = new CBestSellerListBox(this);
@@ -413,6 +421,35 @@ void CLayoutLeftDlg::OnMenuFolderDelete()
             OnSelectList(0, 0);
     }
     SyncMarks();
+}
+
+void CLayoutLeftDlg::OnShelfContextMenu(int row, const QPoint& global)
+{
+    if (row < 0 || row >= m_listMyFolder->count())
+        return;
+    OnSelectList(2, row);
+    QMenu source;
+    source.addAction(QStringLiteral("책장 이름 바꾸기"))->setData(32869);
+    source.addAction(QStringLiteral("책장 삭제"))->setData(32871);
+    SkinMenuPoolCount = 0;
+    CSkinMenu menu(this);
+    menu.m_crText = 0x450308;
+    menu.m_crItemBack = 0xFFFFFF;
+    menu.m_crSepUpper = 0x808080;
+    menu.m_crSepLower = 0xCCCCCC;
+    menu.LoadFromMenu(&source);
+    emit shelfMenuShown(&menu);
+    QAction* chosen = menu.exec(global);
+    if (chosen)
+        OnShelfMenuCommand(chosen->data().toInt(), row);
+}
+
+void CLayoutLeftDlg::OnShelfMenuCommand(int command, int row)
+{
+    if (command == 32869)
+        BeginRenameFolder(row);  // OnMenuFolderRename
+    else if (command == 32871)
+        OnMenuFolderDelete();
 }
 
 QRect CLayoutLeftDlg::ScreenRect() const

@@ -71,6 +71,8 @@ private:
 // Left pane: which book list the bookshelf shows (the whole library, the downloaded or the
 // waiting books, or a shelf), the shelf commands, the refresh button with its animation, and
 // the recommendation and event lists.
+class QMenu;
+
 class CLayoutLeftDlg : public QDialog,
                        public CSingletonWindow<CLayoutLeftDlg>,
                        public lks::viewer::CShelfListView {
@@ -112,6 +114,9 @@ public:
     void OnBnClickedButtonAddFolder();
     void BeginRenameFolder(int row);
     void OnMenuFolderDelete();
+    // The shelf row's menu (188): 32869 rename, 32871 delete; the row is chosen first.
+    void OnShelfContextMenu(int row, const QPoint& global);
+    void OnShelfMenuCommand(int command, int row);
 
     // The shelf list as a drop target.
     QRect ScreenRect() const override;
@@ -147,6 +152,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+
+private:
+signals:
+    // The shelf row menu opened (tests choose in it).
+    void shelfMenuShown(QMenu* menu);
 
 private:
     QListWidget* MakeList(int id, int kind);
