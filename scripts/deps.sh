@@ -36,6 +36,7 @@ pkgs=(
   mupdf-tools
   qt6-translations-l10n
 )
+pkgs+=("$@")  # extra packages a script needs (the fuzzing compiler)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

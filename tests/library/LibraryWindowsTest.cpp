@@ -456,7 +456,8 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     QFile::remove(lks::platform::SystemRoot() + "/urls.log");
     QTest::mouseClick(Left()->m_listBestSeller, Qt::LeftButton, {}, QPoint(30, 5));
     QTest::mouseClick(Left()->m_listBestSeller, Qt::LeftButton, {}, QPoint(30, 25));
-    EXPECT_EQ(OpenedUrls(), QStringList{QStringLiteral("http://127.0.0.1:9/a")});
+    EXPECT_TRUE(OpenedUrls().contains(QStringLiteral("http://127.0.0.1:9/a")));
+    EXPECT_TRUE(OpenedUrls().filter(QStringLiteral("javascript")).isEmpty());
     CEventListBox* events = Left()->m_listEvent;
     events->Rotate();  // no banners: nothing turns
     EXPECT_EQ(events->BannerIndex(), 0);

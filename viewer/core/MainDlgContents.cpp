@@ -62,10 +62,16 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
                      QUrl(strUrl).path());
             WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContents"));
         }
-        if (form.GetXml(strUrl, path) > 0) {
+        // The list reader itself decides whether the reply replaces contents.xml, and what it
+        // read is used at once.
+        SContentsReply fetched;
+        const auto accept = [&fetched](const QByteArray& reply) {
+            return ParseContentsReply(reply, &fetched) && fetched.IsOk();
+        };
+        if (form.GetXml(strUrl, path, accept) > 0) {
             if (!bRefresh)
                 WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContentsParseXML"));
-            return GetContentsParseXML(path, bRefresh);
+            return UseContents(fetched, bRefresh);
         }
         if (lks::viewer::StopRequested())
             return false;
@@ -99,7 +105,11 @@ bool COrvexBooksReaderDlg::GetContentsParseXML(const QString& strPath, bool bRef
 {
     SContentsReply reply;
     ParseContentsFile(strPath, &reply);
+    return UseContents(reply, bRefresh);
+}
 
+bool COrvexBooksReaderDlg::UseContents(SContentsReply& reply, bool bRefresh)
+{
     const bool ok = reply.IsOk();
     if (reply.bHasCode && !ok) {
         HideSplash();

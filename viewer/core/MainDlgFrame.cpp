@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "common/controls/DlgResizeWnd.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
@@ -121,6 +122,9 @@ void COrvexBooksReaderDlg::CreateFrameControls()
 {
     setMinimumSize(860, 685);
     setMouseTracking(true);
+    m_pResizeTracker = new lks::kit::CMyDlgResizeWnd(this, 7);
+    lks::kit::SetCtrlId(m_pResizeTracker, lks::kit::IDC_DLG_RESIZE_TRACKER);
+    m_pResizeTracker->m_limits = {860, 685, 4000, 4000};
     for (const SButton& b : kButtons) {
         auto* btn = new CHoverButton(this);
         btn->LoadFrameBitmap(b.bitmap);
@@ -180,13 +184,6 @@ void COrvexBooksReaderDlg::CreateFrameControls()
     m_pTextLogoStatic->m_nFormat = lks::kit::DT_CENTER | lks::kit::DT_VCENTER | lks::kit::DT_SINGLELINE;
     m_pTextLogoStatic->setEnabled(false);
     m_pTextLogoStatic->hide();
-    m_pNoticeStatic = new lks::kit::CThemeStatic(this);
-    m_pNoticeStatic->Create(lks::kit::WS_VISIBLE, {0, 0, 400, 16}, this, IDC_STATIC_NOTICE);
-    m_pNoticeStatic->m_nBackKind = 2;
-    m_pNoticeStatic->SetBitmap(253);
-    m_pNoticeStatic->m_crText = 0x3C3C3C;
-    m_pNoticeStatic->m_bLink = 1;
-    m_pNoticeStatic->show();
 
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::copyDataReceived, this,
             [this](quint64, const QByteArray&) { OnCopyDataSignal(); });
@@ -229,8 +226,6 @@ void COrvexBooksReaderDlg::LayoutFrameControls()
         m_pSearchEdit->setGeometry(cx - 139, 34, 103, 18);
     if (m_pTextLogoStatic)
         m_pTextLogoStatic->setGeometry(cx / 2 - 150, 26, 300, 30);
-    if (m_pNoticeStatic)
-        m_pNoticeStatic->setGeometry(cx / 2 - 200, cy - 20, 400, 16);
     // The button that leads away from the shown view.
     if (CHoverButton* report = FrameButton(IDC_SWITCH_REPORT)) {
         report->setVisible(m_bShelfView);
@@ -240,6 +235,7 @@ void COrvexBooksReaderDlg::LayoutFrameControls()
         shelf->setVisible(!m_bShelfView);
         shelf->setEnabled(!m_bShelfView);
     }
+    PlaceNoticeLine();
 }
 
 void COrvexBooksReaderDlg::SetPageLabel(const QString& text, bool bShown)
@@ -444,16 +440,15 @@ void COrvexBooksReaderDlg::mousePressEvent(QMouseEvent* event)
     }
     if (m_bMaximized)
         return;
-    static const Qt::Edges edges[] = {{},
-                                      Qt::LeftEdge,
-                                      Qt::TopEdge,
-                                      Qt::RightEdge,
-                                      Qt::BottomEdge,
-                                      Qt::TopEdge | Qt::LeftEdge,
-                                      Qt::TopEdge | Qt::RightEdge,
-                                      Qt::BottomEdge | Qt::LeftEdge,
-                                      Qt::BottomEdge | Qt::RightEdge};
-    windowHandle()->startSystemResize(edges[zone]);
+    // The window system's resize, or the kit's tracker where the window system refuses it.
+    m_pResizeTracker->Press(this, zone, event->globalPosition().toPoint());
+}
+
+void COrvexBooksReaderDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pResizeTracker && m_pResizeTracker->Release(this, event->globalPosition().toPoint()))
+        return;
+    QDialog::mouseReleaseEvent(event);
 }
 
 void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
@@ -467,13 +462,10 @@ void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
     }
     if (!(event->buttons() & Qt::LeftButton))
         m_bMovePending = false;
-    if (event->buttons() == Qt::NoButton && !m_bMaximized) {
-        static const Qt::CursorShape shapes[] = {
-            Qt::ArrowCursor,     Qt::SizeHorCursor,   Qt::SizeVerCursor,
-            Qt::SizeHorCursor,   Qt::SizeVerCursor,   Qt::SizeFDiagCursor,
-            Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
-        setCursor(shapes[BorderZone(event->position().toPoint())]);
-    }
+    if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
+        return;
+    if (event->buttons() == Qt::NoButton && !m_bMaximized)
+        setCursor(lks::kit::HitCursor(BorderZone(event->position().toPoint())));
     QDialog::mouseMoveEvent(event);
 }
 

@@ -308,9 +308,7 @@ void COrvexBooksReaderDlg::OnMainCommand(int id)
             OpenWebPage(InterfaceAddress(QStringLiteral("PCVIEWER_0042")));
             break;
         case 32814:
-            OpenWebPage(m_pKitHooks && m_pKitHooks->NoticeCount() > 0
-                            ? m_pKitHooks->CurrentNoticeLink()
-                            : QString());
+            OnMenuNotice();
             break;
         case 1062:
             OnMenuAbout();
@@ -337,7 +335,7 @@ void COrvexBooksReaderDlg::OnMainCommand(int id)
             OnMenuSyncToServer();
             break;
         case 32822:
-            RunBookCommand("OnMenuUpdate", [this] { IsUpdateSoftware(true); });
+            OnMenuUpdate();
             break;
         case 32823:
             OnMenuOption();

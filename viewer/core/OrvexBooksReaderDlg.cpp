@@ -202,6 +202,7 @@ void COrvexBooksReaderDlg::CreateThemeControl()
         m_HttpForm = new lks::net::CHttpForm(QString());
     CreateFrameControls();
     CreateLibraryParts();
+    CreateNoticeLine();
 }
 
 void COrvexBooksReaderDlg::ModifyControl()

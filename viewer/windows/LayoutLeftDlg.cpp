@@ -20,6 +20,7 @@
 #include "viewer/core/BookActions.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/Notices.h"
 #include "viewer/core/Shelves.h"
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
@@ -98,7 +99,9 @@ void CBestSellerListBox::paintEvent(QPaintEvent*)
         p.setFont(normal);
         p.drawText(QRect(r.left(), r.top() + 5, r.width(), r.height() - 5),
                    Qt::AlignLeft | Qt::TextSingleLine | Qt::TextExpandTabs,
-                   QStringLiteral("        ") + m_items[size_t(i)].first);
+                   m_items[size_t(i)].first.startsWith(QLatin1Char(' '))
+                       ? m_items[size_t(i)].first
+                       : QStringLiteral("        ") + m_items[size_t(i)].first);
     }
 }
 
@@ -111,7 +114,9 @@ void CBestSellerListBox::mouseReleaseEvent(QMouseEvent* e)
         return;
     m_nCurSel = row;
     update();
-    emit linkClicked(m_items[size_t(row)].second);
+    emit rowClicked(row);
+    if (!m_items[size_t(row)].second.isEmpty())
+        emit linkClicked(m_items[size_t(row)].second);
 }
 
 void CEventListBox::SetBanners(const QStringList& pictures, const QStringList& links)
@@ -142,6 +147,17 @@ void CEventListBox::LoadThumbnail()
     update();
 }
 
+void CEventListBox::ShowPair(const QString& current, const QString& next)
+{
+    m_current = QImage();
+    m_next = QImage();
+    if (!current.isEmpty())
+        m_current.load(current);
+    if (!next.isEmpty())
+        m_next.load(next);
+    update();
+}
+
 void CEventListBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -157,9 +173,12 @@ void CEventListBox::paintEvent(QPaintEvent*)
 
 void CEventListBox::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton || m_links.isEmpty())
+    if (e->button() != Qt::LeftButton)
         return;
     const int item = e->position().toPoint().y() / 68;
+    emit itemClicked(item);
+    if (m_links.isEmpty())
+        return;
     emit linkClicked(m_links[(item + m_nIndex) % int(m_links.size())]);
 }
 
@@ -254,6 +273,21 @@ void CLayoutLeftDlg::AttachToMainWindow(COrvexBooksReaderDlg* dlg)
     if (!dlg || !dlg->Shelves())
         return;
     dlg->SetShelfListView(this);
+    // The notice code's recommendations and banners; a click opens the item's page.
+    if (CNoticeBoard* board = dlg->NoticeBoard()) {
+        connect(board, &CNoticeBoard::recommendationsChanged, this, [this](const QStringList& rows) {
+            std::vector<std::pair<QString, QString>> items;
+            for (const QString& row : rows) items.emplace_back(row, QString());
+            m_listBestSeller->SetItems(items);
+        });
+        connect(m_listBestSeller, &CBestSellerListBox::rowClicked, board,
+                [board](int row) { board->OpenRecommendation(row); });
+        connect(board, &CNoticeBoard::bannersChanged, this, [this, board](int first, int second) {
+            m_listEvent->ShowPair(board->BannerFile(first), board->BannerFile(second));
+        });
+        connect(m_listEvent, &CEventListBox::itemClicked, board,
+                [board](int item) { board->OpenBanner(item); });
+    }
     connect(dlg->Shelves(), &CShelves::changed, this, [this] {
         RefillShelves();
         SyncMarks();

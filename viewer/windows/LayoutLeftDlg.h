@@ -30,6 +30,7 @@ public:
 
 signals:
     void linkClicked(const QString& url);
+    void rowClicked(int row);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -52,9 +53,12 @@ public:
     int BannerCount() const { return int(m_links.size()); }
     // Loads the current banner and the next one from the pictures.
     void LoadThumbnail();
+    // The two banners to show, as picture files (the notice code turns them).
+    void ShowPair(const QString& current, const QString& next);
 
 signals:
     void linkClicked(const QString& url);
+    void itemClicked(int item);
 
 protected:
     void paintEvent(QPaintEvent*) override;
