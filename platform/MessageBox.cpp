@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <algorithm>
+#include <atomic>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,8 @@ namespace {
 
 std::mutex g_handlerMutex;
 MessageBoxHandler g_handler;
+std::atomic<bool> g_bClosing{false};
+std::vector<QPointer<QMessageBox>> g_openBoxes;  // GUI thread only
 
 constexpr unsigned kButtonMask = 0xF;
 constexpr unsigned kDefMask = 0xF00;
@@ -48,6 +53,15 @@ int DefaultAnswer(unsigned type)
     else if ((type & kDefMask) == kDefButton3)
         index = 2;
     return buttons.at(index < buttons.size() ? index : 0);
+}
+
+// What Esc answers: Cancel where the box has it, else its default button.
+int EscapeAnswer(unsigned type)
+{
+    for (int b : Buttons(type))
+        if (b == IDCANCEL)
+            return IDCANCEL;
+    return DefaultAnswer(type);
 }
 
 // The scripted answer when it is one of the box's buttons, else the default button.
@@ -122,8 +136,21 @@ int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, 
         box.setEscapeButton(QMessageBox::Ok);
     else if (set & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);
+    // Centred on its owner when that is on screen, else on the screen.
+    box.adjustSize();
+    QRect area;
+    if (owner && owner->isVisible() && !owner->isMinimized())
+        area = owner->window()->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (!area.isEmpty())
+        box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+    g_openBoxes.push_back(&box);
     box.exec();
-    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    g_openBoxes.erase(std::remove(g_openBoxes.begin(), g_openBoxes.end(), &box),
+                      g_openBoxes.end());
+    const QMessageBox::StandardButton clicked =
+        g_bClosing ? QMessageBox::NoButton : box.standardButton(box.clickedButton());
     for (const Map& m : map)
         if (m.button == clicked)
             return m.id;
@@ -165,11 +192,34 @@ int ShowMessageBox(const QString& text, const QString& caption, unsigned type, Q
     if (!handler)
         handler = ProductHandler;
     int answer = DefaultAnswer(type);
+    if (g_bClosing)
+        return EscapeAnswer(type);
     // A window of another thread may not be touched here, so the box is always made on the GUI
     // thread.
     QPointer<QWidget> guardedOwner(owner);
     GuiSend([&] { answer = handler(caption, text, type, owner ? guardedOwner.data() : nullptr); });
+    // Closed from outside while it was open: whatever was clicked, the answer is the Esc one.
+    if (g_bClosing)
+        return EscapeAnswer(type);
     return answer;
+}
+
+void SetMessageBoxesClosing(bool bClosing)
+{
+    g_bClosing = bClosing;
+    if (!bClosing)
+        return;
+    GuiPost([] {
+        const auto boxes = g_openBoxes;
+        for (const QPointer<QMessageBox>& box : boxes)
+            if (box)
+                box->done(0);
+    });
+}
+
+bool MessageBoxesClosing()
+{
+    return g_bClosing;
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler)

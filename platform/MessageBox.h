@@ -32,6 +32,12 @@ using MessageBoxHandler =
 int ShowMessageBox(const QString& text, const QString& caption, unsigned type = MB_OK,
                    QWidget* owner = nullptr);
 
+// The program is closing from outside (SIGTERM, another program): every open box is answered
+// as Esc would answer it (Cancel where there is one) and every later box at once, whatever is
+// clicked afterwards. false lifts it again (tests).
+void SetMessageBoxesClosing(bool bClosing);
+bool MessageBoxesClosing();
+
 // Replaces the handler (tests); an empty function restores the product one.
 void SetMessageBoxHandler(MessageBoxHandler handler);
 

@@ -41,11 +41,31 @@ read -r w h <<< "$(size "$box")"
 click "$box" $((w - 50)) $((h - 23))  # OK
 sleep 1
 login=$(dialog 20) || { echo "no sign-in dialog"; exit 1; }
-click "$login" 197 106 && xdotool type --delay 20 "demo"        # id
-click "$login" 197 142 && xdotool type --delay 20 "demo1234"    # password
-shot 2-sign-in
-click "$login" 364 123                                          # sign in
-sleep 8
+# It is placed over the main window once that is up: wait until it stays put, then sign in
+# (typing again if a keystroke went astray).
+last=""
+for ((i = 0; i < 30; i++)); do
+  pos=$(xdotool getwindowgeometry "$login" 2>/dev/null | head -2 | tr -d '\n')
+  [ -n "$pos" ] && [ "$pos" = "$last" ] && break
+  last=$pos
+  sleep 0.5
+done
+signed_in=""
+for attempt in 1 2 3; do
+  click "$login" 197 106 && xdotool key ctrl+a BackSpace && xdotool type --delay 20 "demo"
+  click "$login" 197 142 && xdotool key ctrl+a BackSpace && xdotool type --delay 20 "demo1234"
+  [ "$attempt" = 1 ] && shot 2-sign-in
+  click "$login" 364 123                                          # sign in
+  for ((i = 0; i < 20; i++)); do
+    sleep 0.5
+    if [ -z "$(windows | awk '$2 < 700 {print $1}')" ]; then signed_in=1; break; fi
+  done
+  [ -n "$signed_in" ] && break
+  xdotool key Return  # a box about the fields, if any
+  sleep 0.5
+done
+[ -n "$signed_in" ] || { echo "the sign-in did not complete"; exit 1; }
+sleep 4
 shot 3-bookshelf
 # The covers still arriving, then all there; the notice line at the bottom moves on every 10 s.
 curl -s -X DELETE "http://127.0.0.1:$SIM_PORT/admin/faults" >/dev/null
@@ -130,3 +150,59 @@ reading_data() {  # reading_data WINDOW WIDTH HEIGHT
 open_tile
 read_book 8-reader-pdf reading_data
 shot 9-library-after-reading
+
+# Back to the whole library: Esc in the search box ends the search.
+click "$main" 760 43 && xdotool key Escape
+sleep 1
+
+# The left pane: two new shelves, named in place.
+xdotool mousemove --window "$main" 196 237 click 1   # "내 책장 추가"
+sleep 0.5
+xdotool type --delay 20 "소설" && xdotool key Return
+sleep 0.3
+xdotool mousemove --window "$main" 196 237 click 1
+sleep 0.5
+xdotool type --delay 20 "만화" && xdotool key Return
+sleep 0.5
+# The first book onto the first shelf: select it, then the main menu's "내 책장에 추가".
+xdotool mousemove --window "$main" 342 216 click 1
+sleep 0.3
+xdotool mousemove --window "$main" 36 10 click 1     # main menu button
+sleep 0.8
+shot 10-main-menu
+xdotool key Down Down Right Down Down Down Right Return  # "내 책장" > "내 책장에 추가" > "소설"
+sleep 0.5
+xdotool mousemove --window "$main" 80 270 click 1    # the shelf "소설"
+sleep 1
+shot 11-left-pane-shelf
+
+# The list pane, sorted by title.
+xdotool mousemove --window "$main" 80 118 click 1    # back to " 내 모든 책"
+sleep 0.5
+xdotool mousemove --window "$main" 23 44 click 1     # list view
+sleep 1
+xdotool mousemove --window "$main" 480 80 click 1    # the "제목" heading
+sleep 0.8
+shot 12-list-pane-sorted
+
+# Download all, with the store refusing two books: the download-error list.
+curl -s -X POST --data "/ebook/download.do result=551 count=2" \
+    "http://127.0.0.1:$SIM_PORT/admin/faults" >/dev/null
+xdotool mousemove --window "$main" 36 10 click 1
+sleep 0.8
+xdotool key Down Right Down Down Return              # "내 서재" > "책 전체 다운로드"
+sleep 1
+ask=$(dialog 10) || { echo "no question before downloading all books"; exit 1; }
+xdotool key Return                                   # "확인"
+errors=""
+for ((i = 0; i < 120; i++)); do
+  errors=$(xdotool search --onlyvisible --name "^다운로드 오류 목록$" 2>/dev/null | head -1)
+  [ -n "$errors" ] && break
+  sleep 0.5
+done
+[ -n "$errors" ] || { echo "no download-error list"; exit 1; }
+sleep 0.5
+shot 13-download-errors
+xdotool key Return
+sleep 0.5
+exit 0

@@ -12,9 +12,18 @@ SHOTS="$BUILD/screenshots"
 SIM_PORT="${LKS_SIM_PORT:-18080}"
 mkdir -p "$OUT" "$SHOTS"
 
-# The demo keeps its own data folder, apart from a real installation's.
-export LARKSPIRE_SYSTEM_ROOT="${LARKSPIRE_SYSTEM_ROOT:-$BUILD/demo-root}"
+# The demo keeps its own data folder, apart from a real installation's. Each demo run starts
+# from a new user on a new store, so a second run goes through the same steps; old screenshots go.
+if [ -z "${LARKSPIRE_SYSTEM_ROOT:-}" ]; then
+  export LARKSPIRE_SYSTEM_ROOT="$BUILD/demo-root"
+  if [ -n "${LKS_IN_XVFB:-}" ]; then
+    rm -rf "$LARKSPIRE_SYSTEM_ROOT" "$OUT/store-sim-state"
+  fi
+fi
 mkdir -p "$LARKSPIRE_SYSTEM_ROOT"
+if [ -n "${LKS_IN_XVFB:-}" ]; then
+  rm -f "$SHOTS"/*.png
+fi
 
 "$BIN/store-sim" --port "$SIM_PORT" --state "$OUT/store-sim-state" \
     --write-interface "$BIN/Interface.xml" --log "$OUT/store-sim.log" > "$OUT/store-sim.out" 2>&1 &
@@ -42,5 +51,8 @@ fi
 "./Larkspire PC Viewer" > "$OUT/viewer.out" 2>&1 &
 viewer=$!
 export SHOTS SIM_PORT
-"$ROOT/scripts/demo-steps.sh" || echo "Some demo steps did not complete (see $OUT/viewer.out)."
+if ! "$ROOT/scripts/demo-steps.sh"; then
+  echo "A demo step did not complete (see $OUT/viewer.out); screenshots so far are in $SHOTS/" >&2
+  exit 1
+fi
 echo "Screenshots are in $SHOTS/"

@@ -34,6 +34,7 @@ pkgs=(
   imagemagick
   curl
   mupdf-tools
+  qt6-translations-l10n
 )
 pkgs+=("$@")  # extra packages a script needs (the fuzzing compiler)
 missing=()

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     // SIGTERM takes the same path as closing the main window.
     lks::platform::InstallTermHandler([&app] {
         if (app.m_pMainDlg)
-            app.m_pMainDlg->close();
+            app.m_pMainDlg->CloseFromOutside();
     });
     return app.Run();
 }

@@ -200,7 +200,8 @@ TEST_F(DownloadStore, FailedDownloadsRecordNothing)
         const char* fault;
         QString text;
     } cases[] = {
-        {"/ebook/download.do result=550", QStringLiteral("<RESULT>550</RESULT>")},
+        // A refusal shows its result-code text, never the raw header.
+        {"/ebook/download.do result=550", QStringLiteral("result text 550")},
         {"/ebook/download.do status=404", QStringLiteral("다운로드 요청 실패")},
         {"/ebook/download.do notxml", QStringLiteral("다운로드 요청 실패")},  // no header at all
         {"/ebook/download.do close", QStringLiteral("다운로드 요청 실패")},
@@ -323,7 +324,7 @@ TEST_F(DownloadStore, DownloadAllGoesOnAfterAFailureAndEndsOnce)
     EXPECT_EQ(Host().m_nRefreshLibrary.load(), 1);
     ASSERT_EQ(Host().m_arrErrorDialogs.size(), 1u);
     EXPECT_EQ(Host().m_arrErrorDialogs[0],
-              (std::map<QString, QString>{{kBook1, QStringLiteral("<RESULT>550</RESULT>")}}));
+              (std::map<QString, QString>{{kBook1, QStringLiteral("result text 550")}}));
     const auto boxes = Host().Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("다운로드 하시겠습니까?"));

@@ -5,11 +5,16 @@
 #include <QDir>
 
 #include "../signin/SignInTestSupport.h"
+#include <QFileInfo>
+#include "common/controls/HoverButton.h"
+#include "viewer/core/BookActions.h"
 #include "viewer/core/ViewerIds.h"
 #include "viewer/windows/DragDropPictureDlg.h"
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
+#include "viewer/windows/LayoutTopDlg.h"
 #include "viewer/windows/ReportDlg.h"
+#include "viewer/windows/SpinDlg.h"
 #include "viewer/windows/SplashDlg.h"
 #include "viewer/windows/SplitterDlg.h"
 #include "viewer/windows/ThumbnailView.h"
@@ -36,6 +41,9 @@ protected:
         CSplitterDlg::ReleaseInstance();
         CDragDropPictureDlg::ReleaseInstance();
         CSplashDlg::ReleaseInstance();
+        CSpinDlg::ReleaseInstance();
+        CLayoutTopDlg::ReleaseInstance();
+        lks::platform::SetMessageBoxesClosing(false);
         if (m_pApp) {
             delete[] m_pApp->m_pTransparentStatic;
             m_pApp->m_pTransparentStatic = nullptr;
@@ -55,11 +63,14 @@ protected:
         m_pApp->m_pSplitterDlg = CSplitterDlg::GetInstance();
         m_pApp->m_pDragDropPictureDlg = CDragDropPictureDlg::GetInstance();
         m_pApp->m_pSplashDlg = CSplashDlg::GetInstance();
+        m_pApp->m_pSpinDlg = CSpinDlg::GetInstance();
+        m_pApp->m_pLayoutTopDlg = CLayoutTopDlg::GetInstance();
         m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pLayoutLeftDlg, IDC_SPLITTER_LEFT_FRAME);
         m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pLayoutRightDlg, IDC_SPLITTER_RIGHT_FRAME);
         m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pReportDlg, IDC_SPLITTER_RIGHT_FRAME);
         m_pApp->m_pReportDlg->hide();
         m_pDlg = std::make_unique<COrvexBooksReaderDlg>();
+        m_pApp->m_pMainDlg = m_pDlg.get();
         ASSERT_TRUE(m_pDlg->OnInitDialog());
     }
 

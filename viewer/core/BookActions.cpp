@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QThread>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/net/DownloadSink.h"
@@ -31,6 +33,7 @@ const char* const kTextSelectToRemove = "책을 선택 후 삭제 해 주세요.
 const char* const kTextRemoveOffline = "네트워크 오류로 삭제할 수 없습니다.";
 const char* const kTextAskRemove = "삭제 하시겠습니까?";
 const char* const kTextRequestFailed = "다운로드 요청 실패";
+const char* const kTextRemoveFailed = "네트워크 오류로 삭제할 수 없습니다.";
 
 const char* const kRowDownloading = "다운로드중...";
 const char* const kRowDone = "완료";
@@ -52,7 +55,7 @@ public:
     void SetDownloadError(const QString& strKey, const QString& strText) override
     {
         m_bErrorSet = true;
-        m_actions.SetDownloadError(strKey, strText);
+        m_actions.SetDownloadError(strKey, m_actions.RefusalText(strText));
     }
     void SetRowStatus(const QString& strKey, const QString& strText) override
     {
@@ -96,6 +99,11 @@ private:
     CBookActions& m_actions;
 };
 
+void CBookActions::Log(const char* step) const
+{
+    m_host.WriteLog(QString::fromUtf8(step));
+}
+
 CBookActions::CBookActions(CLibraryHost& host, std::recursive_mutex* pDownloadLock)
     : m_host(host), m_pcsDownload(pDownloadLock ? pDownloadLock : &m_csOwnDownload)
 {
@@ -124,6 +132,49 @@ void CBookActions::SetDownloadError(const QString& key, const QString& text)
 {
     std::lock_guard<std::mutex> lock(m_csErrors);
     m_mapDownloadError[key] = text;
+}
+
+QString CBookActions::RefusalText(const QString& text) const
+{
+    // The store refused the book: the 20-byte result header instead of the file.
+    static const QRegularExpression header(QStringLiteral("^<RESULT>(\\d{3})</RESULT>$"));
+    const QRegularExpressionMatch m = header.match(text.trimmed());
+    if (!m.hasMatch())
+        return text;
+    m_host.WriteLog(QStringLiteral("CBookActions::DownloadFile refused: ") + text.trimmed());
+    const QString code = QString::number(m.captured(1).toInt());
+    const QString table = m_host.ErrorText(code);
+    return table.isEmpty() ? Utf8(kTextRequestFailed) : table;
+}
+
+bool CBookActions::ClaimDownload(const QString& key)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_csState);
+        SBookViewState& s = m_mapViewState[key];
+        if (s.bDownloading)
+            return false;
+        s.strRowStatus = Utf8(kRowDownloading);
+        s.nDownloadPercent = 0;
+        s.nQueueStep = 0;
+        s.bDownloaded = false;
+        s.bDownloading = true;
+    }
+    m_host.BookStateChanged(key);
+    return true;
+}
+
+bool CBookActions::IsDownloading(const QString& key) const
+{
+    return ViewState(key).bDownloading;
+}
+
+bool CBookActions::ProbeShowingBusy()
+{
+    m_host.ShowBusy(true);
+    const bool online = m_host.IsOnline();
+    m_host.ShowBusy(false);
+    return online;
 }
 
 std::map<QString, QString> CBookActions::DownloadErrors() const
@@ -233,11 +284,14 @@ void CBookActions::OnMenuMybookDownload(const QString& strSelectedKey)
     SBookFacts book;
     if (!m_host.GetBook(strSelectedKey, &book))
         return;
+    // A book on its way already is not asked for a second time.
+    if (IsDownloading(strSelectedKey))
+        return;
     if (ViewState(strSelectedKey).bDownloaded || HasDownloadInfo(strSelectedKey)) {
         m_host.MessageBox(Utf8(kTextAlreadyDownloaded), Utf8(kCaption));
         return;
     }
-    if (!m_host.IsOnline()) {
+    if (!ProbeShowingBusy()) {
         m_host.MessageBox(Utf8(kTextDownloadOffline), Utf8(kCaption));
         return;
     }
@@ -264,7 +318,8 @@ void CBookActions::OnSingleOnly(const QString& key)
     job.downloadUrl = book.downloadUrl;
     job.key = key;
     job.bSingle = 1;
-    MarkDownloading(key);
+    if (!ClaimDownload(key))
+        return;  // its download runs: one file, one completion report
     ++m_nDownloadWorkers;
     m_host.StartWorker("OnSingleDownloadFile", [this, job](const std::atomic<bool>& stop) {
         CWorkerStopScope scope(stop);
@@ -273,13 +328,16 @@ void CBookActions::OnSingleOnly(const QString& key)
             std::atomic<int>& n;
             ~SEnd() { --n; }
         } end{m_nDownloadWorkers};
+        Log("THREAD::OnSingleOnly");
+        Log("THREAD::OnSingleOnly::OnSingleDownloadFile");
         OnSingleDownloadFile(job);
     });
 }
 
 void CBookActions::OnMenuMybookDownloadAll()
 {
-    if (!m_host.IsOnline()) {
+    Log("COrvexBooksReaderDlg::OnMenuMybookDownloadAll");
+    if (!ProbeShowingBusy()) {
         m_host.MessageBox(Utf8(kTextDownloadOffline), Utf8(kCaption));
         return;
     }
@@ -292,7 +350,7 @@ void CBookActions::OnMenuMybookDownloadAll()
     if (m_host.MessageBox(Utf8(kTextAskDownloadAll), Utf8(kCaption), lks::platform::MB_OKCANCEL) !=
         lks::platform::IDOK)
         return;
-    if (!m_host.IsOnline())
+    if (!ProbeShowingBusy())
         return;
     {
         std::lock_guard<std::mutex> lock(m_csErrors);
@@ -321,7 +379,10 @@ void CBookActions::OnMenuMybookDownloadAll()
             std::atomic<int>& n;
             ~SEnd() { --n; }
         } end{m_nDownloadWorkers};
+        Log("THREAD::OnMultiDownloadFile");
+        Log("THREAD::OnMultiDownloadFile::SetDownloading");
         for (const ST_DOWNLOAD_JOB& job : jobs) {
+            Log("THREAD::OnMultiDownloadFile::AfxBeginThread OnSingleDownloadFile");
             if (StopRequested()) {
                 EndCancelled(job.key);
                 --m_nRunning;
@@ -335,6 +396,7 @@ void CBookActions::OnMenuMybookDownloadAll()
 void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
 {
     bool bOk = false;
+    Log("THREAD::OnSingleDownloadFile");
     {
         std::lock_guard<std::recursive_mutex> lock(*m_pcsDownload);
         ChangeState(job.key, [](SBookViewState& s) {
@@ -342,6 +404,7 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
             s.strRowStatus = Utf8(kRowDownloading);
         });
         ST_DOWNLOAD_INFO entry;
+        Log("THREAD::OnSingleDownloadFile::MultiDownloadUrl");
         bOk = MultiDownloadUrl(job, &entry);
         if (!bOk && StopRequested()) {
             // Cancelled at exit: nothing is recorded and the old file, if any, stays.
@@ -352,14 +415,18 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
         }
         if (bOk) {
             SBookFacts book;
-            if (!StopRequested() && m_host.GetBook(job.key, &book))
+            if (!StopRequested() && m_host.GetBook(job.key, &book)) {
+                Log("THREAD::OnSingleDownloadFile::ipd 파일 다운로드");
                 FetchReadingData(book);
+            }
             // Recorded only now that the file is complete.
+            Log("THREAD::OnSingleDownloadFile::SetDownloadInfoXML");
             UpdateDownloadInfo([&](DownloadInfoMap& map) { map[job.key] = entry; });
             m_host.SetBookDates(job.key, &entry.firstDate, &entry.lastDate);
             m_host.SetBookDownloaded(job.key, true);
         }
         const bool bRecorded = HasDownloadInfo(job.key);
+        Log("THREAD::OnSingleDownloadFile::SetDownloading(FALSE)");
         ChangeState(job.key, [&](SBookViewState& s) {
             s.bDownloading = false;
             s.nDownloadPercent = 0;
@@ -386,10 +453,12 @@ void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
     }
     if (!bOk)
         return;
+    Log("THREAD::OnSingleDownloadFile::OnRefreshLibrary");
     m_host.LibraryChanged();
     // No reader is started while the program is ending.
     if (m_bNoOpenAfterDownload.exchange(false) || StopRequested())
         return;
+    Log("THREAD::OnSingleDownloadFile::AfxBeginThread OnRunTessaly");
     const QString key = job.key;
     m_host.StartWorker("OnRunTessaly",
                        [this, key](const std::atomic<bool>&) { OnRunTessaly(key); });
@@ -430,6 +499,8 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
     }
     SBookFacts book;
     const bool bKnown = m_host.GetBook(job.key, &book);
+    m_host.WriteLog(QStringLiteral("COrvexBooksReaderDlg::MultiDownloadUrl GetMultiDownloadUrl( %1, %2, %3 )")
+                        .arg(job.downloadUrl, job.key, QString::number(job.bSingle)));
 
     CJobSink sink(*this);
     int result = 0;
@@ -462,8 +533,9 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
             base + QStringLiteral("&stackNo=%1&ebFileNo=%2").arg(book.stackNo).arg(book.ebFileNo);
         lks::net::CHttpForm report(url, 0);
         BindToWorker(report);
-        if (report.Get(url) > 0)
-            GetDownloadCompletedXML(report.GetResponse(), entry);
+        Log("COrvexBooksReaderDlg::MultiDownloadUrl::GetDownloadCompletedXML");
+        if (report.Get(url) <= 0 || !GetDownloadCompletedXML(report.GetResponse(), entry))
+            Log("COrvexBooksReaderDlg::MultiDownloadUrl::GetDownloadCompletedXML ERROR");
     }
     return true;
 }
@@ -532,12 +604,16 @@ void CBookActions::RunTessaly(const QString& strSelectedKey)
         if (it != m_mapDownloadInfo.end())
             localVer = it->second.fileVer;
     }
+    Log("COrvexBooksReaderDlg::RunTessaly");
     if (IsServerVersionNewer(localVer, book.fileVer)) {
         if (m_host.MessageBox(Utf8(kTextNewerFile), Utf8(kCaption), lks::platform::MB_OKCANCEL) ==
-            lks::platform::IDOK)
+            lks::platform::IDOK) {
+            Log("COrvexBooksReaderDlg::RunTessaly::AfxBeginThread OnSingleOnly");
             OnSingleOnly(strSelectedKey);
+        }
         return;
     }
+    Log("COrvexBooksReaderDlg::RunTessaly::AfxBeginThread OnRunTessaly");
     m_host.StartWorker("OnRunTessaly", [this, key = strSelectedKey](const std::atomic<bool>&) {
         OnRunTessaly(key);
     });
@@ -545,12 +621,14 @@ void CBookActions::RunTessaly(const QString& strSelectedKey)
 
 void CBookActions::OnRunTessaly(const QString& key)
 {
+    Log("THREAD::OnRunTessaly");
     SBookFacts book;
     if (!m_host.GetBook(key, &book))
         return;
     const QString now = LocalTimeStamp();
     m_host.SetBookDates(key, nullptr, &now);
     if (HasDownloadInfo(key)) {
+        Log("THREAD::OnRunTessaly::SetDownloadInfoXML");
         UpdateDownloadInfo([&](DownloadInfoMap& map) {
             auto it = map.find(key);
             if (it != map.end())
@@ -566,6 +644,7 @@ void CBookActions::OnRunTessaly(const QString& key)
     const QStringList args =
         LibraryReaderArguments(BookFilePath(m_host.ContentsDir(), key), book.ebFileName,
                                book.stackNo, book.ebFileNo, book.fileType, book.fileVer);
+    Log("THREAD::OnRunTessaly::CreateProcess");
     StartReader(ReaderProgramPath(m_strProgramDir), args, title, 5000);
 }
 
@@ -627,7 +706,7 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
         return;
     const QString key = strSelectedKey;
     const int kind = m_host.LibraryKind();
-    if (kind != 2 && !m_host.IsOnline()) {
+    if (kind != 2 && !ProbeShowingBusy()) {
         m_host.MessageBox(Utf8(kTextRemoveOffline), Utf8(kCaption));
         return;
     }
@@ -652,8 +731,15 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
             base + QStringLiteral("&delData=%1:%2").arg(book.stackNo).arg(book.ebFileNo);
         lks::net::CHttpForm form(url, 0);
         BindToWorker(form);
-        if (form.Get(url) <= 0)
+        m_host.ShowBusy(true);
+        const int got = form.Get(url);
+        m_host.ShowBusy(false);
+        if (got <= 0) {
+            // No answer (or none in time): nothing was deleted, and the user is told.
+            if (!StopRequested())
+                m_host.MessageBox(Utf8(kTextRemoveFailed), Utf8(kCaption));
             return false;
+        }
         return GetRemoveParseXML(form.GetResponse());
     };
     auto removeFiles = [&] {
@@ -670,6 +756,13 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
 
     if (kind == 1) {
         // A download list: the book leaves it at once; its files go once the server agrees.
+        std::optional<ST_DOWNLOAD_INFO> old;
+        {
+            std::lock_guard<std::mutex> lock(m_csInfo);
+            auto it = m_mapDownloadInfo.find(key);
+            if (it != m_mapDownloadInfo.end())
+                old = it->second;
+        }
         ChangeState(key, [](SBookViewState& s) { s.bDownloaded = false; });
         forget();
         m_host.SetBookDownloaded(key, false);
@@ -677,6 +770,12 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
         if (request()) {
             forget();
             removeFiles();
+        } else if (old) {
+            // Refused or unanswered: the book stays as it was.
+            UpdateDownloadInfo([&](DownloadInfoMap& map) { map[key] = *old; });
+            ChangeState(key, [](SBookViewState& s) { s.bDownloaded = true; });
+            m_host.SetBookDownloaded(key, true);
+            m_host.LibraryChanged();
         }
         return;
     }
@@ -685,7 +784,10 @@ void CBookActions::OnMenuEbookRemove(const QString& strSelectedKey)
         return;
     forget();
     removeFiles();
+    Log("COrvexBooksReaderDlg::OnMenuEbookRemove::UpdateDownloadedContents");
     m_host.SetBookDownloaded(key, false);
+    Log("COrvexBooksReaderDlg::OnMenuEbookRemove::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
+        "RecalButtonPos");
     m_host.LibraryChanged();
 }
 

@@ -89,6 +89,12 @@ public:
     // Deletion reply: true for "200"; another code shows its text.
     bool GetRemoveParseXML(const QByteArray& reply);
 
+    // The book's download runs now (a second one is not started).
+    bool IsDownloading(const QString& key) const;
+    // The failure text of a download: a refusal header becomes its result-code text (the
+    // header goes to the daily log); other texts stay.
+    QString RefusalText(const QString& text) const;
+
     // ---- what the tiles and rows draw ----------------------------------------------------
     SBookViewState ViewState(const QString& key) const;
 
@@ -100,6 +106,10 @@ private:
     void ChangeState(const QString& key, Fn fn);
     void SetDownloadError(const QString& key, const QString& text);
     void MarkDownloading(const QString& key);
+    // Marks the book as downloading unless it is already: false then.
+    bool ClaimDownload(const QString& key);
+    // The connectivity probe with the busy window shown.
+    bool ProbeShowingBusy();
     void FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk);
     void EndDownloadAll();
     // A download cancelled at exit: no error, the tile back to what download.xml says.
@@ -110,6 +120,7 @@ private:
     template <class Fn>
     bool UpdateDownloadInfo(Fn fn);
     QString Query(const QString& code) const;
+    void Log(const char* step) const;
 
     CLibraryHost& m_host;
     std::recursive_mutex m_csOwnDownload;

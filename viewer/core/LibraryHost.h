@@ -64,6 +64,10 @@ public:
     // A message box on the GUI thread, from any thread.
     virtual int MessageBox(const QString& text, const QString& caption,
                            unsigned type = lks::platform::MB_OK);
+    // The waiting window while the program waits on the network for the user (from any thread).
+    virtual void ShowBusy(bool bShow) {}
+    // A line of the daily log.
+    virtual void WriteLog(const QString& line) {}
     // Starts a worker thread of the program.
     virtual void StartWorker(const std::string& name,
                              std::function<void(const std::atomic<bool>& stop)> fn);

@@ -24,6 +24,7 @@ public:
     QString ContentsDir() const override;
     bool IsParked() const override;
     bool IsLibraryReady() const override;
+    bool GetSelectedKey(QString* key) const override;
     void SetSelectedBook(const QString& key, const QString& fileNo, const QString& url) override;
     void SetPageLabel(const QString& text, bool bShown) override;
     void SaveScrollPos(int pos) override;
@@ -38,6 +39,7 @@ public:
     int ShelfCount() const override;
     int ShelfTopIndex() const override;
     void MarkDropRow(int row) override;
+    void FillReportRows(const std::vector<SReportRow>& rows) override;
 
 private:
     COrvexBooksReaderDlg* m_pDlg;

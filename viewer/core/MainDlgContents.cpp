@@ -1,6 +1,7 @@
 // The purchase list: fetching or reading contents.xml and the book lists built from it.
 #include <QFileInfo>
 #include <QPointer>
+#include <QUrl>
 #include <mutex>
 
 #include "common/net/Connectivity.h"
@@ -56,20 +57,28 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
     if (online) {
         lks::net::CHttpForm form(strUrl);
         lks::viewer::BindToWorker(form);
+        if (!bRefresh) {
+            WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents:: strPage:") +
+                     QUrl(strUrl).path());
+            WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContents"));
+        }
         // The list reader itself decides whether the reply replaces contents.xml, and what it
         // read is used at once.
         SContentsReply fetched;
         const auto accept = [&fetched](const QByteArray& reply) {
             return ParseContentsReply(reply, &fetched) && fetched.IsOk();
         };
-        if (form.GetXml(strUrl, path, accept) > 0)
+        if (form.GetXml(strUrl, path, accept) > 0) {
+            if (!bRefresh)
+                WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContentsParseXML"));
             return UseContents(fetched, bRefresh);
+        }
         if (lks::viewer::StopRequested())
             return false;
         // At sign-in a list that cannot be fetched is not the end while a cached one exists:
         // the library opens from the cache, as offline.
         if (!bRefresh && QFileInfo::exists(path)) {
-            WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::contents.xml"));
+            WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContentsParseXML"));
             m_bOffline = true;
             if (GetContentsParseXML(path, false))
                 return true;

@@ -1,9 +1,10 @@
 // The main window's frame: no system caption; it paints its header, footer and logo, carries
 // its own caption buttons, view switch, search box and page label, and moves and resizes from
 // mouse drags.
-#include <QFileDialog>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -13,6 +14,8 @@
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SkinMenu.h"
+#include "common/controls/ThemeStatic.h"
+#include "common/controls/ThemeDraw.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
 #include "platform/WindowDirectory.h"
@@ -57,9 +60,6 @@ enum {
 
 constexpr int kBorder = 7;
 const char* const kCueText = "내 서재 검색";
-const char* const kExitText =
-    "PC뷰어를 종료 하시겠습니까?\n\n\n공공장소(PC방, 도서관 등)에서 사용 중이었다면 반드시 \n"
-    "등록해지 후 종료하시기 바랍니다. (menu->등록해지)";
 
 struct SButton {
     int id;
@@ -150,33 +150,19 @@ void COrvexBooksReaderDlg::CreateFrameControls()
     on(IDC_MINIMIZE, [this] { showMinimized(); });
     on(IDC_MAXIMIZE, [this] { showMaximized(); });
     on(IDC_RESTORE, [this] { showNormal(); });
-    on(IDC_CLOSE, [this] {
-        if (ViewerMessageBox(QString::fromUtf8(kExitText), QString::fromUtf8(kMainTitle),
-                             lks::platform::MB_OKCANCEL, this) == lks::platform::IDOK)
-            close();
-    });
+    on(IDC_CLOSE, [this] { OnMenuExit(); });
+    on(IDC_MAIN_MENU, [this] { TrackMainMenu(); });
     on(IDC_SWITCH_REPORT, [this] { OnBnClickedButtonSwitchReport(); });
     on(IDC_SWITCH_VIEW, [this] { OnBnClickedButtonSwitchView(); });
     on(IDC_OPEN_SELECTED, [this] { OnOpenSelectedBook(); });
-    on(IDC_OPEN_FILE, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("eBook (*.epub *.pdf)"));
-        if (!path.isEmpty() && m_pBookActions)
-            m_pBookActions->OpenLocalFile(path);
-    });
-    on(IDC_STORE, [this] {
-        const QString url = InterfaceAddress(QStringLiteral("PCVIEWER_0035"));
-        if (!url.isEmpty())
-            lks::platform::ShellOpenUrl(url);
-    });
-    on(IDC_SEARCH, [this] {
-        if (m_pSearchEdit)
-            OnSearchTextChanged(m_pSearchEdit->GetText());
-    });
+    on(IDC_OPEN_FILE, [this] { OnMainCommand(IDC_OPEN_FILE); });
+    on(IDC_STORE, [this] { OnMainCommand(IDC_STORE); });
+    on(IDC_SEARCH, [this] { OnBnClickedButtonSearch(); });
     on(IDC_SEARCH_CLEAR, [this] { OnBnClickedButtonSearchClear(); });
 
     m_pSearchEdit = new lks::kit::CSkinEdit(this);
     m_pSearchEdit->m_nAlign = 0;
+    m_pSearchEdit->m_bSearchBox = 1;
     m_pSearchEdit->m_crText = 0x787878;
     m_pSearchEdit->m_crBack = 0xFFFFFF;
     m_pSearchEdit->m_crBorderLT = 0xFFFFFF;
@@ -187,6 +173,17 @@ void COrvexBooksReaderDlg::CreateFrameControls()
     m_pSearchEdit->InnerEdit()->setFrame(false);
     connect(m_pSearchEdit->InnerEdit(), &QLineEdit::textChanged, this,
             [this](const QString& text) { OnSearchTextChanged(text); });
+
+    m_pTextLogoStatic = new lks::kit::CThemeStatic(this);
+    m_pTextLogoStatic->Create(0, {0, 26, 300, 56}, this, IDC_STATIC_TEXTLOGO);
+    m_pTextLogoStatic->m_nBackKind = 2;
+    m_pTextLogoStatic->SetBitmap(226);
+    m_pTextLogoStatic->m_nFontHeight = 23;
+    m_pTextLogoStatic->m_bBold = 1;
+    m_pTextLogoStatic->m_crText = 0xFFFFFF;
+    m_pTextLogoStatic->m_nFormat = lks::kit::DT_CENTER | lks::kit::DT_VCENTER | lks::kit::DT_SINGLELINE;
+    m_pTextLogoStatic->setEnabled(false);
+    m_pTextLogoStatic->hide();
 
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::copyDataReceived, this,
             [this](quint64, const QByteArray&) { OnCopyDataSignal(); });
@@ -227,6 +224,8 @@ void COrvexBooksReaderDlg::LayoutFrameControls()
     place(IDC_PAGE_LABEL, cx - 168, cy - 23);
     if (m_pSearchEdit)
         m_pSearchEdit->setGeometry(cx - 139, 34, 103, 18);
+    if (m_pTextLogoStatic)
+        m_pTextLogoStatic->setGeometry(cx / 2 - 150, 26, 300, 30);
     // The button that leads away from the shown view.
     if (CHoverButton* report = FrameButton(IDC_SWITCH_REPORT)) {
         report->setVisible(m_bShelfView);
@@ -272,7 +271,10 @@ void COrvexBooksReaderDlg::ShowSortMenu()
 
 void COrvexBooksReaderDlg::OnSearchTextChanged(const QString& text)
 {
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnSearchChange"));
     const QString search = text.trimmed();
+    WriteLog(search.isEmpty() ? QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary FALSE")
+                              : QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary TRUE"));
     m_strSearch = search;
     m_bSearching = !search.isEmpty();
     if (CHoverButton* b = FrameButton(IDC_SEARCH))
@@ -330,6 +332,8 @@ void COrvexBooksReaderDlg::OnBnClickedButtonSwitchReport()
     HideWnd(m_bPaneHidden, true);
     if (!m_bReportFilled) {
         if (CThumbnailView* view = ThumbnailView()) {
+            WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnBnClickedButtonSwitchReport::THEAPP->"
+                                    "m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos()"));
             view->ScrollToTop();
             view->RecalButtonPos(false);
         }
@@ -358,6 +362,14 @@ void COrvexBooksReaderDlg::resizeEvent(QResizeEvent* event)
 void COrvexBooksReaderDlg::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
+    // Activated while the sign-in dialog is open: that dialog comes to the front again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_hLoginDlg &&
+        (!m_hLoginDlg->isVisible() || m_hLoginDlg->isMinimized())) {
+        m_hLoginDlg->show();
+        m_hLoginDlg->raise();
+        m_hLoginDlg->activateWindow();
+        return;
+    }
     if (event->type() != QEvent::WindowStateChange)
         return;
     m_bMaximized = isMaximized();
@@ -379,17 +391,10 @@ void COrvexBooksReaderDlg::paintEvent(QPaintEvent*)
     TileAcross(p, lks::kit::LoadBitmapResource(140), 1, 1, cx - 2);
     TileAcross(p, lks::kit::LoadBitmapResource(162), 1, cy - 24, cx - 2);
     p.drawImage(cx - 149, 31, lks::kit::LoadBitmapResource(173));
-    const QString title = UserOption(QStringLiteral("title"));
-    if (title.isEmpty()) {
+    UpdateTextLogo();
+    if (!m_pTextLogoStatic || m_pTextLogoStatic->isHidden()) {
         const bool global = GetTheApp() && GetTheApp()->m_bGlobalUser;
         p.drawImage(cx / 2 - 48, 31, lks::kit::LoadBitmapResource(global ? 199 : 172));
-    } else {
-        QFont f(QStringLiteral("맑은 고딕"));
-        f.setPixelSize(23);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::black);
-        p.drawText(QRect(cx / 2 - 150, 30, 300, 35), Qt::AlignHCenter | Qt::AlignTop, title);
     }
     p.drawImage(cx - 113, cy - 23, lks::kit::LoadBitmapResource(171));
     const QColor line(0x64, 0x64, 0x64);
@@ -428,7 +433,9 @@ void COrvexBooksReaderDlg::mousePressEvent(QMouseEvent* event)
         return QDialog::mousePressEvent(event);
     const int zone = BorderZone(event->position().toPoint());
     if (zone == 0) {
-        windowHandle()->startSystemMove();
+        // The move starts once the mouse moves, so a double click still reaches the window.
+        m_ptMovePress = event->globalPosition().toPoint();
+        m_bMovePending = true;
         return;
     }
     if (m_bMaximized)
@@ -446,6 +453,15 @@ void COrvexBooksReaderDlg::mouseReleaseEvent(QMouseEvent* event)
 
 void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_bMovePending && (event->buttons() & Qt::LeftButton) && windowHandle() &&
+        (event->globalPosition().toPoint() - m_ptMovePress).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        m_bMovePending = false;
+        windowHandle()->startSystemMove();
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton))
+        m_bMovePending = false;
     if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
         return;
     if (event->buttons() == Qt::NoButton && !m_bMaximized)
@@ -453,9 +469,35 @@ void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
     QDialog::mouseMoveEvent(event);
 }
 
+void COrvexBooksReaderDlg::UpdateTextLogo()
+{
+    if (!m_pTextLogoStatic)
+        return;
+    const QString title = UserOption(QStringLiteral("title"));
+    if (m_pTextLogoStatic->GetText() != title)
+        m_pTextLogoStatic->SetText(title);
+    if (m_pTextLogoStatic->isHidden() != title.isEmpty())
+        m_pTextLogoStatic->setVisible(!title.isEmpty());
+}
+
+void COrvexBooksReaderDlg::wheelEvent(QWheelEvent* event)
+{
+    // The wheel anywhere over the window scrolls the bookshelf.
+    CThumbnailView* view = ThumbnailView();
+    if (!view || !m_bShelfView) {
+        QDialog::wheelEvent(event);
+        return;
+    }
+    view->SetVScrollPos(view->VScrollPos() - event->angleDelta().y());
+    (m_bMaximized ? m_nScrollPosMaximized : m_nScrollPos) = view->VScrollPos();
+    event->accept();
+}
+
 void COrvexBooksReaderDlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    m_bMovePending = false;
+    // The header (above the tool bar's end) maximises and restores.
+    if (event->button() != Qt::LeftButton || event->position().y() >= 67)
         return;
     if (m_bMaximized)
         showNormal();

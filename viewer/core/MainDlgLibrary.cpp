@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QPointer>
 #include <QUrl>
 
@@ -21,7 +22,9 @@
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/core/WorkerStop.h"
 #include "viewer/windows/DragDropPictureDlg.h"
+#include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
+#include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/LibraryLayout.h"
 #include "viewer/windows/RefreshDlg.h"
 #include "viewer/windows/ThumbnailView.h"
@@ -114,6 +117,12 @@ bool CMainDlgBookshelfHost::IsLibraryReady() const
     return m_pDlg->m_bLibraryReady;
 }
 
+bool CMainDlgBookshelfHost::GetSelectedKey(QString* key) const
+{
+    *key = m_pDlg->m_strSelectedKey;
+    return true;
+}
+
 void CMainDlgBookshelfHost::SetSelectedBook(const QString& key, const QString& fileNo,
                                             const QString& url)
 {
@@ -169,6 +178,15 @@ void CMainDlgBookshelfHost::BringMainWindowToFront()
 void CMainDlgBookshelfHost::HideLeftPane(bool bHide)
 {
     m_pDlg->HideWnd(bHide, false);
+}
+
+void CMainDlgBookshelfHost::FillReportRows(const std::vector<SReportRow>& rows)
+{
+    if (CReportDlg* report = CReportDlg::Instance()) {
+        report->FillRows(rows);
+        // The list holds the page: switching to it and back keeps the shelf's scroll.
+        m_pDlg->m_bReportFilled = true;
+    }
 }
 
 }  // namespace lks::viewer
@@ -229,6 +247,8 @@ void COrvexBooksReaderDlg::OnBookStateChanged(const QString& key)
 {
     if (CThumbnailView* view = ThumbnailView())
         view->RefreshBookState(key);
+    if (CReportDlg* report = CReportDlg::Instance(); report && m_pBookActions)
+        report->SetRowState(key, m_pBookActions->ViewState(key));
 }
 
 void COrvexBooksReaderDlg::ApplySortOption(const QString& strSort)
@@ -349,29 +369,34 @@ void COrvexBooksReaderDlg::OnLibraryCommand(int id)
         OnMenuAddToFolder(id);
         return;
     }
+    // Download, download all and delete wait on the network: each runs on a worker with the
+    // book it was given for, and the window stays responsive.
+    CBookActions* actions = m_pBookActions;
+    const QString key = m_strSelectedKey;
     switch (id) {
         case ID_BOOK_DOWNLOAD:
-            if (!lks::net::CheckInternetConnection()) {
-                ViewerMessageBox(QStringLiteral("네트워크 오류로 다운로드할 수 없습니다."),
-                                 Caption(), lks::platform::MB_OK, this);
-                return;
-            }
-            [[fallthrough]];
         case ID_MENU_MYBOOK_DOWNLOAD:
-            if (m_pBookActions)
-                m_pBookActions->OnMenuMybookDownload(m_strSelectedKey);
+            if (!actions)
+                return;
+            if (!key.isEmpty() && actions->IsDownloading(key))
+                return;  // its download runs already
+            RunBookCommand("OnMenuMybookDownload",
+                           [actions, key] { actions->OnMenuMybookDownload(key); });
             break;
         case ID_MENU_MYBOOK_DOWNLOAD_ALL:
-            if (m_pBookActions)
-                m_pBookActions->OnMenuMybookDownloadAll();
+            if (actions)
+                RunBookCommand("OnMenuMybookDownloadAll",
+                               [actions] { actions->OnMenuMybookDownloadAll(); });
             break;
         case ID_BOOK_REMOVE:
-            if (m_pBookActions)
-                m_pBookActions->OnMenuEbookRemove(m_strSelectedKey);
+            if (actions)
+                RunBookCommand("OnMenuEbookRemove",
+                               [actions, key] { actions->OnMenuEbookRemove(key); });
             break;
         case ID_MENU_MYBOOK_REMOVE:
-            if (m_pBookActions)
-                m_pBookActions->OnMenuMybookRemove(m_strSelectedKey);
+            if (actions)
+                RunBookCommand("OnMenuMybookRemove",
+                               [actions, key] { actions->OnMenuMybookRemove(key); });
             break;
         case ID_BOOK_REVIEW:
         case ID_MENU_REVIEW: {
@@ -390,8 +415,7 @@ void COrvexBooksReaderDlg::OnLibraryCommand(int id)
             }
             const QString base = InterfaceAddress(QStringLiteral("PCVIEWER_0038"));
             if (!base.isEmpty())
-                lks::platform::ShellOpenUrl(base + QStringLiteral("&ebFileNo=") +
-                                            QString::number(fileNo));
+                OpenWebPage(base + QStringLiteral("&ebFileNo=") + QString::number(fileNo));
             break;
         }
         default:
@@ -404,18 +428,31 @@ void COrvexBooksReaderDlg::ShowDownloadResult(const std::map<QString, QString>& 
 {
     if (errors.empty())
         return;
-    QStringList lines;
-    COrvexBooksReaderApp* app = GetTheApp();
-    for (const auto& [key, text] : errors) {
-        QString title = key;
-        if (app) {
-            std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-            const ContentMap& all = app->m_mapLibrary[0];
+    std::map<QString, QString> titles;
+    if (COrvexBooksReaderApp* app = GetTheApp()) {
+        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+        const ContentMap& all = app->m_mapLibrary[0];
+        for (const auto& [key, text] : errors) {
             auto it = all.find(key);
             if (it != all.end())
-                title = it->second.prdNm;
+                titles[key] = it->second.ebFileName;
         }
-        lines << QStringLiteral("%1 : %2").arg(title, text);
     }
-    ViewerMessageBox(lines.join(QLatin1Char('\n')), Caption(), lks::platform::MB_OK, this);
+    for (const auto& [key, text] : errors) m_mapDownloadError[key] = text;
+    // One list for the whole run, shown again by every download of all books.
+    static QPointer<CResultDlg> s_result;
+    if (!s_result) {
+        s_result = new CResultDlg(this);
+        connect(s_result, &CResultDlg::retryRequested, this, [this](const QStringList& keys) {
+            CBookActions* actions = m_pBookActions;
+            if (!actions)
+                return;
+            RunBookCommand("OnMultiDownloadFile", [actions, keys] {
+                for (const QString& key : keys) actions->OnSingleOnly(key);
+            });
+        });
+    }
+    s_result->SetErrors(errors, titles);
+    emit resultShown(s_result);
+    s_result->exec();
 }

@@ -158,4 +158,17 @@ void CMainDlgLibraryHost::RemoveFromShelf(const QString& key)
     lks::platform::GuiSend([this, &key] { m_pDlg->RemoveSelectedFromShelf(key); });
 }
 
+void CMainDlgLibraryHost::ShowBusy(bool bShow)
+{
+    lks::platform::GuiPost([dlg = QPointer<COrvexBooksReaderDlg>(m_pDlg), bShow] {
+        if (dlg)
+            dlg->ShowBusy(bShow);
+    });
+}
+
+void CMainDlgLibraryHost::WriteLog(const QString& line)
+{
+    m_pDlg->WriteLog(line);
+}
+
 }  // namespace lks::viewer

@@ -35,6 +35,8 @@ public:
     void RefreshLibrary() override;
     void ShowDownloadErrors(const std::map<QString, QString>& errors) override;
     void RemoveFromShelf(const QString& key) override;
+    void ShowBusy(bool bShow) override;
+    void WriteLog(const QString& line) override;
     void ApplyShelves(const QString& xml) override;
 
 private:

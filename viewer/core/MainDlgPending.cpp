@@ -3,6 +3,3 @@
 // parts themselves fill them in.
 #include "viewer/core/OrvexBooksReaderDlg.h"
 
-void COrvexBooksReaderDlg::StartLeftPaneAnimation() {}
-
-void COrvexBooksReaderDlg::StopLeftPaneAnimation() {}

@@ -1,12 +1,18 @@
 #include "viewer/core/OrvexBooksReaderDlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
+#include <QTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "common/controls/KitHooks.h"
+#include "common/controls/KitResources.h"
+#include "common/controls/SkinEdit.h"
 #include "common/net/HttpForm.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowDirectory.h"
@@ -33,12 +39,14 @@ COrvexBooksReaderDlg::COrvexBooksReaderDlg(QWidget* parent) : QDialog(parent)
 {
     // Other programs find the manager by its title from the moment the window exists.
     setWindowTitle(QString::fromUtf8(kMainTitle));
+    lks::kit::LoadBitmapResource(0);  // registers the artwork
+    setWindowIcon(QIcon(QStringLiteral(":/res/viewer/icon/128.png")));
     m_pShelves = new CShelves(this);
     connect(m_pShelves, &CShelves::changed, this, [this] { OnShelvesChanged(); });
     m_pEndpoint = new lks::platform::CWindowEndpoint(this);
     m_pEndpoint->Register(QString::fromUtf8(kMainTitle));
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::closeRequested, this,
-            [this] { close(); });
+            [this] { CloseFromOutside(); });
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::activateRequested, this, [this] {
         if (isVisible()) {
             raise();
@@ -74,6 +82,11 @@ COrvexBooksReaderDlg::~COrvexBooksReaderDlg()
             app->m_pMainDlg = nullptr;
     }
     DestroyLibraryParts();
+    if (m_pKitHooks) {
+        if (&lks::kit::KitHooks() == m_pKitHooks)
+            lks::kit::SetKitHooks(nullptr);
+        delete m_pKitHooks;
+    }
     delete m_HttpForm;
 }
 
@@ -192,11 +205,6 @@ void COrvexBooksReaderDlg::CreateThemeControl()
     CreateNoticeLine();
 }
 
-void COrvexBooksReaderDlg::CreateMenuControl()
-{
-    // The main menu is built by the command code.
-}
-
 void COrvexBooksReaderDlg::ModifyControl()
 {
     // Header buttons are placed by the frame code.
@@ -222,6 +230,12 @@ void COrvexBooksReaderDlg::OnClose()
 
 void COrvexBooksReaderDlg::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close (Alt+F4, the taskbar) asks like the exit command.
+    if (event->spontaneous() && !m_bExitConfirmed && !m_bEnded) {
+        event->ignore();
+        QTimer::singleShot(0, this, [this] { OnMenuExit(); });
+        return;
+    }
     if (!m_bEnded)
         OnClose();
     event->accept();
@@ -235,6 +249,17 @@ void COrvexBooksReaderDlg::reject()
 void COrvexBooksReaderDlg::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
+    if (key == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
+        event->accept();
+        OnMenuExit();
+        return;
+    }
+    // The search box's Enter, Tab and Esc ran their commands already: nothing else sees them.
+    if (m_pSearchEdit && m_pSearchEdit->isAncestorOf(QApplication::focusWidget()) &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+        event->accept();
+        return;
+    }
     // The bookshelf takes its keys first, wherever the focus is.
     if (m_bShelfView && !m_bFirstShow) {
         if (CThumbnailView* view = ThumbnailView(); view && view->HandleKey(key)) {

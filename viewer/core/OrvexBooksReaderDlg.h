@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -16,8 +17,11 @@ class QEventLoop;
 class QKeyEvent;
 
 class CThumbnailView;
+class QMenu;
 namespace lks::kit {
 class CHoverButton;
+class CThemeStatic;
+class CKitHooks;
 class CMyDlgResizeWnd;
 class CSkinEdit;
 class CThemeStatic;
@@ -210,6 +214,35 @@ public:
     void OnBnClickedButtonSearchClear();
     lks::kit::CHoverButton* FrameButton(int id) const;
     lks::kit::CSkinEdit* SearchBox() const { return m_pSearchEdit; }
+    // The header's text logo (1051).
+    lks::kit::CThemeStatic* m_pTextLogoStatic = nullptr;
+    // Shows the options' text logo, or hides it for the picture logo.
+    void UpdateTextLogo();
+
+    // Main menu and commands (every command id of the window, its menus and its keys).
+    void OnMainCommand(int id);
+    void TrackMainMenu();
+    // The menu the menu button shows, built once at start-up.
+    QMenu* MainMenu() const { return m_pMainMenu; }
+    void OnMenuExit();
+    void OnMenuAbout();
+    void OnMenuOption();
+    void OnMenuMybookRefresh();
+    // The "내 책장에 추가" sub-menu, one item per shelf (20000 + row).
+    void FillAddToShelfMenu(const QStringList& shelves);
+    // SIGTERM and the window directory's close: open questions are answered as Cancel and
+    // the window takes its close path.
+    void CloseFromOutside();
+    void OnBnClickedButtonSearch();
+    void OnSearchFocus();
+    void OnSearchKillFocus();
+    // Opens a page of the store in the browser; says so when no browser starts. An empty
+    // address does nothing.
+    bool OpenWebPage(const QString& url);
+    // The waiting window over the main window.
+    void ShowBusy(bool bShow);
+    // A book command that may wait on the network runs on a worker, never on this thread.
+    void RunBookCommand(const char* name, std::function<void()> fn);
 
     // Device id.
     void InitMacAddress();
@@ -278,6 +311,10 @@ public:
     int m_nListCount = 0;
 
 signals:
+    // A menu of the window opened (tests pick its items).
+    void menuShown(QMenu* menu);
+    // The download-error list is about to run (tests answer it).
+    void resultShown(QDialog* dlg);
     void refreshEnded();
     void syncEnded();
     void updateChecked();
@@ -292,6 +329,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -328,6 +366,12 @@ private:
     void CreateThemeControl();
     void CreateMenuControl();
     void ModifyControl();
+
+    QMenu* m_pMainMenu = nullptr;
+    lks::kit::CKitHooks* m_pKitHooks = nullptr;
+    bool m_bExitConfirmed = false;
+    bool m_bMovePending = false;
+    QPoint m_ptMovePress;
 
     lks::platform::CWindowEndpoint* m_pEndpoint = nullptr;
     QWidget* m_pSplitterFrame = nullptr;  // control 1003, hosts the splitter

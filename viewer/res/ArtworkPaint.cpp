@@ -606,16 +606,14 @@ QImage Splash()
     p.setPen(kInk);
     p.setFont(Font(20));
     p.drawText(QRect(0, 108, 495, 34), Qt::AlignCenter, QStringLiteral("PC 뷰어"));
-    p.setPen(QColor(200, 200, 204));
-    p.setFont(Font(12));
-    p.drawText(QRect(0, 176, 495, 60), Qt::AlignCenter,
-               QStringLiteral("내 서재를 준비하고 있습니다..."));
+    // The window writes "Loading..." into the band itself.
     return img;
 }
 
 QImage SpinBox()
 {
-    QImage img = ShapedCard(216, 49, 8, kBand, 0, kBand);
+    // Light card: the window writes its text in dark grey below the first 17 pixels.
+    QImage img = ShapedCard(216, 49, 8, QColor(246, 246, 246), 3, kAccent);
     QPainter p(&img);
     Smooth(p);
     for (int i = 0; i < 8; ++i) {
@@ -624,16 +622,17 @@ QImage SpinBox()
         c.setAlpha(60 + i * 24);
         p.setPen(Qt::NoPen);
         p.setBrush(c);
-        p.drawEllipse(QPointF(25 + 8 * std::cos(a), 24.5 + 8 * std::sin(a)), 2, 2);
+        p.drawEllipse(QPointF(194 + 8 * std::cos(a), 27 + 8 * std::sin(a)), 2, 2);
     }
     return img;
 }
 
 QImage MessageCard()
 {
-    QImage img = ShapedCard(320, 160, 8, kWhite, 30, kBand);
+    // Light title band: the box writes its title in dark grey at (12, 13)-(270, 33).
+    QImage img = ShapedCard(320, 160, 8, kWhite, 38, QColor(242, 242, 242));
     QPainter p(&img);
-    p.fillRect(0, 30, 320, 1, kAccent);
+    p.fillRect(0, 38, 320, 1, kAccent);
     p.fillRect(0, 124, 320, 1, QColor(235, 235, 235));
     return img;
 }

@@ -59,6 +59,8 @@ public:
     // Cleared while the sign-in or refresh threads work.
     virtual bool IsLibraryReady() const { return true; }
 
+    // The program's one selection, the book key; false when the view keeps its own.
+    virtual bool GetSelectedKey(QString* key) const { return false; }
     // The selected book becomes the main window's (key, file number, download address).
     virtual void SetSelectedBook(const QString& key, const QString& fileNo, const QString& url) {}
     // The page label of the main window's footer ("1/3"); hidden without pages.

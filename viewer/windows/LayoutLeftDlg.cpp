@@ -1,8 +1,628 @@
 #include "viewer/windows/LayoutLeftDlg.h"
 
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <utility>
+
+#include "common/controls/KitResources.h"
+#include "common/controls/LBEditorWnd.h"
+#include "common/controls/SkinEdit.h"
+#include "common/controls/SkinMenu.h"
+#include "common/controls/ThemeDraw.h"
+#include "common/net/Connectivity.h"
+#include "platform/MessageBox.h"
+#include "platform/ShellOpen.h"
+#include "viewer/core/BookActions.h"
+#include "viewer/core/OrvexBooksReaderApp.h"
+#include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/Notices.h"
+#include "viewer/core/Shelves.h"
+#include "viewer/core/ViewerMessageBox.h"
+#include "viewer/core/ViewerTexts.h"
+#include "viewer/windows/LibraryLayout.h"
+#include "viewer/windows/ThumbnailView.h"
+
+using namespace lks::kit;
+using namespace lks::viewer;
+
+namespace lks::viewer {
+// From the sign-in dialog: runs work off the GUI thread, then done on it.
+void RunOffGuiThread(QObject* owner, std::function<QByteArray()> work,
+                     std::function<void(const QByteArray&)> done);
+}
+
+namespace {
+
+QColor Ref(COLORREF c)
+{
+    return ColorFromRef(c);
+}
+
+QFont ListFont()
+{
+    return MakeKitFont(QStringLiteral("맑은 고딕"), 16, false);
+}
+
+COrvexBooksReaderDlg* MainDlg()
+{
+    COrvexBooksReaderApp* app = GetTheApp();
+    return app ? app->m_pMainDlg : nullptr;
+}
+
+void OpenWebLink(const QString& url)
+{
+    if (!lks::platform::IsWebAddress(url))
+        return;  // only http and https links from the server open
+    if (COrvexBooksReaderDlg* dlg = MainDlg())
+        dlg->OpenWebPage(url);
+    else
+        lks::platform::ShellOpenUrl(url);
+}
+
+}  // namespace
+
+// ---- picture lists ---------------------------------------------------------------------------
+
+void CBestSellerListBox::SetItems(const std::vector<std::pair<QString, QString>>& items)
+{
+    m_items = items;
+    m_nCurSel = items.empty() ? -1 : int(items.size()) - 1;
+    update();
+}
+
+QString CBestSellerListBox::ItemText(int i) const
+{
+    return i >= 0 && i < Count() ? m_items[size_t(i)].first : QString();
+}
+
+void CBestSellerListBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Ref(0xF5F5F5));
+    QFont normal = MakeKitFont(QStringLiteral("맑은 고딕"), 16, false);
+    QFont number = normal;
+    number.setBold(true);
+    number.setItalic(true);
+    const QColor text = isEnabled() ? Ref(0x626262) : Ref(0x8C8C8C);
+    for (int i = 0; i < Count() && i * kItemHeight < height(); ++i) {
+        const QRect r(0, i * kItemHeight, width(), kItemHeight);
+        p.fillRect(r, i == m_nCurSel ? Ref(0xCCD1D3) : Ref(0xF5F5F5));
+        p.setPen(text);
+        p.setFont(number);
+        p.drawText(QRect(r.left() + 10, r.top() + 4, 10, r.height() - 4),
+                   Qt::AlignLeft | Qt::TextSingleLine, QStringLiteral("%1.").arg(i + 1));
+        p.setFont(normal);
+        p.drawText(QRect(r.left(), r.top() + 5, r.width(), r.height() - 5),
+                   Qt::AlignLeft | Qt::TextSingleLine | Qt::TextExpandTabs,
+                   m_items[size_t(i)].first.startsWith(QLatin1Char(' '))
+                       ? m_items[size_t(i)].first
+                       : QStringLiteral("        ") + m_items[size_t(i)].first);
+    }
+}
+
+void CBestSellerListBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const int row = e->position().toPoint().y() / kItemHeight;
+    if (row < 0 || row >= Count())
+        return;
+    m_nCurSel = row;
+    update();
+    emit rowClicked(row);
+    if (!m_items[size_t(row)].second.isEmpty())
+        emit linkClicked(m_items[size_t(row)].second);
+}
+
+void CEventListBox::SetBanners(const QStringList& pictures, const QStringList& links)
+{
+    m_pictures = pictures;
+    m_links = links;
+    m_nIndex = 0;
+    LoadThumbnail();
+}
+
+void CEventListBox::Rotate()
+{
+    if (m_links.isEmpty())
+        return;  // no banner: nothing turns
+    m_nIndex = (m_nIndex + 1) % int(m_links.size());
+    LoadThumbnail();
+}
+
+void CEventListBox::LoadThumbnail()
+{
+    m_current = QImage();
+    m_next = QImage();
+    const int n = int(m_pictures.size());
+    if (n > 0) {
+        m_current.load(m_pictures[m_nIndex % n]);
+        m_next.load(m_pictures[(m_nIndex + 1) % n]);
+    }
+    update();
+}
+
+void CEventListBox::ShowPair(const QString& current, const QString& next)
+{
+    m_current = QImage();
+    m_next = QImage();
+    if (!current.isEmpty())
+        m_current.load(current);
+    if (!next.isEmpty())
+        m_next.load(next);
+    update();
+}
+
+void CEventListBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Ref(0xF5F5F5));
+    for (int i = 0; i < 2; ++i) {
+        const QRect r(8, i * 68, 192, 67);
+        p.fillRect(r, Ref(0xC8C8C8));
+        const QImage& img = i == 0 ? m_current : m_next;
+        if (!img.isNull())
+            p.drawImage(QRect(9, 1 + i * 68, 190, 65), img);
+    }
+}
+
+void CEventListBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const int item = e->position().toPoint().y() / 68;
+    emit itemClicked(item);
+    if (m_links.isEmpty())
+        return;
+    emit linkClicked(m_links[(item + m_nIndex) % int(m_links.size())]);
+}
+
+// ---- the pane --------------------------------------------------------------------------------
+
 CLayoutLeftDlg::CLayoutLeftDlg(QWidget* parent) : QDialog(parent)
 {
+    auto button = [this](CHoverButton& b, int id, int bitmap, const char* tip) {
+        b.setParent(this);
+        b.LoadFrameBitmap(bitmap);
+        SetCtrlId(&b, id);
+        if (tip)
+            b.SetTipText(QString::fromUtf8(tip));
+    };
+    button(m_btnLibraryTitle, IDC_LIBRARY_TITLE, 168, nullptr);
+    button(m_btnRefresh, IDC_REFRESH, 148, "새로고침");
+    button(m_btnFolderTitle, IDC_FOLDER_TITLE, 169, nullptr);
+    button(m_btnAddFolder, IDC_ADD_FOLDER, 139, "내 책장 추가");
+    m_btnLibraryTitle.m_bHandCursor = 0;
+    m_btnFolderTitle.m_bHandCursor = 0;
+    m_btnLibraryTitle.setGeometry(10, 13, 63, 14);
+    m_btnRefresh.setGeometry(190, 13, 13, 14);
+    m_btnFolderTitle.setGeometry(10, 163, 63, 14);
+    m_btnAddFolder.setGeometry(190, 163, 13, 14);
+    connect(&m_btnRefresh, &QAbstractButton::clicked, this, [this] { OnBnClickedButtonRefresh(); });
+    connect(&m_btnAddFolder, &QAbstractButton::clicked, this,
+            [this] { OnBnClickedButtonAddFolder(); });
+
+    m_listLibrary = MakeList(IDC_LIST_LIBRARY, 0);
+    m_listLibrary->addItem(QStringLiteral(" 내 모든 책"));
+    m_listDownload = MakeList(IDC_LIST_DOWNLOAD, 1);
+    m_listDownload->addItem(QStringLiteral(" 다운로드완료"));
+    m_listDownload->addItem(QStringLiteral(" 다운로드대기"));
+    m_listMyFolder = MakeList(IDC_LIST_MYFOLDER, 2);
+    m_listMyFolder->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listMyFolder, &QWidget::customContextMenuRequested, this, [this](const QPoint& pt) {
+        const QModelIndex index = m_listMyFolder->indexAt(pt);
+        if (index.isValid())
+            OnShelfContextMenu(index.row(), m_listMyFolder->viewport()->mapToGlobal(pt));
+    });
+    m_listLibrary->setCurrentRow(0);
+
+    m_listBestSeller = new CBestSellerListBox(this);
+    SetCtrlId(m_listBestSeller, IDC_LIST_BESTSELLER);
+    m_listEvent = new CEventListBox(this);
+    SetCtrlId(m_listEvent, IDC_LIST_EVENT);
+    m_listBestSeller->setCursor(Qt::PointingHandCursor);
+    m_listEvent->setCursor(Qt::PointingHandCursor);
+    connect(m_listBestSeller, &CBestSellerListBox::linkClicked, this, &CLayoutLeftDlg::OpenLink);
+    connect(m_listEvent, &CEventListBox::linkClicked, this, &CLayoutLeftDlg::OpenLink);
+
+    // The refresh animation: one of 17 frames every 90 ms while the refresh runs.
+    m_animTimer.setInterval(90);
+    connect(&m_animTimer, &QTimer::timeout, this, [this] {
+        if (!m_bRefreshing) {
+            StopRefreshAnimation();
+            return;
+        }
+        m_nAnimFrame = m_nAnimFrame >= 16 ? 0 : m_nAnimFrame + 1;
+        update(188, 11, 18, 18);
+    });
+    setMinimumWidth(150);
     hide();
 }
 
 CLayoutLeftDlg::~CLayoutLeftDlg() = default;
+
+QListWidget* CLayoutLeftDlg::MakeList(int id, int kind)
+{
+    auto* list = new QListWidget(this);
+    SetCtrlId(list, id);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setFont(ListFont());
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Transparent rows: grey text, the chosen row white on grey.
+    list->setStyleSheet(QStringLiteral(
+        "QListWidget { background: transparent; color: #626262; outline: none; }"
+        "QListWidget::item { height: 30px; padding-left: 4px; }"
+        "QListWidget::item:selected { background: #9AA0A6; color: #FFFFFF; }"
+        "QListWidget::item:hover:!selected { background: #E8EAEB; }"));
+    connect(list, &QListWidget::itemClicked, this,
+            [this, list, kind](QListWidgetItem* item) { OnSelectList(kind, list->row(item)); });
+    connect(list, &QListWidget::itemActivated, this,
+            [this, list, kind](QListWidgetItem* item) { OnSelectList(kind, list->row(item)); });
+    return list;
+}
+
+void CLayoutLeftDlg::AttachToMainWindow(COrvexBooksReaderDlg* dlg)
+{
+    if (!dlg || !dlg->Shelves())
+        return;
+    dlg->SetShelfListView(this);
+    // The notice code's recommendations and banners; a click opens the item's page.
+    if (CNoticeBoard* board = dlg->NoticeBoard()) {
+        connect(board, &CNoticeBoard::recommendationsChanged, this, [this](const QStringList& rows) {
+            std::vector<std::pair<QString, QString>> items;
+            for (const QString& row : rows) items.emplace_back(row, QString());
+            m_listBestSeller->SetItems(items);
+        });
+        connect(m_listBestSeller, &CBestSellerListBox::rowClicked, board,
+                [board](int row) { board->OpenRecommendation(row); });
+        connect(board, &CNoticeBoard::bannersChanged, this, [this, board](int first, int second) {
+            m_listEvent->ShowPair(board->BannerFile(first), board->BannerFile(second));
+        });
+        connect(m_listEvent, &CEventListBox::itemClicked, board,
+                [board](int item) { board->OpenBanner(item); });
+    }
+    connect(dlg->Shelves(), &CShelves::changed, this, [this] {
+        RefillShelves();
+        SyncMarks();
+    }, Qt::QueuedConnection);
+    RefillShelves();
+}
+
+void CLayoutLeftDlg::ClearOtherMarks(int kind)
+{
+    QListWidget* lists[] = {m_listLibrary, m_listDownload, m_listMyFolder};
+    for (int k = 0; k < 3; ++k) {
+        if (k == kind)
+            continue;
+        const QSignalBlocker block(lists[k]);
+        lists[k]->clearSelection();
+        lists[k]->setCurrentRow(-1, QItemSelectionModel::Clear);
+        lists[k]->repaint();
+    }
+}
+
+void CLayoutLeftDlg::SyncMarks()
+{
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!dlg || !app)
+        return;
+    const int kind = std::clamp(app->m_nLibraryKind, 0, 2);
+    const int row = kind == 0 ? 0 : kind == 1 ? dlg->DownloadListRow() : dlg->ShelfListRow();
+    QListWidget* lists[] = {m_listLibrary, m_listDownload, m_listMyFolder};
+    if (row >= 0 && row < lists[kind]->count()) {
+        const QSignalBlocker block(lists[kind]);
+        lists[kind]->setCurrentRow(row);
+    }
+    ClearOtherMarks(kind);
+    m_nCurLibrary = dlg->GetCurSelLibrary();
+}
+
+void CLayoutLeftDlg::OnSelectList(int kind, int row)
+{
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    QListWidget* lists[] = {m_listLibrary, m_listDownload, m_listMyFolder};
+    if (kind < 0 || kind > 2 || row < 0 || row >= lists[kind]->count() || !dlg)
+        return;
+    // The whole library comes to the front only once it is ready.
+    const bool raiseAndScroll = kind != 0 || dlg->m_bLibraryReady;
+    if (raiseAndScroll)
+        dlg->raise();
+    dlg->m_nCurPage = 0;
+    // The main window ends any search, empties the selection and shows the list's first page.
+    dlg->SelectLibraryList(kind, row);
+    if (CHoverButton* b = dlg->FrameButton(1026))
+        b->setVisible(true);
+    if (CHoverButton* b = dlg->FrameButton(1032))
+        b->setVisible(false);
+    SyncMarks();
+    if (CThumbnailView* view = dlg->ThumbnailView(); view && raiseAndScroll)
+        view->ScrollToTop();
+}
+
+void CLayoutLeftDlg::RefillShelves()
+{
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    if (m_bRenaming || !dlg || !dlg->Shelves())
+        return;  // the editor's row stays until it ends
+    const QStringList names = dlg->Shelves()->Names();
+    const QSignalBlocker block(m_listMyFolder);
+    const int row = m_listMyFolder->currentRow();
+    m_listMyFolder->clear();
+    for (const QString& name : names) m_listMyFolder->addItem(QStringLiteral(" ") + name);
+    if (row >= 0 && row < names.size())
+        m_listMyFolder->setCurrentRow(row);
+}
+
+QStringList CLayoutLeftDlg::Shelves() const
+{
+    QStringList names;
+    for (int i = 0; i < m_listMyFolder->count(); ++i)
+        names << m_listMyFolder->item(i)->text().trimmed();
+    return names;
+}
+
+int CLayoutLeftDlg::ShelfCount() const
+{
+    return m_listMyFolder->count();
+}
+
+int CLayoutLeftDlg::SelectedShelfRow() const
+{
+    return m_listMyFolder->currentRow();
+}
+
+void CLayoutLeftDlg::OnBnClickedButtonAddFolder()
+{
+    if (COrvexBooksReaderDlg* dlg = MainDlg())
+        dlg->raise();
+    for (auto* open : m_listMyFolder->findChildren<CLBEditorWnd*>())
+        if (!open->m_bEnded)
+            open->EndEdit(true);
+    {
+        const QSignalBlocker block(m_listMyFolder);
+        m_listMyFolder->addItem(QString());
+        m_listMyFolder->setCurrentRow(m_listMyFolder->count() - 1);
+    }
+    m_bNewShelfRow = true;
+    BeginRenameFolder(m_listMyFolder->count() - 1);
+}
+
+void CLayoutLeftDlg::BeginRenameFolder(int row)
+{
+    // One editor at a time: an open one ends as Enter would end it.
+    for (auto* open : m_listMyFolder->findChildren<CLBEditorWnd*>())
+        if (!open->m_bEnded)
+            open->EndEdit(true);
+    if (row < 0 || row >= m_listMyFolder->count()) {
+        m_bNewShelfRow = false;
+        return;  // no shelf chosen: nothing to rename
+    }
+    auto* editor = new CLBEditorWnd(m_listMyFolder);
+    m_nRenameRow = row;
+    connect(editor, &CLBEditorWnd::ended, this, &CLayoutLeftDlg::OnEditEnded);
+    if (!editor->Edit(row)) {
+        m_bNewShelfRow = false;
+        return;
+    }
+    editor->setSelection(0, 200);
+    m_bRenaming = true;
+    update();
+}
+
+void CLayoutLeftDlg::OnEditEnded(bool committed, const QString& name)
+{
+    m_bRenaming = false;
+    const bool bNew = std::exchange(m_bNewShelfRow, false);
+    const int row = std::exchange(m_nRenameRow, -1);
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    if (committed && dlg) {
+        m_strNewFolderName = name;
+        if (bNew)
+            dlg->CreateShelf(name);
+        else
+            dlg->RenameShelf(row, name);
+    }
+    // The rows are the shelves again (a cancelled new row goes, a refused name comes back).
+    RefillShelves();
+    SyncMarks();
+}
+
+void CLayoutLeftDlg::OnMenuFolderDelete()
+{
+    const int row = m_listMyFolder->currentRow();
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    if (row < 0 || row >= m_listMyFolder->count() || !dlg)
+        return;  // no shelf chosen: nothing is asked and nothing deleted
+    COrvexBooksReaderApp* app = GetTheApp();
+    const bool shown = app && app->m_nLibraryKind == 2;
+    if (!dlg->DeleteShelf(row, true))
+        return;
+    RefillShelves();
+    m_nCurLibrary = 0;
+    // The first remaining shelf, or the whole library when none is left.
+    if (!shown) {
+        if (m_listMyFolder->count() > 0)
+            OnSelectList(2, 0);
+        else
+            OnSelectList(0, 0);
+    }
+    SyncMarks();
+}
+
+void CLayoutLeftDlg::OnShelfContextMenu(int row, const QPoint& global)
+{
+    if (row < 0 || row >= m_listMyFolder->count())
+        return;
+    OnSelectList(2, row);
+    QMenu source;
+    source.addAction(QStringLiteral("책장 이름 바꾸기"))->setData(32869);
+    source.addAction(QStringLiteral("책장 삭제"))->setData(32871);
+    SkinMenuPoolCount = 0;
+    CSkinMenu menu(this);
+    menu.m_crText = 0x450308;
+    menu.m_crItemBack = 0xFFFFFF;
+    menu.m_crSepUpper = 0x808080;
+    menu.m_crSepLower = 0xCCCCCC;
+    menu.LoadFromMenu(&source);
+    emit shelfMenuShown(&menu);
+    QAction* chosen = menu.exec(global);
+    if (chosen)
+        OnShelfMenuCommand(chosen->data().toInt(), row);
+}
+
+void CLayoutLeftDlg::OnShelfMenuCommand(int command, int row)
+{
+    if (command == 32869)
+        BeginRenameFolder(row);  // OnMenuFolderRename
+    else if (command == 32871)
+        OnMenuFolderDelete();
+}
+
+QRect CLayoutLeftDlg::ScreenRect() const
+{
+    return QRect(m_listMyFolder->mapToGlobal(QPoint(0, 0)), m_listMyFolder->size());
+}
+
+int CLayoutLeftDlg::TopIndex() const
+{
+    return std::max(m_listMyFolder->indexAt(QPoint(1, 1)).row(), 0);
+}
+
+void CLayoutLeftDlg::MarkDropRow(int row)
+{
+    m_nDropRow = row;
+    for (int i = 0; i < m_listMyFolder->count(); ++i)
+        m_listMyFolder->item(i)->setBackground(i == row ? QBrush(QColor(0xCC, 0xD1, 0xD3))
+                                                         : QBrush());
+}
+
+void CLayoutLeftDlg::OnBnClickedButtonRefresh()
+{
+    if (m_bRefreshing)
+        return;
+    // The probe waits on the network: off this thread.
+    RunOffGuiThread(
+        this,
+        [] { return QByteArray(lks::net::CheckInternetConnection() != 0 ? "1" : "0"); },
+        [this](const QByteArray& online) {
+            if (online != "1") {
+                ViewerMessageBox(QStringLiteral("인터넷 연결 오류"),
+                                 QString::fromUtf8(kMainTitle), lks::platform::MB_OK, MainDlg());
+                return;
+            }
+            COrvexBooksReaderDlg* dlg = MainDlg();
+            if (dlg)
+                dlg->raise();
+            // A refresh while any book downloads is ignored.
+            if (dlg && dlg->BookActions()) {
+                COrvexBooksReaderApp* app = GetTheApp();
+                QStringList keys;
+                if (app) {
+                    std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+                    for (const auto& [key, book] : app->m_mapLibrary[0]) keys << key;
+                }
+                for (const QString& key : keys)
+                    if (dlg->BookActions()->IsDownloading(key))
+                        return;
+            }
+            // The main window starts the refresh and its animation (UM_MESSAGE_START_REFRESH).
+            if (dlg)
+                dlg->OnStartRefresh();
+        });
+}
+
+void CLayoutLeftDlg::StartRefreshAnimation()
+{
+    m_bRefreshing = true;
+    m_nAnimFrame = 0;
+    m_btnRefresh.hide();
+    m_animTimer.start();
+    update(188, 11, 18, 18);
+}
+
+void CLayoutLeftDlg::StopRefreshAnimation()
+{
+    m_bRefreshing = false;
+    m_animTimer.stop();
+    m_nAnimFrame = 0;
+    update(188, 11, 18, 18);
+    m_btnRefresh.show();
+}
+
+void CLayoutLeftDlg::OpenLink(const QString& url)
+{
+    OpenWebLink(url);
+}
+
+void CLayoutLeftDlg::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    const int cx = width();
+    const int cy = height();
+    m_listLibrary->setGeometry(35, 35, cx - 35, 30);
+    m_listDownload->setGeometry(35, 81, cx - 35, 60);
+    m_listMyFolder->setGeometry(35, 188, cx - 35, std::max(cy - 529, 30));
+    m_listBestSeller->setGeometry(1, cy - 293, cx, 104);
+    m_listEvent->setGeometry(3, cy - 147, cx, 136);
+}
+
+void CLayoutLeftDlg::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int cx = width();
+    const int cy = height();
+    p.fillRect(rect(), Ref(0xF5F5F5));
+    auto etched = [&](int x, int y, int len) {
+        p.fillRect(x, y, len, 1, Ref(0xC0C0C0));
+        p.fillRect(x, y + 1, len, 1, Qt::white);
+    };
+    etched(38, 73, cx - 43);
+    etched(4, 149, cx);
+    etched(4, cy - 328, cx);
+    etched(4, cy - 184, cx);
+    p.drawImage(10, cy - 313, LoadPngResource(201));
+    p.drawImage(10, cy - 170, LoadPngResource(200));
+    if (m_bRefreshing)
+        p.drawImage(188, 11, LoadBitmapResource(274 + m_nAnimFrame));
+}
+
+void CLayoutLeftDlg::keyPressEvent(QKeyEvent* e)
+{
+    // Esc, Enter and Alt+F4 never close the pane.
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+        (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier))) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void CLayoutLeftDlg::mousePressEvent(QMouseEvent* e)
+{
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    if (dlg && !dlg->m_bShelfRenaming)
+        dlg->raise();
+    QDialog::mousePressEvent(e);
+}
+
+void CLayoutLeftDlg::wheelEvent(QWheelEvent* e)
+{
+    // The wheel over the pane scrolls the bookshelf.
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    CThumbnailView* view = dlg ? dlg->ThumbnailView() : nullptr;
+    if (!view) {
+        QDialog::wheelEvent(e);
+        return;
+    }
+    view->SetVScrollPos(view->VScrollPos() - e->angleDelta().y());
+    (dlg->m_bMaximized ? dlg->m_nScrollPosMaximized : dlg->m_nScrollPos) = view->VScrollPos();
+    e->accept();
+}

@@ -1,8 +1,149 @@
 #include "viewer/windows/LayoutTopDlg.h"
 
-CLayoutTopDlg::CLayoutTopDlg(QWidget* parent) : QDialog(parent)
+#include <QComboBox>
+
+#include "common/controls/KitResources.h"
+#include "common/controls/SkinMenu.h"
+#include "common/controls/ThemeFace.h"
+#include "viewer/windows/ShapedWindow.h"
+
+using namespace lks::kit;
+
+namespace {
+
+struct STopItem {
+    int id;  // 0: separator
+    const char* text;
+};
+struct STopMenu {
+    const char* title;
+    std::vector<STopItem> items;
+};
+
+// Sub-menus 0 to 3 of menu 132.
+const std::vector<STopMenu>& TopMenus()
 {
+    static const std::vector<STopMenu> menus = {
+        {"내책장",
+         {{32805, "선택된 책 삭제"},
+          {32806, "선택된 책 다운로드"},
+          {32867, "책 전체 다운로드"},
+          {32880, "서재 목록 업데이트"},
+          {0, nullptr},
+          {32824, "새 책장"},
+          {32825, "책장 이름 바꾸기"},
+          {32826, "책장 삭제"}}},
+        {"보기",
+         {{32808, "책장형으로 보기"},
+          {32809, "목록형으로 보기"},
+          {0, nullptr},
+          {32810, "최근 읽은 순서"},
+          {32900, "최근 구매 순서"},
+          {32812, "제목"},
+          {32901, "저자"}}},
+        {"스토어",
+         {{32814, "공지사항"},
+          {32815, "store 바로가기"},
+          {32881, "My eBook 바로가기"},
+          {32816, "선택된 책 리뷰쓰기"}}},
+        {"설정",
+         {{32820, "PC로 동기화"},
+          {32821, "서버로 동기화"},
+          {0, nullptr},
+          {32822, "업데이트"},
+          {32823, "텍스트 로고 설정"},
+          {0, nullptr},
+          {32827, "등록해지"}}},
+    };
+    return menus;
+}
+
+}  // namespace
+
+void CTopBarMenu::PopupAt(QWidget* parent, const QPoint& pt)
+{
+    SkinMenuPoolCount = 0;
+    CSkinMenu menu(parent);
+    menu.m_crText = 0xFFFFFF;
+    menu.m_crItemBack = 0x373B41;
+    menu.m_crSelBack = 0x5A5A5A;
+    menu.m_crSepUpper = 0x21282E;
+    menu.m_crSepLower = 0x686A6D;
+    menu.LoadFromMenu(&m_source);
+    emit shown(&menu);
+    QAction* chosen = menu.exec(parent ? parent->mapToGlobal(pt) : pt);
+    if (chosen && chosen->data().toInt() != 0)
+        emit command(chosen->data().toInt());
+}
+
+CLayoutTopDlg::CLayoutTopDlg(QWidget* parent) : CThemeDialog(IDD, parent)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    m_nBackKind = 2;
+    m_nBitmapMode = BMP_ALIGNED;
+    m_nAlignFlags = 0;
+    m_bmpBack = lks::viewer::ShapeWindowFromResource(this, 140);
+
+    int n = 0;
+    for (const STopMenu& spec : TopMenus()) {
+        auto* menu = new CTopBarMenu(QString::fromUtf8(spec.title), this);
+        for (const STopItem& item : spec.items) {
+            if (item.id == 0)
+                menu->Source().addSeparator();
+            else
+                menu->Source().addAction(QString::fromUtf8(item.text))->setData(item.id);
+        }
+        connect(menu, &CTopBarMenu::command, this, &CLayoutTopDlg::command);
+        connect(menu, &CTopBarMenu::shown, this, &CLayoutTopDlg::menuShown);
+        m_menus.push_back(menu);
+
+        auto* button = new CThemeButton(this);
+        const WinRect r = n == 0 ? WinRect{10, 7, 160, 37}
+                                 : WinRect{60 + 50 * (n - 1), 2, 110 + 50 * (n - 1), 22};
+        button->Create(WS_VISIBLE, r, this, IDC_MENU_FIRST + n);
+        button->m_crText = {0xC0C0C0, 0x2FBAF4, 0x2FBAF4, 0xC0C0C0};
+        button->SetText(QString::fromUtf8(spec.title));
+        button->m_pMenu = menu;
+        // Only the first is placed where it can be seen; the others wait hidden.
+        button->setVisible(n == 0);
+        m_buttons.push_back(button);
+        ++n;
+    }
+    auto view = [this](int id, int bitmap, const WinRect& r) {
+        auto* b = new CThemeButton(this);
+        b->Create(WS_VISIBLE, r, this, id);
+        b->m_nFaceKind = FACE_BITMAP;
+        b->m_nFrameCount = 3;
+        b->SetBitmap(bitmap);
+        b->SetText(QStringLiteral(" "));
+        connect(b, &QAbstractButton::clicked, this, [this, id] {
+            emit command(id == IDC_VIEW_REPORT ? 32809 : 32808);
+        });
+        return b;
+    };
+    m_pReport = view(IDC_VIEW_REPORT, 144, WinRect{490, 12, 516, 38});
+    m_pShelf = view(IDC_VIEW_SHELF, 143, WinRect{516, 12, 542, 38});
+    m_pCombo = new QComboBox(this);
+    SetCtrlId(m_pCombo, IDC_SORT_COMBO);
+    m_pCombo->addItems({QStringLiteral("Recent"), QStringLiteral("Download"),
+                        QStringLiteral("Title"), QStringLiteral("Category")});
+    m_pCombo->setGeometry(305, 15, 140, 30);
     hide();
 }
 
 CLayoutTopDlg::~CLayoutTopDlg() = default;
+
+CThemeButton* CLayoutTopDlg::MenuButton(int n) const
+{
+    return n >= 0 && n < int(m_buttons.size()) ? m_buttons[size_t(n)] : nullptr;
+}
+
+CTopBarMenu* CLayoutTopDlg::Menu(int n) const
+{
+    return n >= 0 && n < int(m_menus.size()) ? m_menus[size_t(n)] : nullptr;
+}
+
+CThemeButton* CLayoutTopDlg::ViewButton(int id) const
+{
+    return id == IDC_VIEW_REPORT ? m_pReport : id == IDC_VIEW_SHELF ? m_pShelf : nullptr;
+}

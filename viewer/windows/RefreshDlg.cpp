@@ -47,7 +47,12 @@ void CRefreshDlg::UpdateButtons()
     for (int i = 0; i < kPagerButtonCount; ++i) {
         lks::kit::CHoverButton* b = m_btnPage[i];
         b->SetText(QString::number(m_nFirstPage + i + 1));
-        b->setDown(m_nFirstPage + i == m_nShownPage);
+        const bool current = m_nFirstPage + i == m_nShownPage;
+        b->setDown(current);
+        // The shown page's number in white on its crimson face, the others in dark grey.
+        QPalette pal = b->palette();
+        pal.setColor(QPalette::ButtonText, current ? QColor(Qt::white) : QColor(0x3C, 0x3C, 0x3C));
+        b->setPalette(pal);
         b->setVisible(i < shown);
         b->update();
     }

@@ -1,15 +1,100 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
+#include <QTreeWidget>
+#include <map>
+#include <vector>
 
+#include "common/controls/HoverButton.h"
+#include "common/controls/ThemeDialog.h"
+#include "viewer/core/ContentInfo.h"
+#include "viewer/core/LibraryHost.h"
 #include "viewer/windows/SingletonWindow.h"
 
-// List view pane.
+namespace lks::viewer {
+struct SReportRow;
+}
+
+// The list pane: one row per book of the shown page, eleven text columns and the book key in a
+// hidden twelfth. A row acts like its tile: a click selects the book, a double click opens or
+// downloads it, a right click shows its menu, a drag onto a shelf adds it there. Every action
+// finds its book by the row's key.
 class CReportDlg : public QDialog, public CSingletonWindow<CReportDlg> {
     Q_OBJECT
 public:
-    enum { IDD = 145 };
+    enum { IDD = 145, IDC_LIST = 1015, IDC_HIDE_LEFT = 1025, IDC_SHOW_LEFT = 1026 };
+    enum { kKeyColumn = 11, kStatusColumn = 10 };
 
     explicit CReportDlg(QWidget* parent = nullptr);
     ~CReportDlg() override;
+
+    // The relayout's rows for the shown page.
+    void FillRows(const std::vector<lks::viewer::SReportRow>& rows);
+    // The download column of one book, by key.
+    void SetRowState(const QString& key, const lks::viewer::SBookViewState& state);
+    int RowOfKey(const QString& key) const;
+    QString KeyOfRow(int row) const;
+    // Sorts by a column (the header's click does this too).
+    void SortByColumn(int column, Qt::SortOrder order);
+
+    void OnRowClicked(int row);
+    void OnRowDoubleClicked(int row);
+    void OnRowRightClicked(int row, const QPoint& globalPos);
+
+    QTreeWidget* m_pList = nullptr;
+    lks::kit::CHoverButton m_btnHideLeft;
+    lks::kit::CHoverButton m_btnShowLeft;
+    std::map<int, ST_CONTENT_INFO> m_mapRowRecord;
+    int m_nCurRow = -1;
+    bool m_bFilled = false;
+
+signals:
+    void rowsFilled();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QPoint m_ptDragStart;
+    bool m_bDragging = false;
+    QString m_strDragKey;
+};
+
+// Sets the colours and fonts the list pane and the download-error list give their lists.
+void SetListColors(QTreeWidget* list);
+
+// The download-error list: the books a download of all books could not fetch, with the reason.
+// One object for the whole run; each download of all books shows it again with new rows.
+class CResultDlg : public lks::kit::CThemeDialog {
+    Q_OBJECT
+public:
+    enum { IDD = 228, IDC_LIST = 1059, IDC_OK = 1058 };
+
+    explicit CResultDlg(QWidget* parent = nullptr);
+
+    // Rows from the failures (book key -> text; "OK" entries are left out), titles by key.
+    void SetErrors(const std::map<QString, QString>& errors,
+                   const std::map<QString, QString>& titles);
+    QTreeWidget* List() const { return m_pList; }
+    QAbstractButton* OkButton() const { return m_pOk; }
+    // The book key of a row.
+    QString KeyOfRow(int row) const;
+
+signals:
+    // The user asks to fetch the books of the list again.
+    void retryRequested(const QStringList& keys);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QTreeWidget* m_pList = nullptr;
+    QAbstractButton* m_pOk = nullptr;
+    QAbstractButton* m_pRetry = nullptr;
+    QStringList m_arrKeys;
 };

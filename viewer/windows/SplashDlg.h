@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 
 #include "viewer/windows/SingletonWindow.h"
 
-// Splash window shown while the library loads.
+// Splash window shown while the library loads: the program's artwork with "Loading...".
 class CSplashDlg : public QDialog, public CSingletonWindow<CSplashDlg> {
     Q_OBJECT
 public:
@@ -14,4 +15,14 @@ public:
     ~CSplashDlg() override;
 
     void ShowSplashWindow(bool bShow);
+    const QImage& Bitmap() const { return m_bmp; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override {}
+
+private:
+    QImage m_bmp;
 };

@@ -233,11 +233,12 @@ void CThumbnailView::MoveTiles()
 void CThumbnailView::ApplySelection()
 {
     const int n = std::min<int>(m_arrPageKeys.size(), m_nTileCount);
+    const QString selected = SelectedKey();
     for (int i = 0; i < n; ++i) {
         CTransparentStatic& tile = m_pTiles[i];
         if (!tile.HasWindow())
             continue;
-        const bool sel = !m_strSelectedKey.isEmpty() && m_arrPageKeys[i] == m_strSelectedKey;
+        const bool sel = !selected.isEmpty() && m_arrPageKeys[i] == selected;
         if (sel)
             m_nKeyPosition = i;
         if (tile.m_bSelected != sel) {
@@ -481,10 +482,19 @@ void CThumbnailView::SelectPosition(int pos, bool bUp)
     tile->Select();
 }
 
+QString CThumbnailView::SelectedKey() const
+{
+    QString key;
+    if (m_pHost && m_pHost->GetSelectedKey(&key))
+        return key;
+    return m_strSelectedKey;
+}
+
 bool CThumbnailView::HandleKey(int key)
 {
     auto selectedTile = [this]() -> CTransparentStatic* {
-        return m_strSelectedKey.isEmpty() ? nullptr : TileOfKey(m_strSelectedKey);
+        const QString key = SelectedKey();
+        return key.isEmpty() ? nullptr : TileOfKey(key);
     };
     switch (key) {
         case Qt::Key_Escape:
@@ -494,16 +504,16 @@ bool CThumbnailView::HandleKey(int key)
             CTransparentStatic* tile = selectedTile();
             if (tile && m_pHost && !tile->Book()->m_bDownloading) {
                 if (tile->Book()->m_bDownloaded)
-                    m_pHost->OpenBook(m_strSelectedKey);
+                    m_pHost->OpenBook(tile->BookKey());
                 else
-                    m_pHost->DownloadBook(m_strSelectedKey);
+                    m_pHost->DownloadBook(tile->BookKey());
             }
             return true;
         }
         case Qt::Key_Delete: {
             CTransparentStatic* tile = selectedTile();
             if (tile && m_pHost && !tile->Book()->m_bDownloading && tile->Book()->m_bDownloaded)
-                m_pHost->DeleteBook(m_strSelectedKey);
+                m_pHost->DeleteBook(tile->BookKey());
             return true;
         }
         default:

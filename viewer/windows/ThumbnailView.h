@@ -100,7 +100,8 @@ public:
     int RowCount() const { return m_nRowCount; }
     int TilesPerRow() const { return m_nTilesPerRow; }
     int KeyPosition() const { return m_nKeyPosition; }
-    QString SelectedKey() const { return m_strSelectedKey; }
+    // The selected book: the program's selection when the host keeps one.
+    QString SelectedKey() const;
     int OriginY() const { return m_nOriginY; }
 
     int m_nOriginX = 0;

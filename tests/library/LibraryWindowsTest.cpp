@@ -1,0 +1,704 @@
+// The library manager's menus, panes and commands as a signed-in user meets them against the
+// store simulator: every command from the main menu, the top bar and the keyboard, the left
+// pane's lists and shelves, the list pane, the download-error list, and the book commands that
+// wait on the network without blocking the window.
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeWidget>
+#include <set>
+
+#include "LibraryProgramFixture.h"
+#include "common/controls/SkinEdit.h"
+#include "common/controls/LBEditorWnd.h"
+#include "viewer/core/Shelves.h"
+#include "viewer/windows/AboutBoxEx.h"
+#include "viewer/windows/LayoutTopDlg.h"
+#include "viewer/windows/LogoutDlg.h"
+#include "viewer/windows/SettingLogoDlg.h"
+#include "viewer/windows/TransparentBook.h"
+
+using namespace signintest;
+using namespace lks::viewer;
+using lks::platform::IDCANCEL;
+using lks::platform::IDOK;
+
+namespace {
+
+// Message boxes recorded and answered by their text (OK unless told otherwise).
+class ScriptedBoxes {
+public:
+    ScriptedBoxes()
+    {
+        lks::platform::SetMessageBoxHandler(
+            [this](const QString&, const QString& text, unsigned, QWidget*) {
+                std::function<int(const QString&)> answer;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_texts << text;
+                    answer = m_answer;
+                }
+                return answer ? answer(text) : int(IDOK);
+            });
+    }
+    ~ScriptedBoxes() { lks::platform::SetMessageBoxHandler({}); }
+    void Answer(std::function<int(const QString&)> fn)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answer = std::move(fn);
+    }
+    QStringList Texts()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_texts;
+    }
+    bool Has(const QString& text) { return Texts().contains(text); }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_texts.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    QStringList m_texts;
+    std::function<int(const QString&)> m_answer;
+};
+
+// The action of a menu (and its sub-menus) that carries a command id.
+QAction* FindAction(QMenu* menu, int id)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+            if (QAction* found = FindAction(a->menu(), id))
+                return found;
+        } else if (a->data().toInt() == id) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+// Closes the next modal dialog of type T that opens (and records that it did).
+template <class T>
+void CloseNextModal(bool* pSeen)
+{
+    QTimer::singleShot(50, [pSeen] {
+        if (auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            *pSeen = true;
+            dlg->reject();
+        } else {
+            CloseNextModal<T>(pSeen);
+        }
+    });
+}
+
+class LibraryWindows : public LibraryProgram {
+protected:
+    void SetUp() override
+    {
+        // Each test starts from a new user: nothing downloaded by an earlier test of the run.
+        QDir(DataRoot()).removeRecursively();
+        LibraryProgram::SetUp();
+        SetRegValue(QStringLiteral("WriteLog"), QStringLiteral("true"));
+    }
+    int CountRequests(const QString& pathOrCode)
+    {
+        int n = 0;
+        for (const auto& r : m_sim.Requests())
+            if (r.code == pathOrCode || r.path == pathOrCode)
+                ++n;
+        return n;
+    }
+    QStringList OpenedUrls()
+    {
+        QFile f(lks::platform::SystemRoot() + "/urls.log");
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // A book of the page that is not downloaded (an EPUB without a download limit).
+    QString FreshBook()
+    {
+        for (const QString& key : View()->PageKeys()) {
+            const ST_CONTENT_INFO& b = m_pApp->m_mapLibrary[0][key];
+            if (b.downCntPolicy == 0 &&
+                !m_pDlg->BookActions()->HasDownloadInfo(key) &&
+                !m_pDlg->BookActions()->IsDownloading(key))
+                return key;
+        }
+        return {};
+    }
+    void Select(const QString& key)
+    {
+        CTransparentStatic* tile = View()->TileOfKey(key);
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile->Book(), Qt::LeftButton, {}, QPoint(70, 90));
+        ASSERT_EQ(m_pDlg->m_strSelectedKey, key);
+    }
+    void Download(const QString& key)
+    {
+        Select(key);
+        m_pDlg->BookActions()->SetNoOpenAfterDownload(true);
+        m_pDlg->OnMainCommand(ID_MENU_MYBOOK_DOWNLOAD);
+        WAIT_TRUE(m_pDlg->BookActions()->HasDownloadInfo(key) &&
+                  !m_pDlg->BookActions()->IsDownloading(key));
+    }
+    CLayoutLeftDlg* Left() { return m_pApp->m_pLayoutLeftDlg; }
+    // Ends every shelf-name editor of the left pane as Enter would.
+    void EndEditors()
+    {
+        for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
+            if (!e->m_bEnded)
+                e->EndEdit(true);
+        QApplication::processEvents();
+    }
+    // Opens the main menu with its button and chooses the item of a command; false when the
+    // menu has no such item.
+    bool ChooseFromMainMenu(int id)
+    {
+        bool chosen = false;
+        auto conn = QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::menuShown,
+                                     m_pDlg.get(), [&](QMenu* shown) {
+            QTimer::singleShot(0, shown, [&, shown] {
+                QAction* a = FindAction(shown, id);
+                chosen = a != nullptr;
+                shown->close();
+                if (a)
+                    a->trigger();
+            });
+        });
+        QTest::mouseClick(m_pDlg->FrameButton(1031), Qt::LeftButton);
+        QObject::disconnect(conn);
+        return chosen;
+    }
+    CReportDlg* Report() { return m_pApp->m_pReportDlg; }
+};
+
+}  // namespace
+
+TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
+{
+    ScriptedBoxes boxes;
+    StartSignedIn(QStringLiteral("0"));
+    QMenu* menu = m_pDlg->MainMenu();
+    ASSERT_NE(menu, nullptr);
+    CLayoutTopDlg* top = m_pApp->m_pLayoutTopDlg;
+    ASSERT_NE(top, nullptr);
+    ASSERT_FALSE(FreshBook().isEmpty());
+
+    // How each command is reached: the main menu's item, the top bar's menu item, or a key.
+    enum Via { MAIN_MENU, TOP_BAR };
+    struct Case {
+        int id;
+        const char* shows;  // what it does, for the trace
+        std::function<void()> before;
+        std::function<bool()> done;
+    };
+    const auto sortIs = [this](int mode, const char* stored) {
+        return View()->SortMode() == mode &&
+               m_pDlg->m_mapUserOption[QStringLiteral("sort")] == QLatin1String(stored);
+    };
+    const auto boxShown = [&boxes](const char* text) {
+        return [&boxes, text] { return boxes.Has(QString::fromUtf8(text)); };
+    };
+    const auto urlOpened = [this](const char* code) {
+        return [this, code] {
+            const QString url = m_pDlg->InterfaceAddress(QString::fromLatin1(code));
+            return !url.isEmpty() && OpenedUrls().contains(url);
+        };
+    };
+    bool aboutSeen = false, logoSeen = false;
+    std::vector<Case> cases = {
+        {32805, "delete without a book", [this] { m_pDlg->m_strSelectedKey.clear(); },
+         boxShown("책을 선택 후 삭제 해 주세요.")},
+        {32806, "download the selected book",
+         [&] {
+             Select(FreshBook());  // one not downloaded by an earlier round
+             m_pDlg->BookActions()->SetNoOpenAfterDownload(true);
+         },
+         [this] { return CountRequests(QStringLiteral("/ebook/download.do")) > 0; }},
+        {32867, "download all asks first",
+         [&boxes] {
+             boxes.Answer([](const QString& t) {
+                 return t == QStringLiteral("다운로드 하시겠습니까?") ? int(IDCANCEL) : int(IDOK);
+             });
+         },
+         boxShown("다운로드 하시겠습니까?")},
+        {32824, "a new shelf", {}, [this] { return Left()->ShelfCount() == 1; }},
+        {32825, "rename the shelf",
+         [this] {
+             EndEditors();
+             Left()->OnSelectList(2, 0);
+         },
+         [this] { return Left()->m_bRenaming; }},
+        {32826, "delete the shelf (the shown one)",
+         [this] {
+             EndEditors();
+             Left()->OnSelectList(2, 0);
+         },
+         [this] { return Left()->ShelfCount() == 0; }},
+        {32809, "list view", {}, [this] { return !m_pDlg->m_bShelfView && Report()->isVisible(); }},
+        {32808, "bookshelf view", {}, [this] { return m_pDlg->m_bShelfView; }},
+        {32812, "sort by title", {}, [=] { return sortIs(SORT_TITLE, "2"); }},
+        {32901, "sort by author", {}, [=] { return sortIs(SORT_AUTHOR, "3"); }},
+        {32900, "sort by purchase", {}, [=] { return sortIs(SORT_RECENT_BUY, "1"); }},
+        {32810, "sort by reading", {}, [=] { return sortIs(SORT_RECENT_READ, "0"); }},
+        {32815, "store page", {}, urlOpened("PCVIEWER_0035")},
+        {32881, "my eBook page", {}, urlOpened("PCVIEWER_0041")},
+        {32816, "review without a book", [this] { m_pDlg->m_strSelectedKey.clear(); },
+         boxShown("책을 선택 후 사용 해 주세요.")},
+        {32902, "guide page", {}, urlOpened("PCVIEWER_0042")},
+        {32823, "text-logo dialog", [&] { CloseNextModal<CSettingLogoDlg>(&logoSeen); },
+         [&] { return logoSeen; }},
+        {1062, "about box", [&] { CloseNextModal<CAboutBoxEx>(&aboutSeen); },
+         [&] { return aboutSeen; }},
+        {32807, "exit asks first",
+         [&boxes] {
+             boxes.Answer([](const QString& t) {
+                 return t.startsWith(QStringLiteral("PC뷰어를 종료")) ? int(IDCANCEL) : int(IDOK);
+             });
+         },
+         [&] {
+             return boxes.Texts().filter(QStringLiteral("PC뷰어를 종료")).size() > 0 &&
+                    !m_pDlg->IsEnded();
+         }},
+    };
+    // The top bar carries all but the first menu's last part and the program items.
+    const std::set<int> onTopBar = {32805, 32806, 32867, 32824, 32825, 32826, 32809, 32808,
+                                    32812, 32901, 32900, 32810, 32815, 32881, 32816, 32823};
+    for (Via via : {MAIN_MENU, TOP_BAR}) {
+        for (Case& c : cases) {
+            if (via == TOP_BAR && !onTopBar.count(c.id))
+                continue;
+            SCOPED_TRACE(std::string(via == MAIN_MENU ? "main menu: " : "top bar: ") + c.shows);
+            boxes.Clear();
+            boxes.Answer({});
+            aboutSeen = logoSeen = false;
+            QFile::remove(lks::platform::SystemRoot() + "/urls.log");
+            m_sim.ClearRequests();
+            if (c.before)
+                c.before();
+            if (via == MAIN_MENU) {
+                // The menu button opens the skinned copy; the item is chosen in it.
+                EXPECT_TRUE(ChooseFromMainMenu(c.id));
+            } else {
+                bool chosen = false;
+                auto conn = QObject::connect(top, &CLayoutTopDlg::menuShown, top, [&](QMenu* shown) {
+                    QTimer::singleShot(0, shown, [&, shown] {
+                        QAction* a = FindAction(shown, c.id);
+                        chosen = a != nullptr;
+                        if (a) {
+                            shown->setActiveAction(a);
+                            QTest::keyClick(shown, Qt::Key_Return);
+                        } else {
+                            shown->close();
+                        }
+                    });
+                });
+                for (int n = 0; n < 4 && !chosen; ++n) {
+                    top->Menu(n)->PopupAt(top, QPoint(0, 0));
+                }
+                QObject::disconnect(conn);
+                EXPECT_TRUE(chosen);
+            }
+            WAIT_TRUE(c.done());
+            WAIT_TRUE(lks::platform::CWorkerRegistry::Instance().RunningCount() == 0);
+        }
+    }
+
+    // Keys: Alt+F4 asks the exit question; the close button asks the same.
+    boxes.Clear();
+    boxes.Answer([](const QString&) { return int(IDCANCEL); });
+    QTest::keyClick(m_pDlg.get(), Qt::Key_F4, Qt::AltModifier);
+    QTest::mouseClick(m_pDlg->FrameButton(1020), Qt::LeftButton);
+    EXPECT_EQ(boxes.Texts().filter(QStringLiteral("PC뷰어를 종료")).size(), 2);
+    EXPECT_FALSE(m_pDlg->IsEnded());
+    // The sort menu's own ids (1030's menu) sort too, without a stored value for download.
+    m_pDlg->OnMainCommand(32865);
+    EXPECT_EQ(View()->SortMode(), SORT_TITLE);
+    m_pDlg->OnMainCommand(32864);
+    EXPECT_EQ(View()->SortMode(), SORT_DOWNLOAD);
+    EXPECT_EQ(m_pDlg->m_mapUserOption[QStringLiteral("sort")], QStringLiteral("2"));
+    // Sign-out from the menu offers the deregistration dialog.
+    bool logoutSeen = false;
+    CloseNextModal<CLogoutDlg>(&logoutSeen);
+    m_pDlg->OnMainCommand(32827);
+    WAIT_TRUE(logoutSeen || boxes.Texts().size() > 1);
+    // And OK on the exit question ends the program through its close path.
+    boxes.Answer([](const QString&) { return int(IDOK); });
+    QTest::keyClick(m_pDlg.get(), Qt::Key_F4, Qt::AltModifier);
+    WAIT_TRUE(m_pDlg->IsEnded());
+}
+
+TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
+{
+    ScriptedBoxes boxes;
+    StartSignedIn(QStringLiteral("2"));
+    const int all = View()->ListCount();
+    const QString book = FreshBook();
+    Download(book);
+    EXPECT_EQ(Left()->m_listLibrary->item(0)->text(), QStringLiteral(" 내 모든 책"));
+    EXPECT_EQ(Left()->m_listDownload->item(1)->text(), QStringLiteral(" 다운로드대기"));
+
+    // A search is ended by choosing a list; the list shows from its first page.
+    m_pDlg->SearchBox()->SetText(m_pApp->m_mapLibrary[0][book].ebFileName.trimmed());
+    EXPECT_LT(View()->ListCount(), all);
+    QListWidget* downloads = Left()->m_listDownload;
+    QTest::mouseClick(downloads->viewport(), Qt::LeftButton, {},
+                      downloads->visualItemRect(downloads->item(0)).center());
+    EXPECT_EQ(m_pApp->m_nLibraryKind, 1);
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 1);
+    EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
+    EXPECT_FALSE(m_pDlg->m_bSearching);
+    EXPECT_EQ(View()->PageKeys(), QStringList{book});
+    EXPECT_EQ(Report()->m_pList->topLevelItemCount(), 1);
+    EXPECT_EQ(Report()->KeyOfRow(0), book);
+    EXPECT_TRUE(Left()->m_listLibrary->selectedItems().isEmpty());
+
+    Left()->OnSelectList(1, 1);  // waiting books
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 2);
+    EXPECT_EQ(View()->ListCount(), all - 1);
+    EXPECT_FALSE(View()->PageKeys().contains(book));
+
+    // Shelves: two new ones, a book added from the menu's command, shown when chosen.
+    for (const char* name : {"소설", "만화"}) {
+        Left()->OnBnClickedButtonAddFolder();
+        QLineEdit* editor = nullptr;
+        for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
+            if (!e->m_bEnded)
+                editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::fromUtf8(name));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(Left()->Shelves(), (QStringList{QStringLiteral("소설"), QStringLiteral("만화")}));
+    EXPECT_EQ(m_pDlg->Shelves()->Names(), Left()->Shelves());
+    Left()->OnSelectList(0, 0);
+    m_pDlg->m_strSelectedKey = book;
+    EXPECT_TRUE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST + 1));  // "만화"
+    m_pDlg->m_strSelectedKey = book;
+    EXPECT_TRUE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST + 1));  // twice: refused
+    EXPECT_TRUE(boxes.Has(QStringLiteral("이미 등록된 책 입니다.")));
+    m_pDlg->m_strSelectedKey.clear();
+    m_pDlg->OnMainCommand(ID_ADD_TO_FOLDER_FIRST);
+    EXPECT_TRUE(boxes.Has(QStringLiteral("책을 선택 후 추가 해 주세요.")));
+    m_pDlg->OnMainCommand(ID_ADD_TO_FOLDER_FIRST + 7);  // no such shelf: nothing
+    Left()->OnSelectList(2, 1);
+    EXPECT_EQ(m_pApp->m_nLibraryKind, 2);
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 4);
+    EXPECT_EQ(View()->PageKeys(), QStringList{book});
+
+    // The shelf row's menu: rename through it.
+    QObject::connect(Left(), &CLayoutLeftDlg::shelfMenuShown, Left(), [](QMenu* menu) {
+        QTimer::singleShot(0, menu, [menu] {
+            menu->setActiveAction(menu->actions().value(0));  // "책장 이름 바꾸기"
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    });
+    Left()->OnShelfContextMenu(0, Left()->m_listMyFolder->mapToGlobal(QPoint(20, 10)));
+    EXPECT_TRUE(Left()->m_bRenaming);
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);
+    for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
+        if (!e->m_bEnded) {
+            e->setText(QStringLiteral("장편 소설"));
+            QTest::keyClick(e, Qt::Key_Return);
+        }
+    QApplication::processEvents();
+    EXPECT_EQ(m_pDlg->Shelves()->Names(),
+              (QStringList{QStringLiteral("장편 소설"), QStringLiteral("만화")}));
+    Left()->OnSelectList(2, 1);
+
+    // Deleting: without a chosen shelf nothing is asked; the last shelf gone shows the library.
+    boxes.Clear();
+    Left()->m_listMyFolder->setCurrentRow(-1);
+    Left()->OnMenuFolderDelete();
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    EXPECT_EQ(Left()->ShelfCount(), 2);
+    Left()->m_listMyFolder->setCurrentRow(1);
+    Left()->OnMenuFolderDelete();
+    EXPECT_TRUE(boxes.Has(QStringLiteral("삭제 하시겠습니까?")));
+    EXPECT_EQ(Left()->Shelves(), QStringList{QStringLiteral("장편 소설")});
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);  // the remaining shelf is shown
+    EXPECT_TRUE(View()->PageKeys().isEmpty());
+    Left()->m_listMyFolder->setCurrentRow(0);
+    Left()->OnMenuFolderDelete();
+    EXPECT_EQ(Left()->ShelfCount(), 0);
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 0);
+    EXPECT_EQ(View()->ListCount(), all);
+    EXPECT_FALSE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST));
+
+    // The refresh button: offline it says so and does not animate.
+    qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");
+    QTest::mouseClick(&Left()->m_btnRefresh, Qt::LeftButton);
+    WAIT_TRUE(boxes.Has(QStringLiteral("인터넷 연결 오류")));
+    EXPECT_FALSE(Left()->m_bRefreshing);
+    // The animation steps through its 17 frames while it runs and ends when told.
+    Left()->StartRefreshAnimation();
+    EXPECT_FALSE(Left()->m_btnRefresh.isVisible());
+    WAIT_TRUE(Left()->m_nAnimFrame >= 3);
+    m_pDlg->StopLeftPaneAnimation();
+    EXPECT_TRUE(Left()->m_btnRefresh.isVisible());
+    EXPECT_EQ(Left()->m_nAnimFrame, 0);
+
+    // Recommendations and events: numbered rows, banners that turn, links only to web pages.
+    Left()->m_listBestSeller->SetItems({{QStringLiteral("첫 책"), QStringLiteral("http://127.0.0.1:9/a")},
+                                        {QStringLiteral("둘째 책"), QStringLiteral("javascript:x")}});
+    QFile::remove(lks::platform::SystemRoot() + "/urls.log");
+    QTest::mouseClick(Left()->m_listBestSeller, Qt::LeftButton, {}, QPoint(30, 5));
+    QTest::mouseClick(Left()->m_listBestSeller, Qt::LeftButton, {}, QPoint(30, 25));
+    EXPECT_TRUE(OpenedUrls().contains(QStringLiteral("http://127.0.0.1:9/a")));
+    EXPECT_TRUE(OpenedUrls().filter(QStringLiteral("javascript")).isEmpty());
+    CEventListBox* events = Left()->m_listEvent;
+    events->Rotate();  // no banners: nothing turns
+    EXPECT_EQ(events->BannerIndex(), 0);
+    events->SetBanners({QString(), QString()},
+                       {QStringLiteral("http://127.0.0.1:9/e1"), QStringLiteral("https://127.0.0.1:9/e2")});
+    events->Rotate();
+    EXPECT_EQ(events->BannerIndex(), 1);
+    QTest::mouseClick(events, Qt::LeftButton, {}, QPoint(50, 10));
+    EXPECT_TRUE(OpenedUrls().contains(QStringLiteral("https://127.0.0.1:9/e2")));
+}
+
+TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
+{
+    ScriptedBoxes boxes;
+    StartSignedIn(QStringLiteral("0"));
+    QTest::mouseClick(m_pDlg->FrameButton(1021), Qt::LeftButton);
+    EXPECT_TRUE(Report()->isVisible());
+    EXPECT_TRUE(m_pDlg->m_bReportFilled);
+    QTreeWidget* list = Report()->m_pList;
+    ASSERT_EQ(list->topLevelItemCount(), View()->ListCount());
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("제목"));
+    EXPECT_EQ(list->headerItem()->text(10), QStringLiteral("다운로드"));
+    EXPECT_TRUE(list->isColumnHidden(CReportDlg::kKeyColumn));
+    // Title and author of each row belong to the row's key.
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const ST_CONTENT_INFO& b = m_pApp->m_mapLibrary[0][Report()->KeyOfRow(i)];
+        EXPECT_EQ(list->topLevelItem(i)->text(1), b.prdNm);
+        EXPECT_EQ(list->topLevelItem(i)->text(2), b.writer);
+    }
+    // A click on the title heading sorts by title.
+    QHeaderView* header = list->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
+    EXPECT_EQ(list->sortColumn(), 1);
+    QStringList titles;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) titles << list->topLevelItem(i)->text(1);
+    QStringList sorted = titles;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
+    EXPECT_TRUE(titles == sorted || titles == QStringList(sorted.rbegin(), sorted.rend()));
+
+    // A double click below the rows does nothing (the downloaded list is empty yet).
+    Left()->OnSelectList(1, 0);
+    ASSERT_EQ(list->topLevelItemCount(), 0);
+    m_sim.ClearRequests();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(50, 40));
+    EXPECT_EQ(m_pApp->m_nSelectedTile, -1);
+    EXPECT_TRUE(m_pDlg->m_strSelectedKey.isEmpty());
+    EXPECT_EQ(lks::platform::CWorkerRegistry::Instance().RunningCount(), 0);
+    Left()->OnSelectList(0, 0);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
+
+    // Keyboard on rows: arrows move the selection, Enter downloads the row's own book.
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Down);
+    const int row = list->indexOfTopLevelItem(list->currentItem());
+    EXPECT_EQ(row, 1);
+    const QString key = Report()->KeyOfRow(row);
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, key);
+    m_pDlg->BookActions()->SetNoOpenAfterDownload(true);
+    QTest::keyClick(list, Qt::Key_Return);
+    WAIT_TRUE(list->topLevelItem(Report()->RowOfKey(key))->text(10) == QStringLiteral("완료"));
+    WAIT_TRUE(m_pDlg->BookActions()->HasDownloadInfo(key));
+
+    // Back to the bookshelf and to the list again: the shelf keeps its scroll position.
+    QTest::mouseClick(m_pDlg->FrameButton(1022), Qt::LeftButton);
+    EXPECT_TRUE(m_pDlg->m_bShelfView);
+    View()->SetVScrollPos(300);
+    const int before = View()->VScrollPos();
+    ASSERT_GT(before, 0);
+    QTest::mouseClick(m_pDlg->FrameButton(1021), Qt::LeftButton);
+    QTest::mouseClick(m_pDlg->FrameButton(1022), Qt::LeftButton);
+    EXPECT_EQ(View()->VScrollPos(), before);
+}
+
+TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
+{
+    ScriptedBoxes boxes;
+    StartSignedIn(QStringLiteral("2"));
+    lks::storesim::SFault refuse;
+    refuse.match = QStringLiteral("/ebook/download.do");
+    refuse.resultCode = 551;
+    refuse.count = 2;
+    m_sim.AddFaults({refuse});
+    QPointer<QDialog> shown;
+    QStringList titles, texts, keys;
+    QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::resultShown, m_pDlg.get(),
+                     [&](QDialog* dlg) {
+                         shown = dlg;
+                         auto* result = static_cast<CResultDlg*>(dlg);
+                         for (int i = 0; i < result->List()->topLevelItemCount(); ++i) {
+                             titles << result->List()->topLevelItem(i)->text(1);
+                             texts << result->List()->topLevelItem(i)->text(2);
+                             keys << result->KeyOfRow(i);
+                         }
+                         QTimer::singleShot(0, dlg, [dlg] {
+                             dlg->findChild<QAbstractButton*>(QStringLiteral("retry"))->click();
+                         });
+                     });
+    m_pDlg->OnMainCommand(ID_MENU_MYBOOK_DOWNLOAD_ALL);
+    LKS_WAIT_TRUE_MS(!shown.isNull(), 60000);
+    // The two refused books (and any the store limits) are listed with the code's text.
+    const QString refused = m_pDlg->GetErrorText(QStringLiteral("551"));
+    ASSERT_FALSE(refused.isEmpty());
+    ASSERT_GE(texts.count(refused), 2) << texts.join('|').toStdString();
+    for (int i = 0; i < texts.size(); ++i) {
+        EXPECT_FALSE(texts[i].contains(QStringLiteral("<RESULT>")));
+        EXPECT_FALSE(titles[i].isEmpty());
+    }
+    // Retried from the list: the refused books are downloaded now.
+    WAIT_TRUE(lks::platform::CWorkerRegistry::Instance().RunningCount() == 0);
+    // (a book the store limits stays refused)
+    WAIT_TRUE(std::count_if(keys.begin(), keys.end(), [&](const QString& k) {
+                  return texts[keys.indexOf(k)] == refused &&
+                         m_pDlg->BookActions()->HasDownloadInfo(k);
+              }) >= 2);
+}
+
+TEST_F(LibraryWindows, BookCommandsNeverBlockTheWindowNorRunTwice)
+{
+    ScriptedBoxes boxes;
+    StartSignedIn(QStringLiteral("2"));
+    const QString book = FreshBook();
+    Select(book);
+    m_pDlg->BookActions()->SetNoOpenAfterDownload(true);
+    lks::storesim::SFault slow;
+    slow.match = QStringLiteral("/ebook/download.do");
+    slow.delayMs = 1500;
+    m_sim.AddFaults({slow});
+    m_sim.ClearRequests();
+    // Two double clicks and the menu: one download, one completion report.
+    CTransparentStatic* tile = View()->TileOfKey(book);
+    QTest::mouseDClick(tile->Book(), Qt::LeftButton, {}, QPoint(70, 90));
+    QTest::mouseDClick(tile->Book(), Qt::LeftButton, {}, QPoint(70, 90));
+    m_pDlg->OnMainCommand(ID_MENU_MYBOOK_DOWNLOAD);
+    WAIT_TRUE(m_pDlg->BookActions()->HasDownloadInfo(book) &&
+              lks::platform::CWorkerRegistry::Instance().RunningCount() == 0);
+    EXPECT_EQ(CountRequests(QStringLiteral("/ebook/download.do")), 1);
+    EXPECT_EQ(CountRequests(QStringLiteral("PCVIEWER_0011")), 1);
+
+    // A delete that gets no answer in time says so and deletes nothing; meanwhile the window
+    // goes on (the busy window shows) and the command returned at once.
+    lks::storesim::SFault stall;
+    stall.match = QStringLiteral("PCVIEWER_0024");
+    stall.delayMs = 8000;
+    m_sim.AddFaults({stall});
+    QElapsedTimer timer;
+    timer.start();
+    m_pDlg->OnMainCommand(ID_BOOK_REMOVE);
+    EXPECT_LT(timer.elapsed(), 1000);
+    WAIT_TRUE(m_pApp->m_pSpinDlg->isVisible());
+    WAIT_TRUE(boxes.Has(QStringLiteral("네트워크 오류로 삭제할 수 없습니다.")));
+    EXPECT_FALSE(m_pApp->m_pSpinDlg->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(BookFilePath(m_pDlg->m_strContentsDir, book)));
+    EXPECT_TRUE(m_pDlg->BookActions()->HasDownloadInfo(book));
+}
+
+TEST_F(LibraryWindows, TermSignalDuringAQuestionAnswersCancelAndCloses)
+{
+    StartSignedIn(QStringLiteral("2"));
+    const QString book = FreshBook();
+    {
+        ScriptedBoxes boxes;
+        Download(book);
+    }
+    ScriptedBoxes boxes;
+    // The user leaves the delete question open; SIGTERM arrives; then OK is clicked anyway.
+    boxes.Answer([this](const QString& text) {
+        if (text == QStringLiteral("삭제 하시겠습니까?")) {
+            m_pDlg->CloseFromOutside();
+            QApplication::processEvents();
+        }
+        return int(IDOK);
+    });
+    m_sim.ClearRequests();
+    Select(book);
+    m_pDlg->OnMainCommand(ID_BOOK_REMOVE);
+    WAIT_TRUE(m_pDlg->IsEnded());
+    WAIT_TRUE(lks::platform::CWorkerRegistry::Instance().RunningCount() == 0);
+    EXPECT_EQ(CountRequests(QStringLiteral("PCVIEWER_0024")), 0);
+    EXPECT_TRUE(QFileInfo::exists(BookFilePath(m_pDlg->m_strContentsDir, book)));
+}
+
+TEST_F(LibraryWindows, SearchBoxKeysAndBrowserFailure)
+{
+    ScriptedBoxes boxes;
+    StartSignedIn(QStringLiteral("2"));
+    // A book whose title starts with Latin letters, typed key by key.
+    QString book;
+    for (const QString& key : View()->PageKeys()) {
+        const QString t = m_pApp->m_mapLibrary[0][key].ebFileName.trimmed();
+        if (t.size() >= 3 && t[0].isLetter() && t[0].unicode() < 0x80 && t[1].unicode() < 0x80 &&
+            t[2].unicode() < 0x80 && !m_pDlg->BookActions()->HasDownloadInfo(key) &&
+            m_pApp->m_mapLibrary[0][key].downCntPolicy == 0)
+            book = key;
+    }
+    ASSERT_FALSE(book.isEmpty());
+    Select(book);
+    m_sim.ClearRequests();
+    QLineEdit* edit = m_pDlg->SearchBox()->InnerEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    const QString title = m_pApp->m_mapLibrary[0][book].ebFileName.trimmed();
+    QTest::keyClicks(edit, title.left(3));
+    EXPECT_LT(View()->ListCount(), int(m_pApp->m_mapLibrary[0].size()));
+    // Enter searches: it empties the selection and downloads or opens nothing.
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_pDlg->m_strSelectedKey.isEmpty());
+    EXPECT_EQ(CountRequests(QStringLiteral("/ebook/download.do")), 0);
+    EXPECT_EQ(lks::platform::CWorkerRegistry::Instance().RunningCount(), 0);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("COrvexBooksReaderDlg::OnSearchFocus")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary TRUE")));
+    // Esc clears the search and the whole library comes back.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
+    EXPECT_EQ(View()->ListCount(), int(m_pApp->m_mapLibrary[0].size()));
+    EXPECT_FALSE(m_pDlg->IsEnded());
+    // Tab clears it too.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, title.left(2));
+    EXPECT_LT(View()->ListCount(), int(m_pApp->m_mapLibrary[0].size()));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
+    EXPECT_EQ(View()->ListCount(), int(m_pApp->m_mapLibrary[0].size()));
+
+    // Arrows and Enter on the tiles: Enter downloads the selected book.
+    Select(book);
+    m_pDlg->BookActions()->SetNoOpenAfterDownload(true);
+    View()->setFocus();
+    QTest::keyClick(View(), Qt::Key_Right);
+    EXPECT_NE(m_pDlg->m_strSelectedKey, book);
+    QTest::keyClick(View(), Qt::Key_Left);
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, book);
+    QTest::keyClick(View(), Qt::Key_Return);
+    WAIT_TRUE(m_pDlg->BookActions()->HasDownloadInfo(book));
+
+    // No browser can start: the user is told.
+    qputenv("LARKSPIRE_URL_LOG", "/nonexistent-folder/urls.log");
+    m_pDlg->OnMainCommand(32815);
+    EXPECT_TRUE(boxes.Has(QStringLiteral("웹 브라우저를 실행할 수 없습니다.\n기본 웹 브라우저 설정을 확인해 주세요.")));
+    qputenv("LARKSPIRE_URL_LOG", (lks::platform::SystemRoot() + "/urls.log").toUtf8());
+}

@@ -1,0 +1,48 @@
+#include "viewer/windows/AboutBoxEx.h"
+
+#include <QPainter>
+#include <QPushButton>
+
+#include "common/controls/KitResources.h"
+#include "common/controls/ThemeDraw.h"
+#include "viewer/core/ViewerTexts.h"
+
+CAboutBoxEx::CAboutBoxEx(QWidget* parent, bool bReader) : QDialog(parent), m_bReader(bReader)
+{
+    setWindowTitle(QStringLiteral("%1 정보").arg(QString::fromUtf8(lks::viewer::kMainTitle)));
+    setFixedSize(470, 190);
+    auto* ok = new QPushButton(QStringLiteral("확인"), this);
+    ok->setObjectName(QStringLiteral("IDOK"));
+    ok->setDefault(true);
+    ok->setGeometry(370, 150, 80, 26);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QString CAboutBoxEx::ProductLine(bool bReader)
+{
+    return bReader ? QStringLiteral("Larkspire Tessaly PC뷰어 1.2.03")
+                   : QStringLiteral("Larkspire Tessaly PC뷰어 1.2.05");
+}
+
+void CAboutBoxEx::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setFont(lks::kit::MakeKitFont(QStringLiteral("맑은 고딕"), 15, false));
+    p.setPen(Qt::black);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    p.drawText(QRect(25, 20, 425, 16), flags, ProductLine(m_bReader));
+    p.drawText(QRect(25, 40, 425, 16), flags,
+               QStringLiteral("Copyright (C) Larkspire. All rights reserved."));
+    p.setPen(QColor(0xE0, 0xE0, 0xE0));
+    p.drawLine(20, 65, 393, 65);
+    p.setPen(QColor(0xF5, 0xF5, 0xF5));
+    p.drawLine(20, 66, 393, 66);
+    // The pictures below the lines: the program icon and the two store logos.
+    lks::kit::LoadBitmapResource(0);  // registers the artwork
+    const QImage icon(QStringLiteral(":/res/viewer/icon/128.png"));
+    if (!icon.isNull())
+        p.drawImage(QRect(25, 85, 48, 48), icon);
+    p.drawImage(95, 90, QImage(QStringLiteral(":/res/viewer/bmp/172.png")));
+    p.drawImage(95, 118, QImage(QStringLiteral(":/res/viewer/bmp/199.png")));
+}

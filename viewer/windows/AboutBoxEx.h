@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+// The about box of both programs: the product line with its version, a copyright line and the
+// program's pictures; OK closes it.
+class CAboutBoxEx : public QDialog {
+    Q_OBJECT
+public:
+    enum { IDD = 272, IDD_READER = 207 };
+
+    // bReader: the reader's box (its own version).
+    explicit CAboutBoxEx(QWidget* parent = nullptr, bool bReader = false);
+
+    static QString ProductLine(bool bReader);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool m_bReader;
+};
