@@ -249,7 +249,7 @@ void COrvexBooksReaderDlg::TrackMainMenu()
 void COrvexBooksReaderDlg::OnMainCommand(int id)
 {
     if (id >= ID_ADD_TO_FOLDER_FIRST && id <= ID_ADD_TO_FOLDER_LAST) {
-        OnMenuAddToFolder(id - ID_ADD_TO_FOLDER_FIRST);
+        OnMenuAddToFolder(id);
         return;
     }
     CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
