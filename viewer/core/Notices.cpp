@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPointer>
 
+#include "common/net/StoreReply.h"
 #include "common/net/HttpForm.h"
 #include "common/text/Cp949.h"
 #include "common/text/Xml.h"
@@ -21,14 +22,10 @@ bool ParseNoticeReply(const QByteArray& reply, SNoticeReply* out)
 {
     *out = SNoticeReply();
     lks::text::CXmlDoc doc;
-    if (!doc.Parse(reply))
+    QString code;
+    if (!doc.Parse(reply) || !lks::net::ReadReplyCode(doc, &code) || !lks::net::IsSuccessCode(code))
         return false;
     const pugi::xml_node response = doc.Root();
-    if (!response || std::string(response.name()) != "ebook-response")
-        return false;
-    const pugi::xml_node result = lks::text::FirstChildElement(response, "result");
-    if (doc.ChildText(result, "resultCode").trimmed() != QLatin1String("200"))
-        return false;
     auto each = [&](const char* list, auto fn) {
         const pugi::xml_node parent = lks::text::FirstChildElement(response, list);
         for (pugi::xml_node c = lks::text::FirstChildElement(parent, "content"); c;

@@ -1,5 +1,6 @@
 #include "viewer/core/UpdateCheck.h"
 
+#include "common/net/StoreReply.h"
 #include "common/text/Xml.h"
 #include "viewer/core/DownloadInfo.h"
 
@@ -13,14 +14,10 @@ bool ParseUpdateReply(const QByteArray& reply, SUpdateReply* out)
 {
     *out = SUpdateReply();
     lks::text::CXmlDoc doc;
-    if (!doc.Parse(reply))
+    QString code;
+    if (!doc.Parse(reply) || !lks::net::ReadReplyCode(doc, &code) || !lks::net::IsSuccessCode(code))
         return false;
     const pugi::xml_node response = doc.Root();
-    if (!response || std::string(response.name()) != "ebook-response")
-        return false;
-    const pugi::xml_node result = lks::text::FirstChildElement(response, "result");
-    if (doc.ChildText(result, "resultCode").trimmed() != QLatin1String("200"))
-        return false;
     const pugi::xml_node version = lks::text::FirstChildElement(response, "versionInfo");
     out->strVersion = doc.ChildText(version, "versionNo").trimmed();
     out->strDownloadUrl = doc.ChildText(version, "downloadUrl").trimmed();
