@@ -2,8 +2,6 @@
 
 #include <QColor>
 #include <QFutureWatcher>
-#include <QSet>
-#include <QThreadPool>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -142,8 +140,6 @@ private:
     };
 
     LayoutSettings CurrentSettings() const;
-    void AdoptPrepared(const std::shared_ptr<std::unique_ptr<CChapterDocument>>& doc, int spine,
-                       const LayoutSettings& settings, int generation);
     QSizeF PageSize() const;
     QVector<Slot> VisibleSlots() const;
     CChapterDocument* Chapter(int spine);
@@ -185,8 +181,6 @@ private:
 
     std::map<int, std::unique_ptr<CChapterDocument>> m_mapDocs;
     QVector<int> m_arrDocOrder;  // most recently used last
-    QSet<int> m_setPreparing;    // chapters being prepared on m_poolPrepare
-    QThreadPool m_poolPrepare;   // joined before the view goes
     LayoutSettings m_settingsDocs;
     LayoutSettings m_settingsPaginated;  // what the whole-book numbering was made with
     int m_nPaginatedLayout = -1;
