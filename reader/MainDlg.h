@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMenu>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -10,6 +11,7 @@
 
 namespace lks::kit {
 class CHoverButton;
+class CMyDlgResizeWnd;
 class CSkinEdit;
 class CThemeStatic;
 }  // namespace lks::kit
@@ -41,6 +43,13 @@ public:
     void SetStatusText(const QString& text);
     QString StatusText() const;
     void LoadContentsList();
+    void LoadBookmarkList();
+    void LoadMemoList();
+    void LoadSearchResults();
+    // Go to page: the dialog with the page count and the current page; a hook lets tests
+    // answer it (returns the dialog's result after filling it).
+    void OnGotoPage();
+    std::function<int(class CGotoPageDlg&)> m_fnRunGotoPage;
     void ApplyLayout(bool bPdf, bool bLibraryBook);
     void UpdateMenuState(bool bPdf, bool bLibraryBook);
     void WriteUserSettings();
@@ -61,7 +70,10 @@ public:
     lks::kit::CSkinEdit* SearchBox() const { return m_pSearchEdit; }
     CViewCtrlDlg* View() const;
     QWidget* FrameBox() const { return m_pFrameBox; }
+    CSplitterHost* Splitter() const { return m_pSplitter; }
     QString WindowTitleText() const { return m_strWindowTitle; }
+    // The close path has started (a close during the launch ends the program before it runs).
+    bool IsClosing() const { return m_bClosing; }
     // The title as painted for the current width.
     QString PaintedTitle() const;
 
@@ -76,7 +88,7 @@ public:
     int m_nContentType = 0;
     QString m_strStackNo, m_strEbFileNo, m_strFileVer, m_strBookPath, m_strEbName;
     bool m_bLibraryBook = true;
-    lks::platform::CNamedMutex* m_pBookMutex = nullptr;  // owned by the application object
+    lks::platform::CNamedMutex* m_pBookMutex = nullptr;        // owned by the application object
     std::unique_ptr<lks::platform::CNamedMutex> m_pFileMutex;  // a file opened here
 
     // Account and folders.
@@ -113,6 +125,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
@@ -134,6 +147,7 @@ private:
     void RegisterTitle(const QString& ebName);
 
     std::map<int, lks::kit::CHoverButton*> m_mapButtons;
+    lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // border resizes the system refuses
     std::map<int, QAction*> m_mapActions;
     std::map<QString, QMenu*> m_mapSubMenus;
     QMenu m_menu;
@@ -141,6 +155,7 @@ private:
     lks::kit::CThemeStatic* m_pStatus = nullptr;
     QWidget* m_pFrameBox = nullptr;
     CSplitterHost* m_pSplitter = nullptr;
+    int m_nPanelWidth = -1;  // the splitter's place from settings.xml
     lks::platform::CWindowEndpoint* m_pEndpoint = nullptr;
     QString m_strWindowTitle;
     bool m_bClosing = false;

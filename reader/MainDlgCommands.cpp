@@ -14,7 +14,9 @@
 #include "platform/ShellOpen.h"
 #include "platform/WindowDirectory.h"
 #include "reader/CommandLine.h"
+#include "reader/GotoPageDlg.h"
 #include "reader/MainDlg.h"
+#include "reader/SidePanel.h"
 #include "reader/ReaderIds.h"
 #include "reader/ReaderTexts.h"
 #include "reader/SplitterHost.h"
@@ -26,8 +28,8 @@ namespace {
 
 int Box(const char* text, unsigned type, QWidget* owner)
 {
-    return lks::platform::ShowMessageBox(QString::fromUtf8(text), QString::fromUtf8(kCaption),
-                                         type, owner);
+    return lks::platform::ShowMessageBox(QString::fromUtf8(text), QString::fromUtf8(kCaption), type,
+                                         owner);
 }
 
 const int kZoomSteps[] = {25, 50, 100, 150, 200, 300, 400, 500, 600, 700, 800, 1200, 1600};
@@ -96,6 +98,9 @@ bool CLarkspireTessalyManagerDlg::OnInitDialog()
     view->m_nEpubLayout = settings.nEpubLayout;
     m_nWidth = settings.nWidth;
     m_nHeight = settings.nHeight;
+    m_nPanelWidth = settings.nPanelWidth;
+    if (m_nPanelWidth >= 0)
+        m_pSplitter->SetBarX(m_nPanelWidth);
     ApplyWindowSize();
 
     // Check 3: the interface table.
@@ -139,6 +144,7 @@ void CLarkspireTessalyManagerDlg::WriteUserSettings()
     s.nEpubLayout = view->m_nEpubLayout;
     s.nWidth = m_nWidth;
     s.nHeight = m_nHeight;
+    s.nPanelWidth = m_nPanelWidth;
     SetUserSettingsXML(m_strSettingsPath, s);  // a folder the manager never made: skipped
 }
 
@@ -176,7 +182,26 @@ void CLarkspireTessalyManagerDlg::RunSearch(const QString& raw, bool bCheckCue)
         return;
     if (m_bSidePanelHidden)
         HideSidePanel(false);
+    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
+    if (panel)
+        panel->OnSearchTab();
     view->SearchText(text);
+    if (panel)
+        panel->Search()->ShowResultState(text);
+}
+
+void CLarkspireTessalyManagerDlg::OnGotoPage()
+{
+    CViewCtrlDlg* view = View();
+    if (!view || !view->m_bDocumentOpen)
+        return;
+    CGotoPageDlg dlg(this);
+    dlg.m_nPageCount = std::max(1, view->GetPageCount());
+    dlg.m_nPage = view->GetCurrentPage() + 1;
+    dlg.OnInitDialog();
+    const int result = m_fnRunGotoPage ? m_fnRunGotoPage(dlg) : dlg.exec();
+    if (result == QDialog::Accepted && view->m_bDocumentOpen)
+        view->GoToPage(dlg.m_nPage - 1);
 }
 
 void CLarkspireTessalyManagerDlg::ShowLibrary()
@@ -192,9 +217,9 @@ void CLarkspireTessalyManagerDlg::ShowLibrary()
 
 void CLarkspireTessalyManagerDlg::OpenMyFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QString(), QStringLiteral("eBook Files (*.epub *.pdf)"), nullptr,
-        QFileDialog::ReadOnly);
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("eBook Files (*.epub *.pdf)"),
+                                                      nullptr, QFileDialog::ReadOnly);
     if (!path.isEmpty())
         OpenMyFilePath(path);
 }
@@ -213,8 +238,8 @@ bool CLarkspireTessalyManagerDlg::OpenMyFilePath(const QString& path)
         return false;
     auto mutex = std::make_unique<lks::platform::CNamedMutex>();
     const QString mutexName = BookMutexName(QString(), QString(), path);
-    const bool same = m_strStackNo.isEmpty() &&
-                      BookMutexName(QString(), QString(), m_strBookPath) == mutexName;
+    const bool same =
+        m_strStackNo.isEmpty() && BookMutexName(QString(), QString(), m_strBookPath) == mutexName;
     if (!same && !mutex->Create(mutexName)) {
         // Another reader has this file open and writes its per-book file.
         Box(kTextFileInUse, lks::platform::MB_OK, this);
@@ -280,14 +305,20 @@ void CLarkspireTessalyManagerDlg::OnCommand(int id)
             break;
         case ID_WRITE_REVIEW:
             if (open && m_bLibraryBook && !m_interface.strReviewUrl.isEmpty())
-                lks::platform::ShellOpenUrl(m_interface.strReviewUrl + QStringLiteral("&ebFileNo=") +
-                                            m_strEbFileNo);
+                lks::platform::ShellOpenUrl(m_interface.strReviewUrl +
+                                            QStringLiteral("&ebFileNo=") + m_strEbFileNo);
             break;
         case ID_LIST_CONTENTS:
         case ID_LIST_MEMO:
         case ID_LIST_BOOKMARK:
         case ID_BOOKMARK_LIST:
             showPanel();
+            if (CTabCtrlDlg* panel = CTabCtrlDlg::Instance()) {
+                panel->ShowPage(id == ID_LIST_CONTENTS ? CTabCtrlDlg::kContents
+                                : id == ID_LIST_MEMO   ? CTabCtrlDlg::kMemos
+                                                       : CTabCtrlDlg::kBookmarks);
+                panel->update();
+            }
             break;
         case ID_FIRST_PAGE:
             if (open)
@@ -306,7 +337,7 @@ void CLarkspireTessalyManagerDlg::OnCommand(int id)
                 view->LastPage();
             break;
         case ID_GOTO_PAGE:
-            // The go-to-page dialog asks for the page; see the side panel's code.
+            OnGotoPage();
             break;
         case ID_ZOOM_IN:
             if (pdf)

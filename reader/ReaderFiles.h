@@ -47,6 +47,7 @@ struct SUserSettings {
     int nEpubLayout = 1;  // 0 one page, 1 two pages
     int nWidth = -1;      // -1: not stored
     int nHeight = -1;
+    int nPanelWidth = -1;  // where the splitter bar was left (viewsetting@splitter); -1: not stored
 };
 
 // "<ebook>/USER/<id>/Myebook/settings.xml" (GLOBAL_USER for other countries); empty for a user

@@ -1,21 +1,12 @@
 #include "reader/SplitterHost.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "reader/SidePanel.h"
+
 namespace lks::reader {
-
-CTabCtrlDlg::CTabCtrlDlg(QWidget* parent) : QWidget(parent)
-{
-    setAutoFillBackground(false);
-}
-
-void CTabCtrlDlg::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(246, 246, 246));
-    p.fillRect(width() - 1, 0, 1, height(), QColor(210, 210, 210));
-}
 
 void CFillFrame::resizeEvent(QResizeEvent* event)
 {
@@ -27,6 +18,7 @@ void CFillFrame::resizeEvent(QResizeEvent* event)
 
 CSplitterHost::CSplitterHost(QWidget* parent) : QWidget(parent)
 {
+    setMouseTracking(true);
     m_pLeft = new CFillFrame(this);
     m_pRight = new CFillFrame(this);
     m_pPanel = new CTabCtrlDlg();
@@ -41,18 +33,82 @@ void CSplitterHost::AttachPane(QWidget* w, bool bLeft)
     w->show();
 }
 
+int CSplitterHost::ClampBar(int x, int width)
+{
+    return std::max(kPanelMinWidth, std::min(x, width - kViewMinWidth));
+}
+
+QRect CSplitterHost::BarRect() const
+{
+    return QRect(m_nBarX - 2, 0, 4, height());
+}
+
+void CSplitterHost::Place()
+{
+    const int x = ClampBar(m_nBarX, width());
+    m_pLeft->setGeometry(0, 0, x - 2, height());
+    m_pRight->setGeometry(x + 2, 0, std::max(0, width() - x - 2), height());
+    update();
+}
+
+void CSplitterHost::MoveSplitter(int x)
+{
+    m_nBarX = ClampBar(x, width());
+    Place();
+}
+
+void CSplitterHost::SetBarX(int x)
+{
+    m_nBarX = std::max(int(kPanelMinWidth), x);
+    Place();
+}
+
 void CSplitterHost::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int left = std::min(kLeftWidth, width() / 2);
-    m_pLeft->setGeometry(0, 0, left, height());
-    m_pRight->setGeometry(left + kBarWidth, 0, std::max(0, width() - left - kBarWidth), height());
+    // The remembered place stays; a narrower window only shows it closer in.
+    Place();
 }
 
 void CSplitterHost::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(m_pLeft->geometry().right() + 1, 0, kBarWidth, height(), QColor(210, 210, 210));
+    const int x = ClampBar(m_nBarX, width());
+    p.fillRect(x - 2, 0, 4, height(), QColor(211, 209, 204));
+}
+
+void CSplitterHost::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton &&
+        BarRect().adjusted(-1, 0, 1, 0).contains(event->position().toPoint())) {
+        m_bDragging = true;
+        grabMouse(Qt::SizeHorCursor);
+    }
+}
+
+void CSplitterHost::mouseMoveEvent(QMouseEvent* event)
+{
+    const int x = event->position().toPoint().x();
+    if (m_bDragging)
+        MoveSplitter(x);
+    else
+        setCursor(BarRect().adjusted(-1, 0, 1, 0).contains(event->position().toPoint())
+                      ? Qt::SizeHorCursor
+                      : Qt::ArrowCursor);
+}
+
+void CSplitterHost::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (window())
+        window()->activateWindow();
+    if (!m_bDragging)
+        return;
+    MoveSplitter(event->position().toPoint().x());
+    m_bDragging = false;
+    releaseMouse();
+    emit splitterMoved(m_nBarX);
 }
 
 }  // namespace lks::reader

@@ -85,6 +85,22 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
     });
     connect(m_pEpub, &CEpubCtrl::ExternalLinkActivated, this,
             [](const QString& url) { lks::platform::ShellOpenUrl(url); });
+    connect(m_pEpub, &CEpubCtrl::MemoListChanged, this, [this] {
+        if (m_bDocumentOpen && !m_bPdfActive && m_pMainDlg)
+            m_pMainDlg->LoadMemoList();
+    });
+    connect(m_pEpub, &CEpubCtrl::BookmarkListChanged, this, [this] {
+        if (m_bDocumentOpen && !m_bPdfActive && m_pMainDlg)
+            m_pMainDlg->LoadBookmarkList();
+    });
+    connect(m_pEpub, &CEpubCtrl::SearchFinished, this,
+            [this](const QString& text) { OnEpubSearchDone(text); });
+    connect(m_pEpub, &CEpubCtrl::DictionaryRequested, this,
+            [this](const QString& text) { LookUpDictionary(text); });
+    connect(m_pEpub, &CEpubCtrl::WebSearchRequested, this,
+            [this](const QString& text) { WebSearch(text); });
+    connect(m_pEpub, &CEpubCtrl::SearchEngineRequested, this,
+            [this](const QString& text) { WebSearch2(text); });
 
     // PDF control events.
     using lks::pdf::COrvexPDFSDK;
@@ -97,12 +113,22 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
         *handled = false;
         *menu = 0;
     });
+    m_timerIpd.setSingleShot(true);
+    m_timerIpd.setInterval(400);
+    connect(&m_timerIpd, &QTimer::timeout, this, [this] {
+        if (m_bDocumentOpen && m_bPdfActive && !m_bSuppressIpdWrite)
+            SaveLastPageToIpd(m_pPdf->GetCurrentPage());
+    });
     m_pPdf->viewport()->installEventFilter(this);
     m_pEpub->installEventFilter(this);
 }
 
 CViewCtrlDlg::~CViewCtrlDlg()
 {
+    m_mapOutline.clear();
+    m_mapMemoAnnot.clear();
+    m_mapBookmarkAnnot.clear();
+    m_mapFindResult.clear();
     if (m_bDocumentOpen && m_bPdfActive)
         m_pPdf->CloseFile();
     if (s_pInstance == this)
@@ -123,8 +149,8 @@ void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
         m_pPdf->hide();
         m_pEpub->show();
         if (m_pMainDlg)
-            m_pEpub->SetViewValues(int(m_pMainDlg->m_crEpubBackground),
-                                   m_pMainDlg->m_nEpubViewArg2, m_pMainDlg->m_nEpubViewArg3);
+            m_pEpub->SetViewValues(int(m_pMainDlg->m_crEpubBackground), m_pMainDlg->m_nEpubViewArg2,
+                                   m_pMainDlg->m_nEpubViewArg3);
         if (m_pEpub->Open(bookPath, m_strIpdPath, 0, m_nEpubLayout) == 0)
             m_bDocumentOpen = true;
         update();
@@ -154,6 +180,8 @@ void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
 
 void CViewCtrlDlg::CloseDocument()
 {
+    if (m_bDocumentOpen && m_bPdfActive && m_timerIpd.isActive())
+        SaveLastPageToIpd(m_pPdf->GetCurrentPage());
     if (m_bDocumentOpen) {
         if (m_bPdfActive)
             m_pPdf->CloseFile();
@@ -313,8 +341,10 @@ void CViewCtrlDlg::OnPdfPageChanged()
     const int n = m_pPdf->GetPageCount();
     const int c = m_pPdf->GetCurrentPage();
     SetStatusText(PdfStatusText(m_nPdfLayout, c, n));
+    // The page goes into the per-book file once the pages stop turning: a held-down key does
+    // not write (and flush) the file for every page it passes. Closing writes it at once.
     if (!m_bSuppressIpdWrite)
-        SaveLastPageToIpd(c);
+        m_timerIpd.start();
     emit pageShown(c);
 }
 
@@ -325,54 +355,6 @@ void CViewCtrlDlg::SetStatusText(const QString& text)
 }
 
 // --- per-book file and the annotation hooks --------------------------------------------------
-
-void CViewCtrlDlg::LoadPdfReadingData()
-{
-    if (!m_bDocumentOpen || !m_bPdfActive)
-        return;
-    m_bSuppressIpdWrite = true;
-    m_nIpdLastPage = 0;
-    const int page = ReadIpdLastPage(m_strIpdPath);
-    if (page >= 0) {
-        m_nIpdLastPage = page;
-        m_pPdf->GoToPage(page);
-    }
-    m_bSuppressIpdWrite = false;
-    RefreshAnnotationLists();
-}
-
-void CViewCtrlDlg::SaveLastPageToIpd(int nPage)
-{
-    if (!m_bPdfActive || m_strIpdPath.isEmpty())
-        return;
-    WriteIpdLastPage(m_strIpdPath, nPage, m_pPdf->GetPageCount());
-}
-
-void CViewCtrlDlg::RefreshAnnotationLists()
-{
-    // The side panel's lists and the whole per-book file are rebuilt here once they exist.
-}
-
-void CViewCtrlDlg::ToggleBookmark()
-{
-    if (!m_bDocumentOpen)
-        return;
-    if (!m_bPdfActive)
-        m_pEpub->ToggleBookmark();
-}
-
-void CViewCtrlDlg::SearchText(const QString& text)
-{
-    if (!m_bDocumentOpen || text.isEmpty())
-        return;
-    if (!m_bPdfActive)
-        m_pEpub->Search(text);
-}
-
-void CViewCtrlDlg::SendTextToSns(const QString&)
-{
-    // Sharing selected text goes through the sharing dialog.
-}
 
 // --- side panel buttons ----------------------------------------------------------------------
 
@@ -424,8 +406,7 @@ void CViewCtrlDlg::paintEvent(QPaintEvent*)
             p.drawImage(1, 0, top);
             const int tiles = std::max(0, (h - 76) / 26);
             int y = 38;
-            for (int i = 0; i < tiles; ++i, y += 26)
-                p.drawImage(1, y, mid);
+            for (int i = 0; i < tiles; ++i, y += 26) p.drawImage(1, y, mid);
             const int rest = std::max(0, (h - 76) % 26);
             if (rest > 0)
                 p.drawImage(QPoint(1, y), mid, QRect(0, 0, mid.width(), rest));
@@ -454,9 +435,9 @@ bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
         if (!log.isEmpty()) {
             timespec ts{};
             clock_gettime(CLOCK_MONOTONIC, &ts);
-            lks::text::AppendToFile(QString::fromLocal8Bit(log),
-                                    QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) +
-                                        '\n');
+            lks::text::AppendToFile(
+                QString::fromLocal8Bit(log),
+                QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) + '\n');
         }
         return true;
     }

@@ -1,7 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <map>
+
+#include "engines/pdf/PdfAnnotationStore.h"
+#include "engines/pdf/PdfOutlineEntry.h"
+#include "engines/pdf/PdfSearchHit.h"
 
 namespace lks::epub {
 class CEpubCtrl;
@@ -16,14 +22,15 @@ class CHoverButton;
 namespace lks::reader {
 
 class CLarkspireTessalyManagerDlg;
+struct ST_MEMO_ITEM;
 
 // The book view: hosts the EPUB and the PDF control (at most one shown), opens and closes the
 // book, turns pages, turns the controls' events into status texts, list refreshes and per-book
 // file writes, and carries the buttons that hide and show the side panel.
 //
-// The annotation, bookmark, outline and search operations are hooks here; the side panel's
-// code fills them in (LoadPdfReadingData, RefreshAnnotationLists, ToggleBookmark, DeleteMemo,
-// DeleteBookmark, SearchText, GoToSearchResult, the sharing calls).
+// For a PDF book the view mirrors the control's annotations into the side panel's memo and
+// bookmark lists and the per-book file, and builds the contents tree from the outline; for
+// both kinds it runs the search and hands selected text to the web pages (ViewCtrlDlgData.cpp).
 class CViewCtrlDlg : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +40,7 @@ public:
     static void ReleaseInstance();
 
     void SetMainDlg(CLarkspireTessalyManagerDlg* dlg) { m_pMainDlg = dlg; }
+    CLarkspireTessalyManagerDlg* MainDlg() const { return m_pMainDlg; }
     lks::epub::CEpubCtrl* EpubCtrl() const { return m_pEpub; }
     lks::pdf::COrvexPDFSDK* PdfCtrl() const { return m_pPdf; }
     lks::kit::CHoverButton* HideButton() const { return m_pHideButton; }
@@ -54,15 +62,38 @@ public:
     int GetPageCount() const;
     int GetCurrentPage() const;
 
-    // Per-book file of a PDF book: the page read back when it opens, and the page written on
-    // every page change.
+    // Per-book file of a PDF book: read back into the control when it opens, the page written
+    // on every page change, the whole file after every annotation change.
     void LoadPdfReadingData();
+    void LoadPdfOutline();
+    bool LoadIpdFile(const QString& path);
+    void SaveIpdFile();
     void SaveLastPageToIpd(int nPage);
-    // Hooks for the annotation lists, bookmarks and search.
+    // Annotations, bookmarks, contents and search.
     void RefreshAnnotationLists();
     void ToggleBookmark();
-    void SearchText(const QString& text);
+    void DeleteMemo(int nRow);
+    // A note's text in the control's own editor (a double click on its row).
+    void EditMemo(int nRow);
+    void DeleteBookmark(int nRow);
+    void GoToMemo(const ST_MEMO_ITEM& item);
+    void GoToOutline(int nKey);
+    int SearchText(const QString& text);
+    void GoToSearchResult(int nRow);
+    void OnEpubSearchDone(const QString& text);
+    // Selected text to the web pages.
     void SendTextToSns(const QString& text);
+    void LookUpDictionary(const QString& text);
+    void WebSearch(const QString& text);
+    void WebSearch2(const QString& text);
+
+    std::map<int, lks::pdf::PdfOutlineEntryPtr> m_mapOutline;
+    int m_nOutlineCount = 0;
+    std::map<int, lks::pdf::PdfAnnotationPtr> m_mapMemoAnnot;
+    int m_nMemoCount = 0;
+    std::map<int, lks::pdf::PdfAnnotationPtr> m_mapBookmarkAnnot;  // page -> its bookmark
+    std::map<int, lks::pdf::PdfSearchHitPtr> m_mapFindResult;
+    int m_nFindCount = 0;
 
     // State that the main window and the commands read and write.
     bool m_bPdfActive = true;
@@ -98,6 +129,7 @@ private:
     ~CViewCtrlDlg() override;
 
     void OnEpubPageShown(int page);
+    void AddOutlineItems(const lks::pdf::PdfOutlineEntryPtr& first, void* parentItem);
     void OnPdfPageChanged();
     void OnHidePanel();
     void OnShowPanel();
@@ -112,6 +144,7 @@ private:
     lks::kit::CHoverButton* m_pShowButton = nullptr;
     QString m_strInstallDir;
     bool m_bFirstPaintPending = false;
+    QTimer m_timerIpd;  // writes the page of a PDF book once turning stops
 };
 
 }  // namespace lks::reader

@@ -31,6 +31,9 @@ size() {  # size WINDOW: "width height"
   windows | awk -v id="$1" '$1 == id {print $2, $3}'
 }
 
+# Covers come from a slow image server: the shelf shows first, the covers follow.
+curl -s -X POST --data "/img/ delay=4000 count=0" "http://127.0.0.1:$SIM_PORT/admin/faults" >/dev/null
+
 # First start: a welcome box, then the sign-in dialog.
 box=$(dialog 20) || { echo "the manager showed no window"; exit 1; }
 shot 1-first-start
@@ -44,6 +47,12 @@ shot 2-sign-in
 click "$login" 364 123                                          # sign in
 sleep 8
 shot 3-bookshelf
+# The covers still arriving, then all there; the notice line at the bottom moves on every 10 s.
+curl -s -X DELETE "http://127.0.0.1:$SIM_PORT/admin/faults" >/dev/null
+sleep 6
+shot 3b-covers-arrived-notice
+sleep 10.5
+shot 3c-next-notice
 
 # The first book's menu.
 main=$(windows | awk '$2 >= 700 {print $1}' | head -1)
@@ -71,7 +80,15 @@ reader_window() {  # waits up to $1 s for the reader's window
   done
   return 1
 }
-read_book() {  # read_book NAME: screenshots of the opened book, two pages on, then closes it
+open_tile() {  # double-clicks the first tile until a reader shows (the manager may be busy)
+  local try
+  for try in 1 2 3; do
+    xdotool mousemove --window "$main" 342 216 click --repeat 2 --delay 80 1
+    reader_window 15 >/dev/null && return 0
+  done
+  return 1
+}
+read_book() {  # read_book NAME [STEPS]: screenshots of the opened book, two pages on, STEPS, close
   local rd w h
   rd=$(reader_window 30) || { echo "the reader did not open"; return 1; }
   sleep 2
@@ -81,14 +98,35 @@ read_book() {  # read_book NAME: screenshots of the opened book, two pages on, t
   sleep 0.3
   xdotool key --window "$rd" Right; sleep 0.4; xdotool key --window "$rd" Right; sleep 1
   shot "$1-pages-turned"
+  [ -n "${2:-}" ] && "$2" "$rd" "$w" "$h"
   click "$rd" $((w - 16)) 10  # close
   sleep 2
 }
-xdotool mousemove --window "$main" 342 216 click --repeat 2 --delay 80 1
+open_tile
 read_book 7-reader-epub
 # A PDF: found with the library's search box, downloaded and opened by a double-click.
 click "$main" 760 43 && xdotool type --delay 30 "Signals"
 sleep 1.5
-xdotool mousemove --window "$main" 342 216 click --repeat 2 --delay 80 1
-read_book 8-reader-pdf
+# Reading data in the PDF: a highlighted passage, a note, the side panel's lists and a search.
+reading_data() {  # reading_data WINDOW WIDTH HEIGHT
+  local rd=$1 w=$2 h=$3
+  click "$rd" 247 44                               # highlight tool
+  xdotool mousemove --window "$rd" $((w / 2 - 200)) 260 mousedown 1
+  xdotool mousemove --window "$rd" $((w / 2)) 262; sleep 0.2
+  xdotool mousemove --window "$rd" $((w / 2 + 150)) 262 mouseup 1; sleep 0.5
+  click "$rd" 219 44                               # note tool
+  click "$rd" $((w / 2 + 220)) 330
+  xdotool type --delay 30 "Check this passage"
+  xdotool key ctrl+Return; sleep 0.5
+  click "$rd" 10 $((67 + (h - 91) * 43 / 100 + 25))  # show the side panel
+  click "$rd" 128 80                               # its notes and highlights
+  shot 8-reader-pdf-highlight-and-note
+  click "$rd" 28 80                                # its contents
+  shot 8-reader-pdf-contents
+  click "$rd" $((w - 110)) 44 && xdotool type --delay 30 "signal"
+  xdotool key Return; sleep 1
+  shot 8-reader-pdf-search
+}
+open_tile
+read_book 8-reader-pdf reading_data
 shot 9-library-after-reading

@@ -363,7 +363,7 @@ CThemeCombo::CThemeCombo(QWidget* parent) : QWidget(parent)
 CThemeCombo::~CThemeCombo()
 {
     m_openTimer.stop();
-    delete m_pList;  // a top-level popup: not among the children when reparented
+    delete m_pList;  // the drop-down popup goes before the parts it reports to
 }
 
 bool CThemeCombo::Create(unsigned style, const WinRect& rect, QWidget* parent, int id)

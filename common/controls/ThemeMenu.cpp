@@ -61,7 +61,9 @@ SThemeMenuItem MenuFromQMenu(const QMenu* menu)
 // ---------------------------------------------------------------- CBaseMenu
 
 CBaseMenu::CBaseMenu(CThemeMenu* owner)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // A top-level tool window over the window that holds the theme menu.
+    : QWidget(owner ? owner->window() : nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_pOwner(owner)
 {
     m_nProperty = kDefaults;

@@ -19,6 +19,8 @@
 #include <QTextLayout>
 #include <QThread>
 #include <QThreadPool>
+#include <QPointer>
+#include <QCoreApplication>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
@@ -110,7 +112,7 @@ CEpubCtrl::CEpubCtrl(QWidget* parent) : QWidget(parent)
     m_fnNoteEditor = [](QWidget* parent, QString* text) {
         bool ok = false;
         *text = QInputDialog::getMultiLineText(parent, QStringLiteral("메모"),
-                                               QStringLiteral("메모 내용"), QString(), &ok);
+                                               QStringLiteral("메모 내용"), *text, &ok);
         return ok;
     };
     m_strFontFamily = QStringLiteral("NanumGothic");
@@ -119,6 +121,7 @@ CEpubCtrl::CEpubCtrl(QWidget* parent) : QWidget(parent)
 CEpubCtrl::~CEpubCtrl()
 {
     Close();
+    m_poolPrepare.waitForDone();
 }
 
 // ---- settings and geometry ----
@@ -379,15 +382,45 @@ void CEpubCtrl::NotifyPageShown()
 
 void CEpubCtrl::PrefetchNeighbours()
 {
+    // The next chapter is prepared and laid out on a pool thread, so turning into it does not
+    // stall the window however heavy the chapter is.
+    const int next = m_nCurSpine + 1;
+    if (!m_bOpen || !m_pPackage || next >= m_pPackage->SpineCount() || m_mapDocs.count(next) ||
+        m_setPreparing.contains(next))
+        return;
+    const LayoutSettings settings = CurrentSettings();
+    const std::shared_ptr<const CEpubPackage> package = m_pPackage;
+    QThread* const gui = thread();
     const int generation = m_nGeneration;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (!m_bOpen || generation != m_nGeneration)
-            return;
-        const int spine = m_nCurSpine;
-        if (spine + 1 < m_pPackage->SpineCount())
-            Chapter(spine + 1);
-        Chapter(spine);  // keep the shown one the most recent
+    QPointer<CEpubCtrl> self(this);
+    m_setPreparing.insert(next);
+    m_poolPrepare.start([=] {
+        // Shared hand-over: whoever holds it last deletes a document never adopted.
+        auto doc = std::make_shared<std::unique_ptr<CChapterDocument>>(
+            std::make_unique<CChapterDocument>(package, next, settings));
+        (*doc)->PageCount();
+        (*doc)->moveToThread(gui);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, doc, next, settings, generation] {
+                if (self)
+                    self->AdoptPrepared(doc, next, settings, generation);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void CEpubCtrl::AdoptPrepared(const std::shared_ptr<std::unique_ptr<CChapterDocument>>& doc, int spine,
+                              const LayoutSettings& settings, int generation)
+{
+    m_setPreparing.remove(spine);
+    if (!m_bOpen || generation != m_nGeneration || !(settings == m_settingsDocs) ||
+        m_mapDocs.count(spine))
+        return;
+    m_mapDocs.emplace(spine, std::move(*doc));
+    m_arrDocOrder.prepend(spine);  // the least recent: the shown chapter stays
+    while (m_arrDocOrder.size() > kDocCacheSize)
+        m_mapDocs.erase(m_arrDocOrder.takeFirst());
 }
 
 int CEpubCtrl::NextPage()
@@ -791,6 +824,20 @@ int CEpubCtrl::DeleteMemo(int index)
     if (!m_bOpen || index < 0 || index >= m_data.arrMemos.size())
         return 1;
     m_data.arrMemos.removeAt(index);
+    SaveNow();
+    update();
+    emit MemoListChanged();
+    return 0;
+}
+
+int CEpubCtrl::EditMemo(int index)
+{
+    if (!m_bOpen || index < 0 || index >= m_data.arrMemos.size() || !m_data.arrMemos[index].bNote)
+        return 1;
+    QString text = m_data.arrMemos[index].strNote;
+    if (!(m_fnNoteEditor && m_fnNoteEditor(this, &text)))
+        return 1;
+    m_data.arrMemos[index].strNote = text;
     SaveNow();
     update();
     emit MemoListChanged();

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFutureWatcher>
+#include <QSet>
+#include <QThreadPool>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -60,6 +62,8 @@ public:
     int GetMemo(int index, int* memo, QString* text, quint8* spineByte, int* start, quint8* colour,
                 int* end, int* page, int* spine);  // 19
     int DeleteMemo(int index);                     // 21
+    // Opens the note editor on a note's text and keeps what it returns (highlights: 1).
+    int EditMemo(int index);
     int GetSearchResultCount() const;              // 24
     int GetSearchResult(int index, QString* text, quint8* spineByte, int* start, quint8* reserved,
                         int* length, int* page);                            // 25
@@ -96,7 +100,8 @@ public:
     QString SelectedText() const;
     // Adds a highlight or note for the selection; the note text comes from the note editor.
     bool AddMemoFromSelection(bool note);
-    // Replaces the note editor (a dialog by default); returns false when cancelled.
+    // Replaces the note editor (a dialog by default, showing the text it is given); returns
+    // false when cancelled.
     void SetNoteEditor(std::function<bool(QWidget*, QString*)> editor);
     QMenu* SelectionMenu() const { return m_pMenu; }
     // Widget point of a character offset in the page(s) shown; invalid when not visible.
@@ -137,6 +142,8 @@ private:
     };
 
     LayoutSettings CurrentSettings() const;
+    void AdoptPrepared(const std::shared_ptr<std::unique_ptr<CChapterDocument>>& doc, int spine,
+                       const LayoutSettings& settings, int generation);
     QSizeF PageSize() const;
     QVector<Slot> VisibleSlots() const;
     CChapterDocument* Chapter(int spine);
@@ -178,6 +185,8 @@ private:
 
     std::map<int, std::unique_ptr<CChapterDocument>> m_mapDocs;
     QVector<int> m_arrDocOrder;  // most recently used last
+    QSet<int> m_setPreparing;    // chapters being prepared on m_poolPrepare
+    QThreadPool m_poolPrepare;   // joined before the view goes
     LayoutSettings m_settingsDocs;
     LayoutSettings m_settingsPaginated;  // what the whole-book numbering was made with
     int m_nPaginatedLayout = -1;

@@ -1,9 +1,11 @@
 // Every kit test starts from the same state whatever ran before it in this process: the pointer
-// away from every window, no kit hooks installed, no top-level window left over.
+// away from every window with no button held, no kit hooks installed, no top-level window left
+// over.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCursor>
+#include <QTest>
 #include <QWidget>
 
 #include "common/controls/KitHooks.h"
@@ -19,6 +21,16 @@ class KitTestReset : public testing::EmptyTestEventListener {
         if (!qApp)
             return;
         lks::kit::SetKitHooks(nullptr);
+        // A button a test left down (its release went to a window that had gone) is let go.
+        const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+        if (held != Qt::NoButton) {
+            QWidget sink;
+            sink.resize(10, 10);
+            sink.show();
+            for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+                if (held & b)
+                    QTest::mouseRelease(&sink, b, {}, QPoint(5, 5));
+        }
         QCursor::setPos(QPoint(-5000, -5000));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible())

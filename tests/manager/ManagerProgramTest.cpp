@@ -2,13 +2,16 @@
 // shelves through the main window's entry points.
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <thread>
 
 #include "../library/LibraryProgramFixture.h"
 #include "common/controls/SkinEdit.h"
 #include "common/text/AtomicFile.h"
 #include "viewer/windows/BookshelfHost.h"
 #include "viewer/core/BookActions.h"
+#include "viewer/core/Notices.h"
 #include "viewer/core/Shelves.h"
+#include "common/controls/ThemeStatic.h"
 #include "viewer/windows/TransparentBook.h"
 
 using namespace signintest;
@@ -187,6 +190,9 @@ TEST_F(Manager, TheWindowShowsBeforeAnyCoverArrives)
     for (const auto& b : m_sim.Catalogue().books) covers += QFileInfo::exists(Cover(b.Key()));
     EXPECT_EQ(covers, 0);
     EXPECT_GT(m_pDlg->CoverFetchesRunning(), 0);
+    // Nor does the notice line wait for the banners' pictures on the same slow server.
+    WAIT_TRUE(!m_pDlg->NoticeLine()->GetText().isEmpty());
+    EXPECT_FALSE(m_pDlg->NoticeBoard()->BannersLoaded());
     WAIT_TRUE(LibraryShown(m_pDlg.get()));
     for (const auto& b : m_sim.Catalogue().books)
         if (!b.cover.isEmpty())
@@ -208,8 +214,13 @@ TEST_F(Manager, ShelvesThroughTheMainWindowAndADropOnAShelf)
         EXPECT_EQ(m_pApp->m_mapLibrary[3].size(), 1u);  // the unknown book is dropped
     }
 
-    EXPECT_TRUE(m_pDlg->CreateShelf(QStringLiteral(" 소설 ")));
-    EXPECT_FALSE(m_pDlg->CreateShelf(QStringLiteral("소설")));
+    // The name editor: Esc on a new row stores nothing; Enter makes the shelf, trimmed.
+    const QByteArray file = viewertest::ReadAll(myebook + "/myfolder.xml");
+    EXPECT_FALSE(m_pDlg->OnShelfEditEnded(1, QString(), false));
+    EXPECT_EQ(Shelves()->Count(), 1);
+    EXPECT_EQ(viewertest::ReadAll(myebook + "/myfolder.xml"), file);
+    EXPECT_TRUE(m_pDlg->OnShelfEditEnded(1, QStringLiteral(" 소설 "), true));
+    EXPECT_FALSE(m_pDlg->OnShelfEditEnded(2, QStringLiteral("소설"), true));
     EXPECT_TRUE(m_boxes.Has(CShelves::Message(CShelves::DuplicateName)));
     EXPECT_EQ(Shelves()->Names(), (QStringList{QStringLiteral("서버 책장"), QStringLiteral("소설")}));
 
@@ -255,4 +266,55 @@ TEST_F(Manager, ShelvesThroughTheMainWindowAndADropOnAShelf)
     EXPECT_TRUE(m_pDlg->DeleteShelf(0, false));
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 0);
     EXPECT_EQ(Shelves()->Count(), 0);
+}
+
+TEST_F(Manager, ASecondSignInKeepsTheDatesOfDownloadXml)
+{
+    // The book read last leads the "recently read" order, at the first sign-in and the next.
+    const QString read = KeyWithCover(7);
+    DownloadInfoMap info;
+    info[read] = {"20240101000000", "20991231000000", 1, "1.0"};
+    ASSERT_TRUE(QDir().mkpath(UserMyebook()));
+    ASSERT_TRUE(WriteDownloadInfoXml(DownloadXmlPath(UserMyebook()), info));
+    StartDemo(QStringLiteral("0"));
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    CThumbnailView* view = m_pDlg->ThumbnailView();
+    EXPECT_EQ(view->PageKeys().value(0), read);
+
+    m_pDlg->OnRegister();  // the sign-in again, as after a sign-out, download.xml unchanged
+    WAIT_TRUE(LibraryShown(m_pDlg.get()) && !Library0Keys().isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(view->PageKeys().value(0), read);
+    std::lock_guard lock(m_pApp->m_csLibrary);
+    EXPECT_EQ(m_pApp->m_mapLibrary[0][read].lastDate, "20991231000000");
+}
+
+TEST_F(Manager, SignOutCancelsTheAccountsDownloadsFirst)
+{
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    lks::storesim::SFault slow;
+    slow.match = QStringLiteral("/ebook/download.do");
+    slow.delayMs = 5000;
+    m_sim.AddFaults({slow});
+    m_sim.ClearRequests();
+    CBookActions* actions = m_pDlg->BookActions();
+    const QString key = KeyWithCover(2);
+    actions->OnMenuMybookDownload(key);
+    WAIT_TRUE(actions->DownloadWorkers() == 1);
+    QElapsedTimer t;
+    t.start();
+    std::atomic<bool> ended{false};
+    std::thread signOut([&] { ended = actions->CancelDownloads(); });
+    WAIT_TRUE(ended.load());
+    signOut.join();
+    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_EQ(actions->DownloadWorkers(), 0);
+    EXPECT_FALSE(QFileInfo::exists(BookFilePath(m_pDlg->m_strContentsDir, key)));
+    EXPECT_FALSE(actions->HasDownloadInfo(key));
+    EXPECT_FALSE(RequestCodes().contains(QStringLiteral("PCVIEWER_0011")));
+    // Downloads work again for the next account.
+    m_sim.ClearFaults();
+    actions->OnMenuMybookDownload(key);
+    WAIT_TRUE(actions->HasDownloadInfo(key));
 }

@@ -39,7 +39,7 @@ protected:
         WriteIpd(m_keyB, "<ebookcontent><lastpage pageno=\"1\" pagecount=\"5\"/></ebookcontent>");
         ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("여행")));
         m_pDlg->m_strSelectedKey = m_keyB;
-        m_pDlg->OnMenuAddToFolder(0);
+        m_pDlg->OnMenuAddToFolder(ID_ADD_TO_FOLDER_FIRST);
     }
 
     QString Ipd(const QString& key) const { return IpdFilePath(m_pDlg->m_strContentsDir, key); }

@@ -346,7 +346,7 @@ void COrvexBooksReaderDlg::OnOpenSelectedBook()
 void COrvexBooksReaderDlg::OnLibraryCommand(int id)
 {
     if (id >= ID_ADD_TO_FOLDER_FIRST && id <= ID_ADD_TO_FOLDER_LAST) {
-        OnMenuAddToFolder(id - ID_ADD_TO_FOLDER_FIRST);
+        OnMenuAddToFolder(id);
         return;
     }
     switch (id) {

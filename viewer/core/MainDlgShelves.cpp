@@ -14,6 +14,7 @@
 #include "viewer/core/Refresh.h"
 #include "viewer/core/Shelves.h"
 #include "viewer/core/ViewerMessageBox.h"
+#include "viewer/core/ViewerIds.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/windows/ThumbnailView.h"
 
@@ -152,7 +153,21 @@ bool COrvexBooksReaderDlg::DeleteShelf(int row, bool bAsk)
     return true;
 }
 
-void COrvexBooksReaderDlg::OnMenuAddToFolder(int row)
+bool COrvexBooksReaderDlg::OnShelfEditEnded(int row, const QString& text, bool bCommit)
+{
+    if (!bCommit)
+        return false;  // Esc: a new shelf is not made, a shelf keeps its name
+    if (row >= m_pShelves->Count())
+        return CreateShelf(text);
+    return RenameShelf(row, text);
+}
+
+void COrvexBooksReaderDlg::OnMenuAddToFolder(int id)
+{
+    AddSelectedToShelf(id - ID_ADD_TO_FOLDER_FIRST);
+}
+
+void COrvexBooksReaderDlg::AddSelectedToShelf(int row)
 {
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnMenuAddToFolder"));
     if (m_strSelectedKey.isEmpty()) {

@@ -1,0 +1,508 @@
+// Reading data through the windows: notes, highlights, underlines and bookmarks of a PDF and an
+// EPUB book made, listed in the side panel, jumped to, edited, deleted and found again after the
+// reader is opened anew; the contents tree; the search page; go to page; the splitter; sharing.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "ReaderTestSupport.h"
+#include "common/controls/HoverButton.h"
+#include "common/controls/SkinEdit.h"
+#include "common/controls/ThemeEdit.h"
+#include "common/net/URLEncode.h"
+#include "common/text/Cp949.h"
+#include "engines/epub/EpubCtrl.h"
+#include "engines/epub/harness/TestBook.h"
+#include "engines/pdf/OrvexPDFSDK.h"
+#include "engines/pdf/fixtures/PdfFixtures.h"
+#include "reader/GotoPageDlg.h"
+#include "reader/IpdFile.h"
+#include "reader/MainDlg.h"
+#include "reader/ReaderIds.h"
+#include "reader/Sharing.h"
+#include "reader/SidePanel.h"
+#include "reader/SplitterHost.h"
+#include "reader/ViewCtrlDlg.h"
+
+using namespace lks::reader;
+using namespace readertest;
+
+namespace {
+
+const QString kPdfKey = QStringLiteral("20001_60001");
+const QString kEpubKey = QStringLiteral("20002_60002");
+
+class SidePanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_sim.Start({}, &error)) << error.toStdString();
+        WriteAccount(&m_sim, "LKS", "demo", "100001");
+        QFile::remove(SettingsPath());
+        qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");  // offline: no last-page offer
+        m_strUrlLog = lks::platform::SystemRoot() + "/urls.log";
+        QFile::remove(m_strUrlLog);
+        qputenv("LARKSPIRE_URL_LOG", m_strUrlLog.toUtf8());
+    }
+    void TearDown() override
+    {
+        Close();
+        qunsetenv("LARKSPIRE_URL_LOG");
+        m_sim.Stop();
+    }
+    QString BookPath(const QString& key) { return ContentsDir() + "/" + key + ".lkb"; }
+    QString IpdPath(const QString& key) { return ContentsDir() + "/" + key + ".ipd"; }
+    void MakeBooks()
+    {
+        QFile::remove(BookPath(kPdfKey));
+        QFile::remove(IpdPath(kPdfKey));
+        ASSERT_TRUE(lks::pdf::fixtures::WriteStandardFixture(BookPath(kPdfKey)));
+        QFile::remove(BookPath(kEpubKey));
+        QFile::remove(IpdPath(kEpubKey));
+        ASSERT_TRUE(lks::epub::testbook::MakeEpub3(BookPath(kEpubKey)));
+    }
+    bool Open(const QString& key, int type)
+    {
+        m_pDlg = std::make_unique<CLarkspireTessalyManagerDlg>();
+        m_pDlg->m_nContentType = type;
+        m_pDlg->m_strBookPath = BookPath(key);
+        m_pDlg->m_strEbName = type ? "Fixture" : "Epub Three";
+        m_pDlg->m_strStackNo = key.section('_', 1);
+        m_pDlg->m_strEbFileNo = key.section('_', 0, 0);
+        m_pDlg->m_strFileVer = "1.0";
+        const bool ok = m_pDlg->OnInitDialog();
+        if (ok) {
+            m_pDlg->resize(1200, 800);
+            m_pDlg->show();
+            QApplication::setActiveWindow(m_pDlg.get());
+        }
+        return ok;
+    }
+    void Close()
+    {
+        if (m_pDlg) {
+            m_pDlg->close();
+            m_pDlg.reset();
+        }
+        CViewCtrlDlg::ReleaseInstance();
+    }
+    CViewCtrlDlg* View() { return CViewCtrlDlg::Instance(); }
+    CTabCtrlDlg* Panel() { return CTabCtrlDlg::Instance(); }
+    CTransparentListBox* Memos() { return Panel()->Memos()->List(); }
+    CTransparentListBox* Marks() { return Panel()->Bookmarks()->List(); }
+    QStringList Rows(CTransparentListBox* list)
+    {
+        QStringList rows;
+        for (int i = 0; i < list->GetCount(); ++i)
+            rows << list->GetText(i) + "|" + list->KindText(i) + "|" + list->PageText(i);
+        return rows;
+    }
+    void ClickRow(CTransparentListBox* list, int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QPoint at = list->RowRect(row).center();
+        QTest::mousePress(list, button, {}, at);
+        QTest::mouseRelease(list, button, {}, at);
+    }
+    // Right-clicks a row and picks "삭제" from the menu that opens.
+    void DeleteByMenu(CTransparentListBox* list, int row)
+    {
+        bool picked = false;
+        QTimer::singleShot(100, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions())
+                    if (a->text() == QStringLiteral("삭제")) {
+                        menu->setActiveAction(a);
+                        picked = true;
+                    }
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        });
+        ClickRow(list, row, Qt::RightButton);
+        EXPECT_TRUE(picked);
+    }
+    QStringList Urls()
+    {
+        return QString::fromUtf8(ReadFile(m_strUrlLog)).split('\n', Qt::SkipEmptyParts);
+    }
+    QTreeWidgetItem* TreeItem(const QString& title)
+    {
+        const auto found = Panel()->Contents()->Tree()->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void ClickTreeItem(const QString& title)
+    {
+        VividTree* tree = Panel()->Contents()->Tree();
+        QTreeWidgetItem* item = TreeItem(title);
+        ASSERT_TRUE(item) << title.toStdString();
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    }
+
+    lks::storesim::CStoreSim m_sim;
+    std::unique_ptr<CLarkspireTessalyManagerDlg> m_pDlg;
+    QString m_strUrlLog;
+};
+
+}  // namespace
+
+TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
+{
+    BoxRecorder boxes;
+    MakeBooks();
+    ASSERT_TRUE(Open(kPdfKey, 1));
+    CViewCtrlDlg* view = View();
+    lks::pdf::COrvexPDFSDK* pdf = view->PdfCtrl();
+    ASSERT_TRUE(view->m_bDocumentOpen);
+    m_pDlg->OnCommand(ID_LIST_MEMO);
+    EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
+    EXPECT_EQ(Panel()->CurrentPage(), CTabCtrlDlg::kMemos);
+    EXPECT_EQ(Memos()->GetCount(), 0);
+    EXPECT_EQ(Memos()->EmptyText(), QStringLiteral("메모/하이라이트가 없습니다."));
+    // The first refresh wrote the file: the page alone.
+    EXPECT_EQ(ReadIpdLastPage(IpdPath(kPdfKey)), 0);
+    EXPECT_FALSE(ReadFile(IpdPath(kPdfKey)).contains("annotations"));
+
+    // A highlight made with the tool: a drag over "Beta page" on page 1.
+    pdf->GoToPage(1);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 1);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_HIGHLIGHT), Qt::LeftButton);
+    const QSizeF beta(420, 595);
+    const QPoint from = pdf->PdfPointToView(1, QPointF(48, beta.height() - 58)).toPoint();
+    const QPoint to = pdf->PdfPointToView(1, QPointF(118, beta.height() - 58)).toPoint();
+    QTest::mousePress(pdf->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(pdf->viewport(), to);
+    QTest::mouseRelease(pdf->viewport(), Qt::LeftButton, {}, to);
+    LKS_WAIT_TRUE(Memos()->GetCount() == 1);
+    EXPECT_TRUE(Memos()->GetText(0).startsWith("Beta")) << Memos()->GetText(0).toStdString();
+    EXPECT_EQ(Memos()->KindText(0), QStringLiteral("하이라이트"));
+    EXPECT_EQ(Memos()->PageText(0), QStringLiteral("2 페이지"));
+
+    // A note and an underline as the tools make them, on pages 0 and 2.
+    m_pDlg->OnCommand(ID_TOOL_UNDERLINE);
+    EXPECT_EQ(pdf->CurrentTool(), lks::pdf::COrvexPDFSDK::Tool::Underline);
+    auto under = pdf->GetPage(2)->AddAnnotation(nullptr, "Underline", 100, 500, 250, 490);
+    under->SetContents("Gamma landscape");
+    auto note = pdf->GetPage(0)->AddAnnotation(nullptr, "Note", 300, 700, 320, 680);
+    note->SetColor(0x00FFFF);
+    note->SetContents("첫 메모 ]]> 끝");
+    LKS_WAIT_TRUE(Memos()->GetCount() == 3);
+    EXPECT_EQ(Rows(Memos()), (QStringList{"첫 메모 ]]> 끝|메모|1 페이지",
+                                          Memos()->GetText(1) + "|하이라이트|2 페이지",
+                                          "Gamma landscape|밑줄|3 페이지"}));
+
+    // Bookmarks from the tool bar on pages 2 and 0; the list shows the start of the page.
+    pdf->GoToPage(2);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 2);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_BOOKMARK), Qt::LeftButton);
+    pdf->GoToPage(0);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 0);
+    m_pDlg->OnCommand(ID_BOOKMARK_TOGGLE);
+    ASSERT_EQ(Marks()->GetCount(), 2);
+    EXPECT_TRUE(Marks()->GetText(0).startsWith("Alpha")) << Marks()->GetText(0).toStdString();
+    EXPECT_EQ(Marks()->PageText(1), QStringLiteral("3 페이지"));
+    EXPECT_LE(Marks()->GetText(0).size(), 50);
+
+    // Jumps: the bookmark on page 3, then the underline.
+    Panel()->OnBookmarkTab();
+    ClickRow(Marks(), 1);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 2);
+    Panel()->OnMemoTab();
+    ClickRow(Memos(), 1);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 1);
+
+    // Editing the note: a double click on its row opens the page's own note editor; the list
+    // and the file follow.
+    QTest::mouseDClick(Memos(), Qt::LeftButton, {}, Memos()->RowRect(0).center());
+    ASSERT_TRUE(pdf->NoteEditor());
+    EXPECT_EQ(pdf->NoteEditor()->toPlainText(), QStringLiteral("첫 메모 ]]> 끝"));
+    // Typed as a user types: a blank in the note is a blank, not a page turn.
+    const int pageBefore = pdf->GetCurrentPage();
+    pdf->NoteEditor()->clear();
+    QTest::keyClicks(pdf->NoteEditor(), "edited note");
+    EXPECT_EQ(pdf->GetCurrentPage(), pageBefore);
+    QTest::keyClick(pdf->NoteEditor(), Qt::Key_Return, Qt::ControlModifier);
+    LKS_WAIT_TRUE(Memos()->GetText(0) == QStringLiteral("edited note"));
+    SIpdData data;
+    ASSERT_EQ(LoadIpdData(IpdPath(kPdfKey), &data), IpdLoad::Loaded);
+    ASSERT_EQ(data.arrAnnotations.size(), 3u);
+    EXPECT_EQ(data.arrAnnotations[0].strContents, QStringLiteral("edited note"));
+    EXPECT_EQ(data.arrAnnotations[2].strType, QStringLiteral("Underline"));
+    EXPECT_EQ(data.arrBookmarks.size(), 2u);
+
+    // Deleting: a right click on a row that is not selected deletes that row.
+    Memos()->SetCurSel(1);
+    DeleteByMenu(Memos(), 2);
+    LKS_WAIT_TRUE(Memos()->GetCount() == 2);
+    EXPECT_EQ(Memos()->KindText(1), QStringLiteral("하이라이트"));
+    // The arrow keys move through the list (the page follows) instead of turning pages.
+    Memos()->setFocus();
+    Memos()->SetCurSel(0);
+    QTest::keyClick(Memos(), Qt::Key_Down);
+    EXPECT_EQ(Memos()->GetCurSel(), 1);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 1);
+    // The Delete key on a selected bookmark; with none selected it does nothing.
+    Panel()->OnBookmarkTab();
+    Marks()->SetCurSel(-1);
+    Marks()->setFocus();
+    QTest::keyClick(Marks(), Qt::Key_Delete);
+    EXPECT_EQ(Marks()->GetCount(), 2);
+    Marks()->SetCurSel(0);
+    QTest::keyClick(Marks(), Qt::Key_Delete);
+    LKS_WAIT_TRUE(Marks()->GetCount() == 1);
+    // Toggling on a page that has one removes it.
+    pdf->GoToPage(2);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 2);
+    // (the remaining bookmark is page 3's; add page 1's again through the menu for the reopen)
+    pdf->GoToPage(1);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 1);
+    m_pDlg->OnCommand(ID_BOOKMARK_TOGGLE);
+    LKS_WAIT_TRUE(Marks()->GetCount() == 2);
+    m_pDlg->OnCommand(ID_BOOKMARK_TOGGLE);
+    LKS_WAIT_TRUE(Marks()->GetCount() == 1);
+    m_pDlg->OnCommand(ID_BOOKMARK_TOGGLE);
+    LKS_WAIT_TRUE(Marks()->GetCount() == 2);
+    const QStringList memosBefore = Rows(Memos());
+    const QStringList marksBefore = Rows(Marks());
+
+    // Closed and opened again: everything is back, read from the per-book file.
+    Close();
+    ASSERT_TRUE(Open(kPdfKey, 1));
+    m_pDlg->OnCommand(ID_LIST_BOOKMARK);
+    EXPECT_EQ(Rows(Memos()), memosBefore);
+    EXPECT_EQ(Rows(Marks()), marksBefore);
+    EXPECT_EQ(View()->PdfCtrl()->GetPage(0)->GetAnnotation(0)->GetAuthor(), QStringLiteral("Larkspire"));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
+{
+    BoxRecorder boxes;
+    MakeBooks();
+    // A broken per-book file is kept aside and the book still opens.
+    ASSERT_TRUE(WriteFile(IpdPath(kPdfKey), "<ebookcontent><lastpage pageno="));
+    QFile::remove(IpdPath(kPdfKey) + ".broken");
+    ASSERT_TRUE(Open(kPdfKey, 1));
+    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), QByteArray("<ebookcontent><lastpage pageno="));
+    EXPECT_EQ(ReadIpdLastPage(IpdPath(kPdfKey)), 0);
+    lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
+
+    // Contents: the outline with its nesting, not expanded; a click shows the entry's page.
+    m_pDlg->OnCommand(ID_LIST_CONTENTS);
+    VividTree* tree = Panel()->Contents()->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Part One");
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(TreeItem("Section 1.2.1")->parent()->text(0), "Chapter 1.2");
+    EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
+    ClickTreeItem("Part Two");
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 2);
+    tree->expandAll();
+    ClickTreeItem("Chapter 1.2");
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 1);
+
+    // Search from the side panel: hits with their text around, a click shows the hit.
+    Panel()->OnSearchTab();
+    CSearchDlg* search = Panel()->Search();
+    search->Edit()->InnerEdit()->setText("  needle ");
+    QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
+    CTransparentListBox* hits = search->List();
+    ASSERT_EQ(hits->GetCount(), 3);
+    EXPECT_TRUE(hits->GetText(0).contains("Alpha second needle")) << hits->GetText(0).toStdString();
+    EXPECT_EQ(hits->PageText(2), QStringLiteral("2 페이지"));
+    EXPECT_TRUE(search->ClearButton()->isVisible());
+    EXPECT_FALSE(search->SearchButton()->isVisible());
+    EXPECT_EQ(m_pDlg->SearchBox()->InnerEdit()->text(), "needle");
+    ClickRow(hits, 2);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 1);
+    ClickRow(hits, 0);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 0);
+    QTest::mouseClick(search->ClearButton(), Qt::LeftButton);
+    EXPECT_EQ(hits->GetCount(), 0);
+    EXPECT_TRUE(search->SearchButton()->isVisible());
+    EXPECT_TRUE(m_pDlg->SearchBox()->InnerEdit()->text().isEmpty());
+    // A blank text changes nothing; the main window's box searches through the same page.
+    search->Edit()->InnerEdit()->setText("   ");
+    QTest::keyClick(search->Edit()->InnerEdit(), Qt::Key_Return);
+    EXPECT_EQ(hits->GetCount(), 0);
+    m_pDlg->SearchBox()->InnerEdit()->setText("Gamma");
+    QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
+    EXPECT_EQ(hits->GetCount(), 1);
+    EXPECT_EQ(search->Edit()->InnerEdit()->text(), "Gamma");
+
+    // Go to page: out of range is refused with the range message in OK and on Enter alike.
+    int runs = 0;
+    m_pDlg->m_fnRunGotoPage = [&](CGotoPageDlg& dlg) {
+        ++runs;
+        EXPECT_EQ(dlg.m_nPageCount, 3);
+        EXPECT_EQ(dlg.Edit()->GetText(), "1");  // the current page + 1
+        dlg.show();
+        dlg.Edit()->InnerEdit()->setText("4");
+        QTest::keyClick(dlg.Edit()->InnerEdit(), Qt::Key_Return);
+        EXPECT_EQ(dlg.result(), 0);
+        EXPECT_TRUE(dlg.isVisible());
+        QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.Edit()->GetText(), "1");
+        dlg.Edit()->InnerEdit()->setText("3");
+        QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+        return dlg.result();
+    };
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_GOTO), Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 2);
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ 1 ~ 3 ] ")});
+
+    // Selected text of the PDF to the share page, with the book's number.
+    pdf->GoToPage(1);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 1);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_TEXT_SELECT), Qt::LeftButton);
+    const QPoint from = pdf->PdfPointToView(1, QPointF(48, 595 - 58)).toPoint();
+    const QPoint to = pdf->PdfPointToView(1, QPointF(80, 595 - 58)).toPoint();
+    QTest::mousePress(pdf->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(pdf->viewport(), to);
+    QTest::mouseRelease(pdf->viewport(), Qt::LeftButton, {}, to);
+    const QString selected = pdf->GetSelectedText();
+    ASSERT_TRUE(selected.startsWith("Beta")) << selected.toStdString();
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_SNS), Qt::LeftButton);
+    ASSERT_FALSE(Urls().isEmpty());
+    EXPECT_EQ(Urls().last(), m_sim.InterfaceUrl("PCVIEWER_0033", "LKS") + "&ebFileNo=20001&text=" +
+                                 QString::fromLatin1(lks::net::CURLEncode().Encode(
+                                     lks::text::ToCp949(selected))));
+
+    // The splitter: dragged by its bar, held at its limits, kept in settings.xml.
+    CSplitterHost* splitter = m_pDlg->Splitter();
+    const int w = splitter->width();
+    EXPECT_EQ(splitter->BarX(), CSplitterHost::kStartBar);
+    EXPECT_EQ(Panel()->width(), 204);
+    auto drag = [&](int x) {
+        QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(splitter->BarX(), 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 100), splitter->mapToGlobal(QPointF(x, 100)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(splitter, &move);
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(x, 100));
+    };
+    drag(320);
+    EXPECT_EQ(splitter->BarX(), 320);
+    EXPECT_EQ(Panel()->width(), 318);
+    EXPECT_EQ(View()->width(), w - 322);
+    EXPECT_EQ(GetUserSettingsXML(SettingsPath()).nPanelWidth, 320);
+    drag(w - 10);
+    EXPECT_EQ(splitter->BarX(), w - 590);
+    drag(20);
+    EXPECT_EQ(splitter->BarX(), 205);
+    drag(300);
+    Close();
+    ASSERT_TRUE(Open(kPdfKey, 1));
+    m_pDlg->OnCommand(ID_LIST_CONTENTS);
+    EXPECT_EQ(m_pDlg->Splitter()->BarX(), 300);
+    EXPECT_EQ(Panel()->width(), 298);
+}
+
+TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
+{
+    BoxRecorder boxes;
+    MakeBooks();
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    CViewCtrlDlg* view = View();
+    lks::epub::CEpubCtrl* epub = view->EpubCtrl();
+    epub->WaitForPagination();
+    LKS_WAIT_TRUE(TreeItem("The End") && TreeItem("The End")->data(0, VividTree::PageRole).toInt() > 0);
+    m_pDlg->OnCommand(ID_LIST_CONTENTS);
+
+    // Contents from the nav document: nesting kept, everything expanded.
+    VividTree* tree = Panel()->Contents()->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    EXPECT_EQ(TreeItem("The End")->parent()->text(0), "Second Section");
+    EXPECT_TRUE(TreeItem("Second Section")->isExpanded());
+    const int endPage = TreeItem("The End")->data(0, VividTree::PageRole).toInt();
+    ClickTreeItem("The End");
+    LKS_WAIT_TRUE(epub->GetCurrentPage() / 2 == (endPage - 1) / 2);
+    // A web entry opens in the browser and leaves the book where it is.
+    const int before = epub->GetCurrentPage();
+    ClickTreeItem("Author's site");
+    EXPECT_EQ(Urls(), QStringList{"https://example.com/author"});
+    EXPECT_EQ(epub->GetCurrentPage(), before);
+
+    // Only web addresses leave the reader: an entry naming a local file opens nothing.
+    QTreeWidgetItem local(QStringList{"local"});
+    local.setData(0, VividTree::KindRole, 1);
+    local.setData(0, VividTree::TargetRole, "file:///etc/passwd");
+    Panel()->Contents()->OnSelChanged(&local);
+    EXPECT_EQ(Urls().size(), 1);
+
+    // A highlight and a note on chapter 2's text, a bookmark on the first page.
+    epub->SetNoteEditor([](QWidget*, QString* text) {
+        *text = QStringLiteral("봄 메모");
+        return true;
+    });
+    view->GoToPage(0);
+    ASSERT_TRUE(epub->SelectRange(0, 0, 12));
+    ASSERT_TRUE(epub->AddMemoFromSelection(false));
+    ASSERT_TRUE(epub->SelectRange(1, 0, 8));
+    ASSERT_TRUE(epub->AddMemoFromSelection(true));
+    LKS_WAIT_TRUE(Memos()->GetCount() == 2);
+    EXPECT_EQ(Memos()->KindText(0), QStringLiteral("하이라이트"));
+    EXPECT_EQ(Memos()->GetText(1), QStringLiteral("봄 메모"));
+    EXPECT_EQ(Memos()->KindText(1), QStringLiteral("메모"));
+    view->GoToPage(0);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_BOOKMARK), Qt::LeftButton);
+    LKS_WAIT_TRUE(Marks()->GetCount() == 1);
+    EXPECT_EQ(Marks()->PageText(0), QStringLiteral("1 페이지"));
+
+    // Jump to the note's page; a double click edits the note (a highlight has no text of its own).
+    m_pDlg->OnCommand(ID_LIST_MEMO);
+    QString shownToEditor;
+    epub->SetNoteEditor([&](QWidget*, QString* text) {
+        shownToEditor = *text;
+        *text = QStringLiteral("고친 봄 메모");
+        return true;
+    });
+    QTest::mouseDClick(Memos(), Qt::LeftButton, {}, Memos()->RowRect(0).center());
+    EXPECT_TRUE(shownToEditor.isEmpty());
+    QTest::mouseDClick(Memos(), Qt::LeftButton, {}, Memos()->RowRect(1).center());
+    EXPECT_EQ(shownToEditor, QStringLiteral("봄 메모"));
+    LKS_WAIT_TRUE(Memos()->GetText(1) == QStringLiteral("고친 봄 메모"));
+    const int notePage = Memos()->GetMemo(1)->page;
+    ClickRow(Memos(), 1);
+    LKS_WAIT_TRUE(epub->GetCurrentPage() / 2 == notePage / 2);
+
+    // Search from the main window's box: the panel turns to its search page with the hits.
+    m_pDlg->SearchBox()->InnerEdit()->setText("Chapter");
+    m_pDlg->SearchBox()->InnerEdit()->setFocus();
+    QTest::keyClick(m_pDlg->SearchBox()->InnerEdit(), Qt::Key_Return);
+    LKS_WAIT_TRUE(Panel()->Search()->List()->GetCount() > 0);
+    EXPECT_EQ(Panel()->CurrentPage(), CTabCtrlDlg::kSearch);
+    EXPECT_TRUE(view->m_bSearchHasResults);
+    EXPECT_TRUE(Panel()->Search()->ClearButton()->isVisible());
+    const int last = Panel()->Search()->List()->GetCount() - 1;
+    const int hitPage = int(Panel()->Search()->List()->GetItemData(last));
+    ClickRow(Panel()->Search()->List(), last);
+    LKS_WAIT_TRUE(epub->GetCurrentPage() / 2 == hitPage / 2);
+
+    // Sharing from the selection menu: the share page with the book's number, the dictionary.
+    ASSERT_TRUE(epub->SelectRange(1, 0, 5));
+    const QString picked = epub->SelectedText();
+    for (QAction* a : epub->SelectionMenu()->actions())
+        if (a->text() == QStringLiteral("공유") || a->text() == QStringLiteral("사전"))
+            a->trigger();
+    const QStringList urls = Urls();
+    ASSERT_EQ(urls.size(), 3);
+    EXPECT_EQ(urls[1], ShareAddress(ShareTarget::Dictionary, ShareHost(ShareTarget::Dictionary), picked));
+    EXPECT_EQ(urls[2], m_sim.InterfaceUrl("PCVIEWER_0033", "LKS") + "&ebFileNo=20002&text=" +
+                           QString::fromLatin1(lks::net::CURLEncode().Encode(lks::text::ToCp949(picked))));
+
+    // Deleting the highlight with the menu; the rest comes back after a new start.
+    DeleteByMenu(Memos(), 0);
+    LKS_WAIT_TRUE(Memos()->GetCount() == 1);
+    Close();
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    View()->EpubCtrl()->WaitForPagination();
+    LKS_WAIT_TRUE(Memos()->GetCount() == 1 && Marks()->GetCount() == 1);
+    EXPECT_EQ(Memos()->GetText(0), QStringLiteral("고친 봄 메모"));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
