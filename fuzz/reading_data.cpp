@@ -8,10 +8,17 @@ using namespace lks::epub;
 
 namespace {
 
+// A position without a spine (a negative one) is no position, whatever its offset.
+bool SamePosition(const ReadingData& a, const ReadingData& b)
+{
+    if (a.nPosSpine < 0 || b.nPosSpine < 0)
+        return a.nPosSpine < 0 && b.nPosSpine < 0;
+    return a.nPosSpine == b.nPosSpine && a.nPosOffset == b.nPosOffset;
+}
+
 bool Same(const ReadingData& a, const ReadingData& b)
 {
-    return a.nLastPage == b.nLastPage && a.nPageCount == b.nPageCount &&
-           a.nPosSpine == b.nPosSpine && a.nPosOffset == b.nPosOffset &&
+    return a.nLastPage == b.nLastPage && a.nPageCount == b.nPageCount && SamePosition(a, b) &&
            a.arrMemos == b.arrMemos && a.arrBookmarks == b.arrBookmarks;
 }
 
