@@ -648,14 +648,31 @@ void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !windowHandle())
         return QDialog::mousePressEvent(event);
     const int zone = BorderZone(event->position().toPoint());
-    if (zone == 0)
+    if (zone == 0) {
         windowHandle()->startSystemMove();
-    else if (!m_bMaximized)
-        windowHandle()->startSystemResize(lks::kit::HitEdges(zone));
+        return;
+    }
+    if (m_bMaximized)
+        return;
+    // The window system's resize, or the kit's tracker where the window system refuses it.
+    if (!m_pResizeTracker) {
+        m_pResizeTracker = new lks::kit::CMyDlgResizeWnd(this, 7);
+        m_pResizeTracker->m_limits = {800, 600, 4000, 4000};
+    }
+    m_pResizeTracker->Press(this, zone, event->globalPosition().toPoint());
+}
+
+void CLarkspireTessalyManagerDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pResizeTracker && m_pResizeTracker->Release(this, event->globalPosition().toPoint()))
+        return;
+    QDialog::mouseReleaseEvent(event);
 }
 
 void CLarkspireTessalyManagerDlg::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
+        return;
     if (event->buttons() == Qt::NoButton && !m_bMaximized)
         setCursor(lks::kit::HitCursor(BorderZone(event->position().toPoint())));
     QDialog::mouseMoveEvent(event);

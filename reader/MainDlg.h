@@ -10,6 +10,7 @@
 
 namespace lks::kit {
 class CHoverButton;
+class CMyDlgResizeWnd;
 class CSkinEdit;
 class CThemeStatic;
 }  // namespace lks::kit
@@ -115,6 +116,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
@@ -136,6 +138,7 @@ private:
     void RegisterTitle(const QString& ebName);
 
     std::map<int, lks::kit::CHoverButton*> m_mapButtons;
+    lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // border resizes the system refuses
     std::map<int, QAction*> m_mapActions;
     std::map<QString, QMenu*> m_mapSubMenus;
     QMenu m_menu;

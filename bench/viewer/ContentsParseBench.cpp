@@ -1,56 +1,116 @@
-// Purchase-list parsing: a 10,000-book reply parsed into the book lists, against a bare pugixml
-// parse of the same bytes in the same run. Not a test; prints its figures.
+// bench_viewer_contents_parse [books]: the purchase list parsed into the book lists, against
+// pugixml alone filling plain records from the same bytes. Each round runs in a fresh process,
+// the two sides alternating; each process times several parses and reports their median.
+// Not a test; prints its figures.
 #include <pugixml.hpp>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QString>
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
+#include <string>
 
-#include "common/text/Cp949.h"
+#include "bench/viewer/BenchSupport.h"
 #include "viewer/core/PurchaseList.h"
 
 namespace {
 
-QByteArray MakeReply(int books)
+constexpr int kParsesPerProcess = 5;
+constexpr int kRounds = 7;
+
+// The floor: what pugixml costs when it only has to fill records of plain bytes.
+struct SPlainRecord {
+    int prdNo = 0, ebFileNo = 0, stackNo = 0, ebPrdTp = 0, pblctTp = 0, ebSaleTp = 0,
+        fileSize = 0, downloadTp = 0, downCnt = 0, downCntPolicy = 0;
+    std::string prdNm, ebFileName, writer, readEndDts, buyDts, ebImgUrl, downloadUrl, downEndDts,
+        usePeriodStr, fileVer, publisher, category, fileType, userNo;
+};
+
+bool ParsePlain(const QByteArray& reply, std::vector<SPlainRecord>* records)
 {
-    QString xml = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"euc-kr\"?><ebook-response><result><resultCode>200"
-        "</resultCode></result><myContents>");
-    for (int i = 0; i < books; ++i) {
-        xml += QStringLiteral(
-                   "<content><prdNo>%1</prdNo><ebFileNo>%2</ebFileNo><stackNo>%3</stackNo>"
-                   "<prdNm>봄날의 이야기 제%1권 - 긴 제목의 한국어 책</prdNm>"
-                   "<ebFileName>봄날의 이야기 %1</ebFileName><writer>김작가</writer>"
-                   "<ebPrdTp>%4</ebPrdTp><pblctTp>1</pblctTp><ebSaleTp>1</ebSaleTp>"
-                   "<fileSize>%5</fileSize><downloadTp>1</downloadTp><downCnt>0</downCnt>"
-                   "<downCntPolicy>0</downCntPolicy><readEndDts>20301231235959</readEndDts>"
-                   "<buyDts>20260101120000</buyDts>"
-                   "<ebImgUrl>http://127.0.0.1:8080/img/covers/%2.jpg</ebImgUrl>"
-                   "<downloadUrl>http://127.0.0.1:8080/ebook/download.do?memberNo=100001&amp;"
-                   "ebFileNo=%2&amp;stackNo=%3</downloadUrl>"
-                   "<downEndDts>20301231235959</downEndDts><usePeriodStr>무제한</usePeriodStr>"
-                   "<fileVer>1.0.%6</fileVer><publisher>라크스파이어 출판</publisher>"
-                   "<category>소설</category><fileType>epub</fileType><userNo>U100001</userNo>"
-                   "</content>")
-                   .arg(i)
-                   .arg(100000 + i)
-                   .arg(i % 7 + 1)
-                   .arg(i % 12)
-                   .arg(1000000 + i * 37)
-                   .arg(i % 10);
+    pugi::xml_document doc;
+    if (!doc.load_buffer(reply.constData(), size_t(reply.size()), pugi::parse_default,
+                         pugi::encoding_utf8))
+        return false;
+    const pugi::xml_node list = doc.child("ebook-response").child("myContents");
+    for (pugi::xml_node c = list.child("content"); c; c = c.next_sibling("content")) {
+        SPlainRecord& r = records->emplace_back();
+        for (pugi::xml_node f = c.first_child(); f; f = f.next_sibling()) {
+            const char* name = f.name();
+            const char* value = f.child_value();
+            struct {
+                const char* name;
+                int* number;
+                std::string* text;
+            } const fields[] = {
+                {"prdNo", &r.prdNo, nullptr},
+                {"ebFileNo", &r.ebFileNo, nullptr},
+                {"stackNo", &r.stackNo, nullptr},
+                {"prdNm", nullptr, &r.prdNm},
+                {"ebFileName", nullptr, &r.ebFileName},
+                {"writer", nullptr, &r.writer},
+                {"ebPrdTp", &r.ebPrdTp, nullptr},
+                {"pblctTp", &r.pblctTp, nullptr},
+                {"ebSaleTp", &r.ebSaleTp, nullptr},
+                {"fileSize", &r.fileSize, nullptr},
+                {"downloadTp", &r.downloadTp, nullptr},
+                {"downCnt", &r.downCnt, nullptr},
+                {"downCntPolicy", &r.downCntPolicy, nullptr},
+                {"readEndDts", nullptr, &r.readEndDts},
+                {"buyDts", nullptr, &r.buyDts},
+                {"ebImgUrl", nullptr, &r.ebImgUrl},
+                {"downloadUrl", nullptr, &r.downloadUrl},
+                {"downEndDts", nullptr, &r.downEndDts},
+                {"usePeriodStr", nullptr, &r.usePeriodStr},
+                {"fileVer", nullptr, &r.fileVer},
+                {"publisher", nullptr, &r.publisher},
+                {"category", nullptr, &r.category},
+                {"fileType", nullptr, &r.fileType},
+                {"userNo", nullptr, &r.userNo},
+            };
+            for (const auto& field : fields) {
+                if (std::strcmp(field.name, name) != 0)
+                    continue;
+                if (field.number)
+                    *field.number = std::atoi(value);
+                else
+                    *field.text = value;
+                break;
+            }
+        }
     }
-    xml += QStringLiteral("</myContents></ebook-response>");
-    return lks::text::ToCp949(xml);
+    return true;
 }
 
-double Median(std::vector<double> v)
+// One process: several parses of one side, their median.
+int RunSide(const QString& side, int books)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const QByteArray reply = lksbench::MakeReply(books);
+    std::vector<double> times;
+    std::size_t count = 0;
+    for (int i = 0; i < kParsesPerProcess; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (side == QLatin1String("ours")) {
+            lks::viewer::SContentsReply parsed;
+            if (!lks::viewer::ParseContentsReply(reply, &parsed) || !parsed.IsOk())
+                return 1;
+            LibraryMap library;
+            library[0] = std::move(parsed.contents);
+            times.push_back(t.nsecsElapsed() / 1e6);
+            count = library[0].size();
+        } else {
+            std::vector<SPlainRecord> records;
+            if (!ParsePlain(reply, &records))
+                return 1;
+            times.push_back(t.nsecsElapsed() / 1e6);
+            count = records.size();
+        }
+    }
+    if (count != std::size_t(books))
+        return 1;
+    std::printf("%.3f %.1f\n", lksbench::Median(times), reply.size() / 1048576.0);
+    return 0;
 }
 
 }  // namespace
@@ -58,50 +118,29 @@ double Median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int books = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
-    const int runs = 15;
-    const QByteArray reply = MakeReply(books);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("--side"))
+        return RunSide(args[2], args[3].toInt());
 
-    std::vector<double> bare, ours;
-    std::size_t count = 0;
-    const auto runBare = [&] {
-        QElapsedTimer t;
-        t.start();
-        pugi::xml_document doc;
-        if (!doc.load_buffer(reply.constData(), size_t(reply.size()), pugi::parse_default,
-                             pugi::encoding_utf8))
-            std::exit(1);
-        doc.reset();
-        bare.push_back(t.nsecsElapsed() / 1e6);
-    };
-    const auto runOurs = [&] {
-        QElapsedTimer t;
-        t.start();
-        lks::viewer::SContentsReply parsed;
-        if (!lks::viewer::ParseContentsReply(reply, &parsed) || !parsed.IsOk())
-            std::exit(1);
-        LibraryMap library;
-        library[0] = std::move(parsed.contents);
-        count = library[0].size();
-        library.clear();
-        ours.push_back(t.nsecsElapsed() / 1e6);
-    };
-    // Alternate the order so neither side always runs on the other's freed memory.
-    for (int r = 0; r < runs; ++r) {
-        if (r % 2) {
-            runBare();
-            runOurs();
-        } else {
-            runOurs();
-            runBare();
+    const int books = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    std::vector<double> ours, floor;
+    double megabytes = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        // Alternate which side runs first in a round.
+        const char* const order[2][2] = {{"ours", "floor"}, {"floor", "ours"}};
+        for (const char* side : order[r % 2]) {
+            const std::vector<double> v =
+                lksbench::RunRound({"--side", side, QString::number(books)});
+            (std::strcmp(side, "ours") == 0 ? ours : floor).push_back(v.at(0));
+            megabytes = v.at(1);
         }
     }
-
-    const double b = Median(bare), o = Median(ours);
-    std::printf("purchase list: %d books, %.1f MB reply, %zu records\n", books,
-                reply.size() / 1048576.0, count);
-    std::printf("bare pugixml parse:          %8.1f ms (median of %d)\n", b, runs);
-    std::printf("parse into the book lists:   %8.1f ms (median of %d)\n", o, runs);
-    std::printf("ratio: %.2f (goal: under 100 ms and at most 2.00)\n", o / b);
+    const double o = lksbench::Median(ours), f = lksbench::Median(floor);
+    std::printf("purchase list: %d books, %.1f MB reply; %d rounds in fresh processes, each the "
+                "median of %d parses\n",
+                books, megabytes, kRounds, kParsesPerProcess);
+    std::printf("pugixml alone filling plain records:  %8.1f ms (median)\n", f);
+    std::printf("parsed into the book lists:           %8.1f ms (median)\n", o);
+    std::printf("ratio: %.2f; goal: under 60 ms -> %s\n", o / f, o < 60 ? "met" : "missed");
     return 0;
 }

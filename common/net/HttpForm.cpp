@@ -1,6 +1,7 @@
 #include "common/net/HttpForm.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -57,6 +58,15 @@ QByteArray TrimReply(const QByteArray& text)
 }
 
 // Flushes the part file to disk and moves it over the target.
+// Downloads are the owner's alone, like every other file: created 0600, and a part file left
+// from an earlier run gets the same mode.
+bool OpenPart(QFile& part)
+{
+    return part.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+           ::fchmod(part.handle(), 0600) == 0;
+}
+
 bool CommitPart(QFile& part, const QString& strTarget)
 {
     if (!part.flush() || ::fsync(part.handle()) != 0) {
@@ -305,10 +315,16 @@ int CHttpForm::ReadText(Request& request)
     }
 }
 
-int CHttpForm::ReadToFile(Request& request, const QString& strFilePath)
+int CHttpForm::ReadToFile(Request& request, const QString& strFilePath, qint64 nMaxBytes)
 {
+    const auto tooLarge = [&] {
+        request.SetError(-13, QStringLiteral("ERROR: Reply Too Large"));
+        return -1;
+    };
+    if (nMaxBytes >= 0 && request.m_bHasContentLength && request.m_nContentLength > nMaxBytes)
+        return tooLarge();
     QFile part(strFilePath + QStringLiteral(".part"));
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!OpenPart(part)) {
         request.SetError(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(strFilePath));
         return -1;
     }
@@ -324,6 +340,11 @@ int CHttpForm::ReadToFile(Request& request, const QString& strFilePath)
         }
         if (n == 0)
             break;
+        if (nMaxBytes >= 0 && done + n > nMaxBytes) {
+            tooLarge();
+            result = -1;
+            break;
+        }
         if (!WritePart(part, buffer.get(), n, flushed)) {
             request.SetError(-6, QStringLiteral("ERROR: Cannot Write File(%1)").arg(strFilePath));
             result = -1;
@@ -377,14 +398,14 @@ int CHttpForm::Get(const QString& strUrl)
     return Finish(request, r, r > 0);
 }
 
-int CHttpForm::GetToFile(const QString& strUrl, const QString& strFilePath)
+int CHttpForm::GetToFile(const QString& strUrl, const QString& strFilePath, qint64 nMaxBytes)
 {
     BeginCall();
     if (!ParseUrl(strUrl))
         return 0;
     WebRequest request;
     const int r = GetReply(request, kDefaultTimeoutMs,
-                           [&](Request& q) { return ReadToFile(q, strFilePath); });
+                           [&](Request& q) { return ReadToFile(q, strFilePath, nMaxBytes); });
     if (r <= 0)
         QFile::remove(strFilePath);
     return Finish(request, r, false);
@@ -395,7 +416,8 @@ int CHttpForm::GetToFileEx(const QString& strUrl, const QString& strFilePath)
     return GetToFile(strUrl, strFilePath);
 }
 
-int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile)
+int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile,
+                      const std::function<bool(const QByteArray& reply)>& accept)
 {
     BeginCall();
     if (!ParseUrl(strUrl))
@@ -417,9 +439,12 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile)
         }
         haveReply = true;
         // The cached list is replaced only by a reply its reader accepts.
-        lks::text::CXmlDoc doc;
-        QString code;
-        if (!doc.Parse(q.m_strResponse) || !ReadReplyCode(doc, &code) || !IsSuccessCode(code))
+        const auto meetsTheRule = [](const QByteArray& reply) {
+            lks::text::CXmlDoc doc;
+            QString code;
+            return doc.Parse(reply) && ReadReplyCode(doc, &code) && IsSuccessCode(code);
+        };
+        if (!(accept ? accept(q.m_strResponse) : meetsTheRule(q.m_strResponse)))
             return 0;  // the caller reads the code from the reply
         if (!lks::text::WriteFileAtomic(strContentsFile, q.m_strResponse)) {
             q.SetError(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(strContentsFile));
@@ -494,7 +519,7 @@ int CHttpForm::DownloadBook(const QString& strUrl, const QString& strBookFile,
                 break;
             }
             sink.AdvanceWaitingStep(strKey);
-            if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            if (!OpenPart(part)) {
                 fail(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(strBookFile));
                 break;
             }
@@ -600,7 +625,7 @@ int CHttpForm::Post()
             }
         }
         if (r > 0)
-            r = contentFile.isEmpty() ? ReadText(request) : ReadToFile(request, contentFile);
+            r = contentFile.isEmpty() ? ReadText(request) : ReadToFile(request, contentFile, -1);
         request.CloseFile();
     }
     body.reset();

@@ -31,11 +31,14 @@ public:
     int SetVariable(const QString& strName, const QString& strValue);
 
     int Get(const QString& strUrl);
-    int GetToFile(const QString& strUrl, const QString& strFilePath);
+    // nMaxBytes >= 0: a body larger than that fails (-13) and never reaches the disk.
+    int GetToFile(const QString& strUrl, const QString& strFilePath, qint64 nMaxBytes = -1);
     int GetToFileEx(const QString& strUrl, const QString& strFilePath);
-    // The purchase list: reply into the response text and, when its resultCode is 200, into
-    // strContentsFile (replaced atomically).
-    int GetXml(const QString& strUrl, const QString& strContentsFile);
+    // The purchase list: reply into the response text and, when accept takes it, into
+    // strContentsFile (replaced atomically). Without accept the shared result-code rule
+    // decides; a caller that reads the list passes its reader, so the reply is parsed once.
+    int GetXml(const QString& strUrl, const QString& strContentsFile,
+               const std::function<bool(const QByteArray& reply)>& accept = {});
     // A book: the body after its 20-byte result header goes to strBookFile, through
     // "<file>.part"; the old file stays unless the whole book arrived.
     int DownloadBook(const QString& strUrl, const QString& strBookFile, const QString& strKey,
@@ -79,7 +82,7 @@ private:
     void OfferHeaders(Request& request);
     void MergeCookieVariable(Request& request);
     int ReadText(Request& request);
-    int ReadToFile(Request& request, const QString& strFilePath);
+    int ReadToFile(Request& request, const QString& strFilePath, qint64 nMaxBytes);
     int Finish(Request& request, int nResult, bool bKeepResponse);
     void Status(const QString& strText) const;
     void StoreCookies(const Request& request);

@@ -1,5 +1,6 @@
 #include "common/text/Xml.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -156,54 +157,110 @@ const char* Find(const char* p, const char* end, std::string_view marker)
     return at == std::string_view::npos ? end : p + at + marker.size();
 }
 
+const char* FindChar(const char* p, const char* end, char c)
+{
+    const void* at = std::memchr(p, c, static_cast<size_t>(end - p));
+    return at ? static_cast<const char*>(at) : end;
+}
+
+// A text between tags is fine when blank, or when its only white space is single spaces
+// inside it.
+bool TextNeedsTrimming(const char* p, const char* end)
+{
+    bool blank = true;
+    bool bad = false;
+    for (const char* q = p; q < end; ++q) {
+        if (!IsSpace(*q))
+            blank = false;
+        else if (*q != ' ' || q == p || q + 1 == end || IsSpace(q[1]))
+            bad = true;
+    }
+    return bad && !blank;
+}
+
+// A quick look at every white space byte, eight bytes a step: false when each one is a single
+// space between two other characters (not next to a tag) or part of the blank text between two
+// tags. Those never need trimming, wherever they stand; anything else asks for the full scan.
+bool MayNeedTrimming(const char* begin, const char* end)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const char* q = begin;
+    while (q < end) {
+        // Skip eight bytes at a time while none of them is below 0x21 (white space is).
+        while (end - q >= 8) {
+            std::uint64_t x;
+            std::memcpy(&x, q, 8);
+            if ((x - kOnes * 0x21) & ~x & (kOnes * 0x80))
+                break;
+            q += 8;
+        }
+        while (q < end && static_cast<unsigned char>(*q) > 0x20) ++q;
+        if (q == end)
+            break;
+        if (!IsSpace(*q)) {
+            ++q;
+            continue;
+        }
+        const char prev = q > begin ? q[-1] : '>';
+        if (*q == ' ' && q + 1 < end && !IsSpace(prev) && prev != '>' && !IsSpace(q[1]) &&
+            q[1] != '<') {
+            ++q;
+            continue;
+        }
+        const char* last = q;
+        while (last < end && IsSpace(*last)) ++last;
+        const char* first = q;
+        while (first > begin && IsSpace(first[-1])) --first;
+        const char before = first > begin ? first[-1] : '>';
+        const char after = last < end ? *last : '<';
+        if (before != '>' || after != '<')
+            return true;
+        q = last;
+    }
+    return false;
+}
+
 // Whether a raw document needs ReadValues: it holds a numeric reference, or a text between
 // tags that is not blank and has white space to trim or condense. A scan over the bytes is far
 // cheaper than a walk over the tree, and most replies need neither. Erring towards true is
 // harmless.
 bool NeedsOwnReading(const char* p, const char* end)
 {
-    if (std::string_view(p, static_cast<size_t>(end - p)).find("&#") != std::string_view::npos)
-        return true;
+    for (const char* amp = FindChar(p, end, '&'); amp < end; amp = FindChar(amp + 1, end, '&'))
+        if (amp + 1 < end && amp[1] == '#')
+            return true;
+    if (!MayNeedTrimming(p, end))
+        return false;
     while (p < end) {
-        if (*p == '<') {
-            if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
-                p = Find(p + 4, end, "-->");
-            } else if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
-                p = Find(p + 9, end, "]]>");
-            } else if (end - p >= 2 && p[1] == '?') {
-                p = Find(p + 2, end, "?>");
-            } else {
-                char quote = 0;
-                for (++p; p < end && (quote || *p != '>'); ++p) {
-                    if (quote) {
-                        if (*p == quote)
-                            quote = 0;
-                    } else if (*p == '"' || *p == '\'') {
-                        quote = *p;
+        const char* lt = FindChar(p, end, '<');
+        if (lt > p && TextNeedsTrimming(p, lt))
+            return true;
+        p = lt;
+        if (p == end)
+            break;
+        if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+            p = Find(p + 4, end, "-->");
+        } else if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+            p = Find(p + 9, end, "]]>");
+        } else if (end - p >= 2 && p[1] == '?') {
+            p = Find(p + 2, end, "?>");
+        } else {
+            // A tag ends at its first ">" unless a quoted value comes first.
+            const char* gt = FindChar(p, end, '>');
+            const char* quote = std::min(FindChar(p, gt, '"'), FindChar(p, gt, '\''));
+            if (quote < gt) {
+                char open = 0;
+                for (gt = p + 1; gt < end && (open || *gt != '>'); ++gt) {
+                    if (open) {
+                        if (*gt == open)
+                            open = 0;
+                    } else if (*gt == '"' || *gt == '\'') {
+                        open = *gt;
                     }
                 }
-                if (p < end)
-                    ++p;
             }
-            continue;
+            p = gt < end ? gt + 1 : end;
         }
-        // A text: fine when blank, or when its only white space is single spaces inside it.
-        const char* start = p;
-        const char* stop = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-        if (!stop)
-            stop = end;
-        bool blank = true;
-        bool bad = false;
-        for (const char* q = start; q < stop; ++q) {
-            if (!IsSpace(*q)) {
-                blank = false;
-            } else if (*q != ' ' || q == start || q + 1 == stop || IsSpace(q[1])) {
-                bad = true;
-            }
-        }
-        if (bad && !blank)
-            return true;
-        p = stop;
     }
     return false;
 }

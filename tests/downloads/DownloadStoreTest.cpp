@@ -205,10 +205,14 @@ TEST_F(DownloadStore, FailedDownloadsRecordNothing)
         {"/ebook/download.do notxml", QStringLiteral("다운로드 요청 실패")},  // no header at all
         {"/ebook/download.do close", QStringLiteral("다운로드 요청 실패")},
     };
+    // What the tile shows when the failure box opens: the strip has ended.
+    std::vector<SBookViewState> atBox;
+    Host().m_fnOnBox = [&](const dltest::SBox&) { atBox.push_back(Actions().ViewState(kBook2)); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         f.Fault(QString::fromLatin1(c.fault));
         const size_t boxesBefore = Host().Boxes().size();
+        atBox.clear();
         Actions().OnMenuMybookDownload(kBook2);
         ASSERT_TRUE(WaitForWorkers());
 
@@ -228,7 +232,12 @@ TEST_F(DownloadStore, FailedDownloadsRecordNothing)
         ASSERT_EQ(boxes.size(), boxesBefore + 1);
         EXPECT_EQ(boxes.back().text, c.text);
         EXPECT_EQ(boxes.back().caption, "tessaly PC");
+        ASSERT_EQ(atBox.size(), 1u);
+        EXPECT_FALSE(atBox[0].bDownloading);
+        EXPECT_EQ(atBox[0].nDownloadPercent, 0);
+        EXPECT_EQ(atBox[0].strRowStatus, QStringLiteral("실패"));
     }
+    Host().m_fnOnBox = nullptr;
     EXPECT_EQ(f.CountRequests("PCVIEWER_0011"), 0);
     EXPECT_EQ(f.CountRequests("PCVIEWER_0032"), 0);
     EXPECT_TRUE(ReaderStarts().empty());

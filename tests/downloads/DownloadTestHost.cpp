@@ -62,6 +62,8 @@ bool CTestHost::IsOnline()
 
 int CTestHost::MessageBox(const QString& text, const QString& caption, unsigned type)
 {
+    if (m_fnOnBox)
+        m_fnOnBox({caption, text, type});
     std::lock_guard<std::mutex> lock(m_mutex);
     m_arrBoxes.push_back({caption, text, type});
     if (m_arrAnswers.empty())

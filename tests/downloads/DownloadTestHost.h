@@ -49,6 +49,8 @@ public:
     void RemoveFromShelf(const QString& key) override;
 
     std::vector<SBox> Boxes() const;
+    // Called as each box opens (on the caller's thread), before it is answered.
+    std::function<void(const SBox&)> m_fnOnBox;
     void AnswerNext(int answer);
     // List 1 or 2 the book is in (0: neither).
     int ListOf(const QString& key) const;

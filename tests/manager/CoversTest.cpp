@@ -87,6 +87,22 @@ TEST_F(Covers, FetchesWhatIsMissingAndLeavesNoFileForAFailure)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 3);
 }
 
+// A picture over the size cap never reaches the disk; a fetched one is the owner's alone.
+TEST_F(Covers, OversizedPicturesStayOffTheDisk)
+{
+    const QString big = m_covers[0];
+    const SCoverOutcome capped =
+        FetchCovers({{"1_1", big, Path("1_1")}}, nullptr, nullptr, kCoverFetchParallel, 100);
+    EXPECT_EQ(capped.nFailed, 1);
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    const SCoverOutcome fetched = FetchCovers({{"1_1", big, Path("1_1")}}, nullptr, nullptr);
+    EXPECT_EQ(fetched.nFetched, 1);
+    EXPECT_EQ(QFileInfo(Path("1_1")).permissions() & (QFile::ReadGroup | QFile::ReadOther |
+                                                        QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+}
+
 TEST_F(Covers, ADeadImageServerIsGivenUpOnAfterAFewAttempts)
 {
     QString error;

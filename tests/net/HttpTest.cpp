@@ -1,5 +1,6 @@
 // The HTTP transport and forms against a local server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -559,6 +560,19 @@ TEST_F(HttpTest, GetXmlWritesContentsOnlyFor200)
         }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"contents.xml"});
     }
+    // A caller that reads the list itself decides; its verdict alone counts.
+    for (const bool verdict : {false, true}) {
+        WriteFile(contents, "old");
+        CHttpForm form(server.Base(), 80);
+        QByteArray seen;
+        const auto accept = [&](const QByteArray& reply) {
+            seen = reply;
+            return verdict;
+        };
+        EXPECT_EQ(form.GetXml("/xml?code=512", contents, accept), verdict ? 1 : 0);
+        EXPECT_TRUE(seen.contains("<resultCode>512</resultCode>"));
+        EXPECT_EQ(ReadFile(contents), verdict ? seen : QByteArray("old"));
+    }
     // The caller reads a failing code from the reply.
     CHttpForm form(server.Base(), 80);
     EXPECT_EQ(form.GetXml("/xml?code=512", contents), 0);
@@ -567,6 +581,12 @@ TEST_F(HttpTest, GetXmlWritesContentsOnlyFor200)
 }
 
 namespace {
+
+unsigned FileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777u : 0u;
+}
 
 class RecordingSink : public lks::net::CDownloadSink {
 public:
@@ -636,6 +656,7 @@ TEST_F(HttpTest, DownloadBookWritesOnlyAWholeCheckedBook)
         EXPECT_EQ(sink.calls, c.calls) << c.path;
         if (c.result > 0) {
             EXPECT_EQ(ReadFile(book), BookPayload());
+            EXPECT_EQ(FileMode(book), 0600u);
             EXPECT_EQ(sink.date.size(), 14);
         } else {
             EXPECT_EQ(ReadFile(book), "previous good copy") << c.path;
@@ -652,11 +673,21 @@ TEST_F(HttpTest, GetToFileKeepsNoPartialFile)
     CHttpForm form(server.Base(), 80);
     ASSERT_EQ(form.GetToFile("/ten", cover), 1);
     EXPECT_EQ(ReadFile(cover), "0123456789");
+    EXPECT_EQ(FileMode(cover), 0600u);  // the owner's alone, like every other file
     EXPECT_EQ(form.GetToFile("/book?kind=cut", cover), -1);
     EXPECT_FALSE(QFile::exists(cover));
     EXPECT_FALSE(QFile::exists(cover + ".part"));
     EXPECT_EQ(form.GetToFile("/ten", dir.filePath("no/such/folder/x.jpg")), -1);
     EXPECT_EQ(form.GetErrorCode(), -6);
+
+    // A body over the cap never reaches the disk, announced or not.
+    EXPECT_EQ(form.GetToFile("/ten", dir.filePath("capped.jpg"), 10), 1);
+    for (const char* path : {"/ten", "/endless"}) {
+        EXPECT_EQ(form.GetToFile(path, dir.filePath("capped.jpg"), 9), -1) << path;
+        EXPECT_EQ(form.GetErrorCode(), -13) << path;
+        EXPECT_FALSE(QFile::exists(dir.filePath("capped.jpg"))) << path;
+        EXPECT_FALSE(QFile::exists(dir.filePath("capped.jpg.part"))) << path;
+    }
 
     // A progress callback that answers 0 cancels; the status callback hears each step.
     QStringList statuses;

@@ -248,6 +248,8 @@ TEST(Settings, StartRemovesLeftoversOfAKilledRun)
     ASSERT_TRUE(next.CreateUserFolder());
     for (const Case& c : cases)
         EXPECT_EQ(QFile::exists(c.path), !c.removed) << c.path.toStdString();
+    // The system root is the process's: the next test starts without this user.
+    QDir(next.m_strEbookDir + "/USER").removeRecursively();
 }
 
 TEST(Settings, CreateUserFolderMakesTheTreeOrNothing)

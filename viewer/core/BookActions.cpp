@@ -368,6 +368,13 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
             s.strRowStatus = Utf8(bOk ? kRowDone : kRowFailed);
         });
     }
+    // The one-book download tells its failure only once the tile's strip has ended.
+    if (!bOk && job.bSingle) {
+        const auto errors = DownloadErrors();
+        auto it = errors.find(job.key);
+        m_host.MessageBox(it == errors.end() ? Utf8(kTextRequestFailed) : it->second,
+                          Utf8(kCaption));
+    }
     FinishJob(job, bOk);
 }
 
@@ -439,12 +446,6 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
         if (!sink.m_bErrorSet) {
             SetDownloadError(job.key, Utf8(kTextRequestFailed));
             sink.SetRowStatus(job.key, Utf8(kRowFailed));
-        }
-        if (job.bSingle) {
-            const auto errors = DownloadErrors();
-            auto it = errors.find(job.key);
-            m_host.MessageBox(it == errors.end() ? Utf8(kTextRequestFailed) : it->second,
-                              Utf8(kCaption));
         }
         return false;
     }

@@ -10,7 +10,7 @@ namespace lks::viewer {
 
 SCoverOutcome FetchCovers(const std::vector<SCoverJob>& jobs,
                           const std::function<void(const QString& key)>& onFetched,
-                          const std::atomic<bool>* stop, int nParallel)
+                          const std::atomic<bool>* stop, int nParallel, qint64 nMaxBytes)
 {
     SCoverOutcome outcome;
     std::mutex mutex;
@@ -39,7 +39,7 @@ SCoverOutcome FetchCovers(const std::vector<SCoverJob>& jobs,
             }
             lks::net::CHttpForm form(url, 80);
             form.SetStopFlag(stop);
-            const bool ok = form.GetToFile(url, job.path) > 0;
+            const bool ok = form.GetToFile(url, job.path, nMaxBytes) > 0;
             if (ok) {
                 deadInARow = 0;
                 {

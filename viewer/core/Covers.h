@@ -25,6 +25,8 @@ struct SCoverOutcome {
 inline constexpr int kCoverFetchParallel = 4;
 // An image server that fails to answer this many fetches in a row is given up on.
 inline constexpr int kCoverDeadServerAttempts = 3;
+// The cover decoder refuses larger files; a larger picture never reaches the disk either.
+inline constexpr qint64 kMaxCoverBytes = 20 * 1024 * 1024;
 
 // Fetches the covers whose files do not exist yet, nParallel at a time, on the calling thread
 // and helper threads. A fetch that fails leaves no file under the cover's name (the next
@@ -32,6 +34,7 @@ inline constexpr int kCoverDeadServerAttempts = 3;
 // (on a helper thread) after each cover that arrived. stop ends the run early.
 SCoverOutcome FetchCovers(const std::vector<SCoverJob>& jobs,
                           const std::function<void(const QString& key)>& onFetched,
-                          const std::atomic<bool>* stop, int nParallel = kCoverFetchParallel);
+                          const std::atomic<bool>* stop, int nParallel = kCoverFetchParallel,
+                          qint64 nMaxBytes = kMaxCoverBytes);
 
 }  // namespace lks::viewer

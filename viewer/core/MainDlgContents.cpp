@@ -56,8 +56,14 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
     if (online) {
         lks::net::CHttpForm form(strUrl);
         lks::viewer::BindToWorker(form);
-        if (form.GetXml(strUrl, path) > 0)
-            return GetContentsParseXML(path, bRefresh);
+        // The list reader itself decides whether the reply replaces contents.xml, and what it
+        // read is used at once.
+        SContentsReply fetched;
+        const auto accept = [&fetched](const QByteArray& reply) {
+            return ParseContentsReply(reply, &fetched) && fetched.IsOk();
+        };
+        if (form.GetXml(strUrl, path, accept) > 0)
+            return UseContents(fetched, bRefresh);
         if (lks::viewer::StopRequested())
             return false;
         // At sign-in a list that cannot be fetched is not the end while a cached one exists:
@@ -90,7 +96,11 @@ bool COrvexBooksReaderDlg::GetContentsParseXML(const QString& strPath, bool bRef
 {
     SContentsReply reply;
     ParseContentsFile(strPath, &reply);
+    return UseContents(reply, bRefresh);
+}
 
+bool COrvexBooksReaderDlg::UseContents(SContentsReply& reply, bool bRefresh)
+{
     const bool ok = reply.IsOk();
     if (reply.bHasCode && !ok) {
         HideSplash();

@@ -122,6 +122,9 @@ void COrvexBooksReaderDlg::CreateFrameControls()
 {
     setMinimumSize(860, 685);
     setMouseTracking(true);
+    m_pResizeTracker = new lks::kit::CMyDlgResizeWnd(this, 7);
+    lks::kit::SetCtrlId(m_pResizeTracker, lks::kit::IDC_DLG_RESIZE_TRACKER);
+    m_pResizeTracker->m_limits = {860, 685, 4000, 4000};
     for (const SButton& b : kButtons) {
         auto* btn = new CHoverButton(this);
         btn->LoadFrameBitmap(b.bitmap);
@@ -233,6 +236,7 @@ void COrvexBooksReaderDlg::LayoutFrameControls()
         shelf->setVisible(!m_bShelfView);
         shelf->setEnabled(!m_bShelfView);
     }
+    PlaceNoticeLine();
 }
 
 void COrvexBooksReaderDlg::SetPageLabel(const QString& text, bool bShown)
@@ -429,11 +433,21 @@ void COrvexBooksReaderDlg::mousePressEvent(QMouseEvent* event)
     }
     if (m_bMaximized)
         return;
-    windowHandle()->startSystemResize(lks::kit::HitEdges(zone));
+    // The window system's resize, or the kit's tracker where the window system refuses it.
+    m_pResizeTracker->Press(this, zone, event->globalPosition().toPoint());
+}
+
+void COrvexBooksReaderDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pResizeTracker && m_pResizeTracker->Release(this, event->globalPosition().toPoint()))
+        return;
+    QDialog::mouseReleaseEvent(event);
 }
 
 void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
+        return;
     if (event->buttons() == Qt::NoButton && !m_bMaximized)
         setCursor(lks::kit::HitCursor(BorderZone(event->position().toPoint())));
     QDialog::mouseMoveEvent(event);

@@ -68,7 +68,15 @@ bool IsAscii(const char* p)
     return true;
 }
 
-ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node content)
+// The text of each field in the book before: most books share dates, the user's numbers, the
+// publisher or the kind of file, and an equal value is shared instead of decoded again.
+struct SRecentTexts {
+    const char* raw[kFieldCount] = {};
+    QString text[kFieldCount];
+};
+
+ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node content,
+                             SRecentTexts* recent)
 {
     ST_CONTENT_INFO info;
     bool seen[kFieldCount] = {};
@@ -83,15 +91,24 @@ ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node conte
             continue;
         seen[i] = true;
         const SField& f = kFields[i];
+        // One text node: its bytes are the whole value.
+        const pugi::xml_node value = child.first_child();
+        const pugi::xml_node_type type = value.type();
+        const bool single = (type == pugi::node_pcdata || type == pugi::node_cdata) &&
+                            !(value.next_sibling().type() == pugi::node_pcdata ||
+                              value.next_sibling().type() == pugi::node_cdata);
+        const char* bytes = single ? value.value() : nullptr;
         if (f.kind == Kind::Int || f.kind == Kind::TrimmedInt) {
             // A number in plain ASCII is read from the bytes; ToInt skips the same ASCII white
             // space that trimming would.
-            const pugi::xml_node value = child.first_child();
-            const char* bytes = value.value();
-            if (value && !value.next_sibling() && IsAscii(bytes)) {
-                info.*f.pInt = lks::text::ToInt(QByteArray::fromRawData(bytes, qsizetype(std::strlen(bytes))));
+            if (bytes && IsAscii(bytes)) {
+                info.*f.pInt =
+                    lks::text::ToInt(QByteArray::fromRawData(bytes, qsizetype(std::strlen(bytes))));
                 continue;
             }
+        } else if (bytes && recent->raw[i] && std::strcmp(recent->raw[i], bytes) == 0) {
+            info.*f.pText = recent->text[i];
+            continue;
         }
         QString text = doc.Text(child);
         switch (f.kind) {
@@ -107,6 +124,10 @@ ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node conte
             case Kind::Trimmed:
                 info.*f.pText = text.trimmed();
                 break;
+        }
+        if (f.pText) {
+            recent->raw[i] = bytes;
+            recent->text[i] = info.*f.pText;
         }
     }
     return info;
@@ -128,9 +149,10 @@ bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
     reply->bHasCode = lks::net::ReadReplyCode(doc, &reply->strCode);
 
     if (pugi::xml_node list = lks::text::FirstChildElement(response, "myContents")) {
+        SRecentTexts recent;
         for (pugi::xml_node content = lks::text::FirstChildElement(list, "content"); content;
              content = lks::text::NextSiblingElement(content)) {
-            ST_CONTENT_INFO info = ParseContent(doc, content);
+            ST_CONTENT_INFO info = ParseContent(doc, content, &recent);
             // One key function for every book list: the parser must not key a book apart from
             // the code that looks it up by its numbers.
             QString key = MakeBookKey(info.ebFileNo, info.stackNo);
