@@ -577,3 +577,34 @@ TEST_F(ReaderWindow, EpubPageShownWithThePanelComesBackWhenThePanelHides)
     epub->GoToPage(8);
     EXPECT_EQ(view->GetCurrentPage(), 8);
 }
+
+TEST_F(ReaderWindow, SearchBoxEnterAndSearchButton)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    lks::epub::CEpubCtrl* epub = View()->EpubCtrl();
+    QLineEdit* box = m_pDlg->SearchBox()->InnerEdit();
+    // The button with nothing typed, or the cue text, searches nothing.
+    QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
+    box->setText(QString::fromUtf8(kSearchCue));
+    QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
+    EXPECT_TRUE(m_pDlg->m_bSidePanelHidden);
+    EXPECT_EQ(epub->GetSearchResultCount(), 0);
+    // Enter in the box: the side panel shows and the book is searched.
+    box->setText(QStringLiteral("  바람 "));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
+    LKS_WAIT_TRUE(epub->GetSearchResultCount() > 0);
+    EXPECT_TRUE(m_pDlg->isVisible());  // Enter never ends the dialog
+    // Page keys typed into the box stay text.
+    const int page = View()->GetCurrentPage();
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_EQ(View()->GetCurrentPage(), page);
+    // The button searches what the box holds.
+    QTest::mouseClick(View()->HideButton(), Qt::LeftButton);
+    box->setText(QStringLiteral("정원"));
+    QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
+    EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
+    LKS_WAIT_TRUE(epub->GetSearchResultCount() > 0);
+}
