@@ -64,7 +64,7 @@ endfunction()
 
 # lks_add_gtest(<name> LABEL <module> SOURCES <files...> LIBS <targets...> [TIMEOUT s])
 # Every test case runs in its own process, offscreen, with its own temporary system root
-# (made by lks_testmain before the first test runs).
+# (made by lks_testmain before the first test runs); <name>.whole runs them all in one.
 function(lks_add_gtest name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -73,12 +73,23 @@ function(lks_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE lks_testmain ${T_LIBS})
   lks_warnings(${name})
+  # CTest's ENVIRONMENT property keeps only its first variable in this CMake: use a launcher.
+  set(launcher /usr/bin/env QT_QPA_PLATFORM=offscreen LKS_TEST_PROCESS=1
+      LKS_BIN_DIR=${CMAKE_BINARY_DIR}/bin LKS_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${LKS_SANITIZER_ENV})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    # CTest's ENVIRONMENT property keeps only its first variable in this CMake: use a launcher.
-    CROSSCOMPILING_EMULATOR "/usr/bin/env;QT_QPA_PLATFORM=offscreen;LKS_TEST_PROCESS=1;LKS_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LKS_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  # The whole program in one process too: no test may leave state behind for the next.
+  add_test(NAME ${name}.whole COMMAND ${name})
+  set_tests_properties(${name}.whole PROPERTIES LABELS "${T_LABEL};whole" TIMEOUT 900)
+  if(name IN_LIST LKS_WHOLE_RUN_PENDING)
+    set_tests_properties(${name}.whole PROPERTIES DISABLED TRUE)
+  endif()
 endfunction()
+
+# Test programs that still fail when run whole (their tests leave state behind).
+set(LKS_WHOLE_RUN_PENDING test_kit test_platform)

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <cstring>
+#include <future>
 
 #include "common/net/HttpForm.h"
 #include "common/net/URLEncode.h"

@@ -40,9 +40,9 @@ struct SEpubOffer {
     int nPage = 0;
 };
 struct SEpubPositionCalls {
-    std::function<int(int*, int*, int*)> current;          // 43 with flag 1; 0 = success
-    std::function<int(int, int, int, int*)> toPage;        // 42; 0 = success
-    std::function<int()> currentPage;                      // 39
+    std::function<int(int*, int*, int*)> current;    // 43 with flag 1; 0 = success
+    std::function<int(int, int, int, int*)> toPage;  // 42; 0 = success
+    std::function<int()> currentPage;                // 39
 };
 SEpubOffer DecideEpubOffer(const SPosition& server, bool bFound, int nEpubLayout,
                            const SEpubPositionCalls& calls);

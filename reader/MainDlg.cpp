@@ -5,14 +5,20 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextEdit>
+#include <QWheelEvent>
 #include <QWindow>
+#include <functional>
 
+#include "common/controls/DlgResizeWnd.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SkinMenu.h"
 #include "common/controls/ThemeStatic.h"
+#include "engines/epub/EpubCtrl.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
 #include "reader/ReaderIds.h"
@@ -55,13 +61,13 @@ const SToolButton kTools[] = {
 
 // Tool bar command -> menu command.
 const std::pair<int, int> kToolCommands[] = {
-    {IDC_TB_LIBRARY, ID_SHOW_LIBRARY},   {IDC_TB_REVIEW, ID_WRITE_REVIEW},
+    {IDC_TB_LIBRARY, ID_SHOW_LIBRARY},     {IDC_TB_REVIEW, ID_WRITE_REVIEW},
     {IDC_TB_BOOKMARK, ID_BOOKMARK_TOGGLE}, {IDC_TB_HAND, ID_TOOL_HAND},
-    {IDC_TB_TEXT_SELECT, ID_TOOL_SELECT}, {IDC_TB_SNS, ID_SEND_SNS},
-    {IDC_TB_NOTE, ID_TOOL_NOTE},         {IDC_TB_HIGHLIGHT, ID_TOOL_HIGHLIGHT},
-    {IDC_TB_ZOOM_IN, ID_ZOOM_IN},        {IDC_TB_ZOOM_OUT, ID_ZOOM_OUT},
-    {IDC_TB_FIT_WIDTH, ID_FIT_WIDTH},    {IDC_TB_FIT_PAGE, ID_FIT_PAGE},
-    {IDC_TB_GOTO, ID_GOTO_PAGE},         {IDC_TB_FONT, ID_FONT_BACKGROUND},
+    {IDC_TB_TEXT_SELECT, ID_TOOL_SELECT},  {IDC_TB_SNS, ID_SEND_SNS},
+    {IDC_TB_NOTE, ID_TOOL_NOTE},           {IDC_TB_HIGHLIGHT, ID_TOOL_HIGHLIGHT},
+    {IDC_TB_ZOOM_IN, ID_ZOOM_IN},          {IDC_TB_ZOOM_OUT, ID_ZOOM_OUT},
+    {IDC_TB_FIT_WIDTH, ID_FIT_WIDTH},      {IDC_TB_FIT_PAGE, ID_FIT_PAGE},
+    {IDC_TB_GOTO, ID_GOTO_PAGE},           {IDC_TB_FONT, ID_FONT_BACKGROUND},
     {IDC_TB_UNDERLINE, ID_TOOL_UNDERLINE},
 };
 
@@ -72,20 +78,34 @@ const int kSeparatorsPdf[] = {1020, 1021, 1022, 1116, 1119, 1123, 1127, 1131};
 int SeparatorX(int id, bool bPdf)
 {
     switch (id) {
-        case 1015: return 36;
-        case 1016: return 64;
-        case 1017: return 92;
-        case 1018: return 120;
-        case 1019: return bPdf ? 148 : 176;
-        case 1020: return 176;
-        case 1021: return 204;
-        case 1022: return 232;
-        case 1116: return 260;
-        case 1119: return 288;
-        case 1123: return 316;
-        case 1127: return 344;
-        case 1131: return 372;
-        default: return 0;
+        case 1015:
+            return 36;
+        case 1016:
+            return 64;
+        case 1017:
+            return 92;
+        case 1018:
+            return 120;
+        case 1019:
+            return bPdf ? 148 : 176;
+        case 1020:
+            return 176;
+        case 1021:
+            return 204;
+        case 1022:
+            return 232;
+        case 1116:
+            return 260;
+        case 1119:
+            return 288;
+        case 1123:
+            return 316;
+        case 1127:
+            return 344;
+        case 1131:
+            return 372;
+        default:
+            return 0;
     }
 }
 
@@ -143,8 +163,7 @@ void CLarkspireTessalyManagerDlg::CreateControls()
     for (int id : {IDC_MAIN_MENU, IDC_MINIMIZE, IDC_RESTORE, IDC_MAXIMIZE, IDC_CLOSE})
         add(id, btn(id), nullptr);
     m_mapButtons[IDC_RESTORE]->hide();
-    for (const SToolButton& t : kTools)
-        add(t.id, btn(t.id), t.tip);
+    for (const SToolButton& t : kTools) add(t.id, btn(t.id), t.tip);
     for (int id : kSeparatorsAlways)
         add(id, QStringLiteral(":/res/reader/btn/separator.png"), nullptr)
             ->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -153,8 +172,10 @@ void CLarkspireTessalyManagerDlg::CreateControls()
             ->setAttribute(Qt::WA_TransparentForMouseEvents);
     add(IDC_SEARCH_BUTTON, btn(IDC_SEARCH_BUTTON), nullptr);
 
-    connect(m_mapButtons[IDC_MAIN_MENU], &QAbstractButton::clicked, this, [this] { ShowMainMenu(); });
-    connect(m_mapButtons[IDC_MINIMIZE], &QAbstractButton::clicked, this, [this] { showMinimized(); });
+    connect(m_mapButtons[IDC_MAIN_MENU], &QAbstractButton::clicked, this,
+            [this] { ShowMainMenu(); });
+    connect(m_mapButtons[IDC_MINIMIZE], &QAbstractButton::clicked, this,
+            [this] { showMinimized(); });
     connect(m_mapButtons[IDC_MAXIMIZE], &QAbstractButton::clicked, this, [this] {
         m_bMaximized = true;
         m_mapButtons[IDC_MAXIMIZE]->hide();
@@ -169,21 +190,23 @@ void CLarkspireTessalyManagerDlg::CreateControls()
     });
     // Close runs the close path through the close message.
     connect(m_mapButtons[IDC_CLOSE], &QAbstractButton::clicked, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
     });
     for (const auto& [tool, command] : kToolCommands) {
         const int cmd = command;
-        connect(m_mapButtons[tool], &QAbstractButton::clicked, this, [this, cmd] { OnCommand(cmd); });
+        connect(m_mapButtons[tool], &QAbstractButton::clicked, this,
+                [this, cmd] { OnCommand(cmd); });
     }
     connect(m_mapButtons[IDC_TB_NEXT_LAYOUT], &QAbstractButton::clicked, this, [this] {
         CViewCtrlDlg* view = View();
         if (!view || !view->m_bDocumentOpen)
             return;
-        SetLayout(view->m_bPdfActive ? (view->m_nPdfLayout + 1) % 3 : (view->m_nEpubLayout + 1) % 2);
+        SetLayout(view->m_bPdfActive ? (view->m_nPdfLayout + 1) % 3
+                                     : (view->m_nEpubLayout + 1) % 2);
     });
-    connect(m_mapButtons[IDC_SEARCH_BUTTON], &QAbstractButton::clicked, this, [this] {
-        RunSearch(m_pSearchEdit->InnerEdit()->text(), true);
-    });
+    connect(m_mapButtons[IDC_SEARCH_BUTTON], &QAbstractButton::clicked, this,
+            [this] { RunSearch(m_pSearchEdit->InnerEdit()->text(), true); });
     m_mapButtons[IDC_TB_UNDERLINE]->hide();
 
     m_pSearchEdit = new lks::kit::CSkinEdit(this, true);
@@ -192,7 +215,8 @@ void CLarkspireTessalyManagerDlg::CreateControls()
     m_pSearchEdit->m_crBack = 0xFFFFFF;
     m_pSearchEdit->m_crBorderLT = 0xFFFFFF;
     m_pSearchEdit->m_crBorderRB = 0xFFFFFF;
-    m_pSearchEdit->Create(lks::kit::WS_CHILD_VISIBLE_TABSTOP, {0, 35, 129, 53}, this, IDC_SEARCH_EDIT);
+    m_pSearchEdit->Create(lks::kit::WS_CHILD_VISIBLE_TABSTOP, {0, 35, 129, 53}, this,
+                          IDC_SEARCH_EDIT);
     m_pSearchEdit->InnerEdit()->setPlaceholderText(QString::fromUtf8(kSearchCue));
     m_pSearchEdit->InnerEdit()->setFrame(false);
 
@@ -201,6 +225,7 @@ void CLarkspireTessalyManagerDlg::CreateControls()
     m_pStatus->Create(lks::kit::WS_CHILD_VISIBLE_TABSTOP, {0, 0, 300, 22}, this, IDC_STATUS);
     m_pStatus->SetBitmap(188);
     m_pStatus->m_nFontHeight = 13;
+    m_pStatus->m_nFormat = lks::kit::DT_CENTER | lks::kit::DT_VCENTER;
 
     m_pFrameBox = new CFillFrame(this);
     lks::kit::SetCtrlId(m_pFrameBox, IDC_FRAME_BOX);
@@ -302,11 +327,17 @@ void CLarkspireTessalyManagerDlg::ShowMainMenu()
     lks::kit::CSkinMenu menu(this);
     menu.m_bShorten = false;
     menu.LoadFromMenu(&m_menu);
-    // Sub-menus keep their enabled state.
-    const QList<QAction*> source = m_menu.actions();
-    const QList<QAction*> copies = menu.actions();
-    for (int i = 0; i < source.size() && i < copies.size(); ++i)
-        copies[i]->setEnabled(source[i]->isEnabled());
+    // Sub-menus keep their enabled state, at every level.
+    std::function<void(const QMenu*, QMenu*)> sync = [&](const QMenu* from, QMenu* to) {
+        const QList<QAction*> source = from->actions();
+        const QList<QAction*> copies = to->actions();
+        for (int i = 0; i < source.size() && i < copies.size(); ++i) {
+            copies[i]->setEnabled(source[i]->isEnabled());
+            if (source[i]->menu() && copies[i]->menu())
+                sync(source[i]->menu(), copies[i]->menu());
+        }
+    };
+    sync(&m_menu, &menu);
     CHoverButton* b = m_mapButtons[IDC_MAIN_MENU];
     menu.exec(b->mapToGlobal(QPoint(0, b->height())));
 }
@@ -403,7 +434,8 @@ void CLarkspireTessalyManagerDlg::paintEvent(QPaintEvent*)
         if (img.isNull())
             return;
         for (int x = 0; x < cx - 2; x += 700)
-            p.drawImage(QPoint(1 + x, y), img, QRect(0, 0, std::min(700, cx - 2 - x), img.height()));
+            p.drawImage(QPoint(1 + x, y), img,
+                        QRect(0, 0, std::min(700, cx - 2 - x), img.height()));
     };
     tile(131, 1);
     tile(130, cy - 24);
@@ -443,8 +475,9 @@ void CLarkspireTessalyManagerDlg::ApplyWindowSize()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
-    const QSize size = (m_nWidth < 0 || m_nHeight < 0) ? DefaultWindowSize(work)
-                                                       : StoredWindowSize(m_nWidth, m_nHeight, work);
+    const QSize size = (m_nWidth < 0 || m_nHeight < 0)
+                           ? DefaultWindowSize(work)
+                           : StoredWindowSize(m_nWidth, m_nHeight, work);
     setMinimumSize(800, 600);
     resize(size);
     move(work.center() - QPoint(size.width() / 2, size.height() / 2));
@@ -534,7 +567,11 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
         }
         return focus == this || focus == m_mapButtons[IDC_MAIN_MENU] || !focus;
     }
-    if (inSearch || !open)
+    // Text typed into an edit (a note, the search box) is text, not page keys.
+    const bool inEdit =
+        focus && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                  qobject_cast<QPlainTextEdit*>(focus));
+    if (inSearch || inEdit || !open)
         return false;
     switch (e->key()) {
         case Qt::Key_Space:
@@ -561,6 +598,15 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
 
 bool CLarkspireTessalyManagerDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // The EPUB page has no scrolling of its own: the wheel turns its pages (the PDF view
+    // scrolls through its pages itself).
+    if (event->type() == QEvent::Wheel) {
+        CViewCtrlDlg* view = View();
+        if (view && view->m_bDocumentOpen && !view->m_bPdfActive && watched == view->EpubCtrl()) {
+            wheelEvent(static_cast<QWheelEvent*>(event));
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this && HandleKey(static_cast<QKeyEvent*>(event)))
@@ -593,17 +639,8 @@ void CLarkspireTessalyManagerDlg::wheelEvent(QWheelEvent* event)
 
 int CLarkspireTessalyManagerDlg::BorderZone(const QPoint& pt) const
 {
-    const bool l = pt.x() < kBorder, r = pt.x() >= width() - kBorder;
-    const bool t = pt.y() < kBorder, b = pt.y() >= height() - kBorder;
-    if (t && l) return 5;
-    if (t && r) return 6;
-    if (b && l) return 7;
-    if (b && r) return 8;
-    if (l) return 1;
-    if (t) return 2;
-    if (r) return 3;
-    if (b) return 4;
-    return 0;
+    // Client coordinates, border bands of 7 pixels with their edges included.
+    return lks::kit::HitTestRect({0, 0, width() - 1, height() - 1}, pt.x(), pt.y(), kBorder);
 }
 
 void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
@@ -617,27 +654,27 @@ void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
     }
     if (m_bMaximized)
         return;
-    static const Qt::Edges edges[] = {{},
-                                      Qt::LeftEdge,
-                                      Qt::TopEdge,
-                                      Qt::RightEdge,
-                                      Qt::BottomEdge,
-                                      Qt::TopEdge | Qt::LeftEdge,
-                                      Qt::TopEdge | Qt::RightEdge,
-                                      Qt::BottomEdge | Qt::LeftEdge,
-                                      Qt::BottomEdge | Qt::RightEdge};
-    windowHandle()->startSystemResize(edges[zone]);
+    // The window system's resize, or the kit's tracker where the window system refuses it.
+    if (!m_pResizeTracker) {
+        m_pResizeTracker = new lks::kit::CMyDlgResizeWnd(this, 7);
+        m_pResizeTracker->m_limits = {800, 600, 4000, 4000};
+    }
+    m_pResizeTracker->Press(this, zone, event->globalPosition().toPoint());
+}
+
+void CLarkspireTessalyManagerDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pResizeTracker && m_pResizeTracker->Release(this, event->globalPosition().toPoint()))
+        return;
+    QDialog::mouseReleaseEvent(event);
 }
 
 void CLarkspireTessalyManagerDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() == Qt::NoButton && !m_bMaximized) {
-        static const Qt::CursorShape shapes[] = {
-            Qt::ArrowCursor,     Qt::SizeHorCursor,   Qt::SizeVerCursor,
-            Qt::SizeHorCursor,   Qt::SizeVerCursor,   Qt::SizeFDiagCursor,
-            Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
-        setCursor(shapes[BorderZone(event->position().toPoint())]);
-    }
+    if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
+        return;
+    if (event->buttons() == Qt::NoButton && !m_bMaximized)
+        setCursor(lks::kit::HitCursor(BorderZone(event->position().toPoint())));
     QDialog::mouseMoveEvent(event);
 }
 

@@ -10,6 +10,7 @@
 
 namespace lks::kit {
 class CHoverButton;
+class CMyDlgResizeWnd;
 class CSkinEdit;
 class CThemeStatic;
 }  // namespace lks::kit
@@ -62,6 +63,8 @@ public:
     CViewCtrlDlg* View() const;
     QWidget* FrameBox() const { return m_pFrameBox; }
     QString WindowTitleText() const { return m_strWindowTitle; }
+    // The close path has started (a close during the launch ends the program before it runs).
+    bool IsClosing() const { return m_bClosing; }
     // The title as painted for the current width.
     QString PaintedTitle() const;
 
@@ -76,7 +79,7 @@ public:
     int m_nContentType = 0;
     QString m_strStackNo, m_strEbFileNo, m_strFileVer, m_strBookPath, m_strEbName;
     bool m_bLibraryBook = true;
-    lks::platform::CNamedMutex* m_pBookMutex = nullptr;  // owned by the application object
+    lks::platform::CNamedMutex* m_pBookMutex = nullptr;        // owned by the application object
     std::unique_ptr<lks::platform::CNamedMutex> m_pFileMutex;  // a file opened here
 
     // Account and folders.
@@ -113,6 +116,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
@@ -134,6 +138,7 @@ private:
     void RegisterTitle(const QString& ebName);
 
     std::map<int, lks::kit::CHoverButton*> m_mapButtons;
+    lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // border resizes the system refuses
     std::map<int, QAction*> m_mapActions;
     std::map<QString, QMenu*> m_mapSubMenus;
     QMenu m_menu;

@@ -23,8 +23,8 @@ constexpr int kSignalBoundMs = 5000;
 
 int Box(const char* text, unsigned type, QWidget* owner)
 {
-    return lks::platform::ShowMessageBox(QString::fromUtf8(text), QString::fromUtf8(kCaption),
-                                         type, owner);
+    return lks::platform::ShowMessageBox(QString::fromUtf8(text), QString::fromUtf8(kCaption), type,
+                                         owner);
 }
 
 }  // namespace
@@ -50,8 +50,8 @@ bool CLarkspireTessalyManagerDlg::SaveLastPage()
         return true;
     const SLastPageQuery q{m_strPuid, m_strMemberNo, m_strStackNo, m_strEbFileNo, m_strFileVer};
     QByteArray reply;
-    if (!BoundedGet(SaveLastPageUrl(m_interface.strSaveLastPageUrl, q, m_position),
-                    kRequestBoundMs, &reply))
+    if (!BoundedGet(SaveLastPageUrl(m_interface.strSaveLastPageUrl, q, m_position), kRequestBoundMs,
+                    &reply))
         return false;
     if (reply.isEmpty()) {
         Box(kTextSaveTimeout, lks::platform::MB_OK, this);
@@ -77,9 +77,12 @@ void CLarkspireTessalyManagerDlg::OfferLastPage()
     lks::epub::CEpubCtrl* epub = view->EpubCtrl();
     SEpubPositionCalls calls;
     calls.current = [epub](int* a, int* b, int* c) { return epub->GetCurrentPosition(a, b, c, 1); };
-    calls.toPage = [epub](int s, int t, int p, int* out) { return epub->PositionToPage(s, t, p, out); };
+    calls.toPage = [epub](int s, int t, int p, int* out) {
+        return epub->PositionToPage(s, t, p, out);
+    };
     calls.currentPage = [epub] { return epub->GetCurrentPage(); };
-    const SEpubOffer offer = DecideEpubOffer(m_position, m_bLastPageFound, view->m_nEpubLayout, calls);
+    const SEpubOffer offer =
+        DecideEpubOffer(m_position, m_bLastPageFound, view->m_nEpubLayout, calls);
     switch (offer.kind) {
         case SEpubOffer::kGoSilently:
             view->GoToPage(offer.nPage);
@@ -120,7 +123,8 @@ void CLarkspireTessalyManagerDlg::RunClosePath()
             Box(kTextSaveFailed, lks::platform::MB_OK, this);
         view->CloseDocument();
         lks::platform::SendCopyData(QString::fromUtf8(kManagerTitle), 0,
-                                    CloseSignalPayload(m_strEbFileNo, m_strStackNo), kSignalBoundMs);
+                                    CloseSignalPayload(m_strEbFileNo, m_strStackNo),
+                                    kSignalBoundMs);
     } else if (view && view->m_bDocumentOpen) {
         if (view->m_bPdfActive)
             view->SaveLastPageToIpd(view->GetCurrentPage());

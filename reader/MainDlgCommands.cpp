@@ -26,8 +26,8 @@ namespace {
 
 int Box(const char* text, unsigned type, QWidget* owner)
 {
-    return lks::platform::ShowMessageBox(QString::fromUtf8(text), QString::fromUtf8(kCaption),
-                                         type, owner);
+    return lks::platform::ShowMessageBox(QString::fromUtf8(text), QString::fromUtf8(kCaption), type,
+                                         owner);
 }
 
 const int kZoomSteps[] = {25, 50, 100, 150, 200, 300, 400, 500, 600, 700, 800, 1200, 1600};
@@ -192,9 +192,9 @@ void CLarkspireTessalyManagerDlg::ShowLibrary()
 
 void CLarkspireTessalyManagerDlg::OpenMyFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QString(), QStringLiteral("eBook Files (*.epub *.pdf)"), nullptr,
-        QFileDialog::ReadOnly);
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("eBook Files (*.epub *.pdf)"),
+                                                      nullptr, QFileDialog::ReadOnly);
     if (!path.isEmpty())
         OpenMyFilePath(path);
 }
@@ -213,8 +213,8 @@ bool CLarkspireTessalyManagerDlg::OpenMyFilePath(const QString& path)
         return false;
     auto mutex = std::make_unique<lks::platform::CNamedMutex>();
     const QString mutexName = BookMutexName(QString(), QString(), path);
-    const bool same = m_strStackNo.isEmpty() &&
-                      BookMutexName(QString(), QString(), m_strBookPath) == mutexName;
+    const bool same =
+        m_strStackNo.isEmpty() && BookMutexName(QString(), QString(), m_strBookPath) == mutexName;
     if (!same && !mutex->Create(mutexName)) {
         // Another reader has this file open and writes its per-book file.
         Box(kTextFileInUse, lks::platform::MB_OK, this);
@@ -280,8 +280,8 @@ void CLarkspireTessalyManagerDlg::OnCommand(int id)
             break;
         case ID_WRITE_REVIEW:
             if (open && m_bLibraryBook && !m_interface.strReviewUrl.isEmpty())
-                lks::platform::ShellOpenUrl(m_interface.strReviewUrl + QStringLiteral("&ebFileNo=") +
-                                            m_strEbFileNo);
+                lks::platform::ShellOpenUrl(m_interface.strReviewUrl +
+                                            QStringLiteral("&ebFileNo=") + m_strEbFileNo);
             break;
         case ID_LIST_CONTENTS:
         case ID_LIST_MEMO:

@@ -39,15 +39,12 @@ int CLarkspireTessalyManagerApp::Run(const QStringList& arguments)
     dlg.m_strEbName = cmd.ebName;
     dlg.m_pBookMutex = m_pBookMutex.get();
     m_pMainDlg = &dlg;
-    int result = 0;
-    if (dlg.OnInitDialog()) {
-        dlg.show();
-        result = dlg.exec() == QDialog::Accepted ? 0 : 0;
-    }
+    if (dlg.OnInitDialog() && !dlg.IsClosing())
+        dlg.exec();
     m_pMainDlg = nullptr;
     if (m_pBookMutex)
         m_pBookMutex->Release();
-    return result;
+    return 0;
 }
 
 }  // namespace lks::reader

@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <algorithm>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 #include "common/text/IntParse.h"
 #include "common/text/Xml.h"
@@ -33,7 +33,8 @@ const char* const kSettingsRoot = "PCViewerUserSettings";
 SReaderFolders MakeDataFolders()
 {
     SReaderFolders f;
-    f.strDataDir = lks::platform::CommonAppDataFolder() + QStringLiteral("/Larkspire Tessaly PC Viewer");
+    f.strDataDir =
+        lks::platform::CommonAppDataFolder() + QStringLiteral("/Larkspire Tessaly PC Viewer");
     f.strEbookDir = f.strDataDir + QStringLiteral("/ebook");
     f.strLogDir = f.strDataDir + QStringLiteral("/log");
     for (const QString& dir : {f.strDataDir, f.strEbookDir, f.strLogDir})
@@ -54,8 +55,8 @@ QString ReadPuid()
 bool GetLocalInfoXML(const QString& dataDir, SLocalInfo* info)
 {
     lks::viewer::TextMap map;
-    const bool read = lks::viewer::ReadLocalSettings(
-        dataDir + QStringLiteral("/Localsettings.xml"), &map);
+    const bool read =
+        lks::viewer::ReadLocalSettings(dataDir + QStringLiteral("/Localsettings.xml"), &map);
     auto take = [&](const char* key, QString* out) {
         const auto it = map.find(QString::fromLatin1(key));
         if (it == map.end())
@@ -82,10 +83,11 @@ bool ReadInterfaceXml(const QString& installDir, const QString& country, SInterf
     if (!lks::viewer::ParseInterfaceXml(installDir + QStringLiteral("/Interface.xml"),
                                         !IsHomeStore(country), &table))
         return false;
-    const std::pair<const char*, QString*> needed[] = {
-        {"PCVIEWER_0033", &info->strSnsUrl},     {"PCVIEWER_0036", &info->strSaveLastPageUrl},
-        {"PCVIEWER_0037", &info->strLastPageUrl}, {"PCVIEWER_0038", &info->strReviewUrl},
-        {"PCVIEWER_0042", &info->strGuideUrl}};
+    const std::pair<const char*, QString*> needed[] = {{"PCVIEWER_0033", &info->strSnsUrl},
+                                                       {"PCVIEWER_0036", &info->strSaveLastPageUrl},
+                                                       {"PCVIEWER_0037", &info->strLastPageUrl},
+                                                       {"PCVIEWER_0038", &info->strReviewUrl},
+                                                       {"PCVIEWER_0042", &info->strGuideUrl}};
     for (const auto& [code, member] : needed) {
         const auto it = table.map.find(QString::fromLatin1(code));
         if (it == table.map.end())

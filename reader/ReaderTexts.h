@@ -22,7 +22,8 @@ inline constexpr const char* kTextCannotCompute =
     "서버로부터 받은 데이터를 분석할 수 없습니다.\n마지막으로 읽은 페이지를 계산할 수 없습니다.";
 inline constexpr const char* kTextSaveTimeout =
     "서버로 마지막으로 읽은 페이지 정보를 보내는 시간을 초과하였습니다.(시간초과:5초)";
-inline constexpr const char* kTextSaveFailed = "서버로 마지막으로 읽은 페이지 정보를 저장할 수 없습니다.";
+inline constexpr const char* kTextSaveFailed =
+    "서버로 마지막으로 읽은 페이지 정보를 저장할 수 없습니다.";
 inline constexpr const char* kTextNoSelection = "선택된 텍스트가 없습니다.";
 inline constexpr const char* kTextNoFontInFour = "4페이지 보기에서는 폰트 설정을 할 수 없습니다.";
 inline constexpr const char* kTextFileInUse = "이미 다른 창에서 보고 있는 파일입니다.";

@@ -97,6 +97,12 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
         *handled = false;
         *menu = 0;
     });
+    m_timerIpd.setSingleShot(true);
+    m_timerIpd.setInterval(400);
+    connect(&m_timerIpd, &QTimer::timeout, this, [this] {
+        if (m_bDocumentOpen && m_bPdfActive && !m_bSuppressIpdWrite)
+            SaveLastPageToIpd(m_pPdf->GetCurrentPage());
+    });
     m_pPdf->viewport()->installEventFilter(this);
     m_pEpub->installEventFilter(this);
 }
@@ -123,8 +129,8 @@ void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
         m_pPdf->hide();
         m_pEpub->show();
         if (m_pMainDlg)
-            m_pEpub->SetViewValues(int(m_pMainDlg->m_crEpubBackground),
-                                   m_pMainDlg->m_nEpubViewArg2, m_pMainDlg->m_nEpubViewArg3);
+            m_pEpub->SetViewValues(int(m_pMainDlg->m_crEpubBackground), m_pMainDlg->m_nEpubViewArg2,
+                                   m_pMainDlg->m_nEpubViewArg3);
         if (m_pEpub->Open(bookPath, m_strIpdPath, 0, m_nEpubLayout) == 0)
             m_bDocumentOpen = true;
         update();
@@ -154,6 +160,8 @@ void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
 
 void CViewCtrlDlg::CloseDocument()
 {
+    if (m_bDocumentOpen && m_bPdfActive && m_timerIpd.isActive())
+        SaveLastPageToIpd(m_pPdf->GetCurrentPage());
     if (m_bDocumentOpen) {
         if (m_bPdfActive)
             m_pPdf->CloseFile();
@@ -313,8 +321,10 @@ void CViewCtrlDlg::OnPdfPageChanged()
     const int n = m_pPdf->GetPageCount();
     const int c = m_pPdf->GetCurrentPage();
     SetStatusText(PdfStatusText(m_nPdfLayout, c, n));
+    // The page goes into the per-book file once the pages stop turning: a held-down key does
+    // not write (and flush) the file for every page it passes. Closing writes it at once.
     if (!m_bSuppressIpdWrite)
-        SaveLastPageToIpd(c);
+        m_timerIpd.start();
     emit pageShown(c);
 }
 
@@ -343,6 +353,7 @@ void CViewCtrlDlg::LoadPdfReadingData()
 
 void CViewCtrlDlg::SaveLastPageToIpd(int nPage)
 {
+    m_timerIpd.stop();
     if (!m_bPdfActive || m_strIpdPath.isEmpty())
         return;
     WriteIpdLastPage(m_strIpdPath, nPage, m_pPdf->GetPageCount());
@@ -424,8 +435,7 @@ void CViewCtrlDlg::paintEvent(QPaintEvent*)
             p.drawImage(1, 0, top);
             const int tiles = std::max(0, (h - 76) / 26);
             int y = 38;
-            for (int i = 0; i < tiles; ++i, y += 26)
-                p.drawImage(1, y, mid);
+            for (int i = 0; i < tiles; ++i, y += 26) p.drawImage(1, y, mid);
             const int rest = std::max(0, (h - 76) % 26);
             if (rest > 0)
                 p.drawImage(QPoint(1, y), mid, QRect(0, 0, mid.width(), rest));
@@ -454,9 +464,9 @@ bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
         if (!log.isEmpty()) {
             timespec ts{};
             clock_gettime(CLOCK_MONOTONIC, &ts);
-            lks::text::AppendToFile(QString::fromLocal8Bit(log),
-                                    QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) +
-                                        '\n');
+            lks::text::AppendToFile(
+                QString::fromLocal8Bit(log),
+                QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) + '\n');
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 namespace lks::epub {
@@ -112,6 +113,7 @@ private:
     lks::kit::CHoverButton* m_pShowButton = nullptr;
     QString m_strInstallDir;
     bool m_bFirstPaintPending = false;
+    QTimer m_timerIpd;  // writes the page of a PDF book once turning stops
 };
 
 }  // namespace lks::reader

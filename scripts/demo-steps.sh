@@ -71,6 +71,14 @@ reader_window() {  # waits up to $1 s for the reader's window
   done
   return 1
 }
+open_tile() {  # double-clicks the first tile until a reader shows (the manager may be busy)
+  local try
+  for try in 1 2 3; do
+    xdotool mousemove --window "$main" 342 216 click --repeat 2 --delay 80 1
+    reader_window 15 >/dev/null && return 0
+  done
+  return 1
+}
 read_book() {  # read_book NAME: screenshots of the opened book, two pages on, then closes it
   local rd w h
   rd=$(reader_window 30) || { echo "the reader did not open"; return 1; }
@@ -84,11 +92,11 @@ read_book() {  # read_book NAME: screenshots of the opened book, two pages on, t
   click "$rd" $((w - 16)) 10  # close
   sleep 2
 }
-xdotool mousemove --window "$main" 342 216 click --repeat 2 --delay 80 1
+open_tile
 read_book 7-reader-epub
 # A PDF: found with the library's search box, downloaded and opened by a double-click.
 click "$main" 760 43 && xdotool type --delay 30 "Signals"
 sleep 1.5
-xdotool mousemove --window "$main" 342 216 click --repeat 2 --delay 80 1
+open_tile
 read_book 8-reader-pdf
 shot 9-library-after-reading

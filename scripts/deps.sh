@@ -35,6 +35,7 @@ pkgs=(
   curl
   mupdf-tools
 )
+pkgs+=("$@")  # extra packages a script needs (the fuzzing compiler)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -15,8 +15,8 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "engines/epub/EpubCtrl.h"
@@ -108,8 +108,8 @@ int main(int argc, char** argv)
     QTemporaryDir root(QDir::tempPath() + "/lks-reader-bench-XXXXXX");
     qputenv("LARKSPIRE_SYSTEM_ROOT", root.path().toLocal8Bit());
     QDir().mkpath(root.path() + "/run");
-    QFile::setPermissions(root.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner);
+    QFile::setPermissions(root.path() + "/run",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", (root.path() + "/run").toLocal8Bit());
     QApplication app(argc, argv);
     lks::platform::InitGuiProcess();
@@ -136,10 +136,9 @@ int main(int argc, char** argv)
     const QString contents = data + "/ebook/USER/demo/Contents";
     QDir().mkpath(contents);
     QDir().mkpath(data + "/ebook/USER/demo/Myebook");
-    lks::viewer::WriteLocalSettings(data + "/Localsettings.xml", {{"memberNo", "100001"},
-                                                                  {"userID", "demo"},
-                                                                  {"country", "LKS"},
-                                                                  {"puid", puid}});
+    lks::viewer::WriteLocalSettings(
+        data + "/Localsettings.xml",
+        {{"memberNo", "100001"}, {"userID", "demo"}, {"country", "LKS"}, {"puid", puid}});
     qputenv("LARKSPIRE_PROBE_URL", (sim.BaseUrl() + "/").toUtf8());
     std::vector<SBook> books = {{"long EPUB", "10001_50001", "긴 책", "epub", {}},
                                 {"520-page PDF", "10011_50031", "큰 PDF", "pdf", {}}};
@@ -197,20 +196,22 @@ int main(int argc, char** argv)
             return NowMs();
         },
         QString());
-    std::printf("   floor (no book: start to the first check's message): cold %.1f ms; warm median "
-                "%.1f ms, worst %.1f ms\n",
-                floorCold, floorWarm.median, floorWarm.worst);
+    std::printf(
+        "   floor (no book: start to the first check's message): cold %.1f ms; warm median "
+        "%.1f ms, worst %.1f ms\n",
+        floorCold, floorWarm.median, floorWarm.worst);
     for (const SBook& b : books) {
-        const QStringList args = lks::viewer::LibraryReaderArguments(
-            b.path, b.name, b.key.section('_', 1).toInt(), b.key.section('_', 0, 0).toInt(),
-            b.type, "1.0");
+        const QStringList args =
+            lks::viewer::LibraryReaderArguments(b.path, b.name, b.key.section('_', 1).toInt(),
+                                                b.key.section('_', 0, 0).toInt(), b.type, "1.0");
         const auto [cold, s] = measure(
             args, [&](double) { return WaitLine(paintLog, 0, 20000) / 1e6; },
             b.name + " - LARKSPIRE");
-        std::printf("   %-13s cold %.1f ms; warm median %.1f ms, worst %.1f ms (goal < 400); "
-                    "ratio to the floor %.1f\n",
-                    b.label, cold, s.median, s.worst,
-                    floorWarm.median > 0 ? s.median / floorWarm.median : 0);
+        std::printf(
+            "   %-13s cold %.1f ms; warm median %.1f ms, worst %.1f ms (goal < 400); "
+            "ratio to the floor %.1f\n",
+            b.label, cold, s.median, s.worst,
+            floorWarm.median > 0 ? s.median / floorWarm.median : 0);
     }
     qunsetenv("LARKSPIRE_FIRST_PAINT_LOG");
     qunsetenv("LARKSPIRE_PROBE_URL");  // the in-process part asks no store
@@ -249,15 +250,17 @@ int main(int argc, char** argv)
             Pump(std::max(1, int(33 - turn)));
         }
         const SStats t = Stats(turns), f = Stats(floorPaints);
-        std::printf("   %-13s turn median %.2f ms, p95 %.2f, worst %.2f (goal median < 16, worst "
-                    "< 50); floor (paint only) median %.2f, worst %.2f; ratio %.1f; page %d of %d\n",
-                    b.label, t.median, t.p95, t.worst, f.median, f.worst,
-                    f.median > 0 ? t.median / f.median : 0, view->GetCurrentPage() + 1,
-                    view->GetPageCount());
+        std::printf(
+            "   %-13s turn median %.2f ms, p95 %.2f, worst %.2f (goal median < 16, worst "
+            "< 50); floor (paint only) median %.2f, worst %.2f; ratio %.1f; page %d of %d\n",
+            b.label, t.median, t.p95, t.worst, f.median, f.worst,
+            f.median > 0 ? t.median / f.median : 0, view->GetCurrentPage() + 1,
+            view->GetPageCount());
         if (!view->m_bPdfActive)
-            std::printf("3. peak memory with the long EPUB open and paginated: %.1f MB (process "
-                        "before opening: %.1f MB; goal < 400 MB)\n",
-                        VmHwmKb() / 1024.0, hwmBefore / 1024.0);
+            std::printf(
+                "3. peak memory with the long EPUB open and paginated: %.1f MB (process "
+                "before opening: %.1f MB; goal < 400 MB)\n",
+                VmHwmKb() / 1024.0, hwmBefore / 1024.0);
         dlg->hide();
         dlg.reset();
         CViewCtrlDlg::ReleaseInstance();

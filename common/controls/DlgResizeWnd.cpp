@@ -1,5 +1,8 @@
 #include "common/controls/DlgResizeWnd.h"
 
+#include <QWindow>
+#include <algorithm>
+
 #include <QPainter>
 
 #include "common/controls/ThemeDraw.h"
@@ -29,6 +32,29 @@ int HitTestRect(const WinRect& w, int x, int y, int c)
     if (nearB)
         return 4;
     return 0;
+}
+
+Qt::Edges HitEdges(int hit)
+{
+    static const Qt::Edges kEdges[] = {{},
+                                       Qt::LeftEdge,
+                                       Qt::TopEdge,
+                                       Qt::RightEdge,
+                                       Qt::BottomEdge,
+                                       Qt::TopEdge | Qt::LeftEdge,
+                                       Qt::TopEdge | Qt::RightEdge,
+                                       Qt::BottomEdge | Qt::LeftEdge,
+                                       Qt::BottomEdge | Qt::RightEdge};
+    return hit >= 0 && hit <= 8 ? kEdges[hit] : Qt::Edges();
+}
+
+Qt::CursorShape HitCursor(int hit)
+{
+    static const Qt::CursorShape kShapes[] = {
+        Qt::ArrowCursor,     Qt::SizeHorCursor,   Qt::SizeVerCursor,
+        Qt::SizeHorCursor,   Qt::SizeVerCursor,   Qt::SizeFDiagCursor,
+        Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
+    return hit >= 0 && hit <= 8 ? kShapes[hit] : Qt::ArrowCursor;
 }
 
 WinRect CalcTrackRect(const WinRect& w, int hit, int sx, int sy, int x, int y,
@@ -117,6 +143,56 @@ void CDlgResizeWnd::paintEvent(QPaintEvent*)
     QPen dotted(ColorFromRef(0x323232), 1, Qt::DotLine);
     p.setPen(dotted);
     p.drawRect(ToQRect(r));  // a one-pixel outline reaches r.right and r.bottom, as above
+}
+
+bool CMyDlgResizeWnd::Press(QWidget* window, int zone, const QPoint& global)
+{
+    if (!window || zone < 1 || zone > 8)
+        return false;
+    window->setMinimumSize(m_limits.minW, m_limits.minH);
+    window->setMaximumSize(m_limits.maxW, m_limits.maxH);
+    static const Qt::Edges edges[] = {{},
+                                      Qt::LeftEdge,
+                                      Qt::TopEdge,
+                                      Qt::RightEdge,
+                                      Qt::BottomEdge,
+                                      Qt::TopEdge | Qt::LeftEdge,
+                                      Qt::TopEdge | Qt::RightEdge,
+                                      Qt::BottomEdge | Qt::LeftEdge,
+                                      Qt::BottomEdge | Qt::RightEdge};
+    if (m_bTrySystemResize && window->windowHandle() &&
+        window->windowHandle()->startSystemResize(edges[zone]))
+        return true;
+    // Refused (many X11 window managers, offscreen): our own tracker does it.
+    BeginTrack(window, global.x(), global.y());
+    m_nHit = zone;
+    m_bTracking = true;
+    window->grabMouse();
+    return true;
+}
+
+bool CMyDlgResizeWnd::Move(QWidget* window, const QPoint& global)
+{
+    if (!m_bTracking)
+        return false;
+    TrackTo(window, global.x(), global.y());
+    return true;
+}
+
+bool CMyDlgResizeWnd::Release(QWidget* window, const QPoint& global)
+{
+    if (!m_bTracking)
+        return false;
+    m_bTracking = false;
+    window->releaseMouse();
+    const WinRect r = EndTrack(window, global.x(), global.y());
+    const int w = std::clamp(r.Width(), m_limits.minW, m_limits.maxW);
+    const int h = std::clamp(r.Height(), m_limits.minH, m_limits.maxH);
+    // The frame rectangle is tracked; the client keeps the frame's margins (none when frameless).
+    const QRect frame = window->frameGeometry(), client = window->geometry();
+    window->setGeometry(r.left + (client.x() - frame.x()), r.top + (client.y() - frame.y()),
+                        w - (frame.width() - client.width()), h - (frame.height() - client.height()));
+    return true;
 }
 
 }  // namespace lks::kit

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 
 namespace lks::kit {
@@ -125,6 +126,9 @@ void CGdipButton::enterEvent(QEnterEvent*)
     m_bHover = 1;
     m_bTracking = 1;
     update();
+    // The tip pops up at once on hover (automatic delays from 2000 ms: it stays 20 s).
+    if (!m_strTip.isEmpty() && !toolTip().isEmpty())
+        QToolTip::showText(mapToGlobal(QPoint(0, height() + 2)), m_strTip, this, rect(), 20000);
 }
 
 void CGdipButton::leaveEvent(QEvent*)

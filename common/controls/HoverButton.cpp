@@ -15,7 +15,8 @@ CHoverButton::CHoverButton(QWidget* parent, bool readerBuild)
 {
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // A click gives the button the focus, so Esc and Enter reach it as they would a push button.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 bool CHoverButton::LoadFrameBitmap(int resourceId)

@@ -15,7 +15,8 @@ int SkinMenuPoolCount = 0;
 
 namespace {
 
-// Rows get exactly the skin menu's item sizes and the menu no frame or margins.
+// Rows get exactly the skin menu's item sizes; the menu has the window system's one-pixel frame
+// and no margins.
 class CSkinMenuStyle : public QProxyStyle {
 public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* opt, const QSize& size,
@@ -31,9 +32,10 @@ public:
     }
     int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override
     {
+        if (qobject_cast<const CSkinMenu*>(w) && m == PM_MenuPanelWidth)
+            return 1;
         if (qobject_cast<const CSkinMenu*>(w) &&
-            (m == PM_MenuPanelWidth || m == PM_MenuHMargin || m == PM_MenuVMargin ||
-             m == PM_MenuDesktopFrameWidth))
+            (m == PM_MenuHMargin || m == PM_MenuVMargin || m == PM_MenuDesktopFrameWidth))
             return 0;
         return QProxyStyle::pixelMetric(m, o, w);
     }
@@ -161,6 +163,8 @@ void CSkinMenu::paintEvent(QPaintEvent* e)
     QPainter p(this);
     p.setFont(MakeKitFont(QString::fromUtf8(kFontMalgun), m_nFontHeight, m_bBold));
     p.fillRect(rect(), ColorFromRef(m_crItemBack));
+    DrawBorder(p, m_crFrame, m_crFrame, m_crFrame, m_crFrame,
+               {0, 0, width() - 1, height() - 1});
     for (QAction* a : actions()) {
         const QRect r = actionGeometry(a);
         if (!r.isEmpty() && e->rect().intersects(r))

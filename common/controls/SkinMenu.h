@@ -40,6 +40,7 @@ public:
     int m_nItemHeight = 21;
     int m_nSepHeight = 4;
     float m_fAvgWidth = 0.f;
+    COLORREF m_crFrame = 0x808080;  // the window system's menu frame around the rows
     bool m_bShorten = true;  // the reader draws whole texts
 
 protected:

@@ -441,8 +441,24 @@ void CThemeDialog::RecalcLayout()
     RecalcPlainLayout();
 }
 
+void CThemeDialog::AddChildDialog(CThemeDialog* child)
+{
+    if (!child)
+        return;
+    child->m_bChild = 1;
+    m_children.push_back(child);
+}
+
 void CThemeDialog::RecalcPlainLayout()
 {
+    for (const auto& child : m_children) {
+        if (!child || !child->m_bChild)
+            continue;
+        const auto& a = child->m_nAnchor;
+        const WinRect r = GetAnchorRect(this, a[0], a[1], a[2], a[3]);
+        const QPoint g = mapToGlobal(QPoint(r.left, r.top));
+        child->setGeometry(g.x(), g.y(), r.Width(), r.Height());
+    }
     for (const auto& pc : m_plain) {
         if (!pc.w)
             continue;

@@ -72,6 +72,9 @@ public:
     void ResetTheme();
     const std::vector<QPointer<QWidget>>& Controls(int type) const;
     void AddPlainControl(QWidget* w, int l, int t, int r, int b);
+    // A child theme dialog: a top-level window that this dialog places by the child's anchors
+    // (its child flag is set).
+    void AddChildDialog(CThemeDialog* child);
     void RecalcLayout();
     void RecalcPlainLayout();
     // The dialog that receives OK/Cancel notifications (the owner of the skinned dialog).
@@ -139,6 +142,7 @@ private:
     std::map<int, ST_TEMPLATE_CTRL> m_template;
     std::map<int, std::vector<QPointer<QWidget>>> m_lists;
     std::vector<PlainCtrl> m_plain;
+    std::vector<QPointer<CThemeDialog>> m_children;
     std::map<int, int> m_counts;
 };
 

@@ -307,8 +307,15 @@ int KitFontPixelSize(const QFont& font, int height)
         return std::max(1, -height);  // the character (em) height itself
     if (height == 0)
         return 1;
-    // A positive height is the whole cell, ascent plus descent, as the font mapper reads it:
-    // scale the em so that the face's own cell comes out at that height.
+    // A positive height is the whole cell, ascent plus descent, as the font mapper reads it for
+    // the named face. The two faces the programs name have known cells: "돋움" is exactly one em
+    // high, "맑은 고딕" 4/3 em. Their stand-ins have taller cells, so the named face's proportion
+    // decides the em, not the stand-in's (which made a 12-pixel "돋움" about 8 pixels high).
+    const QString face = font.family();
+    if (face == QString::fromUtf8(kFontDotum))
+        return height;
+    if (face == QString::fromUtf8(kFontMalgun))
+        return std::max(1, int(std::lround(height * 3.0 / 4.0)));
     constexpr int kReference = 100;
     QFont probe(font);
     probe.setPixelSize(kReference);
@@ -337,8 +344,10 @@ void DrawFocusRect(QPainter& p, const WinRect& r, COLORREF c)
 QFont MakeKitFont(const QString& face, int height, bool bold, int normalWeight)
 {
     QFont f(face);
-    const int w = bold ? 700 : normalWeight;
-    f.setWeight(QFont::Weight(std::clamp(w, 100, 900)));
+    // The named faces have no cut lighter than regular: the font mapper gives a weight-100
+    // request the regular face, never a thin stand-in (typed text looked like a grey cue).
+    const int w = bold ? 700 : std::max(normalWeight, 400);
+    f.setWeight(QFont::Weight(std::clamp(w, 400, 900)));
     f.setStyleStrategy(QFont::PreferAntialias);
     f.setPixelSize(KitFontPixelSize(f, height));
     return f;

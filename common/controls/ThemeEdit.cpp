@@ -1,5 +1,7 @@
 #include "common/controls/ThemeEdit.h"
 
+#include <QRegularExpressionValidator>
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -113,8 +115,11 @@ CThemeEdit::CThemeEdit(QWidget* parent) : QWidget(parent)
     SetCtrlId(m_pEdit, IDC_INNER_EDIT);
     m_pEdit->setGeometry(0, 0, 40, 20);
     m_pEdit->installEventFilter(this);
-    connect(m_pEdit, &QLineEdit::textChanged, this,
-            [this] { emit notify(CtrlId(this), EN_CHANGE); });
+    // A change is announced before it shows (EN_UPDATE) and after (EN_CHANGE), as an edit does.
+    connect(m_pEdit, &QLineEdit::textChanged, this, [this] {
+        emit notify(CtrlId(this), EN_UPDATE);
+        emit notify(CtrlId(this), EN_CHANGE);
+    });
     SetFont(m_bBold, m_nFontHeight);
     ApplyColors();
 }
@@ -123,8 +128,7 @@ bool CThemeEdit::Create(unsigned style, const WinRect& rect, QWidget* parent, in
 {
     setParent(parent);
     SetCtrlId(this, id);
-    if (style & ES_PASSWORD)
-        m_pEdit->setEchoMode(QLineEdit::Password);
+    ApplyEditStyle(style);
     setGeometry(ToQRect(rect));
     SetFont(m_bBold, m_nFontHeight);
     ApplyColors();
@@ -170,8 +174,42 @@ void CThemeEdit::paintEvent(QPaintEvent*)
     DrawBevelRect(p, m_nBorderWidth, ClientRect(this), m_crBack, m_crBorderLT, m_crBorderRB);
 }
 
+void CThemeEdit::ApplyEditStyle(unsigned style)
+{
+    // The container's edit styles reach the inner edit.
+    m_pEdit->setEchoMode((style & ES_PASSWORD) ? QLineEdit::Password : QLineEdit::Normal);
+    m_pEdit->setReadOnly((style & ES_READONLY) != 0);
+    Qt::Alignment h = Qt::AlignLeft;
+    if (style & ES_CENTER)
+        h = Qt::AlignHCenter;
+    else if (style & ES_RIGHT)
+        h = Qt::AlignRight;
+    m_pEdit->setAlignment(h | (m_pEdit->alignment() & Qt::AlignVertical_Mask));
+    if (style & ES_NUMBER)
+        m_pEdit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]*")), m_pEdit));
+    else
+        m_pEdit->setValidator(nullptr);
+    m_nCase = (style & ES_UPPERCASE) ? 1 : (style & ES_LOWERCASE) ? 2 : 0;
+}
+
 bool CThemeEdit::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == m_pEdit && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const QString typed = k->text();
+        const bool printable = !typed.isEmpty() && typed.at(0).isPrint();
+        // Typing into a full edit: the text stays and the owner hears EN_MAXTEXT.
+        if (printable && !m_pEdit->hasSelectedText() &&
+            m_pEdit->text().size() >= m_pEdit->maxLength()) {
+            emit notify(CtrlId(this), EN_MAXTEXT);
+            return true;
+        }
+        if (printable && m_nCase != 0) {
+            m_pEdit->insert(m_nCase == 1 ? typed.toUpper() : typed.toLower());
+            return true;
+        }
+    }
     if (o == m_pEdit) {
         if (e->type() == QEvent::FocusIn) {
             emit notify(CtrlId(this), EN_SETFOCUS);

@@ -69,6 +69,9 @@ public:
     // The text the range check shows, or empty when the value passes.
     static QString RangeMessage(const QString& text, double minimum, double maximum,
                                 bool integerRange);
+    // Edit styles of the container that the inner edit takes: ES_PASSWORD, ES_READONLY,
+    // ES_CENTER, ES_RIGHT, ES_NUMBER, ES_UPPERCASE, ES_LOWERCASE.
+    void ApplyEditStyle(unsigned style);
 
     int m_nFontHeight = 12;
     int m_bBold = 0;
@@ -95,6 +98,7 @@ private:
     void ApplyColors();
     void CheckRange();
     CBaseEdit* m_pEdit = nullptr;
+    int m_nCase = 0;  // 1 upper, 2 lower
 };
 
 }  // namespace lks::kit

@@ -1,11 +1,89 @@
 #include "common/controls/ThemeToolTip.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QToolTip>
 #include <QWidget>
 #include <algorithm>
 
 namespace lks::kit {
+
+namespace {
+
+QPointer<QLabel> g_tipWindow;
+
+QLabel* EnsureTipWindow()
+{
+    if (!g_tipWindow) {
+        g_tipWindow = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+        g_tipWindow->setFont(QToolTip::font());
+        g_tipWindow->setPalette(QToolTip::palette());
+        g_tipWindow->setAutoFillBackground(true);
+        g_tipWindow->setFrameShape(QFrame::Box);
+        g_tipWindow->setLineWidth(1);
+        g_tipWindow->setMargin(2);
+        g_tipWindow->setTextFormat(Qt::PlainText);
+    }
+    return g_tipWindow;
+}
+
+// Shows the owner's tip on hover and hides it when the pointer leaves or presses.
+class CTipFilter : public QObject {
+public:
+    explicit CTipFilter(CThemeToolTip* tip) : m_pTip(tip) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+            case QEvent::ToolTip:
+                m_pTip->ShowAt(static_cast<QHelpEvent*>(e)->globalPos() + QPoint(0, 20));
+                return true;
+            case QEvent::Leave:
+            case QEvent::MouseButtonPress:
+            case QEvent::Hide:
+                if (g_tipWindow)
+                    g_tipWindow->hide();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    CThemeToolTip* m_pTip;
+};
+
+}  // namespace
+
+CThemeToolTip::CThemeToolTip() = default;
+
+CThemeToolTip::~CThemeToolTip()
+{
+    RemoveTool();
+}
+
+QLabel* CThemeToolTip::TipWindow()
+{
+    return g_tipWindow;
+}
+
+void CThemeToolTip::ShowAt(const QPoint& global)
+{
+    if (!m_pOwner || m_strTip.isEmpty())
+        return;
+    QLabel* w = EnsureTipWindow();
+    QString shown = m_strTip;
+    shown.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    w->setText(shown);
+    // The measured width of the widest line, the margins and the frame: nothing wraps further.
+    const int frame = 2 * w->frameWidth();
+    w->setFixedWidth(m_nMaxWidth + frame);
+    w->adjustSize();
+    w->move(global);
+    w->show();
+}
 
 void CThemeToolTip::SetTipText(const QString& text)
 {
@@ -40,12 +118,18 @@ void CThemeToolTip::AddToolLines(QWidget* owner, int toolId, const QString& text
     shown.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
     m_nMaxWidth = WidestLine(text, QFontMetrics(QToolTip::font())) + 4;
     owner->setToolTip(shown);
+    if (!m_pFilter)
+        m_pFilter = std::make_unique<CTipFilter>(this);
+    owner->installEventFilter(m_pFilter.get());
 }
 
 void CThemeToolTip::RemoveTool()
 {
-    if (m_pOwner)
+    if (m_pOwner) {
         m_pOwner->setToolTip(QString());
+        if (m_pFilter)
+            m_pOwner->removeEventFilter(m_pFilter.get());
+    }
     m_pOwner = nullptr;
 }
 

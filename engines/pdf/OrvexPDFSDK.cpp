@@ -1,6 +1,7 @@
 #include "engines/pdf/OrvexPDFSDK.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -60,6 +61,7 @@ COrvexPDFSDK::COrvexPDFSDK(QWidget* parent) : QAbstractScrollArea(parent)
 
 COrvexPDFSDK::~COrvexPDFSDK()
 {
+    StopSearch();
     StopSizeScan();
     m_cache.SetDocument(nullptr);
 }
@@ -75,7 +77,8 @@ bool COrvexPDFSDK::OpenFile(const QString& strFile, const QString& strPassword)
     m_pDoc = std::move(doc);
     // Sizes of a short book are read at once; a long one shows its first pages while the rest
     // are read on a worker (pages not read yet take the first page's size meanwhile).
-    const bool bAllSizes = m_pDoc->ReadPageSizes(nullptr, kSizeBudgetMs);
+    const bool bAllSizes =
+        m_pDoc->ReadPageSizes(nullptr, m_nSizeBudgetMs >= 0 ? m_nSizeBudgetMs : kSizeBudgetMs);
     m_arrPageSizes = m_pDoc->PageSizes();
     const int n = m_pDoc->PageCount();
     m_store.Reset(n);
@@ -131,8 +134,7 @@ void COrvexPDFSDK::CloseFile()
     m_store.Reset(0);
     m_arrOutline.clear();
     m_bOutlineLoaded = false;
-    m_arrHits.clear();
-    m_nNextHit = 0;
+    StopSearch();
     m_pShownHit.reset();
     ClearSelection();
     m_arrPageSizes.clear();
@@ -467,7 +469,16 @@ void COrvexPDFSDK::UpdateCurrentFromScroll()
 void COrvexPDFSDK::NotifyViewChanged()
 {
     m_nLastNotifiedPage = m_nCurPage;
-    SchedulePrefetch();
+    // The neighbours are asked for once the event loop is back, after the new page has been
+    // painted: the pool's threads then do not compete with that paint, and several turns in a
+    // row ask once.
+    if (!m_bPrefetchPosted) {
+        m_bPrefetchPosted = true;
+        QTimer::singleShot(0, this, [this] {
+            m_bPrefetchPosted = false;
+            SchedulePrefetch();
+        });
+    }
     emit PageChanged();
 }
 
@@ -621,40 +632,123 @@ PdfSearchHitPtr COrvexPDFSDK::FindFirst(const QString& /*strFile*/, const QStrin
                                         bool bMatchCase, bool bWholeWord)
 {
     // The open document is searched; the file argument names it for the caller only.
-    m_arrHits.clear();
-    m_nNextHit = 0;
-    if (!m_bOpen || strText.isEmpty())
-        return nullptr;
-    const Qt::CaseSensitivity cs = bMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const int gen = m_store.Generation();
-    for (int page = 0; page < GetPageCount() && int(m_arrHits.size()) < kMaxHits; ++page) {
-        const QString text = m_pDoc->PageText(page)->strText;
-        for (qsizetype i = text.indexOf(strText, 0, cs); i >= 0 && int(m_arrHits.size()) < kMaxHits;
-             i = text.indexOf(strText, i + strText.size(), cs)) {
-            if (bWholeWord) {
-                const bool leftOk = i == 0 || !text.at(i - 1).isLetterOrNumber();
-                const qsizetype end = i + strText.size();
-                const bool rightOk = end >= text.size() || !text.at(end).isLetterOrNumber();
-                if (!leftOk || !rightOk)
-                    continue;
-            }
-            const qsizetype from = std::max<qsizetype>(0, i - kContextBefore);
-            QString context = text.mid(from, i - from + strText.size() + kContextAfter);
-            context.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            context.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            m_arrHits.push_back(std::make_shared<CPdfSearchHit>(
-                page, context.simplified(), HitRect(m_pDoc, page, int(i), int(strText.size())),
-                gen));
-        }
-    }
+    StartSearch(strText, bMatchCase, bWholeWord);
     return FindNext();
 }
 
 PdfSearchHitPtr COrvexPDFSDK::FindNext()
 {
+    std::unique_lock lock(m_csSearch);
+    m_cvSearch.wait(lock, [this] { return m_nNextHit < m_arrHits.size() || m_bSearchDone; });
     if (m_nNextHit >= m_arrHits.size())
         return nullptr;
     return m_arrHits[m_nNextHit++];
+}
+
+bool COrvexPDFSDK::IsSearching() const
+{
+    std::lock_guard lock(m_csSearch);
+    return !m_bSearchDone;
+}
+
+void COrvexPDFSDK::StopSearch()
+{
+    m_bStopSearch = true;
+    if (m_searchThread.joinable())
+        m_searchThread.join();
+    std::lock_guard lock(m_csSearch);
+    m_arrHits.clear();
+    m_nNextHit = 0;
+    m_bSearchDone = true;
+    ++m_nSearchId;
+}
+
+void COrvexPDFSDK::StartSearch(const QString& strText, bool bMatchCase, bool bWholeWord)
+{
+    StopSearch();
+    int id;
+    {
+        std::lock_guard lock(m_csSearch);
+        id = m_nSearchId;
+        m_bSearchDone = !m_bOpen || strText.isEmpty();
+    }
+    if (!m_bOpen || strText.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, id] { EmitSearchFinished(id, 0); }, Qt::QueuedConnection);
+        return;
+    }
+    m_bStopSearch = false;
+    // The pages are read on a thread of their own (with its own copy of the document), so the
+    // window keeps working and each hit is listed as soon as it is found. Where a hit lies on
+    // its page is worked out only when someone asks (showing it).
+    m_searchThread = std::thread([this, id, doc = m_pDoc, text = strText, bMatchCase, bWholeWord,
+                                  gen = m_store.Generation()] {
+        const Qt::CaseSensitivity cs = bMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        // This thread's copy of the document goes when the thread does.
+        const std::unique_ptr<CPdfDocument, void (*)(CPdfDocument*)> release(
+            doc.get(), [](CPdfDocument* d) { d->ReleaseThreadDocument(); });
+        int count = 0;
+        for (int page = 0; page < doc->PageCount() && count < kMaxHits && !m_bStopSearch;
+             ++page) {
+            const QString pageText = doc->PageText(page)->strText;
+            for (qsizetype i = pageText.indexOf(text, 0, cs); i >= 0 && count < kMaxHits;
+                 i = pageText.indexOf(text, i + text.size(), cs)) {
+                if (bWholeWord) {
+                    const bool leftOk = i == 0 || !pageText.at(i - 1).isLetterOrNumber();
+                    const qsizetype end = i + text.size();
+                    const bool rightOk =
+                        end >= pageText.size() || !pageText.at(end).isLetterOrNumber();
+                    if (!leftOk || !rightOk)
+                        continue;
+                }
+                const qsizetype from = std::max<qsizetype>(0, i - kContextBefore);
+                QString context = pageText.mid(from, i - from + text.size() + kContextAfter);
+                context.replace(QLatin1Char('\r'), QLatin1Char(' '));
+                context.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                auto hit = std::make_shared<CPdfSearchHit>(
+                    page, context.simplified(), HitRect(doc, page, int(i), int(text.size())), gen);
+                {
+                    std::lock_guard lock(m_csSearch);
+                    if (id != m_nSearchId)
+                        return;
+                    m_arrHits.push_back(hit);
+                }
+                m_cvSearch.notify_all();
+                ++count;
+                QMetaObject::invokeMethod(
+                    this, [this, id, hit] { EmitSearchHit(id, hit); }, Qt::QueuedConnection);
+            }
+        }
+        {
+            std::lock_guard lock(m_csSearch);
+            if (id != m_nSearchId)
+                return;
+            m_bSearchDone = true;
+        }
+        m_cvSearch.notify_all();
+        QMetaObject::invokeMethod(
+            this, [this, id, count] { EmitSearchFinished(id, count); }, Qt::QueuedConnection);
+    });
+}
+
+void COrvexPDFSDK::EmitSearchHit(int nSearchId, const PdfSearchHitPtr& hit)
+{
+    {
+        std::lock_guard lock(m_csSearch);
+        if (nSearchId != m_nSearchId)
+            return;  // an earlier search's
+    }
+    emit SearchHitFound(hit);
+}
+
+void COrvexPDFSDK::EmitSearchFinished(int nSearchId, int nHits)
+{
+    {
+        std::lock_guard lock(m_csSearch);
+        if (nSearchId != m_nSearchId)
+            return;
+    }
+    emit SearchFinished(nHits);
 }
 
 void COrvexPDFSDK::ShowSearchHit(const PdfSearchHitPtr& hit)

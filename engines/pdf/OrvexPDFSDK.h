@@ -2,6 +2,8 @@
 
 #include <QAbstractScrollArea>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -43,6 +45,7 @@ public:
     PdfOutlineEntryPtr GetOutlineNextSibling(const PdfOutlineEntryPtr& entry) const;  // 26
     PdfSearchHitPtr FindFirst(const QString& strFile, const QString& strText,         // 27
                               bool bMatchCase, bool bWholeWord);
+    // The next hit; waits while the search has not got that far.
     PdfSearchHitPtr FindNext();                           // 28
     void SetLayoutMode(int nContinuous, short nColumns);  // 32
     QString GetPageText(int nPage) const;                 // 54
@@ -67,6 +70,12 @@ public:
     void SetZoom(int nZoom);                           // 5
     void SetTool(const QString& strTool);              // 7
 
+    // Starts a search on a worker thread and returns at once: SearchHitFound follows for each
+    // hit in page order, then SearchFinished. FindFirst starts one too and returns its first
+    // hit; FindNext takes the hits of either in turn. A new search or closing ends the last.
+    void StartSearch(const QString& strText, bool bMatchCase, bool bWholeWord);
+    bool IsSearching() const;
+
     // Engine side, for the host's own drawing and for tests.
     bool IsOpen() const { return m_bOpen; }
     int DocumentGeneration() const { return m_store.Generation(); }
@@ -82,6 +91,8 @@ public:
     bool ViewToPdf(const QPoint& viewPoint, int* pnPage, QPointF* pPdfPoint) const;
     // Lets queued background rendering finish.
     void WaitForRendering();
+    // How long opening may read page sizes before the rest are left to a worker (-1: default).
+    void SetPageSizeBudget(int nMs) { m_nSizeBudgetMs = nMs; }
     // How long a page may take to draw while the window waits, and on a pool thread.
     void SetRenderTimeLimits(int nNowMs, int nBackgroundMs)
     {
@@ -105,6 +116,8 @@ signals:
     void MouseDown(int nButton, int x, int y, bool* pbHandled);  // 13
     void MouseUp(int nButton, int x, int y);                     // 15
     void ContextMenuQuery(bool* pbHandled, short* pnMenu);       // 21
+    void SearchHitFound(const lks::pdf::PdfSearchHitPtr& hit);
+    void SearchFinished(int nHits);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -126,6 +139,9 @@ private:
     void SchedulePrefetch();
     void LoadOutline() const;
     void StopSizeScan();
+    void StopSearch();
+    void EmitSearchHit(int nSearchId, const PdfSearchHitPtr& hit);
+    void EmitSearchFinished(int nSearchId, int nHits);
     void OnPageSizesRead(int nGeneration);
     QSizeF PageSize(int nPage) const;
     QPointF PagePointToView(int nPage, const QPointF& topLeftPoint) const;
@@ -141,6 +157,7 @@ private:
     std::shared_ptr<CPdfDocument> m_pDoc;
     CPdfDocument::OpenResult m_openResult = CPdfDocument::OpenResult::NotFound;
     std::thread m_sizeScan;  // reads the remaining page sizes of a long book
+    int m_nSizeBudgetMs = -1;
     std::atomic<bool> m_bStopSizeScan{false};
     mutable CPdfRenderCache m_cache;
     CPdfAnnotationStore m_store;
@@ -157,13 +174,21 @@ private:
     PdfLayoutResult m_layout;
     bool m_bSettingScroll = false;
     bool m_bPainted = false;
+    bool m_bPrefetchPosted = false;
     int m_nLastNotifiedPage = -1;
 
     // Read on first use: the outline model of a long book takes tens of milliseconds.
     mutable std::vector<PdfOutlineEntryPtr> m_arrOutline;
     mutable bool m_bOutlineLoaded = false;
+    // The search under way: hits as found, guarded by m_csSearch.
+    std::thread m_searchThread;
+    std::atomic<bool> m_bStopSearch{false};
+    mutable std::mutex m_csSearch;
+    std::condition_variable m_cvSearch;
     std::vector<PdfSearchHitPtr> m_arrHits;
     size_t m_nNextHit = 0;
+    bool m_bSearchDone = true;
+    int m_nSearchId = 0;
     PdfSearchHitPtr m_pShownHit;
 
     Tool m_tool = Tool::Hand;
@@ -187,3 +212,5 @@ private:
 };
 
 }  // namespace lks::pdf
+
+Q_DECLARE_METATYPE(lks::pdf::PdfSearchHitPtr)

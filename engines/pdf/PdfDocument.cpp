@@ -1,6 +1,8 @@
 #include "engines/pdf/PdfDocument.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -179,26 +181,55 @@ QSize CappedSize(QSize size)
 
 // Page images get their own mapping, given back to the system when the image goes: through
 // malloc, the freed images of a long reading session stay in the heap (glibc raises its mapping
-// threshold after the first large free) and the process grows by tens of megabytes.
+// threshold after the first large free) and the process grows by tens of megabytes. A few
+// released mappings are kept for the next pages of the same size, which spares the kernel
+// clearing fresh memory for every page.
+constexpr size_t kSpareImageBytes = 24u << 20;
+std::mutex g_csSpare;
+std::vector<void*> g_arrSpare;  // each block starts with its size
+size_t g_nSpareBytes = 0;
+
 void UnmapImage(void* info)
 {
-    const auto* block = static_cast<const size_t*>(info);
-    munmap(const_cast<size_t*>(block), block[0]);
+    const size_t bytes = *static_cast<const size_t*>(info);
+    {
+        std::lock_guard lock(g_csSpare);
+        if (g_nSpareBytes + bytes <= kSpareImageBytes) {
+            g_arrSpare.push_back(info);
+            g_nSpareBytes += bytes;
+            return;
+        }
+    }
+    munmap(info, bytes);
 }
 
 QImage NewPageImage(QSize size)
 {
     const qsizetype stride = qsizetype(size.width()) * 4;
     const size_t bytes = size_t(stride) * size.height() + 64;
-    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED)
-        return QImage();
-    static_cast<size_t*>(map)[0] = bytes;
+    void* map = nullptr;
+    {
+        std::lock_guard lock(g_csSpare);
+        for (auto it = g_arrSpare.begin(); it != g_arrSpare.end(); ++it) {
+            if (*static_cast<size_t*>(*it) == bytes) {
+                map = *it;
+                g_arrSpare.erase(it);
+                g_nSpareBytes -= bytes;
+                break;
+            }
+        }
+    }
+    if (!map) {
+        map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED)
+            return QImage();
+        static_cast<size_t*>(map)[0] = bytes;
+    }
     uchar* bits = static_cast<uchar*>(map) + 64;
     QImage img(bits, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
                UnmapImage, map);
     if (img.isNull())
-        munmap(map, bytes);
+        UnmapImage(map);
     return img;
 }
 
@@ -247,6 +278,103 @@ int ResolvePage(fz_context* ctx, fz_document* doc, const char* uri, float* x, fl
     }
     fz_catch(ctx) page = -1;
     return page;
+}
+
+// The number of the first page object a linearized file names, or 0.
+int LinearizedFirstPage(fz_context* ctx, pdf_document* pdf)
+{
+    volatile int first = 0;
+    fz_try(ctx)
+    {
+        for (int i = 1; i < std::min(pdf_xref_len(ctx, pdf), 16000) && !first; ++i) {
+            pdf_obj* obj = pdf_load_object(ctx, pdf, i);
+            if (pdf_dict_get(ctx, obj, PDF_NAME(Linearized)))
+                first = pdf_dict_get_int(ctx, obj, PDF_NAME(O));
+            pdf_drop_obj(ctx, obj);
+            if (i > 8 && !first)
+                break;  // the dictionary comes first in a linearized file
+        }
+    }
+    fz_catch(ctx) first = 0;
+    return first;
+}
+
+pdf_obj* TryLoadObject(fz_context* ctx, pdf_document* pdf, int num)
+{
+    pdf_obj* volatile obj = nullptr;
+    fz_try(ctx) obj = pdf_load_object(ctx, pdf, num);
+    fz_catch(ctx) obj = nullptr;
+    return obj;
+}
+
+// A file whose page tree is lost (its root object unreadable) still has its page objects:
+// a new page tree is made in memory from them, the first page of a linearized file first and
+// the others in object order, which is the order such files number them in.
+int RescuePageTree(fz_context* ctx, pdf_document* pdf)
+{
+    const int first = LinearizedFirstPage(ctx, pdf);
+    pdf_obj* kids = nullptr;
+    pdf_obj* pages = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(kids);
+    fz_var(pages);
+    fz_var(ref);
+    volatile int count = 0;
+    fz_try(ctx)
+    {
+        kids = pdf_new_array(ctx, pdf, 16);
+        const int len = std::min(pdf_xref_len(ctx, pdf), 4 * kMaxPages);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 1; i < len && count < kMaxPages; ++i) {
+                if ((pass == 0) != (i == first))
+                    continue;
+                pdf_obj* obj = TryLoadObject(ctx, pdf, i);
+                if (obj && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page))) {
+                    pdf_array_push_drop(ctx, kids, pdf_new_indirect(ctx, pdf, i, 0));
+                    count = count + 1;
+                }
+                pdf_drop_obj(ctx, obj);
+            }
+        }
+        if (count > 0) {
+            pages = pdf_new_dict(ctx, pdf, 4);
+            pdf_dict_put(ctx, pages, PDF_NAME(Type), PDF_NAME(Pages));
+            pdf_dict_put(ctx, pages, PDF_NAME(Kids), kids);
+            pdf_dict_put_int(ctx, pages, PDF_NAME(Count), count);
+            ref = pdf_add_object(ctx, pdf, pages);
+            for (int i = 0; i < count; ++i)
+                pdf_dict_put(ctx, pdf_array_get(ctx, kids, i), PDF_NAME(Parent), ref);
+            pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
+            if (!pdf_is_dict(ctx, root)) {
+                root = pdf_add_new_dict(ctx, pdf, 2);
+                pdf_dict_put(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root), root);
+                pdf_drop_obj(ctx, root);
+                root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
+            }
+            pdf_dict_put(ctx, root, PDF_NAME(Pages), ref);
+        }
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, ref);
+        pdf_drop_obj(ctx, pages);
+        pdf_drop_obj(ctx, kids);
+    }
+    fz_catch(ctx) count = 0;
+    return count;
+}
+
+// The page count, with the page tree made anew when the file's own is lost.
+int CountPages(fz_context* ctx, pdf_document* pdf)
+{
+    volatile int pages = 0;
+    fz_try(ctx) pages = fz_count_pages(ctx, &pdf->super);
+    fz_catch(ctx) pages = 0;
+    if (pages <= 0 && RescuePageTree(ctx, pdf) > 0) {
+        fz_try(ctx) pages = fz_count_pages(ctx, &pdf->super);
+        fz_catch(ctx) pages = 0;
+    }
+    return pages;
 }
 
 }  // namespace
@@ -299,7 +427,7 @@ std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath,
         if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, password.constData()))
             result = OpenResult::Encrypted;
         else {
-            pages = fz_count_pages(ctx, doc);
+            pages = CountPages(ctx, pdf);
             if (pages <= 0)
                 result = OpenResult::NoPages;
             else if (pages > kMaxPages)
@@ -319,7 +447,10 @@ std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath,
     std::shared_ptr<CPdfDocument> doc(new CPdfDocument);
     doc->m_pDoc = &pdf->super;
     doc->m_owner = std::this_thread::get_id();
-    doc->m_strPath = path;
+    // The other threads' copies read the same file even if it is replaced or removed meanwhile
+    // (a new download of the book): they open it through a descriptor kept from now on.
+    doc->m_nFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    doc->m_strPath = doc->m_nFd >= 0 ? "/proc/self/fd/" + QByteArray::number(doc->m_nFd) : path;
     doc->m_strPassword = password;
     doc->m_nPages = pages;
     doc->m_arrSizes.assign(pages, SaneSize(w, h));
@@ -339,6 +470,8 @@ CPdfDocument::~CPdfDocument()
             fz_drop_document(ctx, doc);
     if (m_pDoc)
         fz_drop_document(ctx, m_pDoc);
+    if (m_nFd >= 0)
+        ::close(m_nFd);
 }
 
 QSizeF CPdfDocument::PageSize(int nPage)
@@ -397,14 +530,16 @@ CPdfCookie::CPdfCookie()
     new (m_raw) fz_cookie{};
 }
 
+// The library polls the flag while it draws; it is set from another thread.
 void CPdfCookie::Abort()
 {
-    reinterpret_cast<fz_cookie*>(m_raw)->abort = 1;
+    __atomic_store_n(&reinterpret_cast<fz_cookie*>(m_raw)->abort, 1, __ATOMIC_RELAXED);
 }
 
 bool CPdfCookie::Aborted() const
 {
-    return reinterpret_cast<const fz_cookie*>(m_raw)->abort != 0;
+    return __atomic_load_n(&reinterpret_cast<const fz_cookie*>(m_raw)->abort, __ATOMIC_RELAXED) !=
+           0;
 }
 
 QImage CPdfDocument::Render(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookieIn,
@@ -447,7 +582,7 @@ fz_document* CPdfDocument::ThreadDocument()
         if (fz_needs_password(ctx, &pdf->super) &&
             !fz_authenticate_password(ctx, &pdf->super, m_strPassword.constData()))
             fz_throw(ctx, FZ_ERROR_GENERIC, "password");
-        if (fz_count_pages(ctx, &pdf->super) != m_nPages)
+        if (CountPages(ctx, pdf) != m_nPages)
             fz_throw(ctx, FZ_ERROR_GENERIC, "changed");
     }
     fz_catch(ctx)
@@ -462,6 +597,21 @@ fz_document* CPdfDocument::ThreadDocument()
     fz_document* doc = pdf ? &pdf->super : nullptr;
     m_mapThreadDocs[id] = doc;
     return doc;
+}
+
+void CPdfDocument::ReleaseThreadDocument()
+{
+    fz_document* doc = nullptr;
+    {
+        std::lock_guard lock(m_csData);
+        const auto it = m_mapThreadDocs.find(std::this_thread::get_id());
+        if (it == m_mapThreadDocs.end())
+            return;
+        doc = it->second;
+        m_mapThreadDocs.erase(it);
+    }
+    if (doc)
+        fz_drop_document(PdfThreadContext(), doc);
 }
 
 QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookieIn,
@@ -518,7 +668,7 @@ QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfC
         fz_drop_page(ctx, page);
     }
     fz_catch(ctx) failed = true;
-    if (pCookie && pCookie->abort) {
+    if (pCookieIn && pCookieIn->Aborted()) {
         *pStatus = RenderStatus::Aborted;
         return QImage();
     }

@@ -90,6 +90,10 @@ public:
     // Read in this process; an outline that points back at itself is read up to the loop.
     std::vector<PdfOutlineItem> Outline();
 
+    // Drops the calling thread's own copy of the document (a thread that ends before the
+    // document closes calls it).
+    void ReleaseThreadDocument();
+
     // The font file used for CJK text whose font the file does not embed (process-wide).
     static void SetCjkFontFile(const QString& strFile);
     static QString CjkFontFile();
@@ -111,6 +115,7 @@ private:
     fz_document* m_pDoc = nullptr;
     std::thread::id m_owner;  // the thread that opened it
     QByteArray m_strPath;     // encoded file name, for the other threads' copies
+    int m_nFd = -1;           // the file as opened, for those copies
     QByteArray m_strPassword;
     int m_nPages = 0;
 

@@ -164,3 +164,35 @@ TEST(Pictures, PngResourcesByNumber)
     EXPECT_FALSE(png.LoadPng(99999));
     EXPECT_FALSE(png.IsLoaded());
 }
+
+TEST(ResizeTracker, RefusedSystemResizeFallsBackToTheTrackerWithinLimits)
+{
+    QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    window.setGeometry(100, 100, 400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CMyDlgResizeWnd tracker(&window, 7);
+    tracker.m_limits = {300, 200, 600, 500};
+    struct Case {
+        int zone;
+        QPoint from, to;
+        QRect want;
+    };
+    for (const Case& c :
+         {Case{8, {499, 399}, {549, 419}, {100, 100, 450, 320}},   // bottom-right grows
+          Case{8, {549, 419}, {200, 150}, {100, 100, 300, 200}},   // the minimum holds
+          Case{8, {399, 299}, {1200, 1200}, {100, 100, 600, 500}}, // the maximum holds
+          Case{1, {100, 300}, {150, 300}, {150, 100, 550, 500}}}) { // left edge moves the left
+        // Offscreen the window system refuses startSystemResize, as many X11 managers do.
+        ASSERT_TRUE(tracker.Press(&window, c.zone, c.from));
+        EXPECT_TRUE(tracker.IsTracking());
+        EXPECT_TRUE(tracker.Move(&window, c.to));
+        EXPECT_TRUE(tracker.isVisible());
+        EXPECT_TRUE(tracker.Release(&window, c.to));
+        EXPECT_FALSE(tracker.isVisible());
+        EXPECT_EQ(window.geometry(), c.want) << c.zone;
+    }
+    EXPECT_FALSE(tracker.Press(&window, 0, {5, 5}));
+    EXPECT_FALSE(tracker.Move(&window, {5, 5}));
+    EXPECT_FALSE(tracker.Release(&window, {5, 5}));
+}

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "KitTestUtil.h"
+#include "TestSupport.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/ThemeButton.h"
 #include "common/controls/ThemeCheck.h"
@@ -256,4 +257,23 @@ TEST(ThemeDialog, BorderResizeIsClampedToTheLimits)
     send(QEvent::MouseButtonPress, {48, 48}, origin + QPoint(48, 48));
     send(QEvent::MouseButtonRelease, {10, 10}, origin + QPoint(10, 10));
     EXPECT_EQ(dlg.size(), QSize(50, 50));
+}
+
+TEST(ThemeDialog, ChildDialogsFollowTheirAnchorsOnMoveAndSize)
+{
+    CThemeDialog dlg(131);
+    dlg.setGeometry(100, 100, 400, 300);
+    auto* child = new CThemeDialog(132, &dlg);
+    child->m_nAnchor = {10, 20, -10, -20};  // negative: from the right and bottom
+    dlg.AddChildDialog(child);
+    EXPECT_EQ(child->m_bChild, 1);
+    EXPECT_TRUE(child->isWindow());
+    dlg.show();
+    child->show();
+    dlg.RecalcLayout();
+    EXPECT_EQ(child->geometry(), QRect(dlg.mapToGlobal(QPoint(10, 20)), QSize(380, 260)));
+    dlg.resize(500, 400);
+    LKS_WAIT_TRUE_MS(child->geometry().size() == QSize(480, 360), 2000);
+    dlg.move(150, 120);
+    LKS_WAIT_TRUE_MS(child->geometry().topLeft() == dlg.mapToGlobal(QPoint(10, 20)), 2000);
 }

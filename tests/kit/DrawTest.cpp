@@ -187,24 +187,25 @@ TEST(ThemeDraw, TwoLineTextInksBothHalves)
     EXPECT_TRUE(inked(20, 40));
 }
 
-// A positive font height names the whole cell (ascent plus descent), as the font mapper reads
-// it; a negative one the character height. Taking 14 as the em made every kit text too tall for
-// the boxes laid out around it.
-TEST(ThemeDraw, FontHeightIsTheCellHeightUnlessNegative)
+// A positive font height names the whole cell (ascent plus descent) of the named face, as the
+// font mapper reads it; a negative one the character height. "돋움" is one em high, "맑은 고딕"
+// 4/3 em, whatever stand-in draws them. Weights below regular draw regular.
+TEST(ThemeDraw, FontHeightIsTheNamedFacesCellUnlessNegative)
 {
-    for (const char* face : {kFontMalgun, kFontDotum}) {
-        for (int height : {12, 14, 16, 24}) {
-            for (bool bold : {false, true}) {
-                const QFont f = MakeKitFont(QString::fromUtf8(face), height, bold);
-                const QFontMetricsF fm(f);
-                EXPECT_NEAR(fm.ascent() + fm.descent(), height, 1.0)
-                    << face << " height " << height << " bold " << bold;
-                EXPECT_LE(QFontMetrics(f).height(), height + 1) << face << " height " << height;
-            }
+    struct Case {
+        const char* face;
+        int height, em;
+    };
+    for (const Case& c : {Case{kFontDotum, 12, 12}, Case{kFontDotum, 15, 15}, Case{kFontMalgun, 12, 9},
+                          Case{kFontMalgun, 16, 12}, Case{kFontMalgun, 24, 18},
+                          Case{kFontDotum, -14, 14}, Case{kFontMalgun, -9, 9}}) {
+        for (bool bold : {false, true}) {
+            const QFont f = MakeKitFont(QString::fromUtf8(c.face), c.height, bold);
+            EXPECT_EQ(f.pixelSize(), c.em) << c.face << " " << c.height;
         }
-        EXPECT_EQ(MakeKitFont(QString::fromUtf8(face), -14, false).pixelSize(), 14);
-        EXPECT_EQ(MakeKitFont(QString::fromUtf8(face), -9, true).pixelSize(), 9);
     }
+    EXPECT_EQ(MakeKitFont(QString::fromUtf8(kFontDotum), 12, false, 100).weight(), QFont::Normal);
+    EXPECT_EQ(MakeKitFont(QString::fromUtf8(kFontDotum), 12, true, 100).weight(), QFont::Bold);
 }
 
 TEST(ThemeDraw, GradientEndsOnItsColours)

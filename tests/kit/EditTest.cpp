@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestSupport.h"
 
 #include <QDialog>
@@ -136,7 +138,8 @@ TEST(SkinEdit, TextCellStartsOnTheInnerEditsTopRow)
         const int innerTop = c.border + 2;
         EXPECT_EQ(inner->geometry().top(), innerTop);
         const QFont font = inner->font();
-        EXPECT_LE(QFontMetrics(font).height(), c.fontHeight + 1) << "the cell is the font height";
+        // The named face's cell is the font height: "맑은 고딕" 4/3 em, "돋움" one em.
+        EXPECT_EQ(font.pixelSize(), c.skin ? int(std::lround(c.fontHeight * 3.0 / 4.0)) : c.fontHeight);
 
         // The same letters written with their cell on the inner edit's top row.
         QImage want = kittest::Canvas(c.rect.Width(), c.rect.Height());
@@ -424,4 +427,50 @@ TEST(ShelfEditor, ClickOutsideCommits)
     // The editor holds the mouse, so a click elsewhere reaches it outside its rectangle.
     QTest::mouseClick(ed, Qt::LeftButton, {}, QPoint(ed->width() + 20, ed->height() + 40));
     EXPECT_EQ(f.list->item(0)->text(), QStringLiteral(" 고전"));
+}
+
+TEST(ThemeEdit, NotificationsAndContainerStylesReachTheInnerEdit)
+{
+    QWidget host;
+    host.resize(200, 100);
+    auto* e = new CThemeEdit(&host);
+    e->Create(WS_VISIBLE | ES_NUMBER | ES_RIGHT, {0, 0, 60, 22}, &host, 1046);
+    host.show();
+    std::vector<int> codes;
+    QObject::connect(e, &CThemeEdit::notify, [&](int id, int code) {
+        EXPECT_EQ(id, 1046);
+        codes.push_back(code);
+    });
+    QLineEdit* inner = e->InnerEdit();
+    EXPECT_TRUE(inner->alignment() & Qt::AlignRight);
+    QTest::keyClicks(inner, QStringLiteral("12a3"));
+    EXPECT_EQ(inner->text(), "123");  // ES_NUMBER takes digits only
+    EXPECT_EQ(codes, (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE,
+                                       EN_CHANGE}));
+    codes.clear();
+    inner->setMaxLength(3);
+    QTest::keyClick(inner, Qt::Key_4);
+    EXPECT_EQ(inner->text(), "123");
+    EXPECT_EQ(codes, std::vector<int>{EN_MAXTEXT});
+
+    struct Case {
+        unsigned style;
+        bool password, readOnly;
+        Qt::Alignment align;
+        QString typed;
+    };
+    for (const Case& c : {Case{ES_PASSWORD, true, false, Qt::AlignLeft, "aB"},
+                          Case{ES_READONLY | ES_CENTER, false, true, Qt::AlignHCenter, ""},
+                          Case{ES_UPPERCASE, false, false, Qt::AlignLeft, "AB"},
+                          Case{ES_LOWERCASE, false, false, Qt::AlignLeft, "ab"}}) {
+        auto* x = new CThemeEdit(&host);
+        x->Create(WS_VISIBLE | c.style, {0, 30, 80, 52}, &host, 1047);
+        QLineEdit* in = x->InnerEdit();
+        EXPECT_EQ(in->echoMode() == QLineEdit::Password, c.password) << c.style;
+        EXPECT_EQ(in->isReadOnly(), c.readOnly) << c.style;
+        EXPECT_EQ(in->alignment() & Qt::AlignHorizontal_Mask, c.align) << c.style;
+        QTest::keyClicks(in, QStringLiteral("aB"));
+        EXPECT_EQ(in->text(), c.typed) << c.style;
+        delete x;
+    }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QTest>
 
 #include "KitTestUtil.h"
@@ -142,4 +145,55 @@ TEST(GdipButton, DisabledShowsTheGreyFaceWhateverTheMouseDoes)
     empty.resize(10, 10);
     kittest::Grab(&empty);
     EXPECT_EQ(empty.m_bFacesRendered, 0);  // no image: no faces
+}
+
+TEST(HoverButton, EscAndEnterReachAClickedButton)
+{
+    kittest::ScopedHooks hooks;
+    for (bool reader : {false, true}) {
+        hooks.hooks.calls.clear();
+        QDialog dlg;
+        dlg.resize(200, 100);
+        auto* ok = new QPushButton("OK", &dlg);
+        ok->setGeometry(100, 60, 80, 24);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+        auto* b = new CHoverButton(&dlg, reader);
+        b->setGeometry(10, 10, 40, 20);
+        QSignalSpy accepted(&dlg, &QDialog::accepted);
+        QSignalSpy rejected(&dlg, &QDialog::rejected);
+        dlg.show();
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(dlg.focusWidget(), b) << reader;
+        QTest::keyClick(b, Qt::Key_Escape);
+        EXPECT_EQ(rejected.count(), 0) << reader;  // swallowed
+        QTest::keyClick(b, Qt::Key_Return);
+        if (reader) {
+            EXPECT_TRUE(hooks.hooks.calls.empty());
+            EXPECT_EQ(accepted.count(), 0);  // the reader swallows Enter too
+        } else {
+            EXPECT_EQ(hooks.hooks.calls, std::vector<QString>{"right enter"});
+            EXPECT_EQ(accepted.count(), 1);  // then it goes on to the dialog
+        }
+    }
+}
+
+TEST(GdipButton, HoverShowsTheTooltipAtOnce)
+{
+    QWidget host;
+    host.resize(60, 60);
+    auto* g = new CGdipButton(&host);
+    g->setGeometry(10, 10, 24, 24);
+    g->SetToolTipText(QStringLiteral("표지 크게 보기"));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QEnterEvent enter(QPointF(5, 5), g->mapToGlobal(QPointF(5, 5)), g->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(g, &enter);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("표지 크게 보기"));
+    QToolTip::hideText();
+    auto* silent = new CGdipButton(&host);
+    silent->SetToolTipText(QStringLiteral("꺼짐"), false);
+    QApplication::sendEvent(silent, &enter);
+    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text() == QStringLiteral("꺼짐"));
 }

@@ -61,6 +61,7 @@ struct RecordingHooks : lks::kit::CKitHooks {
     void SetNewShelfName(const QString& n) override { calls.push_back("name " + n); }
     void WriteAndReloadShelves() override { calls.push_back("write"); }
     void LeftPaneRefresh() override { calls.push_back("refresh"); }
+    void RightPaneEnterKey() override { calls.push_back("right enter"); }
 };
 
 // Installs a recording hook set for the test's lifetime.

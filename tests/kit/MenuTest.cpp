@@ -79,10 +79,10 @@ TEST(SkinMenu, RowsSeparatorsAndSelection)
         for (int x = 0; x < 9; ++x)
             ASSERT_EQ(Px(row, x, y), Rgb(0xD9D9D9));  // text starts 10 pixels in
 
-    // The whole menu paints its rows.
+    // The whole menu: its rows inside the one-pixel frame.
     menu.adjustSize();
-    EXPECT_EQ(menu.width(), 140);
-    EXPECT_EQ(menu.height(), 21 + 4 + 21);
+    EXPECT_EQ(menu.width(), 140 + 2);
+    EXPECT_EQ(menu.height(), 21 + 4 + 21 + 2);
 }
 
 TEST(SkinMenu, SubMenusComeFromThePool)
@@ -119,4 +119,24 @@ TEST(SkinProgress, RemainderAndGradient)
     img = kittest::Grab(&bar);
     EXPECT_NEAR(qRed(img.pixel(1, 6)), 0xD2, 6);   // the gradient's start colour
     EXPECT_NEAR(qRed(img.pixel(93, 6)), 0x7A, 6);  // and its end colour, nothing left over
+}
+
+TEST(SkinMenu, DrawsItsFrameAroundTheRows)
+{
+    QMenu source;
+    source.addAction(QStringLiteral("읽기"));
+    source.addAction(QStringLiteral("삭제"));
+    CSkinMenu menu;
+    menu.m_crItemBack = 0xFFFFFF;
+    menu.m_crSelBack = 0xC0C0C0;
+    menu.LoadFromMenu(&source);
+    menu.adjustSize();
+    EXPECT_EQ(menu.size(), QSize(140 + 2, 2 * 21 + 2));
+    menu.setActiveAction(menu.actions().at(1));
+    const QImage img = kittest::Grab(&menu);
+    for (QPoint pt : {QPoint(0, 10), QPoint(141, 10), QPoint(70, 0), QPoint(70, 43)})
+        EXPECT_EQ(Px(img, pt.x(), pt.y()), Rgb(0x808080)) << pt.x() << "," << pt.y();
+    EXPECT_EQ(Px(img, 3, 3), Rgb(0xFFFFFF));
+    EXPECT_EQ(Px(img, 3, 1 + 21 + 3), Rgb(0xC0C0C0));  // the hover row
+    EXPECT_EQ(menu.actionGeometry(menu.actions().at(0)).topLeft(), QPoint(1, 1));
 }

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QToolTip>
 
 #include "KitTestUtil.h"
@@ -152,4 +154,31 @@ TEST(ThemeToolTip, WidthOfTheWidestLine)
     tip.AddToolLines(&owner, 1, QStringLiteral("첫 줄\\n두 번째 줄"), {0, 0, 10, 10});
     EXPECT_EQ(owner.toolTip(), QStringLiteral("첫 줄\n두 번째 줄"));
     EXPECT_EQ(tip.GetTipText(), QStringLiteral("첫 줄\\n두 번째 줄"));
+}
+
+TEST(ThemeToolTip, HoverShowsTheTipAtTheMeasuredWidth)
+{
+    QWidget owner;
+    owner.resize(100, 30);
+    owner.show();
+    {
+        CThemeToolTip tip;
+        tip.AddToolLines(&owner, 1, QStringLiteral("첫 줄\\n아주 조금 더 긴 두 번째 줄"),
+                         {0, 0, 100, 30});
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), owner.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&owner, &help);
+        QLabel* w = CThemeToolTip::TipWindow();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->text(), QStringLiteral("첫 줄\n아주 조금 더 긴 두 번째 줄"));
+        const int widest = CThemeToolTip::WidestLine(tip.GetTipText(), QFontMetrics(QToolTip::font()));
+        EXPECT_EQ(tip.MaxTipWidth(), widest + 4);
+        EXPECT_EQ(w->width(), widest + 4 + 2 * w->frameWidth());
+        EXPECT_EQ(w->pos(), owner.mapToGlobal(QPoint(5, 25)));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&owner, &leave);
+        EXPECT_FALSE(w->isVisible());
+    }
+    // The tool went with its tooltip: hovering shows nothing any more.
+    EXPECT_TRUE(owner.toolTip().isEmpty());
 }

@@ -713,3 +713,135 @@ TEST(PdfEngine, FilledFormFieldsAndPushButtonsAreDrawn)
     const QPoint in = view->PdfRectToView(0, TopLeftToPdf(face, QSizeF(612, 792))).center().toPoint();
     EXPECT_NEAR(qGray(shot.pixel(in)), 191, 12);
 }
+
+TEST(PdfEngine, SearchRunsOffTheWindowThreadAndListsHitsAsFound)
+{
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(BookFixture(40), QString()));
+    // What the blocking calls give, for comparison.
+    std::vector<std::pair<int, QString>> expected;
+    for (auto hit = view->FindFirst(QString(), "the", false, true); hit; hit = view->FindNext())
+        expected.emplace_back(hit->GetPage(), hit->GetText());
+    ASSERT_GT(expected.size(), 200u);
+
+    QSignalSpy found(view.get(), &COrvexPDFSDK::SearchHitFound);
+    QSignalSpy finished(view.get(), &COrvexPDFSDK::SearchFinished);
+    view->StartSearch("the", false, true);
+    // The window thread is free meanwhile: the hits arrive through its event loop.
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), int(expected.size()));
+    ASSERT_EQ(found.count(), int(expected.size()));
+    for (int i = 0; i < found.count(); ++i) {
+        const auto hit = found.at(i).at(0).value<PdfSearchHitPtr>();
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->GetPage(), expected[i].first) << i;
+        EXPECT_EQ(hit->GetText(), expected[i].second) << i;
+    }
+    EXPECT_FALSE(view->IsSearching());
+    // FindNext takes the same hits in turn.
+    EXPECT_EQ(view->FindNext()->GetPage(), expected[0].first);
+
+    // A new search, or closing the book, ends the one under way; its hits are not reported.
+    view->StartSearch("river", false, false);
+    view->StartSearch("grandmother", false, false);
+    found.clear();
+    finished.clear();
+    ASSERT_TRUE(finished.wait(20000));
+    for (const auto& args : found)
+        EXPECT_TRUE(args.at(0).value<PdfSearchHitPtr>()->GetText().contains("grandmother"));
+    view->StartSearch("the", false, false);
+    view->CloseFile();
+    EXPECT_FALSE(view->IsSearching());
+    EXPECT_EQ(view->FindNext(), nullptr);
+}
+
+TEST(PdfEngine, OpeningReadsThePageSizesAfterTheFirstPageWhenTheyTakeLong)
+{
+    // No time at all for the sizes: every page first takes the first page's size, and the
+    // real ones arrive from the worker.
+    auto doc = CPdfDocument::Open(StandardFixture(), QString());
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->ReadPageSizes(nullptr, 0));
+    for (const QSizeF& s : doc->PageSizes()) EXPECT_EQ(s, QSizeF(612, 792));
+    EXPECT_TRUE(doc->ReadPageSizes(nullptr));
+    EXPECT_EQ(doc->PageSizes()[1], QSizeF(420, 595));
+
+    auto view = MakeView();
+    view->SetPageSizeBudget(0);
+    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    EXPECT_FLOAT_EQ(view->GetPageWidth(2), 792);  // asked for: read at once
+    view->SetLayoutMode(1, 1);
+    view->SetZoom(100);
+    // The layout takes the real sizes once they are in.
+    QTRY_COMPARE(view->PageRectInView(1).width(), qRound(420 * view->Scale()));
+    EXPECT_EQ(view->PageRectInView(2).width(), qRound(792 * view->Scale()));
+    view->SetPageSizeBudget(-1);
+}
+
+TEST(PdfEngine, APictureTooLargeForMemoryFailsToDrawAndTheEngineGoesOn)
+{
+    // A 200,000 x 200,000 picture (120 GB decoded) in a few bytes of compressed data.
+    const QByteArray data = qCompress(QByteArray(4096, '\0')).mid(4);  // the zlib stream
+    const QByteArray image = "<< /Type /XObject /Subtype /Image /Width 200000 /Height 200000"
+                             " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode"
+                             " /Length " +
+                             QByteArray::number(data.size()) + " >>\nstream\n" + data +
+                             "\nendstream";
+    const QByteArray content = "q 500 0 0 700 50 50 cm /Im0 Do Q";
+    const QString path = TempDir() + "/bomb.pdf";
+    ASSERT_TRUE(fixtures::WriteRawPdf(
+        path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+               " /Resources << /XObject << /Im0 5 0 R >> >> >>",
+               "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                   "\nendstream",
+               image}));
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    Snapshot(*view);  // drawn as far as it goes, or as a failed page; never the machine's memory
+    EXPECT_EQ(view->GetPageText(0).trimmed(), QString());
+    ASSERT_TRUE(view->OpenFile(StandardFixture(), QString()));
+    const QImage shot = Snapshot(*view);
+    EXPECT_EQ(QColor(shot.pixel(view->PageRectInView(0).topLeft() + QPoint(6, 6))),
+              QColor(Qt::white));
+}
+
+TEST(PdfEngine, ABookWhosePageTreeIsLostOpensFromItsPages)
+{
+    // The page tree's root is no dictionary any more; the three page objects are intact.
+    const QString path =
+        Altered("lost-tree.pdf", "3 0 obj\n<<\n/Type /Pages", "3 0 obj\n[]\n/Type /Pages");
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    ASSERT_EQ(view->GetPageCount(), 3);
+    EXPECT_TRUE(view->GetPageText(0).contains("Alpha first line"));
+    EXPECT_TRUE(view->GetPageText(1).contains("Beta page"));
+    EXPECT_TRUE(view->GetPageText(2).contains("Gamma"));
+    EXPECT_FLOAT_EQ(view->GetPageWidth(1), 420);
+    view->GoToPage(2);
+    Snapshot(*view);
+    // Drawn on the pool's threads too (they open their own copies of the file).
+    view->WaitForRendering();
+}
+
+TEST(PdfEngine, PagesKeepComingFromTheOpenedFileWhenItIsReplaced)
+{
+    // A new download replaces the book's file while it is read: the pool's threads, which open
+    // their own copies, still draw the book that was opened.
+    const QString path = TempDir() + "/replaced.pdf";
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(BookFixture(7), path));
+    auto doc = CPdfDocument::Open(path, QString());
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(QFile::remove(path));
+    // Another book with as many pages.
+    std::vector<fixtures::FixturePage> other(7);
+    for (auto& page : other) page.arrText = {{QPointF(72, 72), "Another book"}};
+    ASSERT_TRUE(fixtures::WriteTextPdf(path, other));
+    std::thread([&] {
+        EXPECT_TRUE(doc->PageText(5)->strText.contains("Page 6"));
+        EXPECT_EQ(doc->Render(5, QSize(100, 130), 0, nullptr).size(), QSize(100, 130));
+        doc->ReleaseThreadDocument();
+    }).join();
+}

@@ -42,9 +42,12 @@ TEST(ReaderLastPage, ReplyTable)
         {"not a number gives 0", Reply(ok, Content("x", "10", "3")), true, true, {0, 10, 3}},
         {"never saved: no content", Reply(ok), true, false, {}},
         {"content without termTp",
-         Reply(ok, "<content><fileVer>1</fileVer><fileSeq>0</fileSeq><totalPageCnt>3</totalPageCnt>"
-                   "<readPageCnt>2</readPageCnt></content>"),
-         true, false, {}},
+         Reply(ok,
+               "<content><fileVer>1</fileVer><fileSeq>0</fileSeq><totalPageCnt>3</totalPageCnt>"
+               "<readPageCnt>2</readPageCnt></content>"),
+         true,
+         false,
+         {}},
         {"500", Reply("<resultCode>500</resultCode>", Content("0", "10", "5")), false, false, {}},
         {"no result", "<ebook-response/>", false, false, {}},
         {"other root", "<other><result/></other>", false, false, {}},
@@ -91,16 +94,56 @@ TEST(ReaderLastPage, EpubOfferTable)
     const SCase cases[] = {
         {"same position", {1, 10, 4}, 0, 0, 1, 10, 3, 103, SEpubOffer::kNothing, 0},
         {"other page, one-page layout", {1, 10, 5}, 0, 0, 1, 10, 3, 103, SEpubOffer::kAsk, 104},
-        {"two-page layout, same spread (2 and 3)", {0, 10, 4}, 1, 0, 0, 10, 2, 2,
-         SEpubOffer::kNothing, 0},
-        {"two-page layout, other spread (1 and 2)", {0, 10, 3}, 1, 0, 0, 10, 1, 1,
-         SEpubOffer::kAsk, 2},
-        {"position call fails: go silently", {2, 10, 1}, 0, -1, 0, 0, 0, 0,
-         SEpubOffer::kGoSilently, 200},
-        {"server position cannot be converted", {1, 99, 5}, 0, 0, 1, 10, 3, 103,
-         SEpubOffer::kCannotCompute, 0},
-        {"own position cannot be converted: current page used", {1, 10, 5}, 0, 0, 1, 99, 3, 104,
-         SEpubOffer::kNothing, 0},
+        {"two-page layout, same spread (2 and 3)",
+         {0, 10, 4},
+         1,
+         0,
+         0,
+         10,
+         2,
+         2,
+         SEpubOffer::kNothing,
+         0},
+        {"two-page layout, other spread (1 and 2)",
+         {0, 10, 3},
+         1,
+         0,
+         0,
+         10,
+         1,
+         1,
+         SEpubOffer::kAsk,
+         2},
+        {"position call fails: go silently",
+         {2, 10, 1},
+         0,
+         -1,
+         0,
+         0,
+         0,
+         0,
+         SEpubOffer::kGoSilently,
+         200},
+        {"server position cannot be converted",
+         {1, 99, 5},
+         0,
+         0,
+         1,
+         10,
+         3,
+         103,
+         SEpubOffer::kCannotCompute,
+         0},
+        {"own position cannot be converted: current page used",
+         {1, 10, 5},
+         0,
+         0,
+         1,
+         99,
+         3,
+         104,
+         SEpubOffer::kNothing,
+         0},
         {"nothing found", {0, 0, 0}, 0, 0, 0, 0, 0, 0, SEpubOffer::kNothing, 0},
     };
     for (const SCase& c : cases) {
@@ -135,7 +178,8 @@ TEST(ReaderLastPage, EveryQueryValueIsEncoded)
     EXPECT_TRUE(get.startsWith("http://h/x?_method=PV0037&puid=AA%20BB&memberNo=m%261%3D2%23"));
     EXPECT_FALSE(get.contains(" "));
     const QString save = SaveLastPageUrl("http://h/x?_method=PV0036", q, {3, 40, 9});
-    EXPECT_TRUE(save.endsWith("&fileVer=1.0%2Bb&fileSeq=3&totalPageCnt=40&readPageCnt=9&currDeviceXml="))
+    EXPECT_TRUE(
+        save.endsWith("&fileVer=1.0%2Bb&fileSeq=3&totalPageCnt=40&readPageCnt=9&currDeviceXml="))
         << save.toStdString();
     EXPECT_EQ(CloseSignalPayload("10001", "50001"), QByteArray("10001_50001"));
 }
@@ -167,10 +211,11 @@ TEST(ReaderLastPage, StoreExchange)
     EXPECT_EQ(pos.nReadPageCnt, 17);
 
     // Scripted faults.
-    ASSERT_TRUE(sim.AddFaults("PCVIEWER_0037 result=500\nPCVIEWER_0037 drop=resultCode\n"
-                              "PCVIEWER_0037 empty\nPCVIEWER_0037 status=500\n"
-                              "PCVIEWER_0037 close\nPCVIEWER_0037 delay=2500",
-                              &error))
+    ASSERT_TRUE(
+        sim.AddFaults("PCVIEWER_0037 result=500\nPCVIEWER_0037 drop=resultCode\n"
+                      "PCVIEWER_0037 empty\nPCVIEWER_0037 status=500\n"
+                      "PCVIEWER_0037 close\nPCVIEWER_0037 delay=2500",
+                      &error))
         << error.toStdString();
     const QString url = LastPageUrl(sim.InterfaceUrl("PCVIEWER_0037"), q);
     ASSERT_EQ(BoundedGet(url, 5000, &reply), 1);

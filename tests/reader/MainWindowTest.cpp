@@ -5,16 +5,20 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include "ReaderTestSupport.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/SkinEdit.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
+#include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
 #include "reader/CommandLine.h"
 #include "reader/IpdFile.h"
+#include "reader/LastPage.h"
 #include "reader/MainDlg.h"
 #include "reader/ReaderIds.h"
 #include "reader/ReaderTexts.h"
@@ -32,10 +36,7 @@ class ReaderWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(m_sim.Start({}, &error)) << error.toStdString();
-        ASSERT_TRUE(m_sim.RegisterDevice("demo", kPuid));
-        WriteAccount(&m_sim, "LKS", "demo", "100001");
+        StartSignedInStore(&m_sim);
         QFile::remove(SettingsPath());
         QFile::remove(ContentsDir() + "/" + kEpubKey + ".ipd");
         QFile::remove(ContentsDir() + "/" + kPdfKey + ".ipd");
@@ -91,20 +92,22 @@ TEST(ReaderWindowRules, TitleSizesAndZoomSteps)
     EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle(title40, 1000, true), title40.left(17) + "...");
     EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle("abc", 100, true), "...");
 
-    EXPECT_EQ(CLarkspireTessalyManagerDlg::DefaultWindowSize(QRect(0, 0, 1920, 1040)), QSize(1166, 936));
-    EXPECT_EQ(CLarkspireTessalyManagerDlg::DefaultWindowSize(QRect(0, 0, 800, 500)), QSize(800, 600));
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::DefaultWindowSize(QRect(0, 0, 1920, 1040)),
+              QSize(1166, 936));
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::DefaultWindowSize(QRect(0, 0, 800, 500)),
+              QSize(800, 600));
     EXPECT_EQ(CLarkspireTessalyManagerDlg::StoredWindowSize(300, 200, QRect(0, 0, 1920, 1040)),
               QSize(800, 600));
     EXPECT_EQ(CLarkspireTessalyManagerDlg::StoredWindowSize(5000, 5000, QRect(0, 0, 1920, 1040)),
               QSize(1920, 1040));
 
     using D = CLarkspireTessalyManagerDlg;
-    const std::pair<int, int> in[] = {{100, 150}, {1599, 1600}, {1600, 1600}, {1, 25}, {2, 25}, {24, 25}};
-    for (const auto& [from, to] : in)
-        EXPECT_EQ(D::ZoomIn(from), to) << from;
-    const std::pair<int, int> out[] = {{150, 100}, {26, 25}, {25, 25}, {2, 2}, {1, 1}, {5000, 1600}};
-    for (const auto& [from, to] : out)
-        EXPECT_EQ(D::ZoomOut(from), to) << from;
+    const std::pair<int, int> in[] = {{100, 150}, {1599, 1600}, {1600, 1600},
+                                      {1, 25},    {2, 25},      {24, 25}};
+    for (const auto& [from, to] : in) EXPECT_EQ(D::ZoomIn(from), to) << from;
+    const std::pair<int, int> out[] = {{150, 100}, {26, 25}, {25, 25},
+                                       {2, 2},     {1, 1},   {5000, 1600}};
+    for (const auto& [from, to] : out) EXPECT_EQ(D::ZoomOut(from), to) << from;
 }
 
 TEST(ReaderWindowRules, StatusTexts)
@@ -192,6 +195,15 @@ TEST_F(ReaderWindow, EpubBookOpensWithItsToolbarMenuAndPages)
     LKS_WAIT_TRUE(view->GetCurrentPage() >= pages - 2);
     QTest::keyClick(view->EpubCtrl(), Qt::Key_Home);
     LKS_WAIT_TRUE(view->GetCurrentPage() == 0);
+    // The wheel turned towards the user shows the next page, away the previous one.
+    QWheelEvent down(QPointF(300, 300), m_pDlg->mapToGlobal(QPointF(300, 300)), QPoint(),
+                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->EpubCtrl(), &down);
+    EXPECT_EQ(view->GetCurrentPage(), 2);
+    QWheelEvent up(QPointF(300, 300), m_pDlg->mapToGlobal(QPointF(300, 300)), QPoint(),
+                   QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->EpubCtrl(), &up);
+    EXPECT_EQ(view->GetCurrentPage(), 0);
     QTest::keyClick(view->EpubCtrl(), Qt::Key_Escape);
     EXPECT_TRUE(m_pDlg->isVisible());  // Escape never closes the reader
     // Menu commands and the go-to operation.
@@ -293,7 +305,8 @@ TEST_F(ReaderWindow, StoredSizeMinimiseAndTitle)
 {
     ASSERT_TRUE(SetUserSettingsXML(SettingsPath(), {0, 0, 900, 650}));
     ASSERT_TRUE(Open(kEpubKey, 0, QString(40, QChar(u'나'))));
-    EXPECT_EQ(m_pDlg->size(), QSize(900, 650).boundedTo(m_pDlg->screen()->availableGeometry().size())
+    EXPECT_EQ(m_pDlg->size(), QSize(900, 650)
+                                  .boundedTo(m_pDlg->screen()->availableGeometry().size())
                                   .expandedTo(QSize(800, 600)));
     EXPECT_EQ(View()->m_nEpubLayout, 0);
     m_pDlg->resize(1000, 700);
@@ -326,14 +339,28 @@ TEST_F(ReaderWindow, SidePanelButtonsAndMainMenuButton)
     // The main-menu button opens the menu; choosing "다음 페이지" turns the page.
     WaitPaginated();
     bool shown = false;
+    int zoomEnabled = -1, viewEnabled = -1;
     QTimer::singleShot(200, [&] {
-        QWidget* popup = QApplication::activePopupWidget();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         shown = popup != nullptr;
-        if (popup)
-            popup->close();
+        if (!popup)
+            return;
+        // The shown copy keeps the state of every level: for an EPUB book the view menu is on
+        // and its zoom sub-menu off.
+        for (QAction* a : popup->actions()) {
+            if (a->text() != QStringLiteral("보기    ") || !a->menu())
+                continue;
+            viewEnabled = a->isEnabled();
+            for (QAction* b : a->menu()->actions())
+                if (b->text() == QStringLiteral("확대/축소    "))
+                    zoomEnabled = b->isEnabled();
+        }
+        popup->close();
     });
     QTest::mouseClick(m_pDlg->Button(IDC_MAIN_MENU), Qt::LeftButton);
     EXPECT_TRUE(shown);
+    EXPECT_EQ(viewEnabled, 1);
+    EXPECT_EQ(zoomEnabled, 0);
     // Caption buttons.
     QTest::mouseClick(m_pDlg->Button(IDC_MAXIMIZE), Qt::LeftButton);
     EXPECT_TRUE(m_pDlg->m_bMaximized);
@@ -341,8 +368,16 @@ TEST_F(ReaderWindow, SidePanelButtonsAndMainMenuButton)
     QTest::mouseClick(m_pDlg->Button(IDC_RESTORE), Qt::LeftButton);
     EXPECT_FALSE(m_pDlg->m_bMaximized);
     QTest::mouseClick(m_pDlg->Button(IDC_MINIMIZE), Qt::LeftButton);
-    // Show the library: no manager runs and none is installed here; nothing is reported.
+    // Show the library with no manager running: the installed one is started, by its path
+    // and an argument list (here a script that notes it ran).
+    const QString started = lks::platform::SystemRoot() + "/manager-started";
+    QFile::remove(started);
+    const QString manager = InstallDir() + "/Larkspire PC Viewer";
+    ASSERT_TRUE(WriteFile(manager, "#!/bin/sh\necho \"$#\" > '" + started.toUtf8() + "'\n"));
+    QFile::setPermissions(manager, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QTest::mouseClick(m_pDlg->Button(IDC_TB_LIBRARY), Qt::LeftButton);
+    LKS_WAIT_TRUE(ReadFile(started).trimmed() == "0");
+    QFile::remove(manager);
     // Review and user guide go to the browser (logged).
     const QString urls = lks::platform::SystemRoot() + "/urls.log";
     qputenv("LARKSPIRE_URL_LOG", urls.toUtf8());
@@ -393,7 +428,8 @@ TEST_F(ReaderWindow, ExitCommandTakesTheOneClosePathForEveryAccount)
     view->GoToPage(3);
     LKS_WAIT_TRUE(view->GetCurrentPage() == 3);
     bool done = false;
-    QObject::connect(m_pDlg.get(), &CLarkspireTessalyManagerDlg::closePathDone, [&] { done = true; });
+    QObject::connect(m_pDlg.get(), &CLarkspireTessalyManagerDlg::closePathDone,
+                     [&] { done = true; });
     m_pDlg->OnCommand(ID_EXIT);
     LKS_WAIT_TRUE(done && signalsSeen.size() == 1);
     EXPECT_EQ(signalsSeen[0], QByteArray("10011_50031"));
@@ -428,8 +464,7 @@ TEST_F(ReaderWindow, OpenMyFileSavesTheLibraryBookAndHonoursOtherReaders)
     EXPECT_FALSE(m_pDlg->MenuAction(ID_WRITE_REVIEW)->isEnabled());
     EXPECT_TRUE(m_pDlg->Button(IDC_TB_ZOOM_IN)->isVisible());
     int saves = 0;
-    for (const auto& r : m_sim.Requests())
-        saves += r.code == QLatin1String("PCVIEWER_0036");
+    for (const auto& r : m_sim.Requests()) saves += r.code == QLatin1String("PCVIEWER_0036");
     EXPECT_EQ(saves, 1);  // the library book's position went to the store first
 
     // This reader now holds the file: another reader cannot take it.
@@ -456,4 +491,89 @@ TEST_F(ReaderWindow, OpenMyFileSavesTheLibraryBookAndHonoursOtherReaders)
     EXPECT_FALSE(m_pDlg->OpenMyFilePath(busy));
     LKS_WAIT_TRUE(activations == 1);
     EXPECT_TRUE(view->m_bPdfActive);
+}
+
+TEST_F(ReaderWindow, PdfOfferComparesThePerBookFilesPage)
+{
+    QStringList asked;
+    lks::platform::SetMessageBoxHandler(
+        [&](const QString&, const QString& text, unsigned, QWidget*) {
+            asked << text;
+            return int(lks::platform::IDYES);
+        });
+    Online();
+    const QString ipd = ContentsDir() + "/" + kPdfKey + ".ipd";
+    const SLastPageQuery q{kPuid, "100001", "50031", "10011", "1.0"};
+    QByteArray reply;
+    struct SCase {
+        int serverRead;  // readPageCnt on the store
+        bool ask;
+        int page;  // where the book is afterwards
+    };
+    // The per-book file holds page index 4.
+    for (const SCase& c : {SCase{5, false, 4}, SCase{7, true, 6}}) {
+        SCOPED_TRACE(c.serverRead);
+        asked.clear();
+        ASSERT_TRUE(WriteIpdLastPage(ipd, 4, 8));
+        ASSERT_EQ(BoundedGet(
+                      SaveLastPageUrl(m_sim.InterfaceUrl("PCVIEWER_0036"), q, {0, 8, c.serverRead}),
+                      5000, &reply),
+                  1);
+        ASSERT_TRUE(Open(kPdfKey, 1, "별빛 물리학"));
+        EXPECT_EQ(View()->m_nIpdLastPage, 4);
+        EXPECT_EQ(asked.size(), c.ask ? 1 : 0);
+        LKS_WAIT_TRUE(View()->GetCurrentPage() == c.page);
+        m_pDlg->hide();
+        m_pDlg.reset();
+        CViewCtrlDlg::ReleaseInstance();
+    }
+    lks::platform::SetMessageBoxHandler({});
+}
+
+TEST_F(ReaderWindow, OpenMyFileMenuShowsTheFileDialog)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    bool seen = false;
+    QTimer::singleShot(300, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d != m_pDlg.get()) {
+                seen = true;
+                d->reject();
+            }
+    });
+    m_pDlg->MenuAction(ID_OPEN_MY_FILE)->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(m_pDlg->m_bLibraryBook);  // cancelled: the book stays
+    EXPECT_EQ(m_pDlg->WindowTitleText(), QStringLiteral("바람의 정원 - LARKSPIRE"));
+}
+
+TEST_F(ReaderWindow, EpubPageShownWithThePanelComesBackWhenThePanelHides)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    CViewCtrlDlg* view = View();
+    lks::epub::CEpubCtrl* epub = view->EpubCtrl();
+    view->GoToPage(4);
+    ASSERT_EQ(view->GetCurrentPage(), 4);
+    // Showing the panel remembers page 4; one page event (the re-layout's) keeps it pending;
+    // after hiding the panel the next page event goes back there.
+    QTest::mouseClick(view->ShowButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->m_bRestorePending);
+    EXPECT_EQ(view->m_nRestorePage, 4);
+    emit epub->PageShown(4);
+    QTest::mouseClick(view->HideButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->m_bRestoreArmed);
+    epub->GoToPage(8);  // its page event brings page 4 back
+    EXPECT_EQ(view->GetCurrentPage(), 4);
+    EXPECT_FALSE(view->m_bRestorePending);
+
+    // Two page events while the panel shows: the reader moved on, nothing is restored.
+    QTest::mouseClick(view->ShowButton(), Qt::LeftButton);
+    emit epub->PageShown(4);
+    emit epub->PageShown(4);
+    EXPECT_FALSE(view->m_bRestorePending);
+    QTest::mouseClick(view->HideButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->m_bRestoreArmed);
+    epub->GoToPage(8);
+    EXPECT_EQ(view->GetCurrentPage(), 8);
 }

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "../signin/SignInTestSupport.h"
-#include "reader/LastPage.h"
 #include "platform/WindowDirectory.h"
+#include "reader/LastPage.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/ViewerIds.h"
 #include "viewer/windows/DragDropPictureDlg.h"
@@ -27,8 +27,7 @@ class ManagerAndReader : public SignInFixture {
 protected:
     void TearDown() override
     {
-        for (const QString& t : m_arrTitles)
-            lks::platform::PostCloseByTitle(t);
+        for (const QString& t : m_arrTitles) lks::platform::PostCloseByTitle(t);
         for (const QString& t : m_arrTitles)
             WaitFor([&] { return !lks::platform::FindWindowByTitle(t); }, 10000);
         StopWorkers(kWaitMs);
@@ -134,10 +133,13 @@ protected:
         qputenv("LARKSPIRE_MSGBOX_ANSWER", "yes");
         QTest::mouseDClick(tile->Book(), Qt::LeftButton, {}, QPoint(70, 90));
         WAIT_TRUE(lks::platform::FindWindowByTitle(title));
-        EXPECT_TRUE(WaitFor([&] {
-            return QString::fromUtf8(viewertest::ReadAll(boxLog))
-                .contains(QStringLiteral("다른 기기에서 마지막으로 읽은 페이지로"));
-        }, 10000)) << viewertest::ReadAll(boxLog).constData();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return QString::fromUtf8(viewertest::ReadAll(boxLog))
+                    .contains(QStringLiteral("다른 기기에서 마지막으로 읽은 페이지로"));
+            },
+            10000))
+            << viewertest::ReadAll(boxLog).constData();
 
         // Closing the reader: the close signal arrives and the tile shows the progress.
         ASSERT_TRUE(lks::platform::PostCloseByTitle(title));
@@ -148,8 +150,7 @@ protected:
                           ->ReadingProgress() > 0);
         EXPECT_TRUE(QFileInfo::exists(IpdFilePath(m_pDlg->m_strContentsDir, key)));
         int saved = 0;
-        for (const auto& r : m_sim.Requests())
-            saved += r.code == QLatin1String("PCVIEWER_0036");
+        for (const auto& r : m_sim.Requests()) saved += r.code == QLatin1String("PCVIEWER_0036");
         EXPECT_GE(saved, 2);  // ours above and the reader's at close
     }
 

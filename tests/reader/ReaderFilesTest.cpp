@@ -14,24 +14,34 @@ TEST(ReaderSettings, ReadTable)
         QByteArray xml;  // empty: no file
         SUserSettings want;
     };
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"euc-kr\"?><PCViewerUserSettings><Settings>";
+    const QByteArray head =
+        "<?xml version=\"1.0\" encoding=\"euc-kr\"?><PCViewerUserSettings><Settings>";
     const QByteArray tail = "</Settings></PCViewerUserSettings>";
     const SCase cases[] = {
         {"no file: EPUB two pages, PDF one page, no size", "", {0, 1, -1, -1}},
-        {"whole file", head + "<pdfsetting layout=\"2\"/><epubsetting layout=\"0\"/>"
-                              "<viewsetting width=\"1000\" height=\"700\"/>" + tail,
+        {"whole file",
+         head +
+             "<pdfsetting layout=\"2\"/><epubsetting layout=\"0\"/>"
+             "<viewsetting width=\"1000\" height=\"700\"/>" +
+             tail,
          {2, 0, 1000, 700}},
-        {"pdf without layout takes the working value 1", head + "<pdfsetting/><epubsetting layout=\"0\"/>" + tail,
+        {"pdf without layout takes the working value 1",
+         head + "<pdfsetting/><epubsetting layout=\"0\"/>" + tail,
          {1, 0, -1, -1}},
-        {"epub without layout takes pdf's value", head + "<pdfsetting layout=\"0\"/><epubsetting/>" + tail,
+        {"epub without layout takes pdf's value",
+         head + "<pdfsetting layout=\"0\"/><epubsetting/>" + tail,
          {0, 0, -1, -1}},
         {"out-of-range layouts are brought into range",
-         head + "<pdfsetting layout=\"7\"/><epubsetting layout=\"2\"/>" + tail, {2, 1, -1, -1}},
-        {"negative layouts", head + "<pdfsetting layout=\"-3\"/><epubsetting layout=\"-1\"/>" + tail,
+         head + "<pdfsetting layout=\"7\"/><epubsetting layout=\"2\"/>" + tail,
+         {2, 1, -1, -1}},
+        {"negative layouts",
+         head + "<pdfsetting layout=\"-3\"/><epubsetting layout=\"-1\"/>" + tail,
          {0, 0, -1, -1}},
         {"a minimised size (0 x 0) is no size",
-         head + "<viewsetting width=\"0\" height=\"0\"/>" + tail, {0, 1, -1, -1}},
-        {"a huge size is capped", head + "<viewsetting width=\"999999\" height=\"800\"/>" + tail,
+         head + "<viewsetting width=\"0\" height=\"0\"/>" + tail,
+         {0, 1, -1, -1}},
+        {"a huge size is capped",
+         head + "<viewsetting width=\"999999\" height=\"800\"/>" + tail,
          {0, 1, 16384, 800}},
         {"someone else's document", "<?xml version=\"1.0\"?><Other/>", {0, 1, -1, -1}},
         {"not XML", "garbage <<", {0, 1, -1, -1}},
@@ -66,9 +76,10 @@ TEST(ReaderSettings, WriteKeepsOtherContentAndRoundTrips)
     EXPECT_EQ(back.nHeight, 768);
 
     // An existing file is updated in place; what the reader does not know stays.
-    ASSERT_TRUE(WriteFile(path, "<?xml version=\"1.0\" encoding=\"euc-kr\"?><PCViewerUserSettings>"
-                                "<Settings><extra keep=\"1\"/><epubsetting layout=\"1\"/></Settings>"
-                                "</PCViewerUserSettings>"));
+    ASSERT_TRUE(WriteFile(path,
+                          "<?xml version=\"1.0\" encoding=\"euc-kr\"?><PCViewerUserSettings>"
+                          "<Settings><extra keep=\"1\"/><epubsetting layout=\"1\"/></Settings>"
+                          "</PCViewerUserSettings>"));
     ASSERT_TRUE(SetUserSettingsXML(path, {1, 0, 900, 650}));
     const QByteArray updated = ReadFile(path);
     EXPECT_TRUE(updated.contains("<extra keep=\"1\""));
@@ -78,7 +89,8 @@ TEST(ReaderSettings, WriteKeepsOtherContentAndRoundTrips)
     EXPECT_EQ(back.nWidth, 900);
 
     // Written atomically: no temporary file is left beside it.
-    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({"settings-write.xml*"}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({"settings-write.xml*"}, QDir::Files).size(),
+              1);
     // A folder that does not exist is not made.
     EXPECT_FALSE(SetUserSettingsXML(lks::platform::SystemRoot() + "/no/such/settings.xml", {}));
 }
@@ -149,9 +161,10 @@ TEST(ReaderIpdFile, LastPageIsRewrittenAloneAndRead)
     ASSERT_TRUE(WriteIpdLastPage(path, 0, 12));
     EXPECT_EQ(ReadIpdLastPage(path), 0);
     // A file the manager wrote (UTF-8, with annotations): only lastpage changes.
-    ASSERT_TRUE(WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ebookcontent>"
-                                "<lastpage pageno=\"3\" pagecount=\"12\"/><annotations><annotation "
-                                "type=\"Note\" pageno=\"1\"/></annotations></ebookcontent>"));
+    ASSERT_TRUE(WriteFile(path,
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ebookcontent>"
+                          "<lastpage pageno=\"3\" pagecount=\"12\"/><annotations><annotation "
+                          "type=\"Note\" pageno=\"1\"/></annotations></ebookcontent>"));
     EXPECT_EQ(ReadIpdLastPage(path), 3);
     ASSERT_TRUE(WriteIpdLastPage(path, 7, 12));
     EXPECT_EQ(ReadIpdLastPage(path), 7);

@@ -22,10 +22,7 @@ class ReaderProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(m_sim.Start({}, &error)) << error.toStdString();
-        ASSERT_TRUE(m_sim.RegisterDevice("demo", kPuid));
-        WriteAccount(&m_sim, "LKS", "demo", "100001");
+        StartSignedInStore(&m_sim);
         m_strBoxLog = lks::platform::SystemRoot() + "/boxes.log";
         QFile::remove(m_strBoxLog);
         QFile::remove(ContentsDir() + "/" + kKey + ".ipd");
@@ -67,8 +64,8 @@ protected:
     }
     QStringList LibraryArgs() const
     {
-        return {m_strBook, "/ebname", kName, "/stackno", "50001", "/ebfileno", "10001",
-                "/contenttype", "epub", "/filever", "1.0"};
+        return {m_strBook, "/ebname",      kName,  "/stackno", "50001", "/ebfileno",
+                "10001",   "/contenttype", "epub", "/filever", "1.0"};
     }
     QStringList Boxes() const
     {
@@ -77,8 +74,7 @@ protected:
     int Requests(const char* code) const
     {
         int n = 0;
-        for (const auto& r : m_sim.Requests())
-            n += r.code == QLatin1String(code);
+        for (const auto& r : m_sim.Requests()) n += r.code == QLatin1String(code);
         return n;
     }
     static bool Ended(QProcess* p) { return p->state() == QProcess::NotRunning; }
@@ -115,8 +111,8 @@ TEST_F(ReaderProcess, NotRegisteredAndMissingInterfaceTable)
     const QStringList boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(boxes[0].endsWith(QString::fromUtf8(lks::reader::kTextRegisterFirst)));
-    EXPECT_TRUE(boxes[1].endsWith(
-        QString::fromUtf8(lks::reader::kTextFilesMissing).replace('\n', "\\n")));
+    EXPECT_TRUE(
+        boxes[1].endsWith(QString::fromUtf8(lks::reader::kTextFilesMissing).replace('\n', "\\n")));
     EXPECT_TRUE(m_arrSignals.empty());  // a failed launch signals nothing
     EXPECT_EQ(Requests("PCVIEWER_0036"), 0);
 }
@@ -150,9 +146,9 @@ TEST_F(ReaderProcess, OnlineOfferThenSigtermSavesLocallyToTheStoreAndSignals)
     // Another device read up to a later spread.
     const lks::reader::SLastPageQuery q{kPuid, "100001", "50001", "10001", "1.0"};
     QByteArray reply;
-    ASSERT_EQ(lks::reader::BoundedGet(lks::reader::SaveLastPageUrl(
-                                          m_sim.InterfaceUrl("PCVIEWER_0036"), q, {1, 4, 3}),
-                                      5000, &reply),
+    ASSERT_EQ(lks::reader::BoundedGet(
+                  lks::reader::SaveLastPageUrl(m_sim.InterfaceUrl("PCVIEWER_0036"), q, {1, 4, 3}),
+                  5000, &reply),
               1);
     m_sim.ClearRequests();
     const QString title = kName + " - LARKSPIRE";
@@ -205,8 +201,8 @@ TEST_F(ReaderProcess, LocalFileTalksToNobody)
     QProcess* p = Start({file, "/ebname", "my book.pdf", "/contenttype", "pdf"});
     LKS_WAIT_TRUE(lks::platform::FindWindowByTitle(title));
     // A second reader for the same file (reached by another path) stays out.
-    QProcess* second =
-        Start({lks::platform::SystemRoot() + "/./my book.pdf", "/ebname", "other", "/contenttype", "pdf"});
+    QProcess* second = Start({lks::platform::SystemRoot() + "/./my book.pdf", "/ebname", "other",
+                              "/contenttype", "pdf"});
     LKS_WAIT_TRUE(Ended(second));
     ASSERT_TRUE(lks::platform::PostCloseByTitle(title));
     LKS_WAIT_TRUE(Ended(p));

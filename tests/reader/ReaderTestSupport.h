@@ -67,6 +67,15 @@ inline void WriteAccount(lks::storesim::CStoreSim* sim, const QString& country =
     }
 }
 
+// The store with the demo account's device registered, and that account signed in here.
+inline void StartSignedInStore(lks::storesim::CStoreSim* sim)
+{
+    QString error;
+    ASSERT_TRUE(sim->Start({}, &error)) << error.toStdString();
+    ASSERT_TRUE(sim->RegisterDevice("demo", kPuid));
+    WriteAccount(sim, "LKS", "demo", "100001");
+}
+
 inline QString ContentsDir(const QString& userId = "demo")
 {
     return DataRoot() + "/ebook/USER/" + userId + "/Contents";

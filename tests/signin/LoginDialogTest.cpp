@@ -84,8 +84,9 @@ TEST_F(SignInFixture, GlobalStoreAccountUsesTheGlobalGroup)
     EXPECT_EQ(settings["country"], "USA");
     EXPECT_EQ(settings["memberNo"], "200001");
     EXPECT_TRUE(QFile::exists(DataRoot() + "/ebook/GLOBAL_USER/globaldemo/Myebook/contents.xml"));
+    // (The update check before the dialog uses the table of the country known then.)
     for (const auto& r : m_sim.Requests()) {
-        if (!r.code.isEmpty()) {
+        if (!r.code.isEmpty() && r.code != QLatin1String("PCVIEWER_0027")) {
             EXPECT_TRUE(r.query.contains("site=USA")) << r.query.toStdString();
         }
     }

@@ -80,7 +80,7 @@ TEST_F(SignInFixture, FailedProbeOpensTheCachedLibraryWithoutAnyRequest)
     EXPECT_TRUE(m_pDlg->m_bOffline);
     EXPECT_TRUE(m_pDlg->isVisible());
     EXPECT_EQ(Library0Keys(), (QStringList{"901_1", "902_1"}));
-    EXPECT_TRUE(m_sim.Requests().empty());
+    EXPECT_TRUE(RequestCodes().isEmpty());  // only the update check, which needs no probe
     EXPECT_TRUE(m_boxes.Texts().isEmpty());
 
     // Refresh mode compares a new list with list 0 and leaves list 0 alone.

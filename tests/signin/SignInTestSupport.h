@@ -176,11 +176,14 @@ protected:
         return keys;
     }
 
+    // The account's requests, in order. The update check (0027) and the notices (0034) run
+    // beside them and go straight to the store; their own tests follow them.
     QStringList RequestCodes()
     {
         QStringList codes;
         for (const auto& r : m_sim.Requests())
-            if (!r.code.isEmpty())
+            if (!r.code.isEmpty() && r.code != QLatin1String("PCVIEWER_0027") &&
+                r.code != QLatin1String("PCVIEWER_0034"))
                 codes << r.code;
         return codes;
     }

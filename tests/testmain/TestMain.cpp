@@ -9,10 +9,45 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #ifdef LKS_HAVE_PLATFORM
 #include "platform/AppInit.h"
 #endif
+
+namespace {
+
+void MakeRuntimeFolder(const QString& root)
+{
+    // Window directory sockets and lock files of this test stay inside its own root.
+    const QString runtime = root + "/run";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Run whole (no CTest, one process for every test), each test still starts with an empty system
+// root, as it does in a process of its own: files a test leaves behind never reach the next.
+class FreshSystemRoot : public ::testing::EmptyTestEventListener {
+public:
+    explicit FreshSystemRoot(QString root) : m_strRoot(std::move(root)) {}
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        if (m_bFirst) {
+            m_bFirst = false;
+            return;
+        }
+        QDir(m_strRoot).removeRecursively();
+        QDir().mkpath(m_strRoot);
+        MakeRuntimeFolder(m_strRoot);
+    }
+
+private:
+    QString m_strRoot;
+    bool m_bFirst = true;
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,18 +66,15 @@ int main(int argc, char** argv)
     if (!root.isValid())
         return 2;
     setenv("LARKSPIRE_SYSTEM_ROOT", root.path().toLocal8Bit().constData(), 1);
-    // Window directory sockets and lock files of this test stay inside its own root.
-    const QByteArray runtime = (root.path() + "/run").toLocal8Bit();
-    QDir().mkpath(QString::fromLocal8Bit(runtime));
-    QFile::setPermissions(QString::fromLocal8Bit(runtime),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+    MakeRuntimeFolder(root.path());
+    setenv("XDG_RUNTIME_DIR", (root.path() + "/run").toLocal8Bit().constData(), 1);
     // The connectivity probe never leaves this machine in tests; a test that needs it online
     // points it at its own local server.
     setenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/", 0);
     setenv("XDG_DATA_HOME", (root.path() + "/data").toLocal8Bit().constData(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSystemRoot(root.path()));
     QApplication app(argc, argv);
 #ifdef LKS_HAVE_PLATFORM
     lks::platform::InitGuiProcess();

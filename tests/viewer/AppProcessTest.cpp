@@ -78,8 +78,9 @@ TEST(ViewerProcess, SecondStartEndsAtOnceAndLockDiesWithTheFirst)
         EXPECT_EQ(second.Process().exitCode(), 0);
     }
     EXPECT_EQ(QString::fromUtf8(ReadAll(boxes)), "tessaly PC\t프로그램이 이미 실행 중 입니다.\n");
-    // Nothing of the second start ran: it wrote no log line and the first still answers.
-    EXPECT_EQ(LogText(), logBefore);
+    // Nothing of the second start ran: it wrote no start-up line (the first one's sign-in thread
+    // goes on logging meanwhile) and the first still answers.
+    EXPECT_EQ(LogText().count("] COrvexBooksReaderDlg::OnInitDialog::InitGDIObject\r\n"), 1);
     EXPECT_TRUE(lks::platform::FindWindowByTitle("tessaly PC"));
 
     ::kill(first.Process().processId(), SIGKILL);

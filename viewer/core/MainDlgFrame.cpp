@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "common/controls/DlgResizeWnd.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
@@ -121,6 +122,9 @@ void COrvexBooksReaderDlg::CreateFrameControls()
 {
     setMinimumSize(860, 685);
     setMouseTracking(true);
+    m_pResizeTracker = new lks::kit::CMyDlgResizeWnd(this, 7);
+    lks::kit::SetCtrlId(m_pResizeTracker, lks::kit::IDC_DLG_RESIZE_TRACKER);
+    m_pResizeTracker->m_limits = {860, 685, 4000, 4000};
     for (const SButton& b : kButtons) {
         auto* btn = new CHoverButton(this);
         btn->LoadFrameBitmap(b.bitmap);
@@ -232,6 +236,7 @@ void COrvexBooksReaderDlg::LayoutFrameControls()
         shelf->setVisible(!m_bShelfView);
         shelf->setEnabled(!m_bShelfView);
     }
+    PlaceNoticeLine();
 }
 
 void COrvexBooksReaderDlg::SetPageLabel(const QString& text, bool bShown)
@@ -428,27 +433,23 @@ void COrvexBooksReaderDlg::mousePressEvent(QMouseEvent* event)
     }
     if (m_bMaximized)
         return;
-    static const Qt::Edges edges[] = {{},
-                                      Qt::LeftEdge,
-                                      Qt::TopEdge,
-                                      Qt::RightEdge,
-                                      Qt::BottomEdge,
-                                      Qt::TopEdge | Qt::LeftEdge,
-                                      Qt::TopEdge | Qt::RightEdge,
-                                      Qt::BottomEdge | Qt::LeftEdge,
-                                      Qt::BottomEdge | Qt::RightEdge};
-    windowHandle()->startSystemResize(edges[zone]);
+    // The window system's resize, or the kit's tracker where the window system refuses it.
+    m_pResizeTracker->Press(this, zone, event->globalPosition().toPoint());
+}
+
+void COrvexBooksReaderDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pResizeTracker && m_pResizeTracker->Release(this, event->globalPosition().toPoint()))
+        return;
+    QDialog::mouseReleaseEvent(event);
 }
 
 void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() == Qt::NoButton && !m_bMaximized) {
-        static const Qt::CursorShape shapes[] = {
-            Qt::ArrowCursor,     Qt::SizeHorCursor,   Qt::SizeVerCursor,
-            Qt::SizeHorCursor,   Qt::SizeVerCursor,   Qt::SizeFDiagCursor,
-            Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
-        setCursor(shapes[BorderZone(event->position().toPoint())]);
-    }
+    if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
+        return;
+    if (event->buttons() == Qt::NoButton && !m_bMaximized)
+        setCursor(lks::kit::HitCursor(BorderZone(event->position().toPoint())));
     QDialog::mouseMoveEvent(event);
 }
 

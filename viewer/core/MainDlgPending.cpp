@@ -3,14 +3,6 @@
 // parts themselves fill them in.
 #include "viewer/core/OrvexBooksReaderDlg.h"
 
-void COrvexBooksReaderDlg::IsUpdateSoftware(bool /*bUser*/) {}
-
-void COrvexBooksReaderDlg::RestartNoticeTimers() {}
-
-void COrvexBooksReaderDlg::StopNoticeTicker() {}
-
-void COrvexBooksReaderDlg::ResetEventBanner() {}
-
 void COrvexBooksReaderDlg::StartLeftPaneAnimation() {}
 
 void COrvexBooksReaderDlg::StopLeftPaneAnimation() {}

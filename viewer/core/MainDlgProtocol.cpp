@@ -19,8 +19,11 @@ void COrvexBooksReaderDlg::GetInterfaceParseXML(const QString& strPath)
 {
     const COrvexBooksReaderApp* app = GetTheApp();
     InterfaceTable table;
-    table.strVersion = m_strVersion;
-    table.strInterfaceVersion = m_strInterfaceVersion;
+    {
+        std::lock_guard lock(m_csMaps);
+        table.strVersion = m_strVersion;
+        table.strInterfaceVersion = m_strInterfaceVersion;
+    }
     ParseInterfaceXml(strPath, app && app->m_bGlobalUser, &table);
     std::lock_guard lock(m_csMaps);
     m_mapInterface = table.map;

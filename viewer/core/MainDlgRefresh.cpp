@@ -91,7 +91,7 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
 
     pDlg->WriteLog(QStringLiteral("THREAD::OnRefreshContents"));
     pDlg->IsUpdateSoftware(false);
-    if (stop)
+    if (stop || pDlg->m_bUpdateEnding)
         return;
 
     if (!lks::net::CheckInternetConnection()) {
@@ -128,6 +128,8 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
         });
         pDlg->InitInterfaceXmlList();
         pDlg->IsUpdateSoftware(false);
+        if (stop || pDlg->m_bUpdateEnding)
+            return;
         const QString userBefore = pDlg->LocalInfo(QStringLiteral("userID"));
         const int result =
             ExecDialogFromWorker([pDlg]() -> QDialog* { return new CLoginDlg(pDlg); }, stop);

@@ -162,7 +162,7 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
         pDlg->InitInterfaceXmlList();
         log("IsUpdateSoftware");
         pDlg->IsUpdateSoftware(false);
-        if (stop)
+        if (stop || pDlg->m_bUpdateEnding)
             return;
 
         if (!lks::net::CheckInternetConnection()) {
@@ -221,6 +221,8 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
         pDlg->InitInterfaceXmlList();
         log("IsUpdateSoftware");
         pDlg->IsUpdateSoftware(false);
+        if (stop || pDlg->m_bUpdateEnding)
+            return;
 
         const int result =
             ExecDialogFromWorker([pDlg]() -> QDialog* { return new CLoginDlg(pDlg); }, stop);

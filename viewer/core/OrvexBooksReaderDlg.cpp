@@ -189,6 +189,7 @@ void COrvexBooksReaderDlg::CreateThemeControl()
         m_HttpForm = new lks::net::CHttpForm(QString());
     CreateFrameControls();
     CreateLibraryParts();
+    CreateNoticeLine();
 }
 
 void COrvexBooksReaderDlg::CreateMenuControl()

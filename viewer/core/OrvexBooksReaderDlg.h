@@ -18,7 +18,9 @@ class QKeyEvent;
 class CThumbnailView;
 namespace lks::kit {
 class CHoverButton;
+class CMyDlgResizeWnd;
 class CSkinEdit;
+class CThemeStatic;
 }
 namespace lks::net {
 class CHttpForm;
@@ -26,6 +28,7 @@ class CHttpForm;
 namespace lks::viewer {
 struct SContentsReply;
 class CBookActions;
+class CNoticeBoard;
 class CShelfListView;
 class CShelves;
 class CMainDlgBookshelfHost;
@@ -105,8 +108,21 @@ public:
     void OnMenuMybookLogout();  // the sign-out command
 
     // Reached by the sign-in in the update check, covers, notices, shelves and panes.
+    // The update check; bUser: asked by the user (messages shown). Runs on a worker.
     void IsUpdateSoftware(bool bUser);
+    // Command 32822: the check, asked, on a worker; updateChecked() follows.
+    void OnMenuUpdate();
+    QString m_strNewVersion;
+    QString m_strUpdateUrl;
+    QString m_strNewInterfaceVersion;
+    // An update is being installed: the manager is closing.
+    std::atomic<bool> m_bUpdateEnding{false};
     bool LoadThumbnails();
+    // Notices (the board draws the footer line, the recommendation and event lists).
+    lks::viewer::CNoticeBoard* NoticeBoard() const { return m_pNoticeBoard; }
+    lks::kit::CThemeStatic* NoticeLine() const { return m_pNoticeStatic; }
+    void OnMenuNotice();  // 32814
+    void OnMenuStore();   // 32815, store button 1027
     void RestartNoticeTimers();
     void StopNoticeTicker();
     void ResetEventBanner();
@@ -259,6 +275,7 @@ public:
 signals:
     void refreshEnded();
     void syncEnded();
+    void updateChecked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -268,6 +285,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -280,6 +298,11 @@ private:
     int BorderZone(const QPoint& p) const;
 
     void OnShelvesChanged();
+    void CreateNoticeLine();
+    void PlaceNoticeLine();
+
+    lks::viewer::CNoticeBoard* m_pNoticeBoard = nullptr;
+    lks::kit::CThemeStatic* m_pNoticeStatic = nullptr;
 
     lks::viewer::CShelves* m_pShelves = nullptr;
     lks::viewer::CShelfListView* m_pShelfListView = nullptr;
@@ -294,6 +317,7 @@ private:
     lks::viewer::CMainDlgBookshelfHost* m_pBookshelfHost = nullptr;
     std::map<int, lks::kit::CHoverButton*> m_mapFrameButtons;
     lks::kit::CSkinEdit* m_pSearchEdit = nullptr;
+    lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // control 1012
 
     bool LoadContents(const QString& strUrl, bool bRefresh);
     void CreateThemeControl();

@@ -186,7 +186,7 @@ void CTransparentBook::TrackBookMenu(int subMenu, const QPoint& clientPoint)
     lks::kit::CSkinMenu menu(view ? view->window() : nullptr);
     menu.m_crText = 0x450308;
     menu.m_crItemBack = 0xFFFFFF;
-    menu.m_crFourth = 0xC0C0C0;
+    menu.m_crSelBack = 0xC0C0C0;  // the third colour: hover rows stand out from a selected tile
     menu.m_crSepUpper = 0x808080;
     menu.m_crSepLower = 0xCCCCCC;
     // 70 px leaves no room for four Hangul letters after the 10-px indent in this face.

@@ -1,0 +1,313 @@
+#include "viewer/core/Notices.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include "common/net/HttpForm.h"
+#include "common/text/Cp949.h"
+#include "common/text/Xml.h"
+#include "platform/GuiBridge.h"
+#include "platform/ShellOpen.h"
+#include "viewer/core/WorkerStop.h"
+
+namespace lks::viewer {
+
+namespace {
+const QString kZeroRow = QStringLiteral("        ");
+constexpr int kRecommendationRows = 5;
+}  // namespace
+
+bool ParseNoticeReply(const QByteArray& reply, SNoticeReply* out)
+{
+    *out = SNoticeReply();
+    lks::text::CXmlDoc doc;
+    if (!doc.Parse(reply))
+        return false;
+    const pugi::xml_node response = doc.Root();
+    if (!response || std::string(response.name()) != "ebook-response")
+        return false;
+    const pugi::xml_node result = lks::text::FirstChildElement(response, "result");
+    if (doc.ChildText(result, "resultCode").trimmed() != QLatin1String("200"))
+        return false;
+    auto each = [&](const char* list, auto fn) {
+        const pugi::xml_node parent = lks::text::FirstChildElement(response, list);
+        for (pugi::xml_node c = lks::text::FirstChildElement(parent, "content"); c;
+             c = lks::text::NextSiblingElement(c, "content"))
+            fn(c);
+    };
+    each("notice", [&](pugi::xml_node c) {
+        const QString title = doc.ChildText(c, "title").trimmed();
+        if (!title.isEmpty())
+            out->notices.push_back({title, doc.ChildText(c, "linkUrl").trimmed(), {}});
+    });
+    each("recommended", [&](pugi::xml_node c) {
+        out->recommended.push_back(
+            {doc.ChildText(c, "prdName"), doc.ChildText(c, "linkUrl").trimmed(), {}});
+    });
+    each("advertise", [&](pugi::xml_node c) {
+        out->banners.push_back({doc.ChildText(c, "title"), doc.ChildText(c, "linkUrl").trimmed(),
+                                doc.ChildText(c, "bannerImg").trimmed()});
+    });
+    return true;
+}
+
+QString ShortenText(const QString& text)
+{
+    // Characters, not UTF-16 units: a character outside the basic plane counts once.
+    const QList<uint> chars = text.toUcs4();
+    if (chars.size() < 22)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), 22) +
+           QStringLiteral("...");
+}
+
+CNoticeBoard::CNoticeBoard(std::function<QString(const QString&)> addressOf,
+                           std::function<QString()> thumbDir, QObject* parent)
+    : QObject(parent), m_fnAddress(std::move(addressOf)), m_fnThumbDir(std::move(thumbDir))
+{
+    connect(&m_timerNotice, &QTimer::timeout, this, [this] { Fetch(); });
+    connect(&m_timerTicker, &QTimer::timeout, this, [this] { NextNotice(); });
+}
+
+CNoticeBoard::~CNoticeBoard() = default;
+
+void CNoticeBoard::SetIntervals(int noticeMs, int tickerMs)
+{
+    m_nNoticeMs = noticeMs;
+    m_nTickerMs = tickerMs;
+    if (m_timerNotice.isActive())
+        Arm();
+}
+
+void CNoticeBoard::Arm()
+{
+    m_timerNotice.start(m_nNoticeMs);
+    m_timerTicker.start(m_nTickerMs);
+}
+
+void CNoticeBoard::Restart()
+{
+    m_timerNotice.stop();
+    m_timerTicker.stop();
+    Fetch();
+    Arm();
+}
+
+void CNoticeBoard::Stop()
+{
+    m_timerNotice.stop();
+    m_timerTicker.stop();
+}
+
+void CNoticeBoard::Reset()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_data = SNoticeReply();
+        m_nNoticeIndex = 0;
+        m_nBannerIndex = 0;
+        m_pairBanner = {-1, -1};
+    }
+    m_bBannersLoaded = false;
+    emit noticeChanged(QString());
+    emit recommendationsChanged({});
+    emit bannersChanged(-1, -1);
+}
+
+bool CNoticeBoard::Fetch()
+{
+    if (m_bFetching.exchange(true))
+        return false;  // the last one is still on its way
+    ++m_nFetches;
+    const QString url = m_fnAddress(QStringLiteral("PCVIEWER_0034"));
+    const QString thumb = m_fnThumbDir();
+    lks::platform::CWorkerRegistry::Instance().Start(
+        "OnNotice", [this, url, thumb, guard = QPointer<CNoticeBoard>(this)](
+                        const std::atomic<bool>& stop) {
+            CWorkerStopScope scope(stop);
+            SNoticeReply reply;
+            bool ok = false;
+            if (!url.isEmpty()) {
+                // This request's own reply only: a failed one keeps what is shown.
+                lks::net::CHttpForm form(url);
+                BindToWorker(form);
+                ok = form.Get(url) > 0 && ParseNoticeReply(form.GetResponse(), &reply);
+            }
+            bool loaded = false;
+            if (ok && !reply.banners.empty() && !thumb.isEmpty()) {
+                for (size_t n = 0; n < reply.banners.size() && !stop; ++n) {
+                    const QString file = thumb + QStringLiteral("/tessaly_%1.jpg").arg(n);
+                    QFile::remove(file);  // never the last reply's picture under this number
+                    const QString img = reply.banners[n].bannerImg;
+                    if (img.isEmpty())
+                        continue;
+                    lks::net::CHttpForm pic(img, 80);
+                    BindToWorker(pic);
+                    pic.GetToFileEx(img, file);
+                }
+                loaded = true;
+            }
+            lks::platform::GuiPost([guard, ok, loaded, reply = std::move(reply)]() mutable {
+                if (!guard)
+                    return;
+                guard->m_bFetching = false;
+                if (ok)
+                    guard->Apply(std::move(reply), loaded);
+                emit guard->fetched(ok);
+            });
+        });
+    return true;
+}
+
+void CNoticeBoard::Apply(SNoticeReply&& reply, bool bBannersLoaded)
+{
+    bool hasNotices = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_data = std::move(reply);
+        m_nBannerIndex = 0;
+        m_pairBanner = {-1, -1};
+        hasNotices = !m_data.notices.empty();
+    }
+    m_bBannersLoaded = bBannersLoaded;
+    // The reply re-arms both timers.
+    Arm();
+    if (hasNotices) {
+        RefreshTessaly();
+        NextNotice();
+    }
+}
+
+void CNoticeBoard::NextNotice()
+{
+    QString text;
+    {
+        std::lock_guard lock(m_mutex);
+        const int count = int(m_data.notices.size());
+        if (++m_nNoticeIndex >= count)
+            m_nNoticeIndex = 0;
+        if (count == 0)
+            return;
+        text = QStringLiteral("[ 알림 ] ") + m_data.notices[size_t(m_nNoticeIndex)].title;
+    }
+    emit noticeChanged(text);
+    RefreshTessaly();
+}
+
+void CNoticeBoard::RefreshTessaly()
+{
+    QStringList rows;
+    std::pair<int, int> pair{-1, -1};
+    bool bannersChangedNow = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_data.recommended.empty()) {
+            // The list is refilled, never added to.
+            for (int i = 0; i < kRecommendationRows; ++i) {
+                if (i >= int(m_data.recommended.size())) {
+                    rows << kZeroRow;
+                    continue;
+                }
+                const QString row = kZeroRow + m_data.recommended[size_t(i)].title;
+                rows << (lks::text::ToCp949(row).size() >= 23 ? ShortenText(row) : row);
+            }
+        }
+        const int banners = int(m_data.banners.size());
+        if (m_bBannersLoaded && banners > 0) {
+            pair = {m_nBannerIndex % banners, (m_nBannerIndex + 1) % banners};
+            m_nBannerIndex = (m_nBannerIndex + 2) % banners;
+            m_pairBanner = pair;
+            bannersChangedNow = true;
+        }
+    }
+    if (!rows.isEmpty())
+        emit recommendationsChanged(rows);
+    if (bannersChangedNow)
+        emit bannersChanged(pair.first, pair.second);
+}
+
+QString CNoticeBoard::NoticeText() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_data.notices.empty())
+        return {};
+    return QStringLiteral("[ 알림 ] ") + m_data.notices[size_t(m_nNoticeIndex)].title;
+}
+
+QString CNoticeBoard::NoticeLink() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_data.notices.empty() ? QString() : m_data.notices[size_t(m_nNoticeIndex)].linkUrl;
+}
+
+int CNoticeBoard::NoticeIndex() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nNoticeIndex;
+}
+
+int CNoticeBoard::NoticeCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_data.notices.size());
+}
+
+QStringList CNoticeBoard::RecommendationRows() const
+{
+    std::lock_guard lock(m_mutex);
+    QStringList rows;
+    for (const ST_NOTICE_INFO& r : m_data.recommended) rows << r.title;
+    return rows;
+}
+
+QString CNoticeBoard::BannerFile(int index) const
+{
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || index >= int(m_data.banners.size()))
+        return {};
+    return m_fnThumbDir() + QStringLiteral("/tessaly_%1.jpg").arg(index);
+}
+
+QString CNoticeBoard::BannerTitle(int index) const
+{
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || index >= int(m_data.banners.size()))
+        return {};
+    return m_data.banners[size_t(index)].title;
+}
+
+bool CNoticeBoard::Open(const QString& url)
+{
+    return lks::platform::IsWebAddress(url) && lks::platform::ShellOpenUrl(url);
+}
+
+bool CNoticeBoard::OpenNoticeLink() const
+{
+    return Open(NoticeLink());
+}
+
+bool CNoticeBoard::OpenRecommendation(int row) const
+{
+    QString url;
+    {
+        std::lock_guard lock(m_mutex);
+        if (row >= 0 && row < int(m_data.recommended.size()))
+            url = m_data.recommended[size_t(row)].linkUrl;
+    }
+    return Open(url);
+}
+
+bool CNoticeBoard::OpenBanner(int row) const
+{
+    QString url;
+    {
+        std::lock_guard lock(m_mutex);
+        const int banners = int(m_data.banners.size());
+        const int index = row == 0 ? m_pairBanner.first : row == 1 ? m_pairBanner.second : -1;
+        if (index >= 0 && index < banners)
+            url = m_data.banners[size_t(index)].linkUrl;
+    }
+    return Open(url);
+}
+
+}  // namespace lks::viewer
