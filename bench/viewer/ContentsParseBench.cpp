@@ -109,7 +109,7 @@ int RunSide(const QString& side, int books)
     }
     if (count != std::size_t(books))
         return 1;
-    std::printf("%.3f %.1f\n", lksbench::Median(times), reply.size() / 1048576.0);
+    std::printf("%.3f %.1f %.3f\n", lksbench::Median(times), reply.size() / 1048576.0, times[0]);
     return 0;
 }
 
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
         return RunSide(args[2], args[3].toInt());
 
     const int books = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
-    std::vector<double> ours, floor;
+    std::vector<double> ours, floor, oursFirst, floorFirst;
     double megabytes = 0;
     for (int r = 0; r < kRounds; ++r) {
         // Alternate which side runs first in a round.
@@ -131,7 +131,9 @@ int main(int argc, char** argv)
         for (const char* side : order[r % 2]) {
             const std::vector<double> v =
                 lksbench::RunRound({"--side", side, QString::number(books)});
-            (std::strcmp(side, "ours") == 0 ? ours : floor).push_back(v.at(0));
+            const bool isOurs = std::strcmp(side, "ours") == 0;
+            (isOurs ? ours : floor).push_back(v.at(0));
+            (isOurs ? oursFirst : floorFirst).push_back(v.at(2));
             megabytes = v.at(1);
         }
     }
@@ -139,8 +141,12 @@ int main(int argc, char** argv)
     std::printf("purchase list: %d books, %.1f MB reply; %d rounds in fresh processes, each the "
                 "median of %d parses\n",
                 books, megabytes, kRounds, kParsesPerProcess);
-    std::printf("pugixml alone filling plain records:  %8.1f ms (median)\n", f);
-    std::printf("parsed into the book lists:           %8.1f ms (median)\n", o);
+    std::printf("pugixml alone filling plain records:  %8.1f ms (median); first parse of a "
+                "process %.1f ms\n",
+                f, lksbench::Median(floorFirst));
+    std::printf("parsed into the book lists:           %8.1f ms (median); first parse of a "
+                "process %.1f ms\n",
+                o, lksbench::Median(oursFirst));
     std::printf("ratio: %.2f; goal: under 60 ms -> %s\n", o / f, o < 60 ? "met" : "missed");
     return 0;
 }

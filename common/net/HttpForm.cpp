@@ -57,7 +57,6 @@ QByteArray TrimReply(const QByteArray& text)
     return text.mid(b, e - b);
 }
 
-// Flushes the part file to disk and moves it over the target.
 // Downloads are the owner's alone, like every other file: created 0600, and a part file left
 // from an earlier run gets the same mode.
 bool OpenPart(QFile& part)
@@ -67,6 +66,7 @@ bool OpenPart(QFile& part)
            ::fchmod(part.handle(), 0600) == 0;
 }
 
+// Flushes the part file to disk and moves it over the target.
 bool CommitPart(QFile& part, const QString& strTarget)
 {
     if (!part.flush() || ::fsync(part.handle()) != 0) {
