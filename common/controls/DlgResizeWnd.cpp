@@ -151,17 +151,8 @@ bool CMyDlgResizeWnd::Press(QWidget* window, int zone, const QPoint& global)
         return false;
     window->setMinimumSize(m_limits.minW, m_limits.minH);
     window->setMaximumSize(m_limits.maxW, m_limits.maxH);
-    static const Qt::Edges edges[] = {{},
-                                      Qt::LeftEdge,
-                                      Qt::TopEdge,
-                                      Qt::RightEdge,
-                                      Qt::BottomEdge,
-                                      Qt::TopEdge | Qt::LeftEdge,
-                                      Qt::TopEdge | Qt::RightEdge,
-                                      Qt::BottomEdge | Qt::LeftEdge,
-                                      Qt::BottomEdge | Qt::RightEdge};
     if (m_bTrySystemResize && window->windowHandle() &&
-        window->windowHandle()->startSystemResize(edges[zone]))
+        window->windowHandle()->startSystemResize(HitEdges(zone)))
         return true;
     // Refused (many X11 window managers, offscreen): our own tracker does it.
     BeginTrack(window, global.x(), global.y());
