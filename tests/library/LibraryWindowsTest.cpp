@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -30,8 +30,28 @@ using namespace signintest;
 using namespace lks::viewer;
 using lks::platform::IDCANCEL;
 using lks::platform::IDOK;
+using lks::kit::CTransparentListBox;
 
 namespace {
+
+// Types text as an input method hands it over: Hangul arrives as committed syllables.
+void TypeText(QWidget* w, const QString& text)
+{
+    for (const QChar ch : text) {
+        QInputMethodEvent e;
+        e.setCommitString(QString(ch));
+        QApplication::sendEvent(w, &e);
+    }
+}
+
+// Sends a mouse event with the given buttons to w at a screen point.
+void SendMouse(QWidget* w, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent ev(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, buttons,
+                   Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+}
 
 // Message boxes recorded and answered by their text (OK unless told otherwise).
 class ScriptedBoxes {
@@ -153,6 +173,44 @@ protected:
                   !m_pDlg->BookActions()->IsDownloading(key));
     }
     CLayoutLeftDlg* Left() { return m_pApp->m_pLayoutLeftDlg; }
+    // Clicks a row of one of the left pane's lists.
+    void ClickRow(lks::kit::CTransparentListBox* list, int row)
+    {
+        list->EnsureVisible(row);
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(40, list->GetRowRect(row).top + 15));
+        QApplication::processEvents();
+    }
+    // The shelf-name editor open over the shelf list, if any.
+    lks::kit::CLBEditorWnd* OpenEditor()
+    {
+        for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
+            if (!e->m_bEnded)
+                return e;
+        return nullptr;
+    }
+    // Right-clicks a shelf row and chooses item `index` of the menu that opens.
+    void ChooseInShelfMenu(int row, int index)
+    {
+        lks::kit::CTransparentListBox* list = Left()->m_listMyFolder;
+        bool chosen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            menu->setActiveAction(menu->actions().value(index));
+            QTest::keyClick(menu, Qt::Key_Return);
+            chosen = true;
+        });
+        poll.start();
+        list->EnsureVisible(row);
+        QTest::mouseClick(list, Qt::RightButton, {}, QPoint(40, list->GetRowRect(row).top + 15));
+        poll.stop();
+        QApplication::processEvents();
+        EXPECT_TRUE(chosen);
+    }
     // Ends every shelf-name editor of the left pane as Enter would.
     void EndEditors()
     {
@@ -346,15 +404,21 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     const int all = View()->ListCount();
     const QString book = FreshBook();
     Download(book);
-    EXPECT_EQ(Left()->m_listLibrary->item(0)->text(), QStringLiteral(" 내 모든 책"));
-    EXPECT_EQ(Left()->m_listDownload->item(1)->text(), QStringLiteral(" 다운로드대기"));
+    CTransparentListBox* library = Left()->m_listLibrary;
+    CTransparentListBox* downloads = Left()->m_listDownload;
+    CTransparentListBox* shelves = Left()->m_listMyFolder;
+    EXPECT_EQ(library->GetText(0), QStringLiteral(" 내 모든 책"));
+    EXPECT_EQ(downloads->GetText(1), QStringLiteral(" 다운로드대기"));
+    // Each row's badge counts the books behind it.
+    const int books = int(m_pApp->m_mapLibrary[0].size());
+    EXPECT_EQ(library->BadgeText(0), QString::number(books));
+    EXPECT_EQ(downloads->BadgeText(0), QStringLiteral("1"));
+    EXPECT_EQ(downloads->BadgeText(1), QString::number(books - 1));
 
     // A search is ended by choosing a list; the list shows from its first page.
     m_pDlg->SearchBox()->SetText(m_pApp->m_mapLibrary[0][book].ebFileName.trimmed());
     EXPECT_LT(View()->ListCount(), all);
-    QListWidget* downloads = Left()->m_listDownload;
-    QTest::mouseClick(downloads->viewport(), Qt::LeftButton, {},
-                      downloads->visualItemRect(downloads->item(0)).center());
+    ClickRow(downloads, 0);
     EXPECT_EQ(m_pApp->m_nLibraryKind, 1);
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 1);
     EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
@@ -362,28 +426,32 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(View()->PageKeys(), QStringList{book});
     EXPECT_EQ(Report()->m_pList->topLevelItemCount(), 1);
     EXPECT_EQ(Report()->KeyOfRow(0), book);
-    EXPECT_TRUE(Left()->m_listLibrary->selectedItems().isEmpty());
+    // Only the chosen row is marked.
+    EXPECT_EQ(library->GetCurSel(), -1);
+    EXPECT_FALSE(library->m_bHighlight);
+    EXPECT_EQ(downloads->GetCurSel(), 0);
+    EXPECT_TRUE(downloads->m_bHighlight);
 
-    Left()->OnSelectList(1, 1);  // waiting books
+    ClickRow(downloads, 1);  // waiting books
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 2);
     EXPECT_EQ(View()->ListCount(), all - 1);
     EXPECT_FALSE(View()->PageKeys().contains(book));
 
-    // Shelves: two new ones, a book added from the menu's command, shown when chosen.
+    // Shelves: two new ones named by typing into the row, a book added from the menu's
+    // command, shown when chosen.
     for (const char* name : {"소설", "만화"}) {
-        Left()->OnBnClickedButtonAddFolder();
-        QLineEdit* editor = nullptr;
-        for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
-            if (!e->m_bEnded)
-                editor = e;
+        QTest::mouseClick(&Left()->m_btnAddFolder, Qt::LeftButton);
+        lks::kit::CLBEditorWnd* editor = OpenEditor();
         ASSERT_NE(editor, nullptr);
-        editor->setText(QString::fromUtf8(name));
+        EXPECT_EQ(editor->text(), QStringLiteral(" 새 책장"));
+        EXPECT_EQ(editor->geometry().top(), shelves->GetRowRect(shelves->GetCount() - 1).top - 1);
+        TypeText(editor, QString::fromUtf8(name));  // replaces the chosen text
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
     EXPECT_EQ(Left()->Shelves(), (QStringList{QStringLiteral("소설"), QStringLiteral("만화")}));
     EXPECT_EQ(m_pDlg->Shelves()->Names(), Left()->Shelves());
-    Left()->OnSelectList(0, 0);
+    ClickRow(library, 0);
     m_pDlg->m_strSelectedKey = book;
     EXPECT_TRUE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST + 1));  // "만화"
     m_pDlg->m_strSelectedKey = book;
@@ -393,48 +461,78 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     m_pDlg->OnMainCommand(ID_ADD_TO_FOLDER_FIRST);
     EXPECT_TRUE(boxes.Has(QStringLiteral("책을 선택 후 추가 해 주세요.")));
     m_pDlg->OnMainCommand(ID_ADD_TO_FOLDER_FIRST + 7);  // no such shelf: nothing
-    Left()->OnSelectList(2, 1);
+    ClickRow(shelves, 1);
     EXPECT_EQ(m_pApp->m_nLibraryKind, 2);
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 4);
     EXPECT_EQ(View()->PageKeys(), QStringList{book});
+    EXPECT_EQ(shelves->BadgeText(0), QStringLiteral("0"));
+    EXPECT_EQ(shelves->BadgeText(1), QStringLiteral("1"));
 
-    // The shelf row's menu: rename through it.
-    QObject::connect(Left(), &CLayoutLeftDlg::shelfMenuShown, Left(), [](QMenu* menu) {
-        QTimer::singleShot(0, menu, [menu] {
-            menu->setActiveAction(menu->actions().value(0));  // "책장 이름 바꾸기"
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-    });
-    Left()->OnShelfContextMenu(0, Left()->m_listMyFolder->mapToGlobal(QPoint(20, 10)));
-    EXPECT_TRUE(Left()->m_bRenaming);
+    // The book dragged from its tile onto the first shelf's row: the row is marked while the
+    // book is over it, and the drop adds the book there.
+    {
+        CTransparentBook* cover = View()->TileOfKey(book)->Book();
+        const QPoint press = cover->mapToGlobal(QPoint(70, 90));
+        const QPoint row0 = shelves->mapToGlobal(QPoint(40, 15));
+        SendMouse(cover, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(cover, QEvent::MouseMove, press + QPoint(-150, 150), Qt::NoButton,
+                  Qt::LeftButton);
+        SendMouse(cover, QEvent::MouseMove, row0, Qt::NoButton, Qt::LeftButton);
+        EXPECT_TRUE(shelves->m_bDragHover);
+        EXPECT_EQ(shelves->m_nDragHoverRow, 0);
+        EXPECT_EQ(shelves->grab().toImage().pixel(4, 4) & 0xFFFFFF, 0xD3D1CCu);
+        SendMouse(cover, QEvent::MouseButtonRelease, row0, Qt::LeftButton, Qt::NoButton);
+        EXPECT_FALSE(shelves->m_bDragHover);
+        QApplication::processEvents();
+        EXPECT_EQ(m_pDlg->Shelves()->Snapshot()[0].books, (std::set<QString>{book}));
+        EXPECT_EQ(shelves->BadgeText(0), QStringLiteral("1"));
+    }
+
+    // A second click on the chosen shelf renames it in place; a Hangul name typed and Enter.
+    ClickRow(shelves, 0);
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);
-    for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
-        if (!e->m_bEnded) {
-            e->setText(QStringLiteral("장편 소설"));
-            QTest::keyClick(e, Qt::Key_Return);
-        }
+    EXPECT_EQ(OpenEditor(), nullptr);
+    ClickRow(shelves, 0);
+    lks::kit::CLBEditorWnd* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(Left()->m_bRenaming);
+    EXPECT_EQ(editor->text(), QStringLiteral(" 소설"));
+    editor->selectAll();
+    TypeText(editor, QStringLiteral("장편 소설"));
+    QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
+    EXPECT_FALSE(Left()->m_bRenaming);
     EXPECT_EQ(m_pDlg->Shelves()->Names(),
               (QStringList{QStringLiteral("장편 소설"), QStringLiteral("만화")}));
-    Left()->OnSelectList(2, 1);
+    EXPECT_EQ(shelves->GetText(0), QStringLiteral(" 장편 소설"));
 
-    // Deleting: without a chosen shelf nothing is asked; the last shelf gone shows the library.
+    // The row menu's rename opens the editor on the row clicked; Esc keeps the name.
+    ChooseInShelfMenu(1, 0);  // "이름 바꾸기"
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 4);
+    editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral(" 만화"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(Left()->Shelves(), (QStringList{QStringLiteral("장편 소설"), QStringLiteral("만화")}));
+
+    // Deleting: without a chosen shelf nothing is asked; the row menu deletes the row it opened
+    // on, and the last shelf gone shows the library.
+    ClickRow(library, 0);
     boxes.Clear();
-    Left()->m_listMyFolder->setCurrentRow(-1);
-    Left()->OnMenuFolderDelete();
+    m_pDlg->OnMainCommand(32826);
     EXPECT_TRUE(boxes.Texts().isEmpty());
     EXPECT_EQ(Left()->ShelfCount(), 2);
-    Left()->m_listMyFolder->setCurrentRow(1);
-    Left()->OnMenuFolderDelete();
+    ChooseInShelfMenu(1, 1);  // "삭제"
     EXPECT_TRUE(boxes.Has(QStringLiteral("삭제 하시겠습니까?")));
     EXPECT_EQ(Left()->Shelves(), QStringList{QStringLiteral("장편 소설")});
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);  // the remaining shelf is shown
-    EXPECT_TRUE(View()->PageKeys().isEmpty());
-    Left()->m_listMyFolder->setCurrentRow(0);
-    Left()->OnMenuFolderDelete();
+    EXPECT_EQ(View()->PageKeys(), QStringList{book});
+    ChooseInShelfMenu(0, 1);
     EXPECT_EQ(Left()->ShelfCount(), 0);
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 0);
     EXPECT_EQ(View()->ListCount(), all);
+    EXPECT_EQ(library->GetCurSel(), 0);
     EXPECT_FALSE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST));
 
     // The refresh button: offline it says so and does not animate.

@@ -314,7 +314,7 @@ bool CReportDlg::eventFilter(QObject* o, QEvent* e)
             COrvexBooksReaderDlg* dlg = MainDlg();
             if (drop >= 0 && dlg) {
                 dlg->m_strSelectedKey = m_strDragKey;
-                const int top = left->m_listMyFolder->indexAt(QPoint(1, 1)).row();
+                const int top = left->TopIndex();
                 dlg->OnMainCommand(ID_ADD_TO_FOLDER_FIRST + drop + std::max(top, 0));
             }
             m_strDragKey.clear();
