@@ -49,6 +49,8 @@ bool CLBEditorWnd::Edit(int row)
     wr.right -= 7;
     setGeometry(ToQRect(wr));
     setText(QStringLiteral(" ") + name);
+    m_pList->m_nEditRow = row;
+    m_pList->update();
     show();
     grabMouse();
     setFocus(Qt::OtherFocusReason);
@@ -63,6 +65,10 @@ void CLBEditorWnd::EndEdit(bool commit)
     m_bEnded = true;
     releaseMouse();
     CKitHooks& hooks = KitHooks();
+    if (m_pList) {
+        m_pList->m_nEditRow = -1;
+        m_pList->update();
+    }
     QString name;
     if (commit && m_pList && m_nRow >= 0 && m_nRow < m_pList->GetCount()) {
         name = text().trimmed();

@@ -235,9 +235,11 @@ void CTransparentListBox::DrawListItem(QPainter& p, int row, const WinRect& r, b
         FillSolid(p, r, kSelBack);
     if (m_nListKind == LIST_SHELVES && m_bDragHover && row == m_nTop + m_nDragHoverRow)
         FillSolid(p, r, kSelBack);
-    if (m_nListKind == LIST_SHELVES && row == m_nRenameMark) {
+    if (m_nListKind == LIST_SHELVES && (row == m_nRenameMark || row == m_nEditRow)) {
+        // Nothing of the row's own text may show beside the editor over it.
         FillSolid(p, r, kRenameBack);
-        m_nRenameMark = -1;
+        if (row == m_nRenameMark)
+            m_nRenameMark = -1;
         return;
     }
     const QString badge = BadgeText(row);

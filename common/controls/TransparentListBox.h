@@ -76,6 +76,7 @@ public:
     int m_nLastClicked = -1;
     int m_bRenameOff = 0;
     int m_nRenameMark = -1;  // the row the pane marked for a rename: drawn blank once
+    int m_nEditRow = -1;     // the row under an open shelf-name editor: drawn blank meanwhile
     COLORREF m_crMenuText = 0x450308;
     COLORREF m_crMenuBack = 0xFFFFFF;
     COLORREF m_crMenuSepUpper = 0x808080;

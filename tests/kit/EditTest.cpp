@@ -389,11 +389,19 @@ TEST(ShelfEditor, OpensOverItsRowScrolledIntoView)
     EXPECT_EQ(row, (WinRect{0, 90, 200 - 12, 120}));
     EXPECT_EQ(ed->geometry(), QRect(QPoint(9, 89), QPoint(200 - 12 + 1 - 7 - 1, 120)));
     EXPECT_EQ(ed->text(), QStringLiteral(" 고전"));
+    // However often the list paints, nothing of the row's own text shows beside the editor.
+    for (int round = 0; round < 2; ++round) {
+        const QImage shot = kittest::Grab(f.list);
+        for (int x = 0; x < 9; ++x)
+            for (int y = 92; y < 118; ++y)
+                ASSERT_EQ(shot.pixel(x, y) & 0xFFFFFF, 0xF5F5F4u) << x << "," << y;
+    }
     ed->setText(QStringLiteral("고전 문학"));
     QTest::keyClick(ed, Qt::Key_Return);
     EXPECT_EQ(f.list->GetText(5), QStringLiteral(" 고전 문학"));
     EXPECT_EQ(f.list->GetCount(), 6);
     EXPECT_EQ(f.list->GetCurSel(), 5);
+    EXPECT_EQ(f.list->m_nEditRow, -1);
 }
 
 TEST(ShelfEditor, EscCancelsButShelvesAreStillWritten)

@@ -274,7 +274,6 @@ void Edits()
         list->m_nListKind = LIST_SHELVES;
         for (const char* row : {" 소설", " 만화", " 여행"})
             list->AddItem(QString::fromUtf8(row), 0, true);
-        list->m_nRenameMark = 1;
         auto* ed = new CLBEditorWnd(list);
         bg->show();
         ed->Edit(1);
