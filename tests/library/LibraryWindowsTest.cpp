@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <set>
 
 #include "LibraryProgramFixture.h"
@@ -43,6 +44,18 @@ void TypeText(QWidget* w, const QString& text)
         QApplication::sendEvent(w, &e);
     }
 }
+
+// Counts the paints a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 // Sends a mouse event with the given buttons to w at a screen point.
 void SendMouse(QWidget* w, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
@@ -414,6 +427,18 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(library->BadgeText(0), QString::number(books));
     EXPECT_EQ(downloads->BadgeText(0), QStringLiteral("1"));
     EXPECT_EQ(downloads->BadgeText(1), QString::number(books - 1));
+    // The wheel over the library lists scrolls the bookshelf, and the window keeps where.
+    {
+        const int before = View()->VScrollPos();
+        QWheelEvent wheel(QPointF(40, 15), library->mapToGlobal(QPointF(40, 15)), {},
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(library, &wheel);
+        EXPECT_GT(View()->VScrollPos(), before);
+        EXPECT_EQ(m_pDlg->m_bMaximized ? m_pDlg->m_nScrollPosMaximized : m_pDlg->m_nScrollPos,
+                  View()->VScrollPos());
+        View()->SetVScrollPos(before);
+    }
 
     // A search is ended by choosing a list; the list shows from its first page.
     m_pDlg->SearchBox()->SetText(m_pApp->m_mapLibrary[0][book].ebFileName.trimmed());
@@ -534,6 +559,14 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(View()->ListCount(), all);
     EXPECT_EQ(library->GetCurSel(), 0);
     EXPECT_FALSE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST));
+
+    // A finished download repaints the counts on the download rows.
+    {
+        PaintCounter paints(downloads);
+        Download(FreshBook());
+        WAIT_TRUE(paints.count > 0);
+        EXPECT_EQ(downloads->BadgeText(0), QStringLiteral("2"));
+    }
 
     // The refresh button: offline it says so and does not animate.
     qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");

@@ -281,11 +281,20 @@ void CLayoutLeftDlg::AttachToMainWindow(COrvexBooksReaderDlg* dlg)
         connect(m_listEvent, &CEventListBox::itemClicked, board,
                 [board](int item) { board->OpenBanner(item); });
     }
+    // A download, a delete or a refresh changes the counts on the rows.
+    if (CThumbnailView* view = dlg->ThumbnailView())
+        connect(view, &CThumbnailView::listsCounted, this, &CLayoutLeftDlg::RepaintLists,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     connect(dlg->Shelves(), &CShelves::changed, this, [this] {
         RefillShelves();
         SyncMarks();
     }, Qt::QueuedConnection);
     RefillShelves();
+}
+
+void CLayoutLeftDlg::RepaintLists()
+{
+    for (int k = LIST_LIBRARY; k <= LIST_SHELVES; ++k) List(k)->update();
 }
 
 void CLayoutLeftDlg::ClearOtherMarks(int kind)

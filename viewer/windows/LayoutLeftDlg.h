@@ -109,6 +109,9 @@ public:
     // The marks of the three lists after the main window's choice.
     void SyncMarks();
 
+    // The badges count the book lists again.
+    void RepaintLists();
+
     // Shelves: the rows are the main window's shelves.
     void RefillShelves();
     QStringList Shelves() const;
