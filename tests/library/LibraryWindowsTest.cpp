@@ -540,6 +540,14 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     }
     EXPECT_EQ(Left()->Shelves(), (QStringList{QStringLiteral("소설"), QStringLiteral("만화")}));
     EXPECT_EQ(m_pDlg->Shelves()->Names(), Left()->Shelves());
+    // Esc on a new row makes no shelf, and the row goes again.
+    QTest::mouseClick(&Left()->m_btnAddFolder, Qt::LeftButton);
+    ASSERT_NE(OpenEditor(), nullptr);
+    EXPECT_EQ(shelves->GetCount(), 3);
+    QTest::keyClick(OpenEditor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(Left()->Shelves(), (QStringList{QStringLiteral("소설"), QStringLiteral("만화")}));
+    EXPECT_EQ(m_pDlg->Shelves()->Names(), Left()->Shelves());
     ClickRow(library, 0);
     m_pDlg->m_strSelectedKey = book;
     EXPECT_TRUE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST + 1));  // "만화"
