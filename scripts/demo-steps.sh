@@ -205,4 +205,21 @@ sleep 0.5
 shot 13-download-errors
 xdotool key Return
 sleep 0.5
+
+# The window menu: a right click on the header, then its about item.
+xdotool mousemove --window "$main" 400 12 click 3
+sleep 0.8
+shot 14-window-menu
+xdotool key a
+about=""
+for ((i = 0; i < 20; i++)); do
+  about=$(xdotool search --onlyvisible --name "^tessaly PC 정보$" 2>/dev/null | head -1)
+  [ -n "$about" ] && break
+  sleep 0.3
+done
+[ -n "$about" ] || { echo "no about box from the window menu"; exit 1; }
+sleep 0.3
+shot 15-about-box
+xdotool key Return
+sleep 0.5
 exit 0

@@ -610,10 +610,19 @@ TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
     m_sim.AddFaults({refuse});
     QPointer<QDialog> shown;
     QStringList titles, texts, keys;
+    int lists = 0;
+    QStringList listedAgain;
     QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::resultShown, m_pDlg.get(),
                      [&](QDialog* dlg) {
-                         shown = dlg;
                          auto* result = static_cast<CResultDlg*>(dlg);
+                         if (lists++ > 0) {
+                             // After the retry: what still failed, and OK.
+                             for (int i = 0; i < result->List()->topLevelItemCount(); ++i)
+                                 listedAgain << result->KeyOfRow(i);
+                             QTimer::singleShot(0, dlg, [dlg] { dlg->accept(); });
+                             return;
+                         }
+                         shown = dlg;
                          for (int i = 0; i < result->List()->topLevelItemCount(); ++i) {
                              titles << result->List()->topLevelItem(i)->text(1);
                              texts << result->List()->topLevelItem(i)->text(2);
@@ -640,6 +649,12 @@ TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
                   return texts[keys.indexOf(k)] == refused &&
                          m_pDlg->BookActions()->HasDownloadInfo(k);
               }) >= 2);
+    // As a download of all books: no reader opens for them, and what failed again (the books
+    // the store limits) is listed again.
+    EXPECT_FALSE(LogText().contains(QStringLiteral("AfxBeginThread OnRunTessaly")));
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(listedAgain.contains(keys[i]), !m_pDlg->BookActions()->HasDownloadInfo(keys[i]))
+            << texts[i].toStdString();
 }
 
 TEST_F(LibraryWindows, BookCommandsNeverBlockTheWindowNorRunTwice)

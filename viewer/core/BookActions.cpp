@@ -358,8 +358,33 @@ void CBookActions::OnMenuMybookDownloadAll()
     }
 
     // Every book of the library that is not downloaded, whether or not a page shows it.
+    StartMultiDownload(m_host.LibraryKeys());
+}
+
+void CBookActions::OnRetryDownloads(const QStringList& keys)
+{
+    Log("COrvexBooksReaderDlg::OnRetryDownloads");
+    if (!ProbeShowingBusy()) {
+        m_host.MessageBox(Utf8(kTextDownloadOffline), Utf8(kCaption));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_csState);
+        for (const auto& [key, state] : m_mapViewState)
+            if (state.bDownloading)
+                return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_csErrors);
+        m_mapDownloadError.clear();
+    }
+    StartMultiDownload(keys);
+}
+
+void CBookActions::StartMultiDownload(const QStringList& keys)
+{
     std::vector<ST_DOWNLOAD_JOB> jobs;
-    for (const QString& key : m_host.LibraryKeys()) {
+    for (const QString& key : keys) {
         SBookFacts book;
         if (HasDownloadInfo(key) || !m_host.GetBook(key, &book))
             continue;
