@@ -164,13 +164,14 @@ protected:
                 e->EndEdit(true);
         QApplication::processEvents();
     }
-    // Opens the main menu with its button and chooses the item of a command; false when the
-    // menu has no such item.
-    bool ChooseFromMainMenu(int id)
+    // Runs open, and chooses the item of a command in the menu that sender's menuShown signal
+    // announces; false when that menu has no such item.
+    template <class Sender>
+    bool ChooseWhenShown(Sender* sender, void (Sender::*menuShown)(QMenu*), int id,
+                         const std::function<void()>& open)
     {
         bool chosen = false;
-        auto conn = QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::menuShown,
-                                     m_pDlg.get(), [&](QMenu* shown) {
+        auto conn = QObject::connect(sender, menuShown, m_pDlg.get(), [&](QMenu* shown) {
             QTimer::singleShot(0, shown, [&, shown] {
                 QAction* a = FindAction(shown, id);
                 chosen = a != nullptr;
@@ -179,9 +180,21 @@ protected:
                     a->trigger();
             });
         });
-        QTest::mouseClick(m_pDlg->FrameButton(1031), Qt::LeftButton);
+        open();
         QObject::disconnect(conn);
         return chosen;
+    }
+    // Opens the main menu with its button and chooses the item of a command.
+    bool ChooseFromMainMenu(int id)
+    {
+        return ChooseWhenShown(m_pDlg.get(), &COrvexBooksReaderDlg::menuShown, id, [this] {
+            QTest::mouseClick(m_pDlg->FrameButton(1031), Qt::LeftButton);
+        });
+    }
+    // Opens the window menu with open and chooses the item of a command.
+    bool ChooseFromWindowMenu(int id, const std::function<void()>& open)
+    {
+        return ChooseWhenShown(m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown, id, open);
     }
     CReportDlg* Report() { return m_pApp->m_pReportDlg; }
 };
@@ -363,31 +376,15 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
     EXPECT_EQ(m_pDlg->m_mapUserOption[QStringLiteral("sort")], QStringLiteral("2"));
     // The window menu: Alt+Space opens it and its last item is the about box; a right click
     // on the header opens it too, and its close asks the exit question.
-    const auto chooseInWindowMenu = [this](int id, const std::function<void()>& open) {
-        bool chosen = false;
-        auto conn = QObject::connect(m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown,
-                                     m_pDlg.get(), [&](QMenu* shown) {
-            QTimer::singleShot(0, shown, [&, shown] {
-                QAction* a = FindAction(shown, id);
-                chosen = a != nullptr;
-                shown->close();
-                if (a)
-                    a->trigger();
-            });
-        });
-        open();
-        QObject::disconnect(conn);
-        return chosen;
-    };
     aboutSeen = false;
     CloseNextModal<CAboutBoxEx>(&aboutSeen);
-    EXPECT_TRUE(chooseInWindowMenu(16, [this] {
+    EXPECT_TRUE(ChooseFromWindowMenu(16, [this] {
         QTest::keyClick(m_pDlg.get(), Qt::Key_Space, Qt::AltModifier);
     }));
     WAIT_TRUE(aboutSeen);
     boxes.Clear();
     boxes.Answer([](const QString&) { return int(IDCANCEL); });
-    EXPECT_TRUE(chooseInWindowMenu(lks::kit::SC_CLOSE, [this] {
+    EXPECT_TRUE(ChooseFromWindowMenu(lks::kit::SC_CLOSE, [this] {
         QTest::mouseClick(m_pDlg.get(), Qt::RightButton, {}, QPoint(m_pDlg->width() / 2 + 120, 15));
     }));
     EXPECT_EQ(boxes.Texts().filter(QStringLiteral("PC뷰어를 종료")).size(), 1);

@@ -102,6 +102,8 @@ public:
     SBookViewState ViewState(const QString& key) const;
 
 private:
+    // Online (else it says so) and no download running.
+    bool CanStartMultiDownload();
     // Downloads the books of keys not downloaded yet, one after the other on one worker.
     void StartMultiDownload(const QStringList& keys);
     class CJobSink;
