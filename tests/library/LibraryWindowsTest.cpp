@@ -235,13 +235,14 @@ protected:
                 e->EndEdit(true);
         QApplication::processEvents();
     }
-    // Opens the main menu with its button and chooses the item of a command; false when the
-    // menu has no such item.
-    bool ChooseFromMainMenu(int id)
+    // Runs open, and chooses the item of a command in the menu that sender's menuShown signal
+    // announces; false when that menu has no such item.
+    template <class Sender>
+    bool ChooseWhenShown(Sender* sender, void (Sender::*menuShown)(QMenu*), int id,
+                         const std::function<void()>& open)
     {
         bool chosen = false;
-        auto conn = QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::menuShown,
-                                     m_pDlg.get(), [&](QMenu* shown) {
+        auto conn = QObject::connect(sender, menuShown, m_pDlg.get(), [&](QMenu* shown) {
             QTimer::singleShot(0, shown, [&, shown] {
                 QAction* a = FindAction(shown, id);
                 chosen = a != nullptr;
@@ -250,9 +251,21 @@ protected:
                     a->trigger();
             });
         });
-        QTest::mouseClick(m_pDlg->FrameButton(1031), Qt::LeftButton);
+        open();
         QObject::disconnect(conn);
         return chosen;
+    }
+    // Opens the main menu with its button and chooses the item of a command.
+    bool ChooseFromMainMenu(int id)
+    {
+        return ChooseWhenShown(m_pDlg.get(), &COrvexBooksReaderDlg::menuShown, id, [this] {
+            QTest::mouseClick(m_pDlg->FrameButton(1031), Qt::LeftButton);
+        });
+    }
+    // Opens the window menu with open and chooses the item of a command.
+    bool ChooseFromWindowMenu(int id, const std::function<void()>& open)
+    {
+        return ChooseWhenShown(m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown, id, open);
     }
     CReportDlg* Report() { return m_pApp->m_pReportDlg; }
 };
@@ -434,31 +447,15 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
     EXPECT_EQ(m_pDlg->m_mapUserOption[QStringLiteral("sort")], QStringLiteral("2"));
     // The window menu: Alt+Space opens it and its last item is the about box; a right click
     // on the header opens it too, and its close asks the exit question.
-    const auto chooseInWindowMenu = [this](int id, const std::function<void()>& open) {
-        bool chosen = false;
-        auto conn = QObject::connect(m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown,
-                                     m_pDlg.get(), [&](QMenu* shown) {
-            QTimer::singleShot(0, shown, [&, shown] {
-                QAction* a = FindAction(shown, id);
-                chosen = a != nullptr;
-                shown->close();
-                if (a)
-                    a->trigger();
-            });
-        });
-        open();
-        QObject::disconnect(conn);
-        return chosen;
-    };
     aboutSeen = false;
     CloseNextModal<CAboutBoxEx>(&aboutSeen);
-    EXPECT_TRUE(chooseInWindowMenu(16, [this] {
+    EXPECT_TRUE(ChooseFromWindowMenu(16, [this] {
         QTest::keyClick(m_pDlg.get(), Qt::Key_Space, Qt::AltModifier);
     }));
     WAIT_TRUE(aboutSeen);
     boxes.Clear();
     boxes.Answer([](const QString&) { return int(IDCANCEL); });
-    EXPECT_TRUE(chooseInWindowMenu(lks::kit::SC_CLOSE, [this] {
+    EXPECT_TRUE(ChooseFromWindowMenu(lks::kit::SC_CLOSE, [this] {
         QTest::mouseClick(m_pDlg.get(), Qt::RightButton, {}, QPoint(m_pDlg->width() / 2 + 120, 15));
     }));
     EXPECT_EQ(boxes.Texts().filter(QStringLiteral("PC뷰어를 종료")).size(), 1);
@@ -749,10 +746,19 @@ TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
     m_sim.AddFaults({refuse});
     QPointer<QDialog> shown;
     QStringList titles, texts, keys;
+    int lists = 0;
+    QStringList listedAgain;
     QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::resultShown, m_pDlg.get(),
                      [&](QDialog* dlg) {
-                         shown = dlg;
                          auto* result = static_cast<CResultDlg*>(dlg);
+                         if (lists++ > 0) {
+                             // After the retry: what still failed, and OK.
+                             for (int i = 0; i < result->List()->topLevelItemCount(); ++i)
+                                 listedAgain << result->KeyOfRow(i);
+                             QTimer::singleShot(0, dlg, [dlg] { dlg->accept(); });
+                             return;
+                         }
+                         shown = dlg;
                          for (int i = 0; i < result->List()->topLevelItemCount(); ++i) {
                              titles << result->List()->topLevelItem(i)->text(1);
                              texts << result->List()->topLevelItem(i)->text(2);
@@ -779,6 +785,12 @@ TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
                   return texts[keys.indexOf(k)] == refused &&
                          m_pDlg->BookActions()->HasDownloadInfo(k);
               }) >= 2);
+    // As a download of all books: no reader opens for them, and what failed again (the books
+    // the store limits) is listed again.
+    EXPECT_FALSE(LogText().contains(QStringLiteral("AfxBeginThread OnRunTessaly")));
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(listedAgain.contains(keys[i]), !m_pDlg->BookActions()->HasDownloadInfo(keys[i]))
+            << texts[i].toStdString();
 }
 
 TEST_F(LibraryWindows, BookCommandsNeverBlockTheWindowNorRunTwice)
