@@ -167,11 +167,11 @@ sleep 1
 # The left pane: two new shelves, named in place.
 xdotool mousemove --window "$main" 196 237 click 1   # "내 책장 추가"
 sleep 0.5
-xdotool type --delay 20 "소설" && xdotool key Return
+xdotool type --delay 150 "소설" && sleep 0.3 && xdotool key Return
 sleep 0.3
 xdotool mousemove --window "$main" 196 237 click 1
 sleep 0.5
-xdotool type --delay 20 "만화" && xdotool key Return
+xdotool type --delay 150 "만화" && sleep 0.3 && xdotool key Return
 sleep 0.5
 # The first book onto the first shelf: select it, then the main menu's "내 책장에 추가".
 xdotool mousemove --window "$main" 342 216 click 1
