@@ -181,7 +181,7 @@ xdotool mousemove --window "$main" 80 118 click 1    # back to " 내 모든 책"
 sleep 0.5
 xdotool mousemove --window "$main" 23 44 click 1     # list view
 sleep 1
-xdotool mousemove --window "$main" 480 80 click 1    # the "제목" heading
+xdotool mousemove --window "$main" 480 80 click --repeat 2 --delay 80 1  # the "제목" heading
 sleep 0.8
 shot 12-list-pane-sorted
 
