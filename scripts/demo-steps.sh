@@ -182,6 +182,7 @@ sleep 0.5
 xdotool mousemove --window "$main" 23 44 click 1     # list view
 sleep 1
 xdotool mousemove --window "$main" 480 80 click --repeat 2 --delay 80 1  # the "제목" heading
+sleep 0.5; xdotool mousemove --window "$main" 480 147 click 1   # its third row
 sleep 0.8
 shot 12-list-pane-sorted
 

@@ -22,6 +22,8 @@ namespace lks::kit {
 
 namespace {
 
+constexpr int kCellTextInset = 4;
+
 QFont CellFont(int height)
 {
     return MakeKitFont(QString::fromUtf8(kFontMalgun), height, false);
@@ -689,8 +691,10 @@ void CThemeListCtrl::DrawRow(QPainter& p, int row, const WinRect& r)
                     FillSolid(p, cell, cc.back);
             }
         }
+        // A few pixels inside the cell, so a text never touches the next column's.
         DrawTextLine(p, data.texts.value(c), font, cellText,
-                     align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, cell);
+                     align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
+                     {cell.left + kCellTextInset, cell.top, cell.right - kCellTextInset, cell.bottom});
         if (col.info.kind == 3) {
             const bool sunken = row == m_nPressedRow && c == m_nPressedColumn;
             const COLORREF light = sunken ? 0x808080 : 0xC0C0C0;

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <set>
 
@@ -513,8 +514,17 @@ TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
     sortByTitle();
     EXPECT_EQ(column(1), sortedTitles(false));
     checkRows();
+    // A refill of the same rows keeps the order, the selected book and the scroll position.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(150, lks::kit::ToQRect(list->GetItemRect(2)).center().y()));
+    const QString chosen = Report()->KeyOfRow(2);
+    ASSERT_GE(list->verticalScrollBar()->maximum(), 1);
+    list->verticalScrollBar()->setValue(1);
     View()->RecalButtonPos(false);
     EXPECT_EQ(column(1), sortedTitles(false));
+    EXPECT_EQ(list->GetSelectedItem(), Report()->RowOfKey(chosen));
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, chosen);
+    EXPECT_EQ(list->GetTopIndex(), 1);
 
     // A double click below the rows does nothing (the downloaded list is empty yet).
     Left()->OnSelectList(1, 0);

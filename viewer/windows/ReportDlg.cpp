@@ -288,12 +288,7 @@ void CReportDlg::DragMove(const QPoint& global)
         return;
     CBookshelfHost* host = Host();
     CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance();
-    int row = -1;
-    if (host) {
-        const QRect list = host->ShelfListScreenRect();
-        row =
-            DropRow(global.x() - list.x(), global.y() - list.y(), host->ShelfCount(), list.width());
-    }
+    const int row = host ? DropRowAt(host->ShelfListScreenRect(), host->ShelfCount(), global) : -1;
     const bool over = row >= 0;
     if (over != m_bOverShelf && drag)
         drag->update();
@@ -380,7 +375,8 @@ void CReportDlg::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     FillSolid(p, ClientRect(this), 0xF4F5F5);
-    FillSolid(p, {0, 0, width(), 26}, 0xCCD1D3);
+    // The strip left of the list continues the list's header.
+    FillSolid(p, {0, 0, width(), m_pList->m_header.height()}, 0xCCD1D3);
     FillSolid(p, {0, 0, 1, height()}, 0xC0C0C0);
 }
 
