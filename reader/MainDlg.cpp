@@ -12,11 +12,13 @@
 #include <QWindow>
 #include <functional>
 
+#include "common/controls/AboutBoxEx.h"
 #include "common/controls/DlgResizeWnd.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SkinMenu.h"
+#include "common/controls/SystemMenu.h"
 #include "common/controls/ThemeStatic.h"
 #include "engines/epub/EpubCtrl.h"
 #include "platform/NamedMutex.h"
@@ -34,6 +36,7 @@ using lks::kit::CHoverButton;
 namespace {
 
 constexpr int kBorder = 7;
+constexpr int kCaptionHeight = 31;  // the strip with the title and the window buttons
 
 struct SToolButton {
     int id;
@@ -131,7 +134,21 @@ CLarkspireTessalyManagerDlg::CLarkspireTessalyManagerDlg(QWidget* parent)
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::closeRequested, this,
             [this] { close(); });
     CreateControls();
+    m_pSysMenu = new lks::kit::CSystemMenu(this);
+    m_pSysMenu->AppendItem(IDM_ABOUTBOX, QString::fromUtf8(CAboutBoxEx::kMenuText));
+    connect(m_pSysMenu, &lks::kit::CSystemMenu::command, this,
+            &CLarkspireTessalyManagerDlg::OnSysCommand);
     qApp->installEventFilter(this);
+}
+
+void CLarkspireTessalyManagerDlg::OnSysCommand(int id)
+{
+    if (id >= IDM_ABOUTBOX && id <= IDM_ABOUTBOX + 15)
+        OnCommand(ID_ABOUT);
+    else if (id == lks::kit::SC_CLOSE)
+        close();  // the one close path
+    else
+        m_pSysMenu->RunCommand(id);
 }
 
 CLarkspireTessalyManagerDlg::~CLarkspireTessalyManagerDlg()
@@ -658,6 +675,10 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
     const bool open = view && view->m_bDocumentOpen;
     QWidget* focus = QApplication::focusWidget();
     const bool inSearch = focus && m_pSearchEdit->isAncestorOf(focus);
+    if (lks::kit::CSystemMenu::IsOpenKey(e)) {
+        m_pSysMenu->TrackAtCaption();
+        return true;
+    }
     if (e->key() == Qt::Key_Escape)
         return true;
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -747,6 +768,13 @@ int CLarkspireTessalyManagerDlg::BorderZone(const QPoint& pt) const
 
 void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
 {
+    // A right click on the caption strip opens the window menu.
+    if (event->button() == Qt::RightButton && event->position().y() < kCaptionHeight &&
+        BorderZone(event->position().toPoint()) == 0) {
+        event->accept();
+        m_pSysMenu->Track(event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton || !windowHandle())
         return QDialog::mousePressEvent(event);
     const int zone = BorderZone(event->position().toPoint());

@@ -13,6 +13,7 @@ namespace lks::kit {
 class CHoverButton;
 class CMyDlgResizeWnd;
 class CSkinEdit;
+class CSystemMenu;
 class CThemeStatic;
 }  // namespace lks::kit
 namespace lks::platform {
@@ -39,6 +40,9 @@ public:
 
     // Commands by menu or tool bar id.
     void OnCommand(int id);
+    // The window menu (Alt+Space, a right click on the caption strip): 16-31 show the about box.
+    lks::kit::CSystemMenu* SystemMenu() const { return m_pSysMenu; }
+    void OnSysCommand(int id);
     void HideSidePanel(bool bHide);
     void SetStatusText(const QString& text);
     QString StatusText() const;
@@ -148,6 +152,7 @@ private:
 
     std::map<int, lks::kit::CHoverButton*> m_mapButtons;
     lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // border resizes the system refuses
+    lks::kit::CSystemMenu* m_pSysMenu = nullptr;
     std::map<int, QAction*> m_mapActions;
     std::map<QString, QMenu*> m_mapSubMenus;
     QMenu m_menu;

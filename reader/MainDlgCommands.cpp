@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProcess>
 
+#include "common/controls/AboutBoxEx.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/SkinEdit.h"
 #include "engines/epub/EpubCtrl.h"
@@ -423,8 +424,11 @@ void CLarkspireTessalyManagerDlg::OnCommand(int id)
             if (!m_interface.strGuideUrl.isEmpty())
                 lks::platform::ShellOpenUrl(m_interface.strGuideUrl);
             break;
-        case ID_ABOUT:
-            break;  // the about box is shared with the library manager's windows
+        case ID_ABOUT: {
+            CAboutBoxEx about(this, true);
+            about.exec();
+            break;
+        }
         case ID_EXIT:
             close();  // the one close path
             break;

@@ -74,6 +74,7 @@ inline constexpr int ID_WRITE_REVIEW = 1059;
 inline constexpr int ID_FIT_PAGE = 1061;
 inline constexpr int ID_FIT_WIDTH = 1062;
 inline constexpr int ID_ABOUT = 1063;
+inline constexpr int IDM_ABOUTBOX = 16;  // the window menu's about item
 inline constexpr int ID_USER_GUIDE = 1064;
 
 // Side panel pages: the memo and bookmark pages ask the view to delete row n.

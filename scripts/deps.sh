@@ -35,6 +35,7 @@ pkgs=(
   curl
   mupdf-tools
   qt6-translations-l10n
+  dbus-daemon
 )
 pkgs+=("$@")  # extra packages a script needs (the fuzzing compiler)
 missing=()

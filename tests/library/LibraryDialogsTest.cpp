@@ -14,7 +14,7 @@
 #include "common/controls/ThemeButton.h"
 #include "common/controls/ThemeDraw.h"
 #include "platform/MessageBox.h"
-#include "viewer/windows/AboutBoxEx.h"
+#include "common/controls/AboutBoxEx.h"
 #include "viewer/windows/MsgBox.h"
 #include "viewer/windows/SettingLogoDlg.h"
 #include "viewer/windows/ShapedWindow.h"

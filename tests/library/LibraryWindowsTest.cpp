@@ -18,8 +18,11 @@
 #include "LibraryProgramFixture.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/LBEditorWnd.h"
+#include "viewer/core/Notices.h"
 #include "viewer/core/Shelves.h"
-#include "viewer/windows/AboutBoxEx.h"
+#include "common/controls/AboutBoxEx.h"
+#include "common/controls/SystemMenu.h"
+#include "platform/PowerEvents.h"
 #include "viewer/windows/LayoutTopDlg.h"
 #include "viewer/windows/LogoutDlg.h"
 #include "viewer/windows/SettingLogoDlg.h"
@@ -215,7 +218,11 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
             return !url.isEmpty() && OpenedUrls().contains(url);
         };
     };
-    bool aboutSeen = false, logoSeen = false;
+    bool aboutSeen = false, logoSeen = false, logoutSeen = false;
+    int updates = 0;
+    int shelves = 0;  // before the new one (synchronising to the PC may bring the store's)
+    QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::updateChecked, m_pDlg.get(),
+                     [&updates] { ++updates; });
     std::vector<Case> cases = {
         {32805, "delete without a book", [this] { m_pDlg->m_strSelectedKey.clear(); },
          boxShown("책을 선택 후 삭제 해 주세요.")},
@@ -232,7 +239,8 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
              });
          },
          boxShown("다운로드 하시겠습니까?")},
-        {32824, "a new shelf", {}, [this] { return Left()->ShelfCount() == 1; }},
+        {32824, "a new shelf", [&] { shelves = Left()->ShelfCount(); },
+         [&] { return Left()->ShelfCount() == shelves + 1; }},
         {32825, "rename the shelf",
          [this] {
              EndEditors();
@@ -244,7 +252,7 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
              EndEditors();
              Left()->OnSelectList(2, 0);
          },
-         [this] { return Left()->ShelfCount() == 0; }},
+         [&] { return Left()->ShelfCount() == shelves; }},
         {32809, "list view", {}, [this] { return !m_pDlg->m_bShelfView && Report()->isVisible(); }},
         {32808, "bookshelf view", {}, [this] { return m_pDlg->m_bShelfView; }},
         {32812, "sort by title", {}, [=] { return sortIs(SORT_TITLE, "2"); }},
@@ -260,6 +268,30 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
          [&] { return logoSeen; }},
         {1062, "about box", [&] { CloseNextModal<CAboutBoxEx>(&aboutSeen); },
          [&] { return aboutSeen; }},
+        {32880, "refresh the purchase list", {},
+         [this] { return CountRequests(QStringLiteral("PCVIEWER_0001")) > 0; }},
+        {32814, "notice page",
+         [this] { WAIT_TRUE(m_pDlg->NoticeBoard() && m_pDlg->NoticeBoard()->NoticeCount() > 0); },
+         [this] {
+             const QString link = m_pDlg->NoticeBoard()->NoticeLink();
+             return !link.isEmpty() && OpenedUrls().contains(link);
+         }},
+        {32820, "synchronise to the PC", [this] { m_pDlg->m_strLastSyncResult.clear(); },
+         [&] {
+             return boxes.Has(QStringLiteral("PC로 동기화 하시겠습니까?")) &&
+                    !m_pDlg->m_strLastSyncResult.isEmpty() &&
+                    boxes.Has(m_pDlg->m_strLastSyncResult);
+         }},
+        {32821, "synchronise to the server", [this] { m_pDlg->m_strLastSyncResult.clear(); },
+         [&] {
+             return boxes.Has(QStringLiteral("서버로 동기화 하시겠습니까?")) &&
+                    !m_pDlg->m_strLastSyncResult.isEmpty() &&
+                    CountRequests(QStringLiteral("PCVIEWER_0031")) > 0;
+         }},
+        {32822, "update check", [&] { updates = 0; },
+         [&] { return updates > 0 && CountRequests(QStringLiteral("PCVIEWER_0027")) > 0; }},
+        {32827, "sign-out offers the deregistration dialog",
+         [&] { CloseNextModal<CLogoutDlg>(&logoutSeen); }, [&] { return logoutSeen; }},
         {32807, "exit asks first",
          [&boxes] {
              boxes.Answer([](const QString& t) {
@@ -272,8 +304,9 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
          }},
     };
     // The top bar carries all but the first menu's last part and the program items.
-    const std::set<int> onTopBar = {32805, 32806, 32867, 32824, 32825, 32826, 32809, 32808,
-                                    32812, 32901, 32900, 32810, 32815, 32881, 32816, 32823};
+    const std::set<int> onTopBar = {32805, 32806, 32867, 32880, 32824, 32825, 32826,
+                                    32809, 32808, 32812, 32901, 32900, 32810, 32814,
+                                    32815, 32881, 32816, 32820, 32821, 32822, 32823, 32827};
     for (Via via : {MAIN_MENU, TOP_BAR}) {
         for (Case& c : cases) {
             if (via == TOP_BAR && !onTopBar.count(c.id))
@@ -281,7 +314,7 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
             SCOPED_TRACE(std::string(via == MAIN_MENU ? "main menu: " : "top bar: ") + c.shows);
             boxes.Clear();
             boxes.Answer({});
-            aboutSeen = logoSeen = false;
+            aboutSeen = logoSeen = logoutSeen = false;
             QFile::remove(lks::platform::SystemRoot() + "/urls.log");
             m_sim.ClearRequests();
             if (c.before)
@@ -327,11 +360,42 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
     m_pDlg->OnMainCommand(32864);
     EXPECT_EQ(View()->SortMode(), SORT_DOWNLOAD);
     EXPECT_EQ(m_pDlg->m_mapUserOption[QStringLiteral("sort")], QStringLiteral("2"));
-    // Sign-out from the menu offers the deregistration dialog.
-    bool logoutSeen = false;
-    CloseNextModal<CLogoutDlg>(&logoutSeen);
-    m_pDlg->OnMainCommand(32827);
-    WAIT_TRUE(logoutSeen || boxes.Texts().size() > 1);
+    // The window menu: Alt+Space opens it and its last item is the about box; a right click
+    // on the header opens it too, and its close asks the exit question.
+    const auto chooseInWindowMenu = [this](int id, const std::function<void()>& open) {
+        bool chosen = false;
+        auto conn = QObject::connect(m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown,
+                                     m_pDlg.get(), [&](QMenu* shown) {
+            QTimer::singleShot(0, shown, [&, shown] {
+                QAction* a = FindAction(shown, id);
+                chosen = a != nullptr;
+                shown->close();
+                if (a)
+                    a->trigger();
+            });
+        });
+        open();
+        QObject::disconnect(conn);
+        return chosen;
+    };
+    aboutSeen = false;
+    CloseNextModal<CAboutBoxEx>(&aboutSeen);
+    EXPECT_TRUE(chooseInWindowMenu(16, [this] {
+        QTest::keyClick(m_pDlg.get(), Qt::Key_Space, Qt::AltModifier);
+    }));
+    WAIT_TRUE(aboutSeen);
+    boxes.Clear();
+    boxes.Answer([](const QString&) { return int(IDCANCEL); });
+    EXPECT_TRUE(chooseInWindowMenu(lks::kit::SC_CLOSE, [this] {
+        QTest::mouseClick(m_pDlg.get(), Qt::RightButton, {}, QPoint(m_pDlg->width() / 2 + 120, 15));
+    }));
+    EXPECT_EQ(boxes.Texts().filter(QStringLiteral("PC뷰어를 종료")).size(), 1);
+    EXPECT_FALSE(m_pDlg->IsEnded());
+    // Sleep and wake: written to the daily log, and the left pane is shown again.
+    emit lks::platform::CPowerEvents::Instance().powerEvent(
+        lks::platform::CPowerEvents::PBT_APMRESUMESUSPEND);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("OnPowerBroadcast")));
+    EXPECT_TRUE(Left()->isVisible());
     // And OK on the exit question ends the program through its close path.
     boxes.Answer([](const QString&) { return int(IDOK); });
     QTest::keyClick(m_pDlg.get(), Qt::Key_F4, Qt::AltModifier);

@@ -9,7 +9,9 @@
 #include <QWheelEvent>
 
 #include "ReaderTestSupport.h"
+#include "common/controls/AboutBoxEx.h"
 #include "common/controls/HoverButton.h"
+#include "common/controls/SystemMenu.h"
 #include "common/controls/SkinEdit.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
@@ -387,6 +389,40 @@ TEST_F(ReaderWindow, SidePanelButtonsAndMainMenuButton)
     const QByteArray logged = ReadFile(urls);
     EXPECT_TRUE(logged.contains("&ebFileNo=10001")) << logged.constData();
     EXPECT_TRUE(logged.contains("PCVIEWER") || logged.count('\n') == 2) << logged.constData();
+}
+
+TEST_F(ReaderWindow, AboutBoxFromTheMenuAndTheWindowMenu)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    const int page = View()->GetCurrentPage();
+    int readerBoxes = 0;
+    const auto closeAboutBox = [&readerBoxes] {
+        QTimer::singleShot(100, [&readerBoxes] {
+            if (auto* about = qobject_cast<CAboutBoxEx*>(QApplication::activeModalWidget())) {
+                readerBoxes += about->IsReaderBox();
+                about->reject();
+            }
+        });
+    };
+    closeAboutBox();
+    m_pDlg->OnCommand(ID_ABOUT);
+    EXPECT_EQ(readerBoxes, 1);
+
+    // Alt+Space opens the window menu; its last item is the about box.
+    QStringList items;
+    QObject::connect(m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown, m_pDlg.get(),
+                     [&](QMenu* shown) {
+        for (QAction* a : shown->actions()) items << a->text();
+        QTimer::singleShot(0, shown, [shown] { QTest::keyClick(shown, Qt::Key_A); });
+    });
+    closeAboutBox();
+    QTest::keyClick(m_pDlg.get(), Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(readerBoxes, 2);
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.last(), QString::fromUtf8(CAboutBoxEx::kMenuText));
+    // Alt+Space turned no page.
+    EXPECT_EQ(View()->GetCurrentPage(), page);
 }
 
 TEST_F(ReaderWindow, ExitCommandTakesTheOneClosePathForEveryAccount)

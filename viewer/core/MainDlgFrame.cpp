@@ -14,6 +14,7 @@
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SkinMenu.h"
+#include "common/controls/SystemMenu.h"
 #include "common/controls/ThemeStatic.h"
 #include "common/controls/ThemeDraw.h"
 #include "platform/MessageBox.h"
@@ -429,6 +430,13 @@ int COrvexBooksReaderDlg::BorderZone(const QPoint& pt) const
 
 void COrvexBooksReaderDlg::mousePressEvent(QMouseEvent* event)
 {
+    // A right click on the header opens the window menu.
+    if (event->button() == Qt::RightButton && m_pSysMenu && event->position().y() < 67 &&
+        BorderZone(event->position().toPoint()) == 0) {
+        event->accept();
+        m_pSysMenu->Track(event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton || !windowHandle())
         return QDialog::mousePressEvent(event);
     const int zone = BorderZone(event->position().toPoint());

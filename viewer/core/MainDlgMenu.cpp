@@ -27,7 +27,7 @@
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/core/WorkerStop.h"
-#include "viewer/windows/AboutBoxEx.h"
+#include "common/controls/AboutBoxEx.h"
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutTopDlg.h"
 #include "viewer/windows/SettingLogoDlg.h"

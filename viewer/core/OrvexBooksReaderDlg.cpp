@@ -10,11 +10,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "common/controls/AboutBoxEx.h"
 #include "common/controls/KitHooks.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
+#include "common/controls/SystemMenu.h"
 #include "common/net/HttpForm.h"
 #include "platform/MessageBox.h"
+#include "platform/PowerEvents.h"
 #include "platform/WindowDirectory.h"
 #include "viewer/core/DailyLog.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
@@ -125,6 +128,18 @@ void COrvexBooksReaderDlg::EndDialog(int nResult)
 bool COrvexBooksReaderDlg::OnInitDialog()
 {
     COrvexBooksReaderApp* app = GetTheApp();
+
+    // The window menu gets the about item.
+    if (!m_pSysMenu) {
+        m_pSysMenu = new lks::kit::CSystemMenu(this);
+        m_pSysMenu->AppendItem(IDM_ABOUTBOX, QString::fromUtf8(CAboutBoxEx::kMenuText));
+        connect(m_pSysMenu, &lks::kit::CSystemMenu::command, this,
+                &COrvexBooksReaderDlg::OnSysCommand);
+        connect(&lks::platform::CPowerEvents::Instance(), &lks::platform::CPowerEvents::powerEvent,
+                this, &COrvexBooksReaderDlg::OnPowerBroadcast);
+        if (!lks::platform::CPowerEvents::Instance().IsListening())
+            lks::platform::CPowerEvents::Instance().Listen();
+    }
 
     ReadInstallDir();
     CreateDataFolder();  // from here on the log can be written
@@ -241,6 +256,27 @@ void COrvexBooksReaderDlg::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void COrvexBooksReaderDlg::OnSysCommand(int id)
+{
+    if (id >= IDM_ABOUTBOX && id <= IDM_ABOUTBOX + 15)
+        OnMenuAbout();
+    else if (id == lks::kit::SC_CLOSE)
+        OnMenuExit();  // the same question as Alt+F4 and the close button
+    else if (m_pSysMenu)
+        m_pSysMenu->RunCommand(id);
+}
+
+void COrvexBooksReaderDlg::OnPowerBroadcast(int)
+{
+    WriteLog(QStringLiteral("OnPowerBroadcast"));
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!app || !app->m_pLayoutLeftDlg || m_bEnded)
+        return;
+    // Hidden and shown again: it paints anew after the sleep.
+    app->m_pLayoutLeftDlg->hide();
+    app->m_pLayoutLeftDlg->show();
+}
+
 void COrvexBooksReaderDlg::reject()
 {
     // Esc never closes the window; only the close path does.
@@ -252,6 +288,11 @@ void COrvexBooksReaderDlg::keyPressEvent(QKeyEvent* event)
     if (key == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
         event->accept();
         OnMenuExit();
+        return;
+    }
+    if (m_pSysMenu && lks::kit::CSystemMenu::IsOpenKey(event)) {
+        event->accept();
+        m_pSysMenu->TrackAtCaption();
         return;
     }
     // The search box's Enter, Tab and Esc ran their commands already: nothing else sees them.

@@ -24,6 +24,7 @@ class CThemeStatic;
 class CKitHooks;
 class CMyDlgResizeWnd;
 class CSkinEdit;
+class CSystemMenu;
 class CThemeStatic;
 }
 namespace lks::net {
@@ -226,6 +227,12 @@ public:
     QMenu* MainMenu() const { return m_pMainMenu; }
     void OnMenuExit();
     void OnMenuAbout();
+    // The window menu (Alt+Space, a right click on the header): 16-31 show the about box, close
+    // asks as the exit command does.
+    lks::kit::CSystemMenu* SystemMenu() const { return m_pSysMenu; }
+    void OnSysCommand(int id);
+    // The machine is going to sleep or woke up: the left pane is shown anew.
+    void OnPowerBroadcast(int event);
     void OnMenuOption();
     void OnMenuMybookRefresh();
     // The "내 책장에 추가" sub-menu, one item per shelf (20000 + row).
@@ -361,6 +368,7 @@ private:
     std::map<int, lks::kit::CHoverButton*> m_mapFrameButtons;
     lks::kit::CSkinEdit* m_pSearchEdit = nullptr;
     lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // control 1012
+    lks::kit::CSystemMenu* m_pSysMenu = nullptr;
 
     bool LoadContents(const QString& strUrl, bool bRefresh);
     void CreateThemeControl();

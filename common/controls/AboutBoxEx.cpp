@@ -1,15 +1,15 @@
-#include "viewer/windows/AboutBoxEx.h"
+#include "common/controls/AboutBoxEx.h"
 
 #include <QPainter>
 #include <QPushButton>
 
 #include "common/controls/KitResources.h"
 #include "common/controls/ThemeDraw.h"
-#include "viewer/core/ViewerTexts.h"
 
 CAboutBoxEx::CAboutBoxEx(QWidget* parent, bool bReader) : QDialog(parent), m_bReader(bReader)
 {
-    setWindowTitle(QStringLiteral("%1 정보").arg(QString::fromUtf8(lks::viewer::kMainTitle)));
+    // Both programs title it after the library manager's window.
+    setWindowTitle(QStringLiteral("tessaly PC 정보"));
     setFixedSize(470, 190);
     auto* ok = new QPushButton(QStringLiteral("확인"), this);
     ok->setObjectName(QStringLiteral("IDOK"));
