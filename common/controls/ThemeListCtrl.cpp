@@ -692,9 +692,10 @@ void CThemeListCtrl::DrawRow(QPainter& p, int row, const WinRect& r)
             }
         }
         // A few pixels inside the cell, so a text never touches the next column's.
+        const int inset = std::min(kCellTextInset, col.width / 2);
         DrawTextLine(p, data.texts.value(c), font, cellText,
                      align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
-                     {cell.left + kCellTextInset, cell.top, cell.right - kCellTextInset, cell.bottom});
+                     {cell.left + inset, cell.top, cell.right - inset, cell.bottom});
         if (col.info.kind == 3) {
             const bool sunken = row == m_nPressedRow && c == m_nPressedColumn;
             const COLORREF light = sunken ? 0x808080 : 0xC0C0C0;
