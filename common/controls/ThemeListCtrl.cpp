@@ -621,6 +621,7 @@ void CThemeListCtrl::SortByColumn(int column, bool ascending)
         c = newIndex[size_t(c)];
     m_nSelected = -1;  // the selection does not survive a sort
     viewport()->update();
+    emit rowsSorted(column, ascending);
 }
 
 bool CThemeListCtrl::IsRowChecked(int row) const

@@ -215,6 +215,8 @@ signals:
     void themeNotify(const lks::kit::NMTHEMELIST& nm);
     // WM_VSCROLL / WM_HSCROLL to the parent: the bar and the scroll-bar action.
     void themeScroll(Qt::Orientation bar, int action);
+    // The rows were sorted (the header's double click or SortByColumn); no row is selected.
+    void rowsSorted(int column, bool ascending);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -86,7 +86,10 @@ TEST(ThemeListCtrl, HeaderSortMovesWholeRowsAndToggles)
         h.list->SetItemData(r, r);
     }
     h.list->SetSelectedItem(2);
+    QSignalSpy sorted(h.list, &CThemeListCtrl::rowsSorted);
     h.DoubleClickHeader(50);  // column 0, ascending
+    ASSERT_EQ(sorted.count(), 1);
+    EXPECT_EQ(sorted.at(0), (QVariantList{0, true}));
     auto column = [&](int c) {
         QStringList out;
         for (int r = 0; r < h.list->GetItemCount(); ++r) out << h.list->GetItemText(r, c);

@@ -589,6 +589,9 @@ TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
     EXPECT_EQ(list->GetSelectedItem(), Report()->RowOfKey(chosen));
     EXPECT_EQ(m_pDlg->m_strSelectedKey, chosen);
     EXPECT_EQ(list->GetTopIndex(), 1);
+    sortByTitle();  // the chosen book stays marked in its new row
+    EXPECT_EQ(column(1), sortedTitles(true));
+    EXPECT_EQ(list->GetSelectedItem(), Report()->RowOfKey(chosen));
 
     // A double click below the rows does nothing (the downloaded list is empty yet).
     Left()->OnSelectList(1, 0);
@@ -599,7 +602,6 @@ TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
     EXPECT_TRUE(m_pDlg->m_strSelectedKey.isEmpty());
     EXPECT_EQ(lks::platform::CWorkerRegistry::Instance().RunningCount(), 0);
     Left()->OnSelectList(0, 0);
-    sortByTitle();
 
     // A click selects the row's own book; arrows move the selection, Enter downloads it.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},

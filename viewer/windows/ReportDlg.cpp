@@ -98,6 +98,11 @@ CReportDlg::CReportDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     m_pList = MakeList(this, IDC_LIST, {22, 0, 622, 400}, kReportColumns);
     m_pList->viewport()->installEventFilter(this);
     connect(m_pList, &CThemeListCtrl::themeNotify, this, &CReportDlg::OnListNotify);
+    // A sort drops the list's selection; the chosen book stays marked in its new row.
+    connect(m_pList, &CThemeListCtrl::rowsSorted, this, [this] {
+        if (COrvexBooksReaderDlg* dlg = MainDlg())
+            m_pList->SetSelectedItem(RowOfKey(dlg->m_strSelectedKey));
+    });
 
     auto toggle = [this](CHoverButton& b, int id, int bitmap) {
         b.setParent(this);
