@@ -803,7 +803,8 @@ void CThemeListCtrl::mouseDoubleClickEvent(QMouseEvent* e)
     m_nDragRow = -1;
     if (m_bEditOnDblClk)
         EditAtPoint(pt);
-    Notify(NM_DBLCLK, RowAtViewport(pt.y()), HitTestColumn(pt.x() + horizontalScrollBar()->value()));
+    Notify(NM_DBLCLK, RowAtViewport(pt.y()),
+           HitTestColumn(pt.x() + horizontalScrollBar()->value()));
 }
 
 void CThemeListCtrl::mouseMoveEvent(QMouseEvent* e)

@@ -33,12 +33,18 @@ struct SColumn {
     int format;
 };
 const SColumn kReportColumns[] = {
-    {"번호", 100, LVCFMT_LEFT},          {"제목", 300, LVCFMT_LEFT},
-    {"저자", 200, LVCFMT_CENTER},        {"출판사", 100, LVCFMT_CENTER},
-    {"발행유형", 100, LVCFMT_CENTER},    {"판매유형", 100, LVCFMT_CENTER},
-    {"열람종료일시", 150, LVCFMT_CENTER}, {"구매 일자", 150, LVCFMT_CENTER},
-    {"다운로드 기간", 220, LVCFMT_CENTER}, {"사용기간", 130, LVCFMT_CENTER},
-    {"다운로드", 100, LVCFMT_CENTER},    {"", 0, LVCFMT_CENTER},
+    {"번호", 100, LVCFMT_LEFT},
+    {"제목", 300, LVCFMT_LEFT},
+    {"저자", 200, LVCFMT_CENTER},
+    {"출판사", 100, LVCFMT_CENTER},
+    {"발행유형", 100, LVCFMT_CENTER},
+    {"판매유형", 100, LVCFMT_CENTER},
+    {"열람종료일시", 150, LVCFMT_CENTER},
+    {"구매 일자", 150, LVCFMT_CENTER},
+    {"다운로드 기간", 220, LVCFMT_CENTER},
+    {"사용기간", 130, LVCFMT_CENTER},
+    {"다운로드", 100, LVCFMT_CENTER},
+    {"", 0, LVCFMT_CENTER},
 };
 // The download-error list, with the book key hidden in a last column.
 const SColumn kResultColumns[] = {
@@ -63,9 +69,11 @@ CThumbnailView* View()
 // The theme dialog's list in place of the template's list control, with its colours, columns
 // and the header's sort.
 template <size_t N>
-CThemeListCtrl* MakeList(CThemeDialog* dlg, int id, const WinRect& rect, const SColumn (&columns)[N])
+CThemeListCtrl* MakeList(CThemeDialog* dlg, int id, const WinRect& rect,
+                         const SColumn (&columns)[N])
 {
-    dlg->BuildFromTemplate({{id, QStringLiteral("SysListView32"), WS_CHILD_VISIBLE_TABSTOP, rect, {}, {}}});
+    dlg->BuildFromTemplate(
+        {{id, QStringLiteral("SysListView32"), WS_CHILD_VISIBLE_TABSTOP, rect, {}, {}}});
     auto* list = qobject_cast<CThemeListCtrl*>(dlg->CreateThemeControl(id, {}, nullptr));
     SetListColors(list);
     for (int i = 0; i < int(N); ++i)
@@ -469,7 +477,8 @@ void CResultDlg::paintEvent(QPaintEvent* e)
 
 void CResultDlg::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier))) {
+    if (e->key() == Qt::Key_Escape ||
+        (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier))) {
         e->accept();
         return;
     }

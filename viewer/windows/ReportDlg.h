@@ -15,7 +15,7 @@
 namespace lks::viewer {
 struct SReportRow;
 class CBookshelfHost;
-}
+}  // namespace lks::viewer
 
 // The list pane: one row per book of the shown page, eleven text columns and the book key in a
 // hidden twelfth. A row acts like its tile: a click selects the book, a double click (or Enter)
