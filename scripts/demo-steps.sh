@@ -204,6 +204,7 @@ done
 [ -n "$errors" ] || { echo "no download-error list"; exit 1; }
 sleep 0.5
 shot 13-download-errors
-xdotool key Return
+click "$errors" 444 242                              # "확인"
 sleep 0.5
+xdotool search --onlyvisible --name "^다운로드 오류 목록$" >/dev/null && { echo "the download-error list stayed open"; exit 1; }
 exit 0
