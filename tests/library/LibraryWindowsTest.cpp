@@ -655,9 +655,26 @@ TEST_F(LibraryWindows, ListPaneRowsOpenTheBookMenuAndDropOntoAShelf)
         for (QAction* a : menu->actions()) items << a->text();
         QTimer::singleShot(0, menu, [menu] { menu->close(); });
     });
-    QTest::mouseClick(vp, Qt::RightButton, {}, vp->mapFromGlobal(rowPoint(2)));
-    EXPECT_EQ(m_pDlg->m_strSelectedKey, Report()->KeyOfRow(2));
+    const QString fresh = FreshBook();
+    const int freshRow = Report()->RowOfKey(fresh);
+    ASSERT_GE(freshRow, 0);
+    QTest::mouseClick(vp, Qt::RightButton, {}, vp->mapFromGlobal(rowPoint(freshRow)));
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, fresh);
     EXPECT_TRUE(items.contains(QStringLiteral("다운로드"))) << items.join('|').toStdString();
+    // A double click downloads the row's book; while it runs, a right click shows no menu.
+    lks::storesim::SFault slow;
+    slow.match = QStringLiteral("/ebook/download.do");
+    slow.delayMs = 1500;
+    m_sim.AddFaults({slow});
+    m_pDlg->BookActions()->SetNoOpenAfterDownload(true);
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, vp->mapFromGlobal(rowPoint(freshRow)));
+    WAIT_TRUE(m_pDlg->BookActions()->IsDownloading(fresh));
+    items.clear();
+    QTest::mouseClick(vp, Qt::RightButton, {}, vp->mapFromGlobal(rowPoint(freshRow)));
+    EXPECT_TRUE(items.isEmpty()) << items.join('|').toStdString();
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, fresh);
+    WAIT_TRUE(m_pDlg->BookActions()->HasDownloadInfo(fresh) &&
+              lks::platform::CWorkerRegistry::Instance().RunningCount() == 0);
 
     // A row dragged onto the shelf row is added to that shelf; a drop beside the list is not.
     const QRect shelves = View()->Host()->ShelfListScreenRect();
@@ -680,6 +697,40 @@ TEST_F(LibraryWindows, ListPaneRowsOpenTheBookMenuAndDropOntoAShelf)
     EXPECT_EQ(drag(1, shelves.topLeft() + QPoint(shelves.width() + 40, 5)), -1);
     EXPECT_EQ(m_pDlg->Shelves()->Snapshot().at(0).books, std::set<QString>{first});
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+TEST(ResultList, ListsFailuresOnlyAndKeepsEachRowsKeyThroughASort)
+{
+    CResultDlg dlg;
+    auto* retry = dlg.findChild<QAbstractButton*>(QStringLiteral("retry"));
+    ASSERT_NE(retry, nullptr);
+    dlg.SetErrors({{"k1", "OK"}, {"k2", "OK"}}, {});
+    EXPECT_EQ(dlg.List()->GetItemCount(), 0);
+    EXPECT_FALSE(retry->isEnabled());
+
+    // Rows in key order; a book the library does not hold has no title.
+    dlg.SetErrors({{"k1", "오류 B"}, {"k2", "OK"}, {"k3", "오류 A"}, {"k9", "오류 C"}},
+                  {{"k1", "나 책"}, {"k3", "가 책"}});
+    lks::kit::CThemeListCtrl* list = dlg.List();
+    auto column = [list](int c) {
+        QStringList out;
+        for (int i = 0; i < list->GetItemCount(); ++i) out << list->GetItemText(i, c);
+        return out;
+    };
+    EXPECT_EQ(column(0), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(column(1), (QStringList{"나 책", "가 책", ""}));
+    EXPECT_EQ(column(2), (QStringList{"오류 B", "오류 A", "오류 C"}));
+    dlg.show();
+    QTest::mouseDClick(&list->m_header, Qt::LeftButton, {}, QPoint(70, 5));  // "제목"
+    EXPECT_EQ(column(1), (QStringList{"", "가 책", "나 책"}));
+    EXPECT_EQ((QStringList{dlg.KeyOfRow(0), dlg.KeyOfRow(1), dlg.KeyOfRow(2)}),
+              (QStringList{"k9", "k3", "k1"}));
+    QStringList asked;
+    QObject::connect(&dlg, &CResultDlg::retryRequested,
+                     [&](const QStringList& keys) { asked = keys; });
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(asked, (QStringList{"k1", "k3", "k9"}));
+    EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
