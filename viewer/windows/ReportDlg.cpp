@@ -154,7 +154,7 @@ void CReportDlg::FillRows(const std::vector<SReportRow>& rows)
             m_pList->SetItemText(n, c + 1, row.texts[c]);
         m_mapRowRecord[n] = row.book;
         if (dlg && dlg->BookActions())
-            SetRowState(KeyOfRow(n), dlg->BookActions()->ViewState(KeyOfRow(n)));
+            SetStatus(n, dlg->BookActions()->ViewState(KeyOfRow(n)));
     }
     // The order the user chose with a heading stays over a refill.
     const CHeadCtrl& header = m_pList->m_header;
@@ -185,7 +185,11 @@ QString CReportDlg::KeyOfRow(int row) const
 
 void CReportDlg::SetRowState(const QString& key, const SBookViewState& state)
 {
-    const int row = RowOfKey(key);
+    SetStatus(RowOfKey(key), state);
+}
+
+void CReportDlg::SetStatus(int row, const SBookViewState& state)
+{
     if (row < 0)
         return;
     QString text = state.strRowStatus;

@@ -67,6 +67,7 @@ protected:
 
 private:
     void OnListNotify(const lks::kit::NMTHEMELIST& nm);
+    void SetStatus(int row, const lks::viewer::SBookViewState& state);
     lks::viewer::CBookshelfHost* Host() const;
     void DragMove(const QPoint& global);
     void Drop(const QPoint& global);
