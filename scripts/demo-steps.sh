@@ -23,6 +23,15 @@ dialog() {
   done
   return 1
 }
+named() {  # named TITLE SECONDS: a visible window with that title, waiting up to SECONDS
+  local i id
+  for ((i = 0; i < $2 * 10; i++)); do
+    id=$(xdotool search --onlyvisible --name "^$1$" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 click() {  # click WINDOW X Y (relative to the window)
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.3
@@ -195,16 +204,21 @@ xdotool key Down Right Down Down Return              # "내 서재" > "책 전�
 sleep 1
 ask=$(dialog 10) || { echo "no question before downloading all books"; exit 1; }
 xdotool key Return                                   # "확인"
-errors=""
-for ((i = 0; i < 120; i++)); do
-  errors=$(xdotool search --onlyvisible --name "^다운로드 오류 목록$" 2>/dev/null | head -1)
-  [ -n "$errors" ] && break
-  sleep 0.5
-done
-[ -n "$errors" ] || { echo "no download-error list"; exit 1; }
+errors=$(named "다운로드 오류 목록" 60) || { echo "no download-error list"; exit 1; }
 sleep 0.5
 shot 13-download-errors
 click "$errors" 444 242                              # "확인"
 sleep 0.5
-xdotool search --onlyvisible --name "^다운로드 오류 목록$" >/dev/null && { echo "the download-error list stayed open"; exit 1; }
+named "다운로드 오류 목록" 1 > /dev/null && { echo "the download-error list stayed open"; exit 1; }
+
+# The window menu: a right click on the header, then its about item.
+xdotool mousemove --window "$main" 400 12 click 3
+sleep 0.8
+shot 14-window-menu
+xdotool key a
+named "tessaly PC 정보" 6 > /dev/null || { echo "no about box from the window menu"; exit 1; }
+sleep 0.3
+shot 15-about-box
+xdotool key Return
+sleep 0.5
 exit 0

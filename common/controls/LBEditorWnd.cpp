@@ -2,17 +2,16 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QMouseEvent>
 
 #include "common/controls/KitHooks.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/ThemeDraw.h"
+#include "common/controls/TransparentListBox.h"
 
 namespace lks::kit {
 
-CLBEditorWnd::CLBEditorWnd(QListWidget* list)
-    : QLineEdit(list ? list->viewport() : nullptr), m_pList(list)
+CLBEditorWnd::CLBEditorWnd(CTransparentListBox* list) : QLineEdit(list), m_pList(list)
 {
     setFont(MakeKitFont(QString::fromUtf8(kFontMalgun), 16, false));
     // A plain edit without a border over the row, its text on the top row like the list's.
@@ -34,7 +33,7 @@ bool CLBEditorWnd::Edit(int row)
 {
     CKitHooks& hooks = KitHooks();
     hooks.SetShelfRenaming(true);
-    if (!m_pList || row < 0 || row >= m_pList->count()) {
+    if (!m_pList || row < 0 || row >= m_pList->GetCount()) {
         // No editor opens, so no rename is under way: the mark must not stay set.
         hooks.SetShelfRenaming(false);
         deleteLater();
@@ -42,13 +41,16 @@ bool CLBEditorWnd::Edit(int row)
     }
     m_nRow = row;
     const QString key = row < hooks.ShelfCount() ? hooks.ShelfKey(row) : QString();
-    const QString name = ShelfNameForEdit(key, m_pList->item(row)->text());
-    QRect r = m_pList->visualItemRect(m_pList->item(row));
-    WinRect wr = FromQRect(r).Inflate(1, 1);
+    const QString name = ShelfNameForEdit(key, m_pList->GetText(row));
+    // The row must be on screen to be typed into.
+    m_pList->EnsureVisible(row);
+    WinRect wr = m_pList->GetRowRect(row).Inflate(1, 1);
     wr.left += 10;
     wr.right -= 7;
     setGeometry(ToQRect(wr));
     setText(QStringLiteral(" ") + name);
+    m_pList->m_nEditRow = row;
+    m_pList->update();
     show();
     grabMouse();
     setFocus(Qt::OtherFocusReason);
@@ -63,15 +65,19 @@ void CLBEditorWnd::EndEdit(bool commit)
     m_bEnded = true;
     releaseMouse();
     CKitHooks& hooks = KitHooks();
+    if (m_pList) {
+        m_pList->m_nEditRow = -1;
+        m_pList->update();
+    }
     QString name;
-    if (commit && m_pList && m_nRow >= 0 && m_nRow < m_pList->count()) {
+    if (commit && m_pList && m_nRow >= 0 && m_nRow < m_pList->GetCount()) {
         name = text().trimmed();
         if (name.isEmpty())
             name = QString::fromUtf8(kNewShelfName);
-        delete m_pList->takeItem(m_nRow);
-        m_pList->insertItem(m_nRow, QStringLiteral(" ") + name);
+        m_pList->DeleteString(m_nRow);
+        m_pList->InsertString(m_nRow, QStringLiteral(" ") + name);
         hooks.SetNewShelfName(name);
-        m_pList->setCurrentRow(m_nRow);
+        m_pList->SetCurSel(m_nRow);
     }
     hide();
     hooks.SetLeftPaneRenaming(false);

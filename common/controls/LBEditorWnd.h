@@ -2,15 +2,16 @@
 
 #include <QLineEdit>
 
-class QListWidget;
-
 namespace lks::kit {
 
-// The in-place shelf-name editor over a row of the shelf list. It deletes itself when it ends.
+class CTransparentListBox;
+
+// The in-place shelf-name editor over a row of the shelf list (a child of the list). It deletes
+// itself when it ends.
 class CLBEditorWnd : public QLineEdit {
     Q_OBJECT
 public:
-    explicit CLBEditorWnd(QListWidget* list);
+    explicit CLBEditorWnd(CTransparentListBox* list);
 
     // Opens over row; false (and the editor deletes itself) when the row is outside the list.
     bool Edit(int row);
@@ -20,7 +21,7 @@ public:
     static QString ShelfNameForEdit(const QString& shelfKey, const QString& rowText);
 
     int m_nRow = -1;
-    QListWidget* m_pList = nullptr;
+    CTransparentListBox* m_pList = nullptr;
     bool m_bEnded = false;
 
 signals:

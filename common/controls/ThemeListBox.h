@@ -39,15 +39,16 @@ enum : int {
     LBN_SETFOCUS = 4,
     LBN_KILLFOCUS = 5,
     CBN_SELCHANGE = 1,
-    CBS_SIMPLE = 1,
-    CBS_DROPDOWN = 2,
-    CBS_DROPDOWNLIST = 3,
     IDC_LISTBOX_INNER = 1001,
     IDC_COMBO_EDIT = 1002,
     IDC_COMBO_BUTTON = 1003,
     IDC_COMBO_LIST = 1004,
     ID_COMBO_OPEN_TIMER = 1005,
 };
+// Combo box styles (added to the window style bits).
+inline constexpr unsigned CBS_SIMPLE = 1;
+inline constexpr unsigned CBS_DROPDOWN = 2;
+inline constexpr unsigned CBS_DROPDOWNLIST = 3;
 
 class CThemeListBox : public QWidget {
     Q_OBJECT

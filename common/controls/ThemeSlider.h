@@ -18,8 +18,9 @@ namespace lks::kit {
 
 class CThemeButton;
 
+// The vertical style (added to the window style bits).
+inline constexpr unsigned TBS_VERT = 2;
 enum : int {
-    TBS_VERT = 2,
     TB_POSCHANGED = -12,
     TB_RELEASED = -16,
     WM_THEMESLIDER_MOUSEMOVE = 0x472,

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include "common/controls/KitHooks.h"
@@ -20,6 +21,7 @@ constexpr COLORREF kRenameBack = 0xF4F5F5;
 constexpr COLORREF kBadge = 0xC0C0C0;
 constexpr COLORREF kRowText = 0x626262;
 constexpr int kTextLimit = 130;
+constexpr int kScrollWidth = 12;
 }  // namespace
 
 CTransparentListBox::CTransparentListBox(QWidget* parent)
@@ -27,6 +29,15 @@ CTransparentListBox::CTransparentListBox(QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    m_pScroll = new QScrollBar(Qt::Vertical, this);
+    m_pScroll->setFocusPolicy(Qt::NoFocus);
+    m_pScroll->hide();
+    connect(m_pScroll, &QScrollBar::valueChanged, this, [this](int top) {
+        if (top != m_nTop) {
+            m_nTop = top;
+            repaint();
+        }
+    });
 }
 
 QFont CTransparentListBox::ListFont() const
@@ -51,13 +62,41 @@ int CTransparentListBox::AddItem(const QString& text, qint64 data, bool keepSele
     if (m_items.empty())
         m_nTextHeight = QFontMetrics(ListFont()).boundingRect(text).height();
     m_items.push_back({text, data});
+    SyncScrollBar();
     if (!keepSelection) {
         if (!text.trimmed().isEmpty())
             m_bHighlight = 1;
-        m_nSelected = GetCount() - 1;
+        SetCurSel(GetCount() - 1);
     }
     update();
     return GetCount() - 1;
+}
+
+int CTransparentListBox::InsertString(int row, const QString& text)
+{
+    if (row < 0 || row > GetCount())
+        row = GetCount();
+    m_items.insert(m_items.begin() + row, Item{text, 0});
+    if (m_nSelected >= row)
+        ++m_nSelected;
+    SyncScrollBar();
+    update();
+    return row;
+}
+
+void CTransparentListBox::DeleteString(int row)
+{
+    if (row < 0 || row >= GetCount())
+        return;
+    m_items.erase(m_items.begin() + row);
+    if (m_nSelected == row)
+        m_nSelected = -1;
+    else if (m_nSelected > row)
+        --m_nSelected;
+    if (m_nLastClicked >= GetCount())
+        m_nLastClicked = -1;
+    SyncScrollBar();
+    update();
 }
 
 void CTransparentListBox::ResetContent()
@@ -66,6 +105,7 @@ void CTransparentListBox::ResetContent()
     m_nSelected = -1;
     m_nTop = 0;
     m_nLastClicked = -1;
+    SyncScrollBar();
     update();
 }
 
@@ -84,13 +124,40 @@ void CTransparentListBox::SetCurSel(int row)
     if (row < -1 || row >= GetCount())
         return;
     m_nSelected = row;
+    EnsureVisible(row);
     update();
+}
+
+int CTransparentListBox::VisibleRows() const
+{
+    return std::max(1, height() / kRowHeight);
 }
 
 void CTransparentListBox::SetTopIndex(int row)
 {
-    m_nTop = std::clamp(row, 0, std::max(0, GetCount() - 1));
+    m_nTop = std::clamp(row, 0, std::max(0, GetCount() - VisibleRows()));
+    m_pScroll->setValue(m_nTop);
     update();
+}
+
+void CTransparentListBox::EnsureVisible(int row)
+{
+    if (row < 0)
+        return;
+    if (row < m_nTop)
+        SetTopIndex(row);
+    else if (row >= m_nTop + VisibleRows())
+        SetTopIndex(row - VisibleRows() + 1);
+}
+
+void CTransparentListBox::SyncScrollBar()
+{
+    const int extra = GetCount() - VisibleRows();
+    m_pScroll->setGeometry(width() - kScrollWidth, 0, kScrollWidth, height());
+    m_pScroll->setRange(0, std::max(0, extra));
+    m_pScroll->setPageStep(VisibleRows());
+    m_pScroll->setVisible(extra > 0);
+    SetTopIndex(m_nTop);
 }
 
 void CTransparentListBox::SetDragHover(int flag, int row)
@@ -111,7 +178,8 @@ WinRect CTransparentListBox::GetRowRect(int row) const
     if (row < 0 || row >= GetCount() || row < m_nTop)
         return {};
     const int top = (row - m_nTop) * kRowHeight;
-    return {0, top, width(), top + kRowHeight};
+    const int right = width() - (m_pScroll->isVisibleTo(this) ? kScrollWidth : 0);
+    return {0, top, right, top + kRowHeight};
 }
 
 int CTransparentListBox::RowAt(int y) const
@@ -167,9 +235,11 @@ void CTransparentListBox::DrawListItem(QPainter& p, int row, const WinRect& r, b
         FillSolid(p, r, kSelBack);
     if (m_nListKind == LIST_SHELVES && m_bDragHover && row == m_nTop + m_nDragHoverRow)
         FillSolid(p, r, kSelBack);
-    if (m_nListKind == LIST_SHELVES && row == m_nRenameMark) {
+    if (m_nListKind == LIST_SHELVES && (row == m_nRenameMark || row == m_nEditRow)) {
+        // Nothing of the row's own text may show beside the editor over it.
         FillSolid(p, r, kRenameBack);
-        m_nRenameMark = -1;
+        if (row == m_nRenameMark)
+            m_nRenameMark = -1;
         return;
     }
     const QString badge = BadgeText(row);
@@ -198,11 +268,17 @@ void CTransparentListBox::paintEvent(QPaintEvent*)
     }
 }
 
+void CTransparentListBox::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    SyncScrollBar();
+}
+
 void CTransparentListBox::mousePressEvent(QMouseEvent* e)
 {
     const QPoint pt = e->position().toPoint();
     const int row = RowAt(pt.y());
-    const bool inside = row >= 0 && pt.x() >= 0 && pt.x() < width();
+    const bool inside = row >= 0 && pt.x() >= 0 && pt.x() < GetRowRect(row).right;
     setFocus();
     if (e->button() == Qt::LeftButton) {
         if (m_nListKind == LIST_SHELVES && !inside) {
@@ -248,9 +324,7 @@ void CTransparentListBox::wheelEvent(QWheelEvent* e)
 {
     const int delta = e->angleDelta().y();
     if (m_nListKind == LIST_SHELVES) {
-        const int top = m_nTop + (delta > 0 ? -1 : 1);
-        const int visible = std::max(1, height() / kRowHeight);
-        m_nTop = std::clamp(top, 0, std::max(0, GetCount() - visible));
+        SetTopIndex(m_nTop + (delta > 0 ? -1 : 1));
         repaint();
     } else {
         KitHooks().BookshelfWheel(delta);
@@ -275,7 +349,7 @@ void CTransparentListBox::keyPressEvent(QKeyEvent* e)
             std::clamp(m_nSelected < 0 ? 0 : m_nSelected + (key == Qt::Key_Up ? -1 : 1), 0,
                        GetCount() - 1);
         if (row != m_nSelected) {
-            m_nSelected = row;
+            SetCurSel(row);
             m_bHighlight = 1;
             repaint();
             emit selChange(row);

@@ -19,6 +19,8 @@
 
 #include "common/controls/WinGeom.h"
 
+class QScrollBar;
+
 namespace lks::kit {
 
 class CSkinMenu;
@@ -38,14 +40,19 @@ public:
     void SetAppearance(const QString& face, COLORREF text, COLORREF selText, int value, int offset,
                        int flag);
     int AddItem(const QString& text, qint64 data, bool keepSelection);
+    // Row editing as a list box does it: the selection follows its row.
+    int InsertString(int row, const QString& text);
+    void DeleteString(int row);
     void ResetContent();
     int GetCount() const { return int(m_items.size()); }
     QString GetText(int row) const;
     qint64 GetItemData(int row) const;
     int GetCurSel() const { return m_nSelected; }
-    void SetCurSel(int row);
+    void SetCurSel(int row);  // scrolls the row into view
     int GetTopIndex() const { return m_nTop; }
     void SetTopIndex(int row);
+    int VisibleRows() const;
+    void EnsureVisible(int row);
     void SetDragHover(int flag, int row);
     void Refresh();  // the selection highlight off
 
@@ -69,6 +76,7 @@ public:
     int m_nLastClicked = -1;
     int m_bRenameOff = 0;
     int m_nRenameMark = -1;  // the row the pane marked for a rename: drawn blank once
+    int m_nEditRow = -1;     // the row under an open shelf-name editor: drawn blank meanwhile
     COLORREF m_crMenuText = 0x450308;
     COLORREF m_crMenuBack = 0xFFFFFF;
     COLORREF m_crMenuSepUpper = 0x808080;
@@ -83,6 +91,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
@@ -93,6 +102,8 @@ protected:
 private:
     void ShowContextMenu(int x, int y, int row);
     QFont ListFont() const;
+    // The scroll bar shows only while there are more rows than fit.
+    void SyncScrollBar();
     struct Item {
         QString text;
         qint64 data = 0;
@@ -101,6 +112,7 @@ private:
     int m_nSelected = -1;
     int m_nTop = 0;
     QString m_strFace;
+    QScrollBar* m_pScroll = nullptr;
 };
 
 }  // namespace lks::kit

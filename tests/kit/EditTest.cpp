@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,6 +15,7 @@
 #include "KitTestUtil.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/LBEditorWnd.h"
+#include "common/controls/TransparentListBox.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/ThemeEdit.h"
 #include "platform/MessageBox.h"
@@ -296,16 +296,17 @@ namespace {
 struct ShelfFixture {
     kittest::ScopedHooks hooks;
     QWidget host;
-    QListWidget* list;
+    CTransparentListBox* list;
     QLineEdit* other;
     ShelfFixture()
     {
         hooks.hooks.shelfCount = 2;
         hooks.hooks.shelfKeys = {QStringLiteral("소설_1"), QStringLiteral("만화_책_2")};
-        list = new QListWidget(&host);
+        list = new CTransparentListBox(&host);
         list->setGeometry(0, 0, 200, 120);
-        list->addItems(
-            {QStringLiteral(" 소설"), QStringLiteral(" 만화_책"), QStringLiteral(" 기타")});
+        list->m_nListKind = LIST_SHELVES;
+        for (const char* row : {" 소설", " 만화_책", " 기타"})
+            list->AddItem(QString::fromUtf8(row), 0, true);
         other = new QLineEdit(&host);
         other->setGeometry(0, 130, 100, 20);
         host.resize(220, 160);
@@ -363,13 +364,44 @@ TEST(ShelfEditor, EnterCommitsBlanksAsNewShelf)
     ed->setText("   ");
     QPointer<CLBEditorWnd> guard(ed);
     QTest::keyClick(ed, Qt::Key_Return);
-    EXPECT_EQ(f.list->item(1)->text(), QStringLiteral(" 새 책장"));
-    EXPECT_EQ(f.list->currentRow(), 1);
+    EXPECT_EQ(f.list->GetText(1), QStringLiteral(" 새 책장"));
+    EXPECT_EQ(f.list->GetCurSel(), 1);
     const auto& c = f.hooks.hooks.calls;
     EXPECT_NE(std::find(c.begin(), c.end(), QString("name 새 책장")), c.end());
     EXPECT_EQ(c.back(), "write");
     EXPECT_EQ(std::count(c.begin(), c.end(), QString("write")), 1);
     LKS_WAIT_TRUE(guard.isNull());  // the editor deletes itself
+}
+
+// The editor sits over its row as the list shows it: a row below the visible ones is scrolled
+// up first, and the list's scroll bar is not covered.
+TEST(ShelfEditor, OpensOverItsRowScrolledIntoView)
+{
+    ShelfFixture f;
+    for (const char* row : {" 여행", " 잡지", " 고전"})
+        f.list->AddItem(QString::fromUtf8(row), 0, true);
+    Activate(f.host);
+    auto* ed = new CLBEditorWnd(f.list);
+    ASSERT_TRUE(ed->Edit(5));
+    ed->releaseMouse();
+    EXPECT_EQ(f.list->GetTopIndex(), 2);  // rows 2 to 5 of 30 pixels in 120
+    const WinRect row = f.list->GetRowRect(5);
+    EXPECT_EQ(row, (WinRect{0, 90, 200 - 12, 120}));
+    EXPECT_EQ(ed->geometry(), QRect(QPoint(9, 89), QPoint(200 - 12 + 1 - 7 - 1, 120)));
+    EXPECT_EQ(ed->text(), QStringLiteral(" 고전"));
+    // However often the list paints, nothing of the row's own text shows beside the editor.
+    for (int round = 0; round < 2; ++round) {
+        const QImage shot = kittest::Grab(f.list);
+        for (int x = 0; x < 9; ++x)
+            for (int y = 92; y < 118; ++y)
+                ASSERT_EQ(shot.pixel(x, y) & 0xFFFFFF, 0xF5F5F4u) << x << "," << y;
+    }
+    ed->setText(QStringLiteral("고전 문학"));
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_EQ(f.list->GetText(5), QStringLiteral(" 고전 문학"));
+    EXPECT_EQ(f.list->GetCount(), 6);
+    EXPECT_EQ(f.list->GetCurSel(), 5);
+    EXPECT_EQ(f.list->m_nEditRow, -1);
 }
 
 TEST(ShelfEditor, EscCancelsButShelvesAreStillWritten)
@@ -380,7 +412,7 @@ TEST(ShelfEditor, EscCancelsButShelvesAreStillWritten)
     ASSERT_TRUE(ed->Edit(0));
     ed->setText("바뀐 이름");
     QTest::keyClick(ed, Qt::Key_Escape);
-    EXPECT_EQ(f.list->item(0)->text(), QStringLiteral(" 소설"));
+    EXPECT_EQ(f.list->GetText(0), QStringLiteral(" 소설"));
     const auto& c = f.hooks.hooks.calls;
     EXPECT_EQ(std::count(c.begin(), c.end(), QString("write")),
               1);  // the commit after Esc is ignored
@@ -399,7 +431,7 @@ TEST(ShelfEditor, FocusLossCommits)
     ed->setText(" 여행 ");
     ed->releaseMouse();
     f.other->setFocus();
-    EXPECT_EQ(f.list->item(2)->text(), QStringLiteral(" 여행"));
+    EXPECT_EQ(f.list->GetText(2), QStringLiteral(" 여행"));
 }
 
 TEST(ShelfEditor, RowOutsideTheListFails)
@@ -426,7 +458,7 @@ TEST(ShelfEditor, ClickOutsideCommits)
     ed->setText(" 고전");
     // The editor holds the mouse, so a click elsewhere reaches it outside its rectangle.
     QTest::mouseClick(ed, Qt::LeftButton, {}, QPoint(ed->width() + 20, ed->height() + 40));
-    EXPECT_EQ(f.list->item(0)->text(), QStringLiteral(" 고전"));
+    EXPECT_EQ(f.list->GetText(0), QStringLiteral(" 고전"));
 }
 
 TEST(ThemeEdit, NotificationsAndContainerStylesReachTheInnerEdit)

@@ -79,6 +79,17 @@ TEST(TransparentListBox, RowAndBadgeGeometryTable)
     list.AddItem(QString(40, QChar(0xD55C)), 0, true);
     EXPECT_TRUE(list.ShownText(3).endsWith("..."));
     EXPECT_EQ(list.ShownText(0), QStringLiteral("전체"));
+    // Rows put in or taken out before the selection move it with its row; the selected row
+    // taken out leaves no selection.
+    list.SetCurSel(1);
+    list.InsertString(0, QStringLiteral("앞"));
+    EXPECT_EQ(list.GetCurSel(), 2);
+    EXPECT_EQ(list.GetText(2), QStringLiteral("다운로드"));
+    list.DeleteString(0);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    list.DeleteString(1);
+    EXPECT_EQ(list.GetCurSel(), -1);
+    EXPECT_EQ(list.GetText(1), QStringLiteral("대기"));
     SetKitHooks(nullptr);
 }
 
@@ -140,6 +151,9 @@ TEST(TransparentListBox, KeysAndWheel)
     list.resize(180, 60);
     for (int i = 0; i < 5; ++i) list.AddItem(QString::number(i), 0, false);
     window.show();
+    // Two rows fit: the added, selected last row is scrolled into view, next to a scroll bar.
+    EXPECT_EQ(list.GetTopIndex(), 3);
+    EXPECT_EQ(list.GetRowRect(4), (WinRect{0, 30, 180 - 12, 60}));
     list.setFocus();
     QTest::keyClick(&list, Qt::Key_Escape);
     QTest::keyClick(&list, Qt::Key_F4, Qt::AltModifier);
@@ -158,6 +172,7 @@ TEST(TransparentListBox, KeysAndWheel)
     wheel(-120);
     EXPECT_EQ(hooks.calls.back(), "wheel -120");
     list.m_nListKind = LIST_SHELVES;
+    list.SetTopIndex(0);
     wheel(-120);
     EXPECT_EQ(list.GetTopIndex(), 1);
     wheel(120);

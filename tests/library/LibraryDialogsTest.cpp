@@ -94,8 +94,9 @@ TEST(MsgBox, FourButtonLayoutsAndTheirAnswers)
                     lks::kit::CThemeButton* b = box.Button(id);
                     ASSERT_NE(b, nullptr);
                     EXPECT_EQ(b->isVisible(), it != c.shown.end()) << id;
-                    if (it != c.shown.end())
+                    if (it != c.shown.end()) {
                         EXPECT_EQ(b->geometry(), QRect(it->second, 125, 97, 22)) << id;
+                    }
                 }
                 QTest::mouseClick(box.Button(clicked), Qt::LeftButton, {}, QPoint(40, 10));
             });

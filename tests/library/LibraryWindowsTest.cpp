@@ -7,12 +7,13 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <set>
 
 #include "LibraryProgramFixture.h"
@@ -32,8 +33,40 @@ using namespace signintest;
 using namespace lks::viewer;
 using lks::platform::IDCANCEL;
 using lks::platform::IDOK;
+using lks::kit::CTransparentListBox;
 
 namespace {
+
+// Types text as an input method hands it over: Hangul arrives as committed syllables.
+void TypeText(QWidget* w, const QString& text)
+{
+    for (const QChar ch : text) {
+        QInputMethodEvent e;
+        e.setCommitString(QString(ch));
+        QApplication::sendEvent(w, &e);
+    }
+}
+
+// Counts the paints a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// Sends a mouse event with the given buttons to w at a screen point.
+void SendMouse(QWidget* w, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent ev(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, buttons,
+                   Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+}
 
 // Message boxes recorded and answered by their text (OK unless told otherwise).
 class ScriptedBoxes {
@@ -155,6 +188,44 @@ protected:
                   !m_pDlg->BookActions()->IsDownloading(key));
     }
     CLayoutLeftDlg* Left() { return m_pApp->m_pLayoutLeftDlg; }
+    // Clicks a row of one of the left pane's lists.
+    void ClickRow(lks::kit::CTransparentListBox* list, int row)
+    {
+        list->EnsureVisible(row);
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(40, list->GetRowRect(row).top + 15));
+        QApplication::processEvents();
+    }
+    // The shelf-name editor open over the shelf list, if any.
+    lks::kit::CLBEditorWnd* OpenEditor()
+    {
+        for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
+            if (!e->m_bEnded)
+                return e;
+        return nullptr;
+    }
+    // Right-clicks a shelf row and chooses item `index` of the menu that opens.
+    void ChooseInShelfMenu(int row, int index)
+    {
+        lks::kit::CTransparentListBox* list = Left()->m_listMyFolder;
+        bool chosen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            menu->setActiveAction(menu->actions().value(index));
+            QTest::keyClick(menu, Qt::Key_Return);
+            chosen = true;
+        });
+        poll.start();
+        list->EnsureVisible(row);
+        QTest::mouseClick(list, Qt::RightButton, {}, QPoint(40, list->GetRowRect(row).top + 15));
+        poll.stop();
+        QApplication::processEvents();
+        EXPECT_TRUE(chosen);
+    }
     // Ends every shelf-name editor of the left pane as Enter would.
     void EndEditors()
     {
@@ -163,13 +234,14 @@ protected:
                 e->EndEdit(true);
         QApplication::processEvents();
     }
-    // Opens the main menu with its button and chooses the item of a command; false when the
-    // menu has no such item.
-    bool ChooseFromMainMenu(int id)
+    // Runs open, and chooses the item of a command in the menu that sender's menuShown signal
+    // announces; false when that menu has no such item.
+    template <class Sender>
+    bool ChooseWhenShown(Sender* sender, void (Sender::*menuShown)(QMenu*), int id,
+                         const std::function<void()>& open)
     {
         bool chosen = false;
-        auto conn = QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::menuShown,
-                                     m_pDlg.get(), [&](QMenu* shown) {
+        auto conn = QObject::connect(sender, menuShown, m_pDlg.get(), [&](QMenu* shown) {
             QTimer::singleShot(0, shown, [&, shown] {
                 QAction* a = FindAction(shown, id);
                 chosen = a != nullptr;
@@ -178,9 +250,21 @@ protected:
                     a->trigger();
             });
         });
-        QTest::mouseClick(m_pDlg->FrameButton(1031), Qt::LeftButton);
+        open();
         QObject::disconnect(conn);
         return chosen;
+    }
+    // Opens the main menu with its button and chooses the item of a command.
+    bool ChooseFromMainMenu(int id)
+    {
+        return ChooseWhenShown(m_pDlg.get(), &COrvexBooksReaderDlg::menuShown, id, [this] {
+            QTest::mouseClick(m_pDlg->FrameButton(1031), Qt::LeftButton);
+        });
+    }
+    // Opens the window menu with open and chooses the item of a command.
+    bool ChooseFromWindowMenu(int id, const std::function<void()>& open)
+    {
+        return ChooseWhenShown(m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown, id, open);
     }
     CReportDlg* Report() { return m_pApp->m_pReportDlg; }
 };
@@ -362,31 +446,15 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
     EXPECT_EQ(m_pDlg->m_mapUserOption[QStringLiteral("sort")], QStringLiteral("2"));
     // The window menu: Alt+Space opens it and its last item is the about box; a right click
     // on the header opens it too, and its close asks the exit question.
-    const auto chooseInWindowMenu = [this](int id, const std::function<void()>& open) {
-        bool chosen = false;
-        auto conn = QObject::connect(m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown,
-                                     m_pDlg.get(), [&](QMenu* shown) {
-            QTimer::singleShot(0, shown, [&, shown] {
-                QAction* a = FindAction(shown, id);
-                chosen = a != nullptr;
-                shown->close();
-                if (a)
-                    a->trigger();
-            });
-        });
-        open();
-        QObject::disconnect(conn);
-        return chosen;
-    };
     aboutSeen = false;
     CloseNextModal<CAboutBoxEx>(&aboutSeen);
-    EXPECT_TRUE(chooseInWindowMenu(16, [this] {
+    EXPECT_TRUE(ChooseFromWindowMenu(16, [this] {
         QTest::keyClick(m_pDlg.get(), Qt::Key_Space, Qt::AltModifier);
     }));
     WAIT_TRUE(aboutSeen);
     boxes.Clear();
     boxes.Answer([](const QString&) { return int(IDCANCEL); });
-    EXPECT_TRUE(chooseInWindowMenu(lks::kit::SC_CLOSE, [this] {
+    EXPECT_TRUE(ChooseFromWindowMenu(lks::kit::SC_CLOSE, [this] {
         QTest::mouseClick(m_pDlg.get(), Qt::RightButton, {}, QPoint(m_pDlg->width() / 2 + 120, 15));
     }));
     EXPECT_EQ(boxes.Texts().filter(QStringLiteral("PC뷰어를 종료")).size(), 1);
@@ -409,15 +477,33 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     const int all = View()->ListCount();
     const QString book = FreshBook();
     Download(book);
-    EXPECT_EQ(Left()->m_listLibrary->item(0)->text(), QStringLiteral(" 내 모든 책"));
-    EXPECT_EQ(Left()->m_listDownload->item(1)->text(), QStringLiteral(" 다운로드대기"));
+    CTransparentListBox* library = Left()->m_listLibrary;
+    CTransparentListBox* downloads = Left()->m_listDownload;
+    CTransparentListBox* shelves = Left()->m_listMyFolder;
+    EXPECT_EQ(library->GetText(0), QStringLiteral(" 내 모든 책"));
+    EXPECT_EQ(downloads->GetText(1), QStringLiteral(" 다운로드대기"));
+    // Each row's badge counts the books behind it.
+    const int books = int(m_pApp->m_mapLibrary[0].size());
+    EXPECT_EQ(library->BadgeText(0), QString::number(books));
+    EXPECT_EQ(downloads->BadgeText(0), QStringLiteral("1"));
+    EXPECT_EQ(downloads->BadgeText(1), QString::number(books - 1));
+    // The wheel over the library lists scrolls the bookshelf, and the window keeps where.
+    {
+        const int before = View()->VScrollPos();
+        QWheelEvent wheel(QPointF(40, 15), library->mapToGlobal(QPointF(40, 15)), {},
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(library, &wheel);
+        EXPECT_GT(View()->VScrollPos(), before);
+        EXPECT_EQ(m_pDlg->m_bMaximized ? m_pDlg->m_nScrollPosMaximized : m_pDlg->m_nScrollPos,
+                  View()->VScrollPos());
+        View()->SetVScrollPos(before);
+    }
 
     // A search is ended by choosing a list; the list shows from its first page.
     m_pDlg->SearchBox()->SetText(m_pApp->m_mapLibrary[0][book].ebFileName.trimmed());
     EXPECT_LT(View()->ListCount(), all);
-    QListWidget* downloads = Left()->m_listDownload;
-    QTest::mouseClick(downloads->viewport(), Qt::LeftButton, {},
-                      downloads->visualItemRect(downloads->item(0)).center());
+    ClickRow(downloads, 0);
     EXPECT_EQ(m_pApp->m_nLibraryKind, 1);
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 1);
     EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
@@ -425,28 +511,40 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(View()->PageKeys(), QStringList{book});
     EXPECT_EQ(Report()->m_pList->GetItemCount(), 1);
     EXPECT_EQ(Report()->KeyOfRow(0), book);
-    EXPECT_TRUE(Left()->m_listLibrary->selectedItems().isEmpty());
+    // Only the chosen row is marked.
+    EXPECT_EQ(library->GetCurSel(), -1);
+    EXPECT_FALSE(library->m_bHighlight);
+    EXPECT_EQ(downloads->GetCurSel(), 0);
+    EXPECT_TRUE(downloads->m_bHighlight);
 
-    Left()->OnSelectList(1, 1);  // waiting books
+    ClickRow(downloads, 1);  // waiting books
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 2);
     EXPECT_EQ(View()->ListCount(), all - 1);
     EXPECT_FALSE(View()->PageKeys().contains(book));
 
-    // Shelves: two new ones, a book added from the menu's command, shown when chosen.
+    // Shelves: two new ones named by typing into the row, a book added from the menu's
+    // command, shown when chosen.
     for (const char* name : {"소설", "만화"}) {
-        Left()->OnBnClickedButtonAddFolder();
-        QLineEdit* editor = nullptr;
-        for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
-            if (!e->m_bEnded)
-                editor = e;
+        QTest::mouseClick(&Left()->m_btnAddFolder, Qt::LeftButton);
+        lks::kit::CLBEditorWnd* editor = OpenEditor();
         ASSERT_NE(editor, nullptr);
-        editor->setText(QString::fromUtf8(name));
+        EXPECT_EQ(editor->text(), QStringLiteral(" 새 책장"));
+        EXPECT_EQ(editor->geometry().top(), shelves->GetRowRect(shelves->GetCount() - 1).top - 1);
+        TypeText(editor, QString::fromUtf8(name));  // replaces the chosen text
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
     EXPECT_EQ(Left()->Shelves(), (QStringList{QStringLiteral("소설"), QStringLiteral("만화")}));
     EXPECT_EQ(m_pDlg->Shelves()->Names(), Left()->Shelves());
-    Left()->OnSelectList(0, 0);
+    // Esc on a new row makes no shelf, and the row goes again.
+    QTest::mouseClick(&Left()->m_btnAddFolder, Qt::LeftButton);
+    ASSERT_NE(OpenEditor(), nullptr);
+    EXPECT_EQ(shelves->GetCount(), 3);
+    QTest::keyClick(OpenEditor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(Left()->Shelves(), (QStringList{QStringLiteral("소설"), QStringLiteral("만화")}));
+    EXPECT_EQ(m_pDlg->Shelves()->Names(), Left()->Shelves());
+    ClickRow(library, 0);
     m_pDlg->m_strSelectedKey = book;
     EXPECT_TRUE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST + 1));  // "만화"
     m_pDlg->m_strSelectedKey = book;
@@ -456,49 +554,87 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     m_pDlg->OnMainCommand(ID_ADD_TO_FOLDER_FIRST);
     EXPECT_TRUE(boxes.Has(QStringLiteral("책을 선택 후 추가 해 주세요.")));
     m_pDlg->OnMainCommand(ID_ADD_TO_FOLDER_FIRST + 7);  // no such shelf: nothing
-    Left()->OnSelectList(2, 1);
+    ClickRow(shelves, 1);
     EXPECT_EQ(m_pApp->m_nLibraryKind, 2);
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 4);
     EXPECT_EQ(View()->PageKeys(), QStringList{book});
+    EXPECT_EQ(shelves->BadgeText(0), QStringLiteral("0"));
+    EXPECT_EQ(shelves->BadgeText(1), QStringLiteral("1"));
 
-    // The shelf row's menu: rename through it.
-    QObject::connect(Left(), &CLayoutLeftDlg::shelfMenuShown, Left(), [](QMenu* menu) {
-        QTimer::singleShot(0, menu, [menu] {
-            menu->setActiveAction(menu->actions().value(0));  // "책장 이름 바꾸기"
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-    });
-    Left()->OnShelfContextMenu(0, Left()->m_listMyFolder->mapToGlobal(QPoint(20, 10)));
-    EXPECT_TRUE(Left()->m_bRenaming);
+    // The book dragged from its tile onto the first shelf's row: the row is marked while the
+    // book is over it, and the drop adds the book there.
+    {
+        CTransparentBook* cover = View()->TileOfKey(book)->Book();
+        const QPoint press = cover->mapToGlobal(QPoint(70, 90));
+        const QPoint row0 = shelves->mapToGlobal(QPoint(40, 15));
+        SendMouse(cover, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(cover, QEvent::MouseMove, press + QPoint(-150, 150), Qt::NoButton,
+                  Qt::LeftButton);
+        SendMouse(cover, QEvent::MouseMove, row0, Qt::NoButton, Qt::LeftButton);
+        EXPECT_TRUE(shelves->m_bDragHover);
+        EXPECT_EQ(shelves->m_nDragHoverRow, 0);
+        EXPECT_EQ(shelves->grab().toImage().pixel(4, 4) & 0xFFFFFF, 0xD3D1CCu);
+        SendMouse(cover, QEvent::MouseButtonRelease, row0, Qt::LeftButton, Qt::NoButton);
+        EXPECT_FALSE(shelves->m_bDragHover);
+        QApplication::processEvents();
+        EXPECT_EQ(m_pDlg->Shelves()->Snapshot()[0].books, (std::set<QString>{book}));
+        EXPECT_EQ(shelves->BadgeText(0), QStringLiteral("1"));
+    }
+
+    // A second click on the chosen shelf renames it in place; a Hangul name typed and Enter.
+    ClickRow(shelves, 0);
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);
-    for (auto* e : Left()->m_listMyFolder->findChildren<lks::kit::CLBEditorWnd*>())
-        if (!e->m_bEnded) {
-            e->setText(QStringLiteral("장편 소설"));
-            QTest::keyClick(e, Qt::Key_Return);
-        }
+    EXPECT_EQ(OpenEditor(), nullptr);
+    ClickRow(shelves, 0);
+    lks::kit::CLBEditorWnd* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(Left()->m_bRenaming);
+    EXPECT_EQ(editor->text(), QStringLiteral(" 소설"));
+    editor->selectAll();
+    TypeText(editor, QStringLiteral("장편 소설"));
+    QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
+    EXPECT_FALSE(Left()->m_bRenaming);
     EXPECT_EQ(m_pDlg->Shelves()->Names(),
               (QStringList{QStringLiteral("장편 소설"), QStringLiteral("만화")}));
-    Left()->OnSelectList(2, 1);
+    EXPECT_EQ(shelves->GetText(0), QStringLiteral(" 장편 소설"));
 
-    // Deleting: without a chosen shelf nothing is asked; the last shelf gone shows the library.
+    // The row menu's rename opens the editor on the row clicked; Esc keeps the name.
+    ChooseInShelfMenu(1, 0);  // "이름 바꾸기"
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 4);
+    editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral(" 만화"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(Left()->Shelves(), (QStringList{QStringLiteral("장편 소설"), QStringLiteral("만화")}));
+
+    // Deleting: without a chosen shelf nothing is asked; the row menu deletes the row it opened
+    // on, and the last shelf gone shows the library.
+    ClickRow(library, 0);
     boxes.Clear();
-    Left()->m_listMyFolder->setCurrentRow(-1);
-    Left()->OnMenuFolderDelete();
+    m_pDlg->OnMainCommand(32826);
     EXPECT_TRUE(boxes.Texts().isEmpty());
     EXPECT_EQ(Left()->ShelfCount(), 2);
-    Left()->m_listMyFolder->setCurrentRow(1);
-    Left()->OnMenuFolderDelete();
+    ChooseInShelfMenu(1, 1);  // "삭제"
     EXPECT_TRUE(boxes.Has(QStringLiteral("삭제 하시겠습니까?")));
     EXPECT_EQ(Left()->Shelves(), QStringList{QStringLiteral("장편 소설")});
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);  // the remaining shelf is shown
-    EXPECT_TRUE(View()->PageKeys().isEmpty());
-    Left()->m_listMyFolder->setCurrentRow(0);
-    Left()->OnMenuFolderDelete();
+    EXPECT_EQ(View()->PageKeys(), QStringList{book});
+    ChooseInShelfMenu(0, 1);
     EXPECT_EQ(Left()->ShelfCount(), 0);
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 0);
     EXPECT_EQ(View()->ListCount(), all);
+    EXPECT_EQ(library->GetCurSel(), 0);
     EXPECT_FALSE(ChooseFromMainMenu(ID_ADD_TO_FOLDER_FIRST));
+
+    // A finished download repaints the counts on the download rows.
+    {
+        PaintCounter paints(downloads);
+        Download(FreshBook());
+        WAIT_TRUE(paints.count > 0);
+        EXPECT_EQ(downloads->BadgeText(0), QStringLiteral("2"));
+    }
 
     // The refresh button: offline it says so and does not animate.
     qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");
@@ -744,10 +880,19 @@ TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
     m_sim.AddFaults({refuse});
     QPointer<QDialog> shown;
     QStringList titles, texts, keys;
+    int lists = 0;
+    QStringList listedAgain;
     QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::resultShown, m_pDlg.get(),
                      [&](QDialog* dlg) {
-                         shown = dlg;
                          auto* result = static_cast<CResultDlg*>(dlg);
+                         if (lists++ > 0) {
+                             // After the retry: what still failed, and OK.
+                             for (int i = 0; i < result->List()->GetItemCount(); ++i)
+                                 listedAgain << result->KeyOfRow(i);
+                             QTimer::singleShot(0, dlg, [dlg] { dlg->accept(); });
+                             return;
+                         }
+                         shown = dlg;
                          for (int i = 0; i < result->List()->GetItemCount(); ++i) {
                              titles << result->List()->GetItemText(i, 1);
                              texts << result->List()->GetItemText(i, 2);
@@ -774,6 +919,12 @@ TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
                   return texts[keys.indexOf(k)] == refused &&
                          m_pDlg->BookActions()->HasDownloadInfo(k);
               }) >= 2);
+    // As a download of all books: no reader opens for them, and what failed again (the books
+    // the store limits) is listed again.
+    EXPECT_FALSE(LogText().contains(QStringLiteral("AfxBeginThread OnRunTessaly")));
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(listedAgain.contains(keys[i]), !m_pDlg->BookActions()->HasDownloadInfo(keys[i]))
+            << texts[i].toStdString();
 }
 
 TEST_F(LibraryWindows, BookCommandsNeverBlockTheWindowNorRunTwice)

@@ -195,9 +195,11 @@ TEST_F(Manager, TheWindowShowsBeforeAnyCoverArrives)
     WAIT_TRUE(!m_pDlg->NoticeLine()->GetText().isEmpty());
     EXPECT_FALSE(m_pDlg->NoticeBoard()->BannersLoaded());
     WAIT_TRUE(LibraryShown(m_pDlg.get()));
-    for (const auto& b : m_sim.Catalogue().books)
-        if (!b.cover.isEmpty())
+    for (const auto& b : m_sim.Catalogue().books) {
+        if (!b.cover.isEmpty()) {
             EXPECT_TRUE(QFileInfo::exists(Cover(b.Key()))) << b.Key().toStdString();
+        }
+    }
 }
 
 TEST_F(Manager, ShelvesThroughTheMainWindowAndADropOnAShelf)

@@ -337,16 +337,8 @@ void CBookActions::OnSingleOnly(const QString& key)
 void CBookActions::OnMenuMybookDownloadAll()
 {
     Log("COrvexBooksReaderDlg::OnMenuMybookDownloadAll");
-    if (!ProbeShowingBusy()) {
-        m_host.MessageBox(Utf8(kTextDownloadOffline), Utf8(kCaption));
+    if (!CanStartMultiDownload())
         return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_csState);
-        for (const auto& [key, state] : m_mapViewState)
-            if (state.bDownloading)
-                return;
-    }
     if (m_host.MessageBox(Utf8(kTextAskDownloadAll), Utf8(kCaption), lks::platform::MB_OKCANCEL) !=
         lks::platform::IDOK)
         return;
@@ -358,8 +350,38 @@ void CBookActions::OnMenuMybookDownloadAll()
     }
 
     // Every book of the library that is not downloaded, whether or not a page shows it.
+    StartMultiDownload(m_host.LibraryKeys());
+}
+
+void CBookActions::OnRetryDownloads(const QStringList& keys)
+{
+    Log("COrvexBooksReaderDlg::OnRetryDownloads");
+    if (!CanStartMultiDownload())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_csErrors);
+        m_mapDownloadError.clear();
+    }
+    StartMultiDownload(keys);
+}
+
+bool CBookActions::CanStartMultiDownload()
+{
+    if (!ProbeShowingBusy()) {
+        m_host.MessageBox(Utf8(kTextDownloadOffline), Utf8(kCaption));
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_csState);
+    for (const auto& [key, state] : m_mapViewState)
+        if (state.bDownloading)
+            return false;
+    return true;
+}
+
+void CBookActions::StartMultiDownload(const QStringList& keys)
+{
     std::vector<ST_DOWNLOAD_JOB> jobs;
-    for (const QString& key : m_host.LibraryKeys()) {
+    for (const QString& key : keys) {
         SBookFacts book;
         if (HasDownloadInfo(key) || !m_host.GetBook(key, &book))
             continue;

@@ -48,6 +48,9 @@ public:
     void OnMenuMybookDownload(const QString& strSelectedKey);
     // Command 32867: every book of list 0 not downloaded yet.
     void OnMenuMybookDownloadAll();
+    // The download-error list's retry: those of the books still not downloaded, fetched as a
+    // download of all books fetches them (no reader opens; failures are listed again).
+    void OnRetryDownloads(const QStringList& keys);
     // Marks the book as downloading and starts its download (bSingle 1).
     void OnSingleOnly(const QString& key);
     // The download of one book (runs on a worker; takes the download lock).
@@ -99,6 +102,10 @@ public:
     SBookViewState ViewState(const QString& key) const;
 
 private:
+    // Online (else it says so) and no download running.
+    bool CanStartMultiDownload();
+    // Downloads the books of keys not downloaded yet, one after the other on one worker.
+    void StartMultiDownload(const QStringList& keys);
     class CJobSink;
     friend class CJobSink;
 

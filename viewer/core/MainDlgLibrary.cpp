@@ -447,9 +447,7 @@ void COrvexBooksReaderDlg::ShowDownloadResult(const std::map<QString, QString>& 
             CBookActions* actions = m_pBookActions;
             if (!actions)
                 return;
-            RunBookCommand("OnMultiDownloadFile", [actions, keys] {
-                for (const QString& key : keys) actions->OnSingleOnly(key);
-            });
+            RunBookCommand("OnMultiDownloadFile", [actions, keys] { actions->OnRetryDownloads(keys); });
         });
     }
     s_result->SetErrors(errors, titles);

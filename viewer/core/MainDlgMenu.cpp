@@ -112,6 +112,31 @@ public:
     }
     // The shelves are written when the editor's end reaches the left pane.
     void WriteAndReloadShelves() override {}
+    // The left pane's lists: the counts on their rows, the shelf menu and the wheel.
+    int BookListCount(int list) const override
+    {
+        COrvexBooksReaderApp* app = GetTheApp();
+        if (!app)
+            return 0;
+        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+        const auto it = app->m_mapLibrary.find(list);
+        return it == app->m_mapLibrary.end() ? 0 : int(it->second.size());
+    }
+    int DownloadedBookCount() const override { return BookListCount(1); }
+    int CurrentListKind() const override { return GetTheApp() ? GetTheApp()->m_nLibraryKind : 0; }
+    bool ShelfRenaming() const override { return m_pDlg->m_bShelfRenaming; }
+    void BookshelfWheel(int delta) override
+    {
+        if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
+            left->OnMouseWheel(delta);
+    }
+    bool LoadMenuResource(int id, QMenu* into) override
+    {
+        if (id != lks::kit::IDR_SHELF_MENU)
+            return false;
+        CLayoutLeftDlg::LoadShelfMenu(into);
+        return true;
+    }
 
 private:
     COrvexBooksReaderDlg* m_pDlg;

@@ -1,18 +1,15 @@
 #include "viewer/windows/LayoutLeftDlg.h"
 
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <utility>
 
 #include "common/controls/KitResources.h"
 #include "common/controls/LBEditorWnd.h"
 #include "common/controls/SkinEdit.h"
-#include "common/controls/SkinMenu.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/net/Connectivity.h"
 #include "platform/MessageBox.h"
@@ -41,11 +38,6 @@ namespace {
 QColor Ref(COLORREF c)
 {
     return ColorFromRef(c);
-}
-
-QFont ListFont()
-{
-    return MakeKitFont(QStringLiteral("맑은 고딕"), 16, false);
 }
 
 COrvexBooksReaderDlg* MainDlg()
@@ -207,19 +199,24 @@ CLayoutLeftDlg::CLayoutLeftDlg(QWidget* parent) : QDialog(parent)
     connect(&m_btnAddFolder, &QAbstractButton::clicked, this,
             [this] { OnBnClickedButtonAddFolder(); });
 
-    m_listLibrary = MakeList(IDC_LIST_LIBRARY, 0);
-    m_listLibrary->addItem(QStringLiteral(" 내 모든 책"));
-    m_listDownload = MakeList(IDC_LIST_DOWNLOAD, 1);
-    m_listDownload->addItem(QStringLiteral(" 다운로드완료"));
-    m_listDownload->addItem(QStringLiteral(" 다운로드대기"));
-    m_listMyFolder = MakeList(IDC_LIST_MYFOLDER, 2);
-    m_listMyFolder->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_listMyFolder, &QWidget::customContextMenuRequested, this, [this](const QPoint& pt) {
-        const QModelIndex index = m_listMyFolder->indexAt(pt);
-        if (index.isValid())
-            OnShelfContextMenu(index.row(), m_listMyFolder->viewport()->mapToGlobal(pt));
-    });
-    m_listLibrary->setCurrentRow(0);
+    m_listLibrary = MakeList(IDC_LIST_LIBRARY, LIST_LIBRARY);
+    m_listLibrary->AddItem(QStringLiteral(" 내 모든 책"), 0, false);
+    m_listDownload = MakeList(IDC_LIST_DOWNLOAD, LIST_DOWNLOADS);
+    m_listDownload->AddItem(QStringLiteral(" 다운로드완료"), 0, false);
+    m_listDownload->AddItem(QStringLiteral(" 다운로드대기"), 0, true);
+    m_listMyFolder = MakeList(IDC_LIST_MYFOLDER, LIST_SHELVES);
+    // The shelf list's own clicks: a right click chooses the shelf, then its menu acts on it;
+    // a second click on the chosen shelf renames it in place.
+    connect(m_listMyFolder, &CTransparentListBox::shelfSelected, this,
+            [this](int row) { OnSelectList(LIST_SHELVES, row); });
+    connect(m_listMyFolder, &CTransparentListBox::menuCommand, this,
+            &CLayoutLeftDlg::OnShelfMenuCommand);
+    connect(m_listMyFolder, &CTransparentListBox::renameRequested, this,
+            &CLayoutLeftDlg::BeginRenameFolder);
+    // Only the whole library is marked until the main window chooses.
+    m_listLibrary->SetCurSel(0);
+    m_listDownload->SetCurSel(-1);
+    m_listDownload->Refresh();
 
     m_listBestSeller = new CBestSellerListBox(this);
     SetCtrlId(m_listBestSeller, IDC_LIST_BESTSELLER);
@@ -246,26 +243,22 @@ CLayoutLeftDlg::CLayoutLeftDlg(QWidget* parent) : QDialog(parent)
 
 CLayoutLeftDlg::~CLayoutLeftDlg() = default;
 
-QListWidget* CLayoutLeftDlg::MakeList(int id, int kind)
+CTransparentListBox* CLayoutLeftDlg::MakeList(int id, int kind)
 {
-    auto* list = new QListWidget(this);
+    auto* list = new CTransparentListBox(this);
     SetCtrlId(list, id);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setFont(ListFont());
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setUniformItemSizes(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Transparent rows: grey text, the chosen row white on grey.
-    list->setStyleSheet(QStringLiteral(
-        "QListWidget { background: transparent; color: #626262; outline: none; }"
-        "QListWidget::item { height: 30px; padding-left: 4px; }"
-        "QListWidget::item:selected { background: #9AA0A6; color: #FFFFFF; }"
-        "QListWidget::item:hover:!selected { background: #E8EAEB; }"));
-    connect(list, &QListWidget::itemClicked, this,
-            [this, list, kind](QListWidgetItem* item) { OnSelectList(kind, list->row(item)); });
-    connect(list, &QListWidget::itemActivated, this,
-            [this, list, kind](QListWidgetItem* item) { OnSelectList(kind, list->row(item)); });
+    list->m_nListKind = kind;
+    list->SetAppearance(QStringLiteral("맑은 고딕"), 0x626262, 0xD5D9DB, 0, 1, 1);
+    connect(list, &CTransparentListBox::selChange, this,
+            [this, kind](int row) { OnSelectList(kind, row); });
     return list;
+}
+
+CTransparentListBox* CLayoutLeftDlg::List(int kind) const
+{
+    return kind == LIST_LIBRARY ? m_listLibrary
+           : kind == LIST_DOWNLOADS ? m_listDownload
+                                    : m_listMyFolder;
 }
 
 void CLayoutLeftDlg::AttachToMainWindow(COrvexBooksReaderDlg* dlg)
@@ -288,6 +281,10 @@ void CLayoutLeftDlg::AttachToMainWindow(COrvexBooksReaderDlg* dlg)
         connect(m_listEvent, &CEventListBox::itemClicked, board,
                 [board](int item) { board->OpenBanner(item); });
     }
+    // A download, a delete or a refresh changes the counts on the rows.
+    if (CThumbnailView* view = dlg->ThumbnailView())
+        connect(view, &CThumbnailView::listsCounted, this, &CLayoutLeftDlg::RepaintLists,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     connect(dlg->Shelves(), &CShelves::changed, this, [this] {
         RefillShelves();
         SyncMarks();
@@ -295,16 +292,22 @@ void CLayoutLeftDlg::AttachToMainWindow(COrvexBooksReaderDlg* dlg)
     RefillShelves();
 }
 
+void CLayoutLeftDlg::RepaintLists()
+{
+    for (int k = LIST_LIBRARY; k <= LIST_SHELVES; ++k) List(k)->update();
+}
+
 void CLayoutLeftDlg::ClearOtherMarks(int kind)
 {
-    QListWidget* lists[] = {m_listLibrary, m_listDownload, m_listMyFolder};
-    for (int k = 0; k < 3; ++k) {
+    for (int k = LIST_LIBRARY; k <= LIST_SHELVES; ++k) {
         if (k == kind)
             continue;
-        const QSignalBlocker block(lists[k]);
-        lists[k]->clearSelection();
-        lists[k]->setCurrentRow(-1, QItemSelectionModel::Clear);
-        lists[k]->repaint();
+        // No chosen row stays behind the mark: a shelf command then has nothing to act on,
+        // and the next click on a shelf is a first click, not a rename.
+        CTransparentListBox* list = List(k);
+        list->SetCurSel(-1);
+        list->m_nLastClicked = -1;
+        list->Refresh();
     }
 }
 
@@ -316,10 +319,12 @@ void CLayoutLeftDlg::SyncMarks()
         return;
     const int kind = std::clamp(app->m_nLibraryKind, 0, 2);
     const int row = kind == 0 ? 0 : kind == 1 ? dlg->DownloadListRow() : dlg->ShelfListRow();
-    QListWidget* lists[] = {m_listLibrary, m_listDownload, m_listMyFolder};
-    if (row >= 0 && row < lists[kind]->count()) {
-        const QSignalBlocker block(lists[kind]);
-        lists[kind]->setCurrentRow(row);
+    CTransparentListBox* list = List(kind);
+    if (row >= 0 && row < list->GetCount()) {
+        if (list->GetCurSel() != row)
+            list->SetCurSel(row);
+        list->m_bHighlight = 1;
+        list->update();
     }
     ClearOtherMarks(kind);
     m_nCurLibrary = dlg->GetCurSelLibrary();
@@ -328,8 +333,8 @@ void CLayoutLeftDlg::SyncMarks()
 void CLayoutLeftDlg::OnSelectList(int kind, int row)
 {
     COrvexBooksReaderDlg* dlg = MainDlg();
-    QListWidget* lists[] = {m_listLibrary, m_listDownload, m_listMyFolder};
-    if (kind < 0 || kind > 2 || row < 0 || row >= lists[kind]->count() || !dlg)
+    if (kind < LIST_LIBRARY || kind > LIST_SHELVES || row < 0 || row >= List(kind)->GetCount() ||
+        !dlg)
         return;
     // The whole library comes to the front only once it is ready.
     const bool raiseAndScroll = kind != 0 || dlg->m_bLibraryReady;
@@ -353,30 +358,34 @@ void CLayoutLeftDlg::RefillShelves()
     if (m_bRenaming || !dlg || !dlg->Shelves())
         return;  // the editor's row stays until it ends
     const QStringList names = dlg->Shelves()->Names();
-    const QSignalBlocker block(m_listMyFolder);
-    const int row = m_listMyFolder->currentRow();
-    m_listMyFolder->clear();
-    for (const QString& name : names) m_listMyFolder->addItem(QStringLiteral(" ") + name);
-    if (row >= 0 && row < names.size())
-        m_listMyFolder->setCurrentRow(row);
+    const int row = m_listMyFolder->GetCurSel();
+    const int top = m_listMyFolder->GetTopIndex();
+    const int lastClicked = m_listMyFolder->m_nLastClicked;
+    m_listMyFolder->ResetContent();
+    for (const QString& name : names) m_listMyFolder->AddItem(QStringLiteral(" ") + name, 0, true);
+    m_listMyFolder->SetTopIndex(top);
+    if (row >= 0 && row < names.size()) {
+        m_listMyFolder->SetCurSel(row);
+        m_listMyFolder->m_nLastClicked = lastClicked;
+    }
 }
 
 QStringList CLayoutLeftDlg::Shelves() const
 {
     QStringList names;
-    for (int i = 0; i < m_listMyFolder->count(); ++i)
-        names << m_listMyFolder->item(i)->text().trimmed();
+    for (int i = 0; i < m_listMyFolder->GetCount(); ++i)
+        names << m_listMyFolder->GetText(i).trimmed();
     return names;
 }
 
 int CLayoutLeftDlg::ShelfCount() const
 {
-    return m_listMyFolder->count();
+    return m_listMyFolder->GetCount();
 }
 
 int CLayoutLeftDlg::SelectedShelfRow() const
 {
-    return m_listMyFolder->currentRow();
+    return m_listMyFolder->GetCurSel();
 }
 
 void CLayoutLeftDlg::OnBnClickedButtonAddFolder()
@@ -386,13 +395,9 @@ void CLayoutLeftDlg::OnBnClickedButtonAddFolder()
     for (auto* open : m_listMyFolder->findChildren<CLBEditorWnd*>())
         if (!open->m_bEnded)
             open->EndEdit(true);
-    {
-        const QSignalBlocker block(m_listMyFolder);
-        m_listMyFolder->addItem(QString());
-        m_listMyFolder->setCurrentRow(m_listMyFolder->count() - 1);
-    }
+    m_listMyFolder->AddItem(QString(), 0, false);
     m_bNewShelfRow = true;
-    BeginRenameFolder(m_listMyFolder->count() - 1);
+    BeginRenameFolder(m_listMyFolder->GetCount() - 1);
 }
 
 void CLayoutLeftDlg::BeginRenameFolder(int row)
@@ -401,7 +406,7 @@ void CLayoutLeftDlg::BeginRenameFolder(int row)
     for (auto* open : m_listMyFolder->findChildren<CLBEditorWnd*>())
         if (!open->m_bEnded)
             open->EndEdit(true);
-    if (row < 0 || row >= m_listMyFolder->count()) {
+    if (row < 0 || row >= m_listMyFolder->GetCount()) {
         m_bNewShelfRow = false;
         return;  // no shelf chosen: nothing to rename
     }
@@ -414,6 +419,9 @@ void CLayoutLeftDlg::BeginRenameFolder(int row)
     }
     editor->setSelection(0, 200);
     m_bRenaming = true;
+    // The row's own text and badge stay hidden under the editor.
+    m_listMyFolder->m_nRenameMark = row;
+    m_listMyFolder->repaint();
     update();
 }
 
@@ -437,9 +445,9 @@ void CLayoutLeftDlg::OnEditEnded(bool committed, const QString& name)
 
 void CLayoutLeftDlg::OnMenuFolderDelete()
 {
-    const int row = m_listMyFolder->currentRow();
+    const int row = m_listMyFolder->GetCurSel();
     COrvexBooksReaderDlg* dlg = MainDlg();
-    if (row < 0 || row >= m_listMyFolder->count() || !dlg)
+    if (row < 0 || row >= m_listMyFolder->GetCount() || !dlg)
         return;  // no shelf chosen: nothing is asked and nothing deleted
     COrvexBooksReaderApp* app = GetTheApp();
     const bool shown = app && app->m_nLibraryKind == 2;
@@ -449,7 +457,7 @@ void CLayoutLeftDlg::OnMenuFolderDelete()
     m_nCurLibrary = 0;
     // The first remaining shelf, or the whole library when none is left.
     if (!shown) {
-        if (m_listMyFolder->count() > 0)
+        if (m_listMyFolder->GetCount() > 0)
             OnSelectList(2, 0);
         else
             OnSelectList(0, 0);
@@ -457,32 +465,20 @@ void CLayoutLeftDlg::OnMenuFolderDelete()
     SyncMarks();
 }
 
-void CLayoutLeftDlg::OnShelfContextMenu(int row, const QPoint& global)
+void CLayoutLeftDlg::LoadShelfMenu(QMenu* into)
 {
-    if (row < 0 || row >= m_listMyFolder->count())
-        return;
-    OnSelectList(2, row);
-    QMenu source;
-    source.addAction(QStringLiteral("책장 이름 바꾸기"))->setData(32869);
-    source.addAction(QStringLiteral("책장 삭제"))->setData(32871);
-    SkinMenuPoolCount = 0;
-    CSkinMenu menu(this);
-    menu.m_crText = 0x450308;
-    menu.m_crItemBack = 0xFFFFFF;
-    menu.m_crSepUpper = 0x808080;
-    menu.m_crSepLower = 0xCCCCCC;
-    menu.LoadFromMenu(&source);
-    emit shelfMenuShown(&menu);
-    QAction* chosen = menu.exec(global);
-    if (chosen)
-        OnShelfMenuCommand(chosen->data().toInt(), row);
+    QMenu* sub = into->addMenu(QString());
+    sub->addAction(QStringLiteral("이름 바꾸기"))->setData(ID_SHELF_RENAME);
+    sub->addAction(QStringLiteral("삭제"))->setData(ID_SHELF_DELETE);
 }
 
 void CLayoutLeftDlg::OnShelfMenuCommand(int command, int row)
 {
-    if (command == 32869)
+    if (row < 0 || row >= m_listMyFolder->GetCount())
+        return;
+    if (command == ID_SHELF_RENAME)
         BeginRenameFolder(row);  // OnMenuFolderRename
-    else if (command == 32871)
+    else if (command == ID_SHELF_DELETE)
         OnMenuFolderDelete();
 }
 
@@ -493,15 +489,16 @@ QRect CLayoutLeftDlg::ScreenRect() const
 
 int CLayoutLeftDlg::TopIndex() const
 {
-    return std::max(m_listMyFolder->indexAt(QPoint(1, 1)).row(), 0);
+    return m_listMyFolder->GetTopIndex();
 }
 
 void CLayoutLeftDlg::MarkDropRow(int row)
 {
+    // The row counts from the list's top row, as the drop command does.
+    if (row == m_nDropRow)
+        return;
     m_nDropRow = row;
-    for (int i = 0; i < m_listMyFolder->count(); ++i)
-        m_listMyFolder->item(i)->setBackground(i == row ? QBrush(QColor(0xCC, 0xD1, 0xD3))
-                                                         : QBrush());
+    m_listMyFolder->SetDragHover(row >= 0 ? 1 : 0, std::max(row, 0));
 }
 
 void CLayoutLeftDlg::OnBnClickedButtonRefresh()
@@ -613,16 +610,19 @@ void CLayoutLeftDlg::mousePressEvent(QMouseEvent* e)
     QDialog::mousePressEvent(e);
 }
 
+void CLayoutLeftDlg::OnMouseWheel(int delta)
+{
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    CThumbnailView* view = dlg ? dlg->ThumbnailView() : nullptr;
+    if (!view)
+        return;
+    view->SetVScrollPos(view->VScrollPos() - delta);
+    (dlg->m_bMaximized ? dlg->m_nScrollPosMaximized : dlg->m_nScrollPos) = view->VScrollPos();
+}
+
 void CLayoutLeftDlg::wheelEvent(QWheelEvent* e)
 {
     // The wheel over the pane scrolls the bookshelf.
-    COrvexBooksReaderDlg* dlg = MainDlg();
-    CThumbnailView* view = dlg ? dlg->ThumbnailView() : nullptr;
-    if (!view) {
-        QDialog::wheelEvent(e);
-        return;
-    }
-    view->SetVScrollPos(view->VScrollPos() - e->angleDelta().y());
-    (dlg->m_bMaximized ? dlg->m_nScrollPosMaximized : dlg->m_nScrollPos) = view->VScrollPos();
+    OnMouseWheel(e->angleDelta().y());
     e->accept();
 }

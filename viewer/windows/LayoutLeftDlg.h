@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "common/controls/HoverButton.h"
+#include "common/controls/TransparentListBox.h"
 #include "viewer/windows/BookshelfHost.h"
 #include "viewer/windows/SingletonWindow.h"
 
 class COrvexBooksReaderDlg;
-
-class QListWidget;
+class QMenu;
 
 // The picture lists at the bottom of the left pane: numbered recommended books, and two event
 // banners. A click opens the item's link (http or https only).
@@ -75,7 +75,6 @@ private:
 // Left pane: which book list the bookshelf shows (the whole library, the downloaded or the
 // waiting books, or a shelf), the shelf commands, the refresh button with its animation, and
 // the recommendation and event lists.
-class QMenu;
 
 class CLayoutLeftDlg : public QDialog,
                        public CSingletonWindow<CLayoutLeftDlg>,
@@ -110,6 +109,9 @@ public:
     // The marks of the three lists after the main window's choice.
     void SyncMarks();
 
+    // The badges count the book lists again.
+    void RepaintLists();
+
     // Shelves: the rows are the main window's shelves.
     void RefillShelves();
     QStringList Shelves() const;
@@ -118,9 +120,10 @@ public:
     void OnBnClickedButtonAddFolder();
     void BeginRenameFolder(int row);
     void OnMenuFolderDelete();
-    // The shelf row's menu (188): 32869 rename, 32871 delete; the row is chosen first.
-    void OnShelfContextMenu(int row, const QPoint& global);
+    // The shelf row's menu (188): 32869 rename, 32871 delete, on the row it opened for.
     void OnShelfMenuCommand(int command, int row);
+    // Fills menu resource 188, the shelf row's menu.
+    static void LoadShelfMenu(QMenu* into);
 
     // The shelf list as a drop target.
     QRect ScreenRect() const override;
@@ -132,9 +135,12 @@ public:
     void StartRefreshAnimation();
     void StopRefreshAnimation();
 
-    QListWidget* m_listLibrary = nullptr;
-    QListWidget* m_listDownload = nullptr;
-    QListWidget* m_listMyFolder = nullptr;
+    // A wheel turn over the pane or its library lists scrolls the bookshelf view.
+    void OnMouseWheel(int delta);
+
+    lks::kit::CTransparentListBox* m_listLibrary = nullptr;
+    lks::kit::CTransparentListBox* m_listDownload = nullptr;
+    lks::kit::CTransparentListBox* m_listMyFolder = nullptr;
     lks::kit::CHoverButton m_btnAddFolder;
     lks::kit::CHoverButton m_btnRefresh;
     lks::kit::CHoverButton m_btnLibraryTitle;
@@ -158,12 +164,8 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
-signals:
-    // The shelf row menu opened (tests choose in it).
-    void shelfMenuShown(QMenu* menu);
-
-private:
-    QListWidget* MakeList(int id, int kind);
+    lks::kit::CTransparentListBox* MakeList(int id, int kind);
+    lks::kit::CTransparentListBox* List(int kind) const;
     void ClearOtherMarks(int kind);
     void OnEditEnded(bool committed, const QString& name);
     void OpenLink(const QString& url);

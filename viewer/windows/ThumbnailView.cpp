@@ -193,6 +193,7 @@ void CThumbnailView::RecalButtonPos(bool bKeepRowMap)
     PlaceTiles(bKeepRowMap);
     if (!parked)
         m_pHost->FillReportRows(rows);
+    emit listsCounted();
 }
 
 void CThumbnailView::PlaceTiles(bool bKeepRowMap)

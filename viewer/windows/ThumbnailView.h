@@ -120,6 +120,8 @@ public:
 signals:
     void menuShown(QMenu* menu);
     void pageShown(int page);
+    // The book lists were split and counted again (the left pane's badges follow).
+    void listsCounted();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

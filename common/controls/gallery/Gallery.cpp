@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QFont>
 #include <QMenu>
-#include <QListWidget>
 #include <QPainter>
 #include <cstdio>
 #include <functional>
@@ -270,11 +269,11 @@ void Edits()
     }
     {
         QWidget* bg = Backdrop(212, 90, QColor(245, 245, 245));
-        auto* list = new QListWidget(bg);
+        auto* list = new CTransparentListBox(bg);
         list->setGeometry(0, 0, 212, 90);
-        list->setFrameShape(QFrame::NoFrame);
-        list->setFont(MakeKitFont(QString::fromUtf8(kFontMalgun), 14, false));
-        list->addItems({QStringLiteral(" 소설"), QStringLiteral(" 만화"), QStringLiteral(" 여행")});
+        list->m_nListKind = LIST_SHELVES;
+        for (const char* row : {" 소설", " 만화", " 여행"})
+            list->AddItem(QString::fromUtf8(row), 0, true);
         auto* ed = new CLBEditorWnd(list);
         bg->show();
         ed->Edit(1);
