@@ -190,7 +190,8 @@ xdotool mousemove --window "$main" 80 118 click 1    # back to " 내 모든 책"
 sleep 0.5
 xdotool mousemove --window "$main" 23 44 click 1     # list view
 sleep 1
-xdotool mousemove --window "$main" 480 80 click 1    # the "제목" heading
+xdotool mousemove --window "$main" 480 80 click --repeat 2 --delay 80 1  # the "제목" heading
+sleep 0.5; xdotool mousemove --window "$main" 480 147 click 1   # its third row
 sleep 0.8
 shot 12-list-pane-sorted
 
@@ -203,11 +204,12 @@ xdotool key Down Right Down Down Return              # "내 서재" > "책 전�
 sleep 1
 ask=$(dialog 10) || { echo "no question before downloading all books"; exit 1; }
 xdotool key Return                                   # "확인"
-named "다운로드 오류 목록" 60 > /dev/null || { echo "no download-error list"; exit 1; }
+errors=$(named "다운로드 오류 목록" 60) || { echo "no download-error list"; exit 1; }
 sleep 0.5
 shot 13-download-errors
-xdotool key Return
+click "$errors" 444 242                              # "확인"
 sleep 0.5
+named "다운로드 오류 목록" 1 > /dev/null && { echo "the download-error list stayed open"; exit 1; }
 
 # The window menu: a right click on the header, then its about item.
 xdotool mousemove --window "$main" 400 12 click 3

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "common/controls/KitHooks.h"
 #include "common/controls/KitResources.h"
@@ -20,6 +21,8 @@
 namespace lks::kit {
 
 namespace {
+
+constexpr int kCellTextInset = 4;
 
 QFont CellFont(int height)
 {
@@ -463,6 +466,11 @@ int CThemeListCtrl::GetTopIndex() const
     return verticalScrollBar()->value();
 }
 
+void CThemeListCtrl::SetTopIndex(int row)
+{
+    verticalScrollBar()->setValue(std::max(row, 0));
+}
+
 int CThemeListCtrl::GetCountPerPage() const
 {
     return std::max(1, viewport()->height() / std::max(1, RowHeight()));
@@ -613,6 +621,7 @@ void CThemeListCtrl::SortByColumn(int column, bool ascending)
         c = newIndex[size_t(c)];
     m_nSelected = -1;  // the selection does not survive a sort
     viewport()->update();
+    emit rowsSorted(column, ascending);
 }
 
 bool CThemeListCtrl::IsRowChecked(int row) const
@@ -683,8 +692,11 @@ void CThemeListCtrl::DrawRow(QPainter& p, int row, const WinRect& r)
                     FillSolid(p, cell, cc.back);
             }
         }
+        // A few pixels inside the cell, so a text never touches the next column's.
+        const int inset = std::min(kCellTextInset, col.width / 2);
         DrawTextLine(p, data.texts.value(c), font, cellText,
-                     align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, cell);
+                     align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
+                     {cell.left + inset, cell.top, cell.right - inset, cell.bottom});
         if (col.info.kind == 3) {
             const bool sunken = row == m_nPressedRow && c == m_nPressedColumn;
             const COLORREF light = sunken ? 0x808080 : 0xC0C0C0;
@@ -715,14 +727,24 @@ void CThemeListCtrl::paintEvent(QPaintEvent*)
         DrawRow(p, row, GetItemRect(row));
 }
 
-void CThemeListCtrl::Notify(int code, int row, int column)
+void CThemeListCtrl::Notify(int code, int row, int column, unsigned newState)
 {
     NMTHEMELIST nm;
     nm.id = CtrlId(this);
     nm.code = code;
     nm.row = row;
     nm.column = column;
+    nm.newState = newState;
     emit themeNotify(nm);
+}
+
+void CThemeListCtrl::SelectByUser(int row)
+{
+    if (row < 0 || row >= GetItemCount() || row == m_nSelected)
+        return;
+    m_nSelected = row;
+    viewport()->update();
+    Notify(LVN_ITEMCHANGED, row, 0, LVIS_SELECTED);
 }
 
 void CThemeListCtrl::MoveSelection(int row)
@@ -730,9 +752,8 @@ void CThemeListCtrl::MoveSelection(int row)
     if (GetItemCount() == 0)
         return;
     row = std::clamp(row, 0, GetItemCount() - 1);
-    m_nSelected = row;
     EnsureVisible(row);
-    viewport()->update();
+    SelectByUser(row);
 }
 
 void CThemeListCtrl::mousePressEvent(QMouseEvent* e)
@@ -740,11 +761,14 @@ void CThemeListCtrl::mousePressEvent(QMouseEvent* e)
     const QPoint pt = e->position().toPoint();
     const int row = RowAtViewport(pt.y());
     const int col = HitTestColumn(pt.x() + horizontalScrollBar()->value());
+    m_bNoClick = false;
+    m_nDragRow = -1;
     if (e->button() == Qt::RightButton) {
         m_ptClick = viewport()->mapTo(window(), pt);
-        if (row >= 0)
-            SetSelectedItem(row);
+        setFocus();
+        SelectByUser(row);
         QAbstractScrollArea::mousePressEvent(e);
+        Notify(NM_RCLICK, row, col);
         return;
     }
     if (e->button() != Qt::LeftButton)
@@ -753,9 +777,11 @@ void CThemeListCtrl::mousePressEvent(QMouseEvent* e)
     if (row >= 0 && col >= 0 && m_columns[size_t(col)].info.kind == 3) {
         m_nPressedRow = row;
         m_nPressedColumn = col;
+    } else if (row >= 0) {
+        m_nDragRow = row;
+        m_ptPress = pt;
     }
-    if (row >= 0)
-        SetSelectedItem(row);
+    SelectByUser(row);
     if (!m_bEditOnDblClk)
         EditAtPoint(pt);
     if (m_bCheckBoxMode && m_nSelected >= 0) {
@@ -770,12 +796,27 @@ void CThemeListCtrl::mousePressEvent(QMouseEvent* e)
 
 void CThemeListCtrl::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton && m_bEditOnDblClk)
-        EditAtPoint(e->position().toPoint());
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint pt = e->position().toPoint();
+    m_bNoClick = true;
+    m_nDragRow = -1;
+    if (m_bEditOnDblClk)
+        EditAtPoint(pt);
+    Notify(NM_DBLCLK, RowAtViewport(pt.y()),
+           HitTestColumn(pt.x() + horizontalScrollBar()->value()));
 }
 
 void CThemeListCtrl::mouseMoveEvent(QMouseEvent* e)
 {
+    if ((e->buttons() & Qt::LeftButton) && m_nDragRow >= 0 &&
+        (e->position().toPoint() - m_ptPress).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        const int row = m_nDragRow;
+        m_nDragRow = -1;
+        m_bNoClick = true;
+        Notify(LVN_BEGINDRAG, row, HitTestColumn(m_ptPress.x() + horizontalScrollBar()->value()));
+    }
     if ((e->buttons() & Qt::LeftButton) && m_nPressedRow >= 0) {
         const QPoint pt = e->position().toPoint();
         if (RowAtViewport(pt.y()) != m_nPressedRow ||
@@ -790,6 +831,9 @@ void CThemeListCtrl::mouseMoveEvent(QMouseEvent* e)
 void CThemeListCtrl::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
+        return;
+    m_nDragRow = -1;
+    if (std::exchange(m_bNoClick, false))
         return;
     const QPoint pt = e->position().toPoint();
     if (m_nPressedRow >= 0) {
@@ -809,7 +853,11 @@ void CThemeListCtrl::keyPressEvent(QKeyEvent* e)
     switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            CommitEdit();  // Enter never reaches the dialog
+            // Enter never reaches the dialog: it ends an edit, or else tells the parent.
+            if (m_pEdit->isVisible() || m_pCombo->isVisible())
+                CommitEdit();
+            else
+                Notify(NM_RETURN, m_nSelected, -1);
             e->accept();
             return;
         case Qt::Key_Up:

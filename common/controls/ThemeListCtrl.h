@@ -39,11 +39,24 @@ enum : int {
     IDC_LIST_COMBO = 1010,
 };
 
+// The row notices a report list gives its parent besides the theme codes; row -1 when no row
+// is under the point. A selection change is LVN_ITEMCHANGED with LVIS_SELECTED in newState (an
+// edit's -101 carries none).
+enum : int {
+    NM_DBLCLK = -3,
+    NM_RETURN = -4,  // Enter with no editor open: the selected row
+    NM_RCLICK = -5,
+    LVN_ITEMCHANGED = -101,
+    LVN_BEGINDRAG = -109,  // the left button moved a row past the drag distance
+    LVIS_SELECTED = 2,
+};
+
 struct NMTHEMELIST {
     int id = 0;  // the list's control id
     int code = 0;
     int row = -1;
     int column = -1;
+    unsigned newState = 0;
 };
 
 // The book states the status column shows.
@@ -132,9 +145,10 @@ public:
     bool DeleteItem(int row);
     void DeleteAllItems();
     int GetItemCount() const { return int(m_rows.size()); }
-    // Single selection: -1 for none.
+    // Single selection: -1 for none. Setting it sends no notice; the user's clicks and keys do.
     int GetSelectedItem() const { return m_nSelected; }
     void SetSelectedItem(int row);
+    void SetTopIndex(int row);
     int GetTopIndex() const;
     int GetCountPerPage() const;
     void EnsureVisible(int row);
@@ -201,6 +215,8 @@ signals:
     void themeNotify(const lks::kit::NMTHEMELIST& nm);
     // WM_VSCROLL / WM_HSCROLL to the parent: the bar and the scroll-bar action.
     void themeScroll(Qt::Orientation bar, int action);
+    // The rows were sorted (the header's double click or SortByColumn); no row is selected.
+    void rowsSorted(int column, bool ascending);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -236,17 +252,24 @@ private:
     void PlaceHeader();
     void DrawRow(QPainter& p, int row, const WinRect& r);
     void EditAtPoint(const QPoint& pt);
-    void Notify(int code, int row, int column);
+    void Notify(int code, int row, int column, unsigned newState = 0);
     void ApplyDownloadStatus(const QString& key);
     // The row under a viewport point, -1 for none.
     int RowAtViewport(int y) const;
     void MoveSelection(int row);
+    // The user's selection: LVN_ITEMCHANGED when it changes.
+    void SelectByUser(int row);
 
     std::vector<Row> m_rows;
     std::vector<Column> m_columns;
     std::vector<CellColor> m_cellColors;
     std::vector<int> m_checked;
     int m_nSelected = -1;
+    // A left press on a row may become a drag; the release after a double click or a drag is
+    // no click.
+    int m_nDragRow = -1;
+    QPoint m_ptPress;
+    bool m_bNoClick = false;
     QLineEdit* m_pEdit = nullptr;
     QComboBox* m_pCombo = nullptr;
 };

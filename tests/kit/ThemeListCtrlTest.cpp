@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -84,7 +86,10 @@ TEST(ThemeListCtrl, HeaderSortMovesWholeRowsAndToggles)
         h.list->SetItemData(r, r);
     }
     h.list->SetSelectedItem(2);
+    QSignalSpy sorted(h.list, &CThemeListCtrl::rowsSorted);
     h.DoubleClickHeader(50);  // column 0, ascending
+    ASSERT_EQ(sorted.count(), 1);
+    EXPECT_EQ(sorted.at(0), (QVariantList{0, true}));
     auto column = [&](int c) {
         QStringList out;
         for (int r = 0; r < h.list->GetItemCount(); ++r) out << h.list->GetItemText(r, c);
@@ -209,9 +214,11 @@ TEST(ThemeListCtrl, KeyboardMovesTheSelectionAndKeepsEnter)
 TEST(ThemeListCtrl, ClicksNotifyAndRightClickStoresThePoint)
 {
     ListHost h(3);
-    std::vector<NMTHEMELIST> got;
-    QObject::connect(h.list, &CThemeListCtrl::themeNotify,
-                     [&](const NMTHEMELIST& nm) { got.push_back(nm); });
+    std::vector<NMTHEMELIST> got;  // the theme codes only
+    QObject::connect(h.list, &CThemeListCtrl::themeNotify, [&](const NMTHEMELIST& nm) {
+        if (nm.code >= NM_THEMELIST_BUTTONCLICK)
+            got.push_back(nm);
+    });
     QTest::mouseClick(h.list->viewport(), Qt::LeftButton, {}, QPoint(150, 17 + 5));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].code, NM_THEMELIST_CLICK);
@@ -227,6 +234,64 @@ TEST(ThemeListCtrl, ClicksNotifyAndRightClickStoresThePoint)
     // A right click on empty space below the rows still stores the point.
     QTest::mouseClick(h.list->viewport(), Qt::RightButton, {}, QPoint(40, 150));
     EXPECT_EQ(h.list->m_ptClick, QPoint(10 + 40, 10 + 20 + 150));
+}
+
+TEST(ThemeListCtrl, RowNoticesForTheParent)
+{
+    ListHost h(3);
+    std::vector<NMTHEMELIST> got;
+    QObject::connect(h.list, &CThemeListCtrl::themeNotify,
+                     [&](const NMTHEMELIST& nm) { got.push_back(nm); });
+    auto codes = [&] {
+        std::vector<std::pair<int, int>> out;  // code, row
+        for (const NMTHEMELIST& nm : got) out.push_back({nm.code, nm.row});
+        got.clear();
+        return out;
+    };
+    using V = std::vector<std::pair<int, int>>;
+    QWidget* vp = h.list->viewport();
+    auto send = [vp](QEvent::Type type, QPoint pt, Qt::MouseButton b, Qt::MouseButtons held) {
+        QMouseEvent ev(type, QPointF(pt), QPointF(vp->mapToGlobal(pt)), b, held, Qt::NoModifier);
+        QApplication::sendEvent(vp, &ev);
+    };
+    // A click selects (once: the same row again changes nothing) and is a click.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(150, 17 + 5));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].newState, unsigned(LVIS_SELECTED));
+    EXPECT_EQ(codes(), (V{{LVN_ITEMCHANGED, 1}, {NM_THEMELIST_CLICK, 1}}));
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(150, 17 + 5));
+    EXPECT_EQ(codes(), (V{{NM_THEMELIST_CLICK, 1}}));
+    // Double clicks, on a row and below the rows.
+    send(QEvent::MouseButtonPress, {50, 40}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {50, 40}, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, {50, 40}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {50, 40}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(codes(), (V{{LVN_ITEMCHANGED, 2}, {NM_THEMELIST_CLICK, 2}, {NM_DBLCLK, 2}}));
+    send(QEvent::MouseButtonDblClick, {50, 150}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(codes(), (V{{NM_DBLCLK, -1}}));
+    EXPECT_EQ(h.list->GetSelectedItem(), 2);
+    // Right clicks: a row is selected first; empty space keeps the selection.
+    QTest::mouseClick(vp, Qt::RightButton, {}, QPoint(50, 5));
+    EXPECT_EQ(codes(), (V{{LVN_ITEMCHANGED, 0}, {NM_RCLICK, 0}}));
+    QTest::mouseClick(vp, Qt::RightButton, {}, QPoint(50, 150));
+    EXPECT_EQ(codes(), (V{{NM_RCLICK, -1}}));
+    EXPECT_EQ(h.list->GetSelectedItem(), 0);
+    // A press that moves past the drag distance begins a drag, once, and is no click.
+    send(QEvent::MouseButtonPress, {50, 17 + 5}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {51, 17 + 6}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(codes(), (V{{LVN_ITEMCHANGED, 1}}));
+    send(QEvent::MouseMove, {50, 17 + 40}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {50, 17 + 60}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {50, 17 + 60}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(codes(), (V{{LVN_BEGINDRAG, 1}}));
+    // Keys: an arrow is a selection change; Enter tells the selected row.
+    h.list->setFocus();
+    QTest::keyClick(h.list, Qt::Key_Down);
+    QTest::keyClick(h.list, Qt::Key_Return);
+    EXPECT_EQ(codes(), (V{{LVN_ITEMCHANGED, 2}, {NM_RETURN, 2}}));
+    // Setting the selection from the program tells nothing.
+    h.list->SetSelectedItem(0);
+    EXPECT_TRUE(got.empty());
 }
 
 TEST(ThemeListCtrl, EditAndButtonCells)

@@ -7,13 +7,12 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
-#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QWheelEvent>
 #include <set>
 
@@ -510,7 +509,7 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
     EXPECT_FALSE(m_pDlg->m_bSearching);
     EXPECT_EQ(View()->PageKeys(), QStringList{book});
-    EXPECT_EQ(Report()->m_pList->topLevelItemCount(), 1);
+    EXPECT_EQ(Report()->m_pList->GetItemCount(), 1);
     EXPECT_EQ(Report()->KeyOfRow(0), book);
     // Only the chosen row is marked.
     EXPECT_EQ(library->GetCurSel(), -1);
@@ -676,52 +675,82 @@ TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
     QTest::mouseClick(m_pDlg->FrameButton(1021), Qt::LeftButton);
     EXPECT_TRUE(Report()->isVisible());
     EXPECT_TRUE(m_pDlg->m_bReportFilled);
-    QTreeWidget* list = Report()->m_pList;
-    ASSERT_EQ(list->topLevelItemCount(), View()->ListCount());
-    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("제목"));
-    EXPECT_EQ(list->headerItem()->text(10), QStringLiteral("다운로드"));
-    EXPECT_TRUE(list->isColumnHidden(CReportDlg::kKeyColumn));
+    lks::kit::CThemeListCtrl* list = Report()->m_pList;
+    ASSERT_EQ(list->GetItemCount(), View()->ListCount());
+    ASSERT_GT(list->GetItemCount(), 2);
+    EXPECT_EQ(list->m_header.Cell(0, 1)->text, QStringLiteral("제목"));
+    EXPECT_EQ(list->m_header.Cell(0, 10)->text, QStringLiteral("다운로드"));
+    EXPECT_EQ(list->GetColumnWidth(CReportDlg::kKeyColumn), 0);
     // Title and author of each row belong to the row's key.
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const ST_CONTENT_INFO& b = m_pApp->m_mapLibrary[0][Report()->KeyOfRow(i)];
-        EXPECT_EQ(list->topLevelItem(i)->text(1), b.prdNm);
-        EXPECT_EQ(list->topLevelItem(i)->text(2), b.writer);
-    }
-    // A click on the title heading sorts by title.
-    QHeaderView* header = list->header();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
-    EXPECT_EQ(list->sortColumn(), 1);
-    QStringList titles;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) titles << list->topLevelItem(i)->text(1);
-    QStringList sorted = titles;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
-    EXPECT_TRUE(titles == sorted || titles == QStringList(sorted.rbegin(), sorted.rend()));
+    auto column = [list](int c) {
+        QStringList out;
+        for (int i = 0; i < list->GetItemCount(); ++i) out << list->GetItemText(i, c);
+        return out;
+    };
+    auto checkRows = [&] {
+        for (int i = 0; i < list->GetItemCount(); ++i) {
+            const ST_CONTENT_INFO& b = m_pApp->m_mapLibrary[0][Report()->KeyOfRow(i)];
+            EXPECT_EQ(list->GetItemText(i, 1), b.prdNm) << i;
+            EXPECT_EQ(list->GetItemText(i, 2), b.writer) << i;
+        }
+    };
+    checkRows();
+    // A double click on the title heading sorts by title, again the other way; the rows keep
+    // their keys, and a refill keeps the order.
+    auto sortByTitle = [list] {
+        QTest::mouseDClick(&list->m_header, Qt::LeftButton, {},
+                           QPoint(list->ColumnEdges()[1] + 20, list->m_header.height() / 2));
+    };
+    auto sortedTitles = [&](bool ascending) {
+        QStringList sorted = column(1);
+        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+            return lks::kit::CHeadCtrl::CompareItems(a, b, 4) == 1;
+        });
+        return ascending ? sorted : QStringList(sorted.rbegin(), sorted.rend());
+    };
+    sortByTitle();
+    EXPECT_EQ(column(1), sortedTitles(true));
+    checkRows();
+    sortByTitle();
+    EXPECT_EQ(column(1), sortedTitles(false));
+    checkRows();
+    // A refill of the same rows keeps the order, the selected book and the scroll position.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(150, lks::kit::ToQRect(list->GetItemRect(2)).center().y()));
+    const QString chosen = Report()->KeyOfRow(2);
+    ASSERT_GE(list->verticalScrollBar()->maximum(), 1);
+    list->verticalScrollBar()->setValue(1);
+    View()->RecalButtonPos(false);
+    EXPECT_EQ(column(1), sortedTitles(false));
+    EXPECT_EQ(list->GetSelectedItem(), Report()->RowOfKey(chosen));
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, chosen);
+    EXPECT_EQ(list->GetTopIndex(), 1);
+    sortByTitle();  // the chosen book stays marked in its new row
+    EXPECT_EQ(column(1), sortedTitles(true));
+    EXPECT_EQ(list->GetSelectedItem(), Report()->RowOfKey(chosen));
 
     // A double click below the rows does nothing (the downloaded list is empty yet).
     Left()->OnSelectList(1, 0);
-    ASSERT_EQ(list->topLevelItemCount(), 0);
+    ASSERT_EQ(list->GetItemCount(), 0);
     m_sim.ClearRequests();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(50, 40));
     EXPECT_EQ(m_pApp->m_nSelectedTile, -1);
     EXPECT_TRUE(m_pDlg->m_strSelectedKey.isEmpty());
     EXPECT_EQ(lks::platform::CWorkerRegistry::Instance().RunningCount(), 0);
     Left()->OnSelectList(0, 0);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
 
-    // Keyboard on rows: arrows move the selection, Enter downloads the row's own book.
-    list->setFocus();
-    list->setCurrentItem(list->topLevelItem(0));
+    // A click selects the row's own book; arrows move the selection, Enter downloads it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(150, lks::kit::ToQRect(list->GetItemRect(0)).center().y()));
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, Report()->KeyOfRow(0));
     QTest::keyClick(list, Qt::Key_Down);
-    const int row = list->indexOfTopLevelItem(list->currentItem());
+    const int row = list->GetSelectedItem();
     EXPECT_EQ(row, 1);
     const QString key = Report()->KeyOfRow(row);
     EXPECT_EQ(m_pDlg->m_strSelectedKey, key);
     m_pDlg->BookActions()->SetNoOpenAfterDownload(true);
     QTest::keyClick(list, Qt::Key_Return);
-    WAIT_TRUE(list->topLevelItem(Report()->RowOfKey(key))->text(10) == QStringLiteral("완료"));
+    WAIT_TRUE(list->GetItemText(Report()->RowOfKey(key), 10) == QStringLiteral("완료"));
     WAIT_TRUE(m_pDlg->BookActions()->HasDownloadInfo(key));
 
     // Back to the bookshelf and to the list again: the shelf keeps its scroll position.
@@ -733,6 +762,111 @@ TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
     QTest::mouseClick(m_pDlg->FrameButton(1021), Qt::LeftButton);
     QTest::mouseClick(m_pDlg->FrameButton(1022), Qt::LeftButton);
     EXPECT_EQ(View()->VScrollPos(), before);
+}
+
+TEST_F(LibraryWindows, ListPaneRowsOpenTheBookMenuAndDropOntoAShelf)
+{
+    ScriptedBoxes boxes;
+    StartSignedIn(QStringLiteral("0"));
+    m_pDlg->OnMainCommand(32824);  // a new shelf
+    EndEditors();
+    ASSERT_EQ(m_pDlg->Shelves()->Count(), 1);
+    QTest::mouseClick(m_pDlg->FrameButton(1021), Qt::LeftButton);
+    lks::kit::CThemeListCtrl* list = Report()->m_pList;
+    ASSERT_GT(list->GetItemCount(), 2);
+    QWidget* vp = list->viewport();
+    const auto rowPoint = [list, vp](int row) {
+        return vp->mapToGlobal(QPoint(150, lks::kit::ToQRect(list->GetItemRect(row)).center().y()));
+    };
+    const auto send = [vp](QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+                           Qt::MouseButtons held) {
+        QMouseEvent ev(type, QPointF(vp->mapFromGlobal(global)), QPointF(global), button, held,
+                       Qt::NoModifier);
+        QApplication::sendEvent(vp, &ev);
+    };
+
+    // A right click selects the row's book and opens the book menu.
+    QStringList items;
+    QObject::connect(View(), &CThumbnailView::menuShown, View(), [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) items << a->text();
+        QTimer::singleShot(0, menu, [menu] { menu->close(); });
+    });
+    const QString fresh = FreshBook();
+    const int freshRow = Report()->RowOfKey(fresh);
+    ASSERT_GE(freshRow, 0);
+    QTest::mouseClick(vp, Qt::RightButton, {}, vp->mapFromGlobal(rowPoint(freshRow)));
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, fresh);
+    EXPECT_TRUE(items.contains(QStringLiteral("다운로드"))) << items.join('|').toStdString();
+    // A double click downloads the row's book; while it runs, a right click shows no menu.
+    lks::storesim::SFault slow;
+    slow.match = QStringLiteral("/ebook/download.do");
+    slow.delayMs = 1500;
+    m_sim.AddFaults({slow});
+    m_pDlg->BookActions()->SetNoOpenAfterDownload(true);
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, vp->mapFromGlobal(rowPoint(freshRow)));
+    WAIT_TRUE(m_pDlg->BookActions()->IsDownloading(fresh));
+    items.clear();
+    QTest::mouseClick(vp, Qt::RightButton, {}, vp->mapFromGlobal(rowPoint(freshRow)));
+    EXPECT_TRUE(items.isEmpty()) << items.join('|').toStdString();
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, fresh);
+    WAIT_TRUE(m_pDlg->BookActions()->HasDownloadInfo(fresh) &&
+              lks::platform::CWorkerRegistry::Instance().RunningCount() == 0);
+
+    // A row dragged onto the shelf row is added to that shelf; a drop beside the list is not.
+    const QRect shelves = View()->Host()->ShelfListScreenRect();
+    ASSERT_FALSE(shelves.isEmpty());
+    auto drag = [&](int row, const QPoint& to) {
+        send(QEvent::MouseButtonPress, rowPoint(row), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, rowPoint(row) + QPoint(0, 30), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        EXPECT_TRUE(Report()->m_bDragging);
+        EXPECT_TRUE(m_pApp->m_pDragDropPictureDlg->isVisible());
+        const int over = Report()->m_nDropRow;
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        EXPECT_FALSE(Report()->m_bDragging);
+        EXPECT_FALSE(m_pApp->m_pDragDropPictureDlg->isVisible());
+        return over;
+    };
+    const QString first = Report()->KeyOfRow(0);
+    EXPECT_EQ(drag(0, shelves.topLeft() + QPoint(20, 5)), 0);
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, first);
+    EXPECT_EQ(drag(1, shelves.topLeft() + QPoint(shelves.width() + 40, 5)), -1);
+    EXPECT_EQ(m_pDlg->Shelves()->Snapshot().at(0).books, std::set<QString>{first});
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+TEST(ResultList, ListsFailuresOnlyAndKeepsEachRowsKeyThroughASort)
+{
+    CResultDlg dlg;
+    auto* retry = dlg.findChild<QAbstractButton*>(QStringLiteral("retry"));
+    ASSERT_NE(retry, nullptr);
+    dlg.SetErrors({{"k1", "OK"}, {"k2", "OK"}}, {});
+    EXPECT_EQ(dlg.List()->GetItemCount(), 0);
+    EXPECT_FALSE(retry->isEnabled());
+
+    // Rows in key order; a book the library does not hold has no title.
+    dlg.SetErrors({{"k1", "오류 B"}, {"k2", "OK"}, {"k3", "오류 A"}, {"k9", "오류 C"}},
+                  {{"k1", "나 책"}, {"k3", "가 책"}});
+    lks::kit::CThemeListCtrl* list = dlg.List();
+    auto column = [list](int c) {
+        QStringList out;
+        for (int i = 0; i < list->GetItemCount(); ++i) out << list->GetItemText(i, c);
+        return out;
+    };
+    EXPECT_EQ(column(0), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(column(1), (QStringList{"나 책", "가 책", ""}));
+    EXPECT_EQ(column(2), (QStringList{"오류 B", "오류 A", "오류 C"}));
+    dlg.show();
+    QTest::mouseDClick(&list->m_header, Qt::LeftButton, {}, QPoint(70, 5));  // "제목"
+    EXPECT_EQ(column(1), (QStringList{"", "가 책", "나 책"}));
+    EXPECT_EQ((QStringList{dlg.KeyOfRow(0), dlg.KeyOfRow(1), dlg.KeyOfRow(2)}),
+              (QStringList{"k9", "k3", "k1"}));
+    QStringList asked;
+    QObject::connect(&dlg, &CResultDlg::retryRequested,
+                     [&](const QStringList& keys) { asked = keys; });
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(asked, (QStringList{"k1", "k3", "k9"}));
+    EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
@@ -753,15 +887,15 @@ TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
                          auto* result = static_cast<CResultDlg*>(dlg);
                          if (lists++ > 0) {
                              // After the retry: what still failed, and OK.
-                             for (int i = 0; i < result->List()->topLevelItemCount(); ++i)
+                             for (int i = 0; i < result->List()->GetItemCount(); ++i)
                                  listedAgain << result->KeyOfRow(i);
                              QTimer::singleShot(0, dlg, [dlg] { dlg->accept(); });
                              return;
                          }
                          shown = dlg;
-                         for (int i = 0; i < result->List()->topLevelItemCount(); ++i) {
-                             titles << result->List()->topLevelItem(i)->text(1);
-                             texts << result->List()->topLevelItem(i)->text(2);
+                         for (int i = 0; i < result->List()->GetItemCount(); ++i) {
+                             titles << result->List()->GetItemText(i, 1);
+                             texts << result->List()->GetItemText(i, 2);
                              keys << result->KeyOfRow(i);
                          }
                          QTimer::singleShot(0, dlg, [dlg] {

@@ -519,6 +519,11 @@ int DropRow(int dx, int dy, int itemCount, int listWidth)
     return dy / kShelfRowHeight;
 }
 
+int DropRowAt(const QRect& list, int itemCount, const QPoint& global)
+{
+    return DropRow(global.x() - list.x(), global.y() - list.y(), itemCount, list.width());
+}
+
 int AddToShelfCommand(int dropRow, int topIndex, int shelfCount)
 {
     if (dropRow < 0 || topIndex < 0)

@@ -5,6 +5,8 @@
 // reading progress and the cover box. The windows only call these and draw the result.
 
 #include <QByteArray>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -177,6 +179,8 @@ void ScaledCoverSize(int w, int h, int* pw, int* ph);
 
 // Shelf row under a point dx, dy from the list's top-left, or -1.
 int DropRow(int dx, int dy, int itemCount, int listWidth);
+// The same for a screen point over a shelf list at `list` on the screen.
+int DropRowAt(const QRect& list, int itemCount, const QPoint& global);
 // The add-to-shelf command for a drop, or 0 when the row names no shelf.
 int AddToShelfCommand(int dropRow, int topIndex, int shelfCount);
 

@@ -1,12 +1,10 @@
 #include "viewer/windows/ReportDlg.h"
 
-#include <QApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "common/controls/KitResources.h"
 #include "common/controls/ThemeButton.h"
@@ -15,10 +13,10 @@
 #include "viewer/core/BookActions.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
-#include "viewer/core/ViewerIds.h"
 #include "viewer/windows/BookshelfHost.h"
-#include "viewer/windows/LayoutLeftDlg.h"
+#include "viewer/windows/DragDropPictureDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
+#include "viewer/windows/LibraryLayout.h"
 #include "viewer/windows/ShapedWindow.h"
 #include "viewer/windows/ThumbnailView.h"
 #include "viewer/windows/TransparentBook.h"
@@ -32,13 +30,28 @@ namespace {
 struct SColumn {
     const char* heading;
     int width;
-    bool centred;
+    int format;
 };
-const SColumn kColumns[] = {
-    {"번호", 100, false},        {"제목", 300, false},      {"저자", 200, true},
-    {"출판사", 100, true},       {"발행유형", 100, true},   {"판매유형", 100, true},
-    {"열람종료일시", 150, true}, {"구매 일자", 150, true},  {"다운로드 기간", 220, true},
-    {"사용기간", 130, true},     {"다운로드", 100, true},   {"", 0, true},
+const SColumn kReportColumns[] = {
+    {"번호", 100, LVCFMT_LEFT},
+    {"제목", 300, LVCFMT_LEFT},
+    {"저자", 200, LVCFMT_CENTER},
+    {"출판사", 100, LVCFMT_CENTER},
+    {"발행유형", 100, LVCFMT_CENTER},
+    {"판매유형", 100, LVCFMT_CENTER},
+    {"열람종료일시", 150, LVCFMT_CENTER},
+    {"구매 일자", 150, LVCFMT_CENTER},
+    {"다운로드 기간", 220, LVCFMT_CENTER},
+    {"사용기간", 130, LVCFMT_CENTER},
+    {"다운로드", 100, LVCFMT_CENTER},
+    {"", 0, LVCFMT_CENTER},
+};
+// The download-error list, with the book key hidden in a last column.
+const SColumn kResultColumns[] = {
+    {"번호", 50, LVCFMT_LEFT},
+    {"제목", 200, LVCFMT_LEFT},
+    {"오류사항", 200, LVCFMT_CENTER},
+    {"", 0, LVCFMT_CENTER},
 };
 
 COrvexBooksReaderDlg* MainDlg()
@@ -47,78 +60,56 @@ COrvexBooksReaderDlg* MainDlg()
     return app ? app->m_pMainDlg : nullptr;
 }
 
-// Rows sort by their number column as numbers, the others as text.
-class CReportItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (column == 0)
-            return text(0).toInt() < other.text(0).toInt();
-        return text(column).localeAwareCompare(other.text(column)) < 0;
-    }
-};
-
-void InsertColumns(QTreeWidget* list, const std::vector<SColumn>& columns)
+CThumbnailView* View()
 {
-    QStringList headings;
-    for (const SColumn& c : columns) headings << QString::fromUtf8(c.heading);
-    list->setColumnCount(int(columns.size()));
-    list->setHeaderLabels(headings);
-    for (int i = 0; i < int(columns.size()); ++i) {
-        list->setColumnWidth(i, columns[size_t(i)].width);
-        list->headerItem()->setTextAlignment(i, Qt::AlignCenter);
-        if (columns[size_t(i)].width == 0)
-            list->setColumnHidden(i, true);
-    }
-    list->setRootIsDecorated(false);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setSortingEnabled(true);
-    list->header()->setSortIndicatorShown(true);
-    list->header()->setSectionsClickable(true);
-    list->sortByColumn(0, Qt::AscendingOrder);
+    COrvexBooksReaderDlg* dlg = MainDlg();
+    return dlg ? dlg->ThumbnailView() : nullptr;
+}
+
+// The theme dialog's list in place of the template's list control, with its colours, columns
+// and the header's sort.
+template <size_t N>
+CThemeListCtrl* MakeList(CThemeDialog* dlg, int id, const WinRect& rect,
+                         const SColumn (&columns)[N])
+{
+    dlg->BuildFromTemplate(
+        {{id, QStringLiteral("SysListView32"), WS_CHILD_VISIBLE_TABSTOP, rect, {}, {}}});
+    auto* list = qobject_cast<CThemeListCtrl*>(dlg->CreateThemeControl(id, {}, nullptr));
+    SetListColors(list);
+    for (int i = 0; i < int(N); ++i)
+        list->InsertColumn(i, QString::fromUtf8(columns[i].heading), columns[i].format,
+                           columns[i].width);
+    list->m_header.m_nSortCode = 3;
+    return list;
 }
 
 }  // namespace
 
-void SetListColors(QTreeWidget* list)
+void SetListColors(CThemeListCtrl* list)
 {
-    list->setFont(MakeKitFont(QStringLiteral("맑은 고딕"), 14, false));
-    list->header()->setFont(MakeKitFont(QStringLiteral("맑은 고딕"), 14, false));
-    list->setStyleSheet(QStringLiteral(
-        "QTreeWidget { background: #F5F5F4; color: #5A5A5A; outline: none; }"
-        "QTreeWidget::item { height: 24px; }"
-        "QTreeWidget::item:selected { background: #444444; color: #FBFFFB; }"
-        "QHeaderView::section { background: #D3D1CC; color: #3C3C3C; border: 0px;"
-        " border-right: 1px solid #E6E4E0; padding: 4px; }"));
+    list->m_crEvenText = list->m_crOddText = 0x5A5A5A;
+    list->m_crEvenBack = list->m_crOddBack = list->m_crBack = 0xF4F5F5;
+    list->SetEditFont();
+    list->m_crSelText = 0xFBFFFB;
+    list->m_crSelBack = 0x444444;
+    list->SetListFont();
+    list->m_header.m_crFill = list->m_header.m_crFrame = 0xCCD1D3;
+    list->m_header.m_crText = 0x3C3C3C;
+    list->m_header.update();
+    list->viewport()->update();
 }
 
 // ---- list pane -------------------------------------------------------------------------------
 
-CReportDlg::CReportDlg(QWidget* parent) : QDialog(parent)
+CReportDlg::CReportDlg(QWidget* parent) : CThemeDialog(IDD, parent)
 {
-    m_pList = new QTreeWidget(this);
-    SetCtrlId(m_pList, IDC_LIST);
-    SetListColors(m_pList);
-    std::vector<SColumn> columns(std::begin(kColumns), std::end(kColumns));
-    InsertColumns(m_pList, columns);
+    m_pList = MakeList(this, IDC_LIST, {22, 0, 622, 400}, kReportColumns);
     m_pList->viewport()->installEventFilter(this);
-    m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_pList, &QTreeWidget::itemSelectionChanged, this, [this] {
-        const auto items = m_pList->selectedItems();
-        if (!items.isEmpty())
-            OnRowClicked(m_pList->indexOfTopLevelItem(items.front()));
-    });
-    connect(m_pList, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        OnRowDoubleClicked(m_pList->indexOfTopLevelItem(item));
-    });
-    connect(m_pList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pt) {
-        QTreeWidgetItem* item = m_pList->itemAt(pt);
-        OnRowRightClicked(item ? m_pList->indexOfTopLevelItem(item) : -1,
-                          m_pList->viewport()->mapToGlobal(pt));
+    connect(m_pList, &CThemeListCtrl::themeNotify, this, &CReportDlg::OnListNotify);
+    // A sort drops the list's selection; the chosen book stays marked in its new row.
+    connect(m_pList, &CThemeListCtrl::rowsSorted, this, [this] {
+        if (COrvexBooksReaderDlg* dlg = MainDlg())
+            m_pList->SetSelectedItem(RowOfKey(dlg->m_strSelectedKey));
     });
 
     auto toggle = [this](CHoverButton& b, int id, int bitmap) {
@@ -146,64 +137,96 @@ CReportDlg::~CReportDlg() = default;
 
 void CReportDlg::FillRows(const std::vector<SReportRow>& rows)
 {
-    const QSignalBlocker block(m_pList);
-    const int sortColumn = m_pList->sortColumn();
-    const Qt::SortOrder order = m_pList->header()->sortIndicatorOrder();
-    m_pList->setSortingEnabled(false);
-    m_pList->clear();
+    QStringList before, after;
+    for (int i = 0; i < m_pList->GetItemCount(); ++i) before << KeyOfRow(i);
+    for (const SReportRow& row : rows) after << row.texts.value(kKeyColumn - 1);
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    const int top = before == after ? m_pList->GetTopIndex() : 0;
+
+    m_pList->DeleteAllItems();
     m_mapRowRecord.clear();
     COrvexBooksReaderDlg* dlg = MainDlg();
     for (const SReportRow& row : rows) {
-        auto* item = new CReportItem(m_pList);
-        const int n = m_pList->topLevelItemCount();
-        item->setText(0, QString::number(n));
-        for (int c = 0; c < row.texts.size() && c + 1 < int(std::size(kColumns)); ++c) {
-            item->setText(c + 1, row.texts[c]);
-            item->setTextAlignment(c + 1, kColumns[c + 1].centred ? Qt::AlignCenter
-                                                                  : Qt::AlignLeft | Qt::AlignVCenter);
-        }
-        m_mapRowRecord[n - 1] = row.book;
+        const int n = m_pList->GetItemCount();
+        m_pList->InsertItem(n, QString::number(n + 1));
+        for (int c = 0; c < row.texts.size() && c + 1 <= kKeyColumn; ++c)
+            m_pList->SetItemText(n, c + 1, row.texts[c]);
+        m_mapRowRecord[n] = row.book;
         if (dlg && dlg->BookActions())
-            SetRowState(KeyOfRow(n - 1), dlg->BookActions()->ViewState(KeyOfRow(n - 1)));
-        if (!dlg || dlg->m_strSelectedKey != KeyOfRow(n - 1))
-            continue;
-        item->setSelected(true);
+            SetStatus(n, dlg->BookActions()->ViewState(KeyOfRow(n)));
     }
-    m_pList->setSortingEnabled(true);
-    m_pList->sortByColumn(sortColumn, order);
+    // The order the user chose with a heading stays over a refill.
+    const CHeadCtrl& header = m_pList->m_header;
+    if (header.m_nSortColumn >= 0 && header.m_nSortCode != 0)
+        m_pList->SortByColumn(header.m_nSortColumn,
+                              header.m_nSortCode == 1 || header.m_nSortCode == 3);
+    if (dlg)
+        m_pList->SetSelectedItem(RowOfKey(dlg->m_strSelectedKey));
+    m_pList->SetTopIndex(top);
     m_bFilled = true;
     emit rowsFilled();
 }
 
 int CReportDlg::RowOfKey(const QString& key) const
 {
-    for (int i = 0; i < m_pList->topLevelItemCount(); ++i)
-        if (m_pList->topLevelItem(i)->text(kKeyColumn) == key)
+    if (key.isEmpty())
+        return -1;
+    for (int i = 0; i < m_pList->GetItemCount(); ++i)
+        if (m_pList->GetItemText(i, kKeyColumn) == key)
             return i;
     return -1;
 }
 
 QString CReportDlg::KeyOfRow(int row) const
 {
-    QTreeWidgetItem* item = row >= 0 ? m_pList->topLevelItem(row) : nullptr;
-    return item ? item->text(kKeyColumn) : QString();
+    return m_pList->GetItemText(row, kKeyColumn);
 }
 
 void CReportDlg::SetRowState(const QString& key, const SBookViewState& state)
 {
-    const int row = RowOfKey(key);
+    SetStatus(RowOfKey(key), state);
+}
+
+void CReportDlg::SetStatus(int row, const SBookViewState& state)
+{
     if (row < 0)
         return;
     QString text = state.strRowStatus;
     if (state.bDownloading && state.nDownloadPercent > 0 && state.nDownloadPercent < 100)
         text = QStringLiteral("다운로드중... %1%").arg(state.nDownloadPercent);
     if (!text.isEmpty())
-        m_pList->topLevelItem(row)->setText(kStatusColumn, text);
+        m_pList->SetItemText(row, kStatusColumn, text);
 }
 
-void CReportDlg::SortByColumn(int column, Qt::SortOrder order)
+void CReportDlg::OnListNotify(const NMTHEMELIST& nm)
 {
-    m_pList->sortByColumn(column, order);
+    switch (nm.code) {
+        case LVN_ITEMCHANGED:
+            if (nm.newState & LVIS_SELECTED)
+                OnRowClicked(nm.row);
+            break;
+        case NM_THEMELIST_CLICK:
+            // A click on the row that stayed selected while another book was chosen elsewhere.
+            if (nm.row >= 0 && (!MainDlg() || MainDlg()->m_strSelectedKey != KeyOfRow(nm.row)))
+                OnRowClicked(nm.row);
+            break;
+        case NM_DBLCLK:
+            OnRowDoubleClicked(nm.row);
+            break;
+        case NM_RETURN:
+            if (nm.row >= 0)
+                OnRowDoubleClicked(nm.row);
+            break;
+        case NM_RCLICK:
+            OnRowRightClicked(nm.row);
+            break;
+        case LVN_BEGINDRAG:
+            OnBeginDrag(nm.row);
+            break;
+        default:
+            break;
+    }
 }
 
 void CReportDlg::OnRowClicked(int row)
@@ -213,7 +236,7 @@ void CReportDlg::OnRowClicked(int row)
     if (key.isEmpty() || !dlg)
         return;
     m_nCurRow = row;
-    if (CThumbnailView* view = dlg->ThumbnailView()) {
+    if (CThumbnailView* view = View()) {
         view->DeselectAll();
         if (CTransparentStatic* tile = view->TileOfKey(key))
             view->OnBookSelected(tile);
@@ -223,25 +246,22 @@ void CReportDlg::OnRowClicked(int row)
 
 void CReportDlg::OnRowDoubleClicked(int row)
 {
-    COrvexBooksReaderDlg* dlg = MainDlg();
     if (COrvexBooksReaderApp* app = GetTheApp())
         app->m_nSelectedTile = row;
     const QString key = KeyOfRow(row);
-    if (key.isEmpty() || !dlg)
+    CBookshelfHost* host = Host();
+    if (key.isEmpty() || !host)
         return;  // below the last row: nothing
-    m_nCurRow = row;
-    dlg->m_strSelectedKey = key;
-    CThumbnailView* view = dlg->ThumbnailView();
+    OnRowClicked(row);
+    CThumbnailView* view = View();
     CTransparentStatic* tile = view ? view->TileOfKey(key) : nullptr;
-    if (tile && tile->Book()->m_bDownloaded) {
-        if (dlg->BookActions())
-            dlg->BookActions()->RunTessaly(key);
-    } else {
-        dlg->OnLibraryCommand(ID_MENU_MYBOOK_DOWNLOAD);
-    }
+    if (tile && tile->Book()->m_bDownloaded)
+        host->OpenBook(key);
+    else
+        host->DownloadBook(key);
 }
 
-void CReportDlg::OnRowRightClicked(int row, const QPoint& globalPos)
+void CReportDlg::OnRowRightClicked(int row)
 {
     const QString key = KeyOfRow(row);
     COrvexBooksReaderDlg* dlg = MainDlg();
@@ -250,85 +270,118 @@ void CReportDlg::OnRowRightClicked(int row, const QPoint& globalPos)
     OnRowClicked(row);
     if (dlg->BookActions() && dlg->BookActions()->IsDownloading(key))
         return;  // a running download shows no menu
-    CThumbnailView* view = dlg->ThumbnailView();
+    CThumbnailView* view = View();
     CTransparentStatic* tile = view ? view->TileOfKey(key) : nullptr;
     if (!tile)
         return;
-    // Sub-menu 1 for a downloaded book, 0 on a shelf, else 3.
+    // Sub-menu 1 for a downloaded book, 0 on a shelf, else 3; at the list's right-click point.
     COrvexBooksReaderApp* app = GetTheApp();
     const int sub = tile->Book()->m_bDownloaded ? 1 : (app && app->m_nLibraryKind == 2 ? 0 : 3);
-    tile->Book()->TrackBookMenu(sub, tile->Book()->mapFromGlobal(globalPos));
+    const QPoint global = m_pList->window()->mapToGlobal(m_pList->m_ptClick);
+    tile->Book()->TrackBookMenu(sub, tile->Book()->mapFromGlobal(global));
+}
+
+void CReportDlg::OnBeginDrag(int row)
+{
+    const QString key = KeyOfRow(row);
+    if (key.isEmpty())
+        return;
+    OnRowClicked(row);
+    m_strDragKey = key;
+    m_ptDragStart = m_ptPress;
+    m_nDropRow = -1;
+    m_bDragging = true;
+}
+
+CBookshelfHost* CReportDlg::Host() const
+{
+    CThumbnailView* view = View();
+    return view ? view->Host() : nullptr;
+}
+
+void CReportDlg::DragMove(const QPoint& global)
+{
+    if (global == m_ptDragStart)
+        return;
+    CBookshelfHost* host = Host();
+    CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance();
+    const int row = host ? DropRowAt(host->ShelfListScreenRect(), host->ShelfCount(), global) : -1;
+    const bool over = row >= 0;
+    if (over != m_bOverShelf && drag)
+        drag->update();
+    m_bOverShelf = over;
+    m_nDropRow = row;
+    if (drag)
+        drag->m_bOutside = !over;
+    if (host)
+        host->MarkDropRow(row);
+    CThumbnailView* view = View();
+    CTransparentStatic* tile = view ? view->TileOfKey(m_strDragKey) : nullptr;
+    if (drag && tile && tile->HasWindow()) {
+        const WinRect& drawn = tile->Book()->m_rcDrawn;
+        drag->setGeometry(global.x(), global.y(), drawn.IsEmpty() ? 110 : drawn.Width(),
+                          drawn.IsEmpty() ? 173 : drawn.Height());
+        drag->show();
+    }
+}
+
+void CReportDlg::EndDrag()
+{
+    if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance())
+        drag->hide();
+    m_bDragging = false;
+}
+
+void CReportDlg::Drop(const QPoint& global)
+{
+    CBookshelfHost* host = Host();
+    if (host)
+        host->MarkDropRow(-1);
+    EndDrag();
+    const int drop = std::exchange(m_nDropRow, -1);
+    if (global == m_ptDragStart || !host || drop < 0)
+        return;
+    // A row past the last shelf (a scrolled list, its bottom line) adds nothing.
+    const int command = AddToShelfCommand(drop, host->ShelfTopIndex(), host->ShelfCount());
+    if (!command)
+        return;
+    if (COrvexBooksReaderDlg* dlg = MainDlg())
+        dlg->m_strSelectedKey = m_strDragKey;
+    host->SendCommand(command);
 }
 
 bool CReportDlg::eventFilter(QObject* o, QEvent* e)
 {
     if (o != m_pList->viewport())
-        return QDialog::eventFilter(o, e);
+        return CThemeDialog::eventFilter(o, e);
     switch (e->type()) {
-        case QEvent::MouseButtonDblClick: {
+        case QEvent::MouseButtonPress: {
             auto* me = static_cast<QMouseEvent*>(e);
-            if (!m_pList->itemAt(me->position().toPoint())) {
-                OnRowDoubleClicked(-1);
+            if (me->button() == Qt::LeftButton)
+                m_ptPress = me->globalPosition().toPoint();
+            break;
+        }
+        case QEvent::MouseMove:
+            if (m_bDragging) {
+                DragMove(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
                 return true;
             }
             break;
-        }
-        case QEvent::MouseButtonPress: {
-            auto* me = static_cast<QMouseEvent*>(e);
-            if (me->button() == Qt::LeftButton) {
-                QTreeWidgetItem* item = m_pList->itemAt(me->position().toPoint());
-                m_ptDragStart = me->globalPosition().toPoint();
-                m_strDragKey = item ? item->text(kKeyColumn) : QString();
+        case QEvent::MouseButtonRelease:
+            if (m_bDragging && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+                Drop(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+                return true;
             }
             break;
-        }
-        case QEvent::MouseMove: {
-            auto* me = static_cast<QMouseEvent*>(e);
-            if (m_strDragKey.isEmpty() || !(me->buttons() & Qt::LeftButton))
-                break;
-            const QPoint gp = me->globalPosition().toPoint();
-            if (!m_bDragging && (gp - m_ptDragStart).manhattanLength() < QApplication::startDragDistance())
-                break;
-            m_bDragging = true;
-            // Over a shelf row of the left pane: 30-pixel rows from the shelf list's top.
-            int drop = -1;
-            if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance()) {
-                QWidget* shelves = left->m_listMyFolder;
-                const QPoint local = shelves->mapFromGlobal(gp);
-                const int n = left->ShelfCount();
-                if (local.y() >= 0 && local.y() <= CLayoutLeftDlg::kShelfRowHeight * n &&
-                    local.x() >= 0 && local.x() <= shelves->width())
-                    drop = local.y() / CLayoutLeftDlg::kShelfRowHeight;
-                left->MarkDropRow(drop < n ? drop : -1);
-            }
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            if (!m_bDragging)
-                break;
-            m_bDragging = false;
-            CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
-            const int drop = left ? left->m_nDropRow : -1;
-            if (left)
-                left->MarkDropRow(-1);
-            COrvexBooksReaderDlg* dlg = MainDlg();
-            if (drop >= 0 && dlg) {
-                dlg->m_strSelectedKey = m_strDragKey;
-                const int top = left->TopIndex();
-                dlg->OnMainCommand(ID_ADD_TO_FOLDER_FIRST + drop + std::max(top, 0));
-            }
-            m_strDragKey.clear();
-            return true;
-        }
         default:
             break;
     }
-    return QDialog::eventFilter(o, e);
+    return CThemeDialog::eventFilter(o, e);
 }
 
 void CReportDlg::resizeEvent(QResizeEvent* e)
 {
-    QDialog::resizeEvent(e);
+    CThemeDialog::resizeEvent(e);
     m_pList->setGeometry(22, 0, std::max(width() - 22, 0), height());
     const int y = int(height() * 0.43);
     m_btnHideLeft.setGeometry(0, y, 22, 75);
@@ -338,9 +391,10 @@ void CReportDlg::resizeEvent(QResizeEvent* e)
 void CReportDlg::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xF5, 0xF5, 0xF4));
-    p.fillRect(0, 0, width(), 26, QColor(0xD3, 0xD1, 0xCC));
-    p.fillRect(0, 0, 1, height(), QColor(0xC0, 0xC0, 0xC0));
+    FillSolid(p, ClientRect(this), 0xF4F5F5);
+    // The strip left of the list continues the list's header.
+    FillSolid(p, {0, 0, width(), m_pList->m_header.height()}, 0xCCD1D3);
+    FillSolid(p, {0, 0, 1, height()}, 0xC0C0C0);
 }
 
 void CReportDlg::keyPressEvent(QKeyEvent* e)
@@ -350,7 +404,7 @@ void CReportDlg::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
-    QDialog::keyPressEvent(e);
+    CThemeDialog::keyPressEvent(e);
 }
 
 // ---- download-error list -----------------------------------------------------------------------
@@ -363,12 +417,7 @@ CResultDlg::CResultDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     m_nBitmapMode = BMP_ALIGNED;
     m_nAlignFlags = 0;
     m_bmpBack = ShapeWindowFromResource(this, 229);
-    m_pList = new QTreeWidget(this);
-    SetCtrlId(m_pList, IDC_LIST);
-    SetListColors(m_pList);
-    InsertColumns(m_pList, {{"번호", 50, false}, {"제목", 200, false}, {"오류사항", 200, true},
-                            {"", 0, true}});
-    m_pList->setGeometry(1, 37, 498, 187);
+    m_pList = MakeList(this, IDC_LIST, {1, 37, 499, 224}, kResultColumns);
 
     auto* ok = new CThemeButton(this);
     ok->Create(0, WinRect{396, 231, 493, 253}, this, IDC_OK);
@@ -395,23 +444,20 @@ CResultDlg::CResultDlg(QWidget* parent) : CThemeDialog(IDD, parent)
 void CResultDlg::SetErrors(const std::map<QString, QString>& errors,
                            const std::map<QString, QString>& titles)
 {
-    m_pList->setSortingEnabled(false);
-    m_pList->clear();
+    m_pList->DeleteAllItems();
     m_arrKeys.clear();
     for (const auto& [key, text] : errors) {
         if (text == QLatin1String("OK"))
             continue;
         auto it = titles.find(key);
-        auto* item = new QTreeWidgetItem(m_pList);
-        item->setText(0, QString::number(m_pList->topLevelItemCount()));
-        item->setText(1, it == titles.end() ? QString() : it->second);
-        item->setText(2, text);
-        item->setText(3, key);
-        item->setTextAlignment(2, Qt::AlignCenter);
+        const int row = m_pList->GetItemCount();
+        m_pList->InsertItem(row, QString::number(row + 1));
+        m_pList->SetItemText(row, 1, it == titles.end() ? QString() : it->second);
+        m_pList->SetItemText(row, 2, text);
+        m_pList->SetItemText(row, kKeyColumn, key);
         m_arrKeys << key;
     }
-    m_pList->setSortingEnabled(true);
-    m_pList->sortByColumn(0, Qt::AscendingOrder);
+    m_pList->SetTopIndex(0);
     m_pRetry->setEnabled(!m_arrKeys.isEmpty());
     if (QWidget* owner = parentWidget(); owner && owner->isVisible())
         move(owner->geometry().center() - QPoint(width() / 2, height() / 2));
@@ -419,8 +465,7 @@ void CResultDlg::SetErrors(const std::map<QString, QString>& errors,
 
 QString CResultDlg::KeyOfRow(int row) const
 {
-    QTreeWidgetItem* item = m_pList->topLevelItem(row);
-    return item ? item->text(3) : QString();
+    return m_pList->GetItemText(row, kKeyColumn);
 }
 
 void CResultDlg::paintEvent(QPaintEvent* e)
@@ -436,7 +481,8 @@ void CResultDlg::paintEvent(QPaintEvent* e)
 
 void CResultDlg::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier))) {
+    if (e->key() == Qt::Key_Escape ||
+        (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier))) {
         e->accept();
         return;
     }

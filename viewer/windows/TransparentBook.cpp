@@ -263,12 +263,7 @@ void CTransparentBook::DragMove(const QPoint& global)
     CThumbnailView* view = m_pTile->View();
     CBookshelfHost* host = view ? view->Host() : nullptr;
     CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance();
-    int row = -1;
-    if (host) {
-        const QRect list = host->ShelfListScreenRect();
-        row =
-            DropRow(global.x() - list.x(), global.y() - list.y(), host->ShelfCount(), list.width());
-    }
+    const int row = host ? DropRowAt(host->ShelfListScreenRect(), host->ShelfCount(), global) : -1;
     if (row >= 0) {
         if (!m_bOverShelf && drag)
             drag->update();
