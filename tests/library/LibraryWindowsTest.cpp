@@ -864,6 +864,16 @@ TEST(ResultList, ListsFailuresOnlyAndKeepsEachRowsKeyThroughASort)
     QStringList asked;
     QObject::connect(&dlg, &CResultDlg::retryRequested,
                      [&](const QStringList& keys) { asked = keys; });
+    // Enter is OK wherever the focus is: the list, or the retry button itself.
+    for (QWidget* focus : {static_cast<QWidget*>(list), static_cast<QWidget*>(retry)}) {
+        dlg.show();
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    }
+    EXPECT_TRUE(asked.isEmpty());
+    dlg.show();
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_EQ(asked, (QStringList{"k1", "k3", "k9"}));
     EXPECT_FALSE(dlg.isVisible());

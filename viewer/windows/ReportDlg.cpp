@@ -428,11 +428,17 @@ CResultDlg::CResultDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     ok->show();
     m_pOk = ok;
     connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
+    // Enter in the list is OK too.
+    connect(m_pList, &CThemeListCtrl::themeNotify, this, [this](const lks::kit::NMTHEMELIST& nm) {
+        if (nm.code == lks::kit::NM_RETURN)
+            accept();
+    });
 
     // The books can be asked for again from here.
     auto* retry = new QPushButton(QStringLiteral("다시 받기"), this);
     retry->setObjectName(QStringLiteral("retry"));
     retry->setGeometry(290, 230, 97, 24);
+    retry->setAutoDefault(false);  // Enter means OK, never fetch again
     m_pRetry = retry;
     connect(retry, &QAbstractButton::clicked, this, [this] {
         const QStringList keys = m_arrKeys;
@@ -484,6 +490,11 @@ void CResultDlg::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_Escape ||
         (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier))) {
         e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        accept();  // OK
         return;
     }
     CThemeDialog::keyPressEvent(e);
