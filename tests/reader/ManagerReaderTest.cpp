@@ -3,7 +3,7 @@
 // progress follows the page the reader closed at.
 #include <QFileInfo>
 
-#include "../signin/SignInTestSupport.h"
+#include "../library/LibraryProgramFixture.h"
 #include "platform/WindowDirectory.h"
 #include "reader/LastPage.h"
 #include "viewer/core/BookActions.h"
@@ -23,55 +23,22 @@ using namespace lks::viewer;
 
 namespace {
 
-class ManagerAndReader : public SignInFixture {
+class ManagerAndReader : public LibraryProgram {
 protected:
     void TearDown() override
     {
         for (const QString& t : m_arrTitles) lks::platform::PostCloseByTitle(t);
         for (const QString& t : m_arrTitles)
             WaitFor([&] { return !lks::platform::FindWindowByTitle(t); }, 10000);
-        StopWorkers(kWaitMs);
-        m_pDlg.reset();
-        if (m_pApp && m_pApp->m_pTransparentStatic) {
-            for (int i = 0; i < kTilePoolSize; ++i)
-                m_pApp->m_pTransparentStatic[i].setParent(nullptr);
-        }
-        CLayoutRightDlg::ReleaseInstance();
-        CReportDlg::ReleaseInstance();
-        CLayoutLeftDlg::ReleaseInstance();
-        CSplitterDlg::ReleaseInstance();
-        CDragDropPictureDlg::ReleaseInstance();
-        CSplashDlg::ReleaseInstance();
-        if (m_pApp) {
-            delete[] m_pApp->m_pTransparentStatic;
-            m_pApp->m_pTransparentStatic = nullptr;
-        }
         qunsetenv("LARKSPIRE_MSGBOX_LOG");
         qunsetenv("LARKSPIRE_MSGBOX_ANSWER");
-        SignInFixture::TearDown();
+        LibraryProgram::TearDown();
     }
 
     // The signed-in manager with its panes, as its application object starts it.
     void StartSignedIn()
     {
-        ASSERT_TRUE(RegisterDevice(kPuid));
-        WriteSignedInSettings();
-        ASSERT_TRUE(QDir().mkpath(DataRoot() + "/ebook/USER/demo"));
-        m_pApp = std::make_unique<COrvexBooksReaderApp>();
-        m_pApp->m_pTransparentStatic = new CTransparentStatic[kTilePoolSize];
-        m_pApp->m_pLayoutLeftDlg = CLayoutLeftDlg::GetInstance();
-        m_pApp->m_pLayoutRightDlg = CLayoutRightDlg::GetInstance();
-        m_pApp->m_pReportDlg = CReportDlg::GetInstance();
-        m_pApp->m_pSplitterDlg = CSplitterDlg::GetInstance();
-        m_pApp->m_pDragDropPictureDlg = CDragDropPictureDlg::GetInstance();
-        m_pApp->m_pSplashDlg = CSplashDlg::GetInstance();
-        m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pLayoutLeftDlg, IDC_SPLITTER_LEFT_FRAME);
-        m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pLayoutRightDlg, IDC_SPLITTER_RIGHT_FRAME);
-        m_pApp->m_pSplitterDlg->AttachPane(m_pApp->m_pReportDlg, IDC_SPLITTER_RIGHT_FRAME);
-        m_pApp->m_pReportDlg->hide();
-        m_pDlg = std::make_unique<COrvexBooksReaderDlg>();
-        ASSERT_TRUE(m_pDlg->OnInitDialog());
-        WAIT_TRUE(LibraryShown(m_pDlg.get()));
+        LibraryProgram::StartSignedIn(QStringLiteral("0"));
         // The reader is the one this build made.
         m_pDlg->BookActions()->SetProgramDir(lkstest::BinDir());
     }
