@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/viewer/ShelfPane.h"
 #include "viewer/core/ViewerIds.h"
 #include "viewer/windows/BookshelfHost.h"
 #include "viewer/windows/CoverCache.h"
@@ -125,14 +126,9 @@ int main(int argc, char** argv)
         ++n;
     }
 
-    auto* tiles = new CTransparentStatic[kTilePoolSize];
-    auto* pane = new CLayoutRightDlg(nullptr);
-    pane->resize(1832, 980);
-    CThumbnailView* view = pane->m_pThumbnailView;
-    view->SetHost(&host);
-    view->SetTilePool(tiles, kTilePoolSize);
-    view->CreateTiles();
-    view->SetReady(true);
+    lksbench::SShelfPane shelf(host);
+    CLayoutRightDlg* pane = shelf.pane;
+    CThumbnailView* view = shelf.view;
     pane->show();
     QApplication::processEvents();
 
@@ -232,7 +228,5 @@ int main(int argc, char** argv)
         loadMs, static_cast<long long>(gapWhileLoading));
     std::printf("goal: rebuild < 50 ms with covers cached; GUI thread never blocked > 100 ms\n");
 
-    delete pane;
-    delete[] tiles;
     return 0;
 }

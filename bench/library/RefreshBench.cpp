@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/viewer/ShelfPane.h"
 #include "common/text/Cp949.h"
 #include "viewer/core/PurchaseList.h"
 #include "viewer/core/Refresh.h"
@@ -110,14 +111,9 @@ int main(int argc, char** argv)
             shelves.AddBook(s, std::next(it, s)->first);
     }
 
-    auto* tiles = new CTransparentStatic[kTilePoolSize];
-    auto* pane = new CLayoutRightDlg(nullptr);
-    pane->resize(1832, 980);
-    CThumbnailView* view = pane->m_pThumbnailView;
-    view->SetHost(&host);
-    view->SetTilePool(tiles, kTilePoolSize);
-    view->CreateTiles();
-    view->SetReady(true);
+    lksbench::SShelfPane shelf(host);
+    CLayoutRightDlg* pane = shelf.pane;
+    CThumbnailView* view = shelf.view;
     view->SetSortMode(SORT_RECENT_READ);
     pane->show();
     host.m_library[0] = before;
@@ -177,7 +173,5 @@ int main(int argc, char** argv)
     std::printf("ratio GUI / floor: %.2f\n", Median(gui) / std::max(0.001, Median(floor)));
     std::printf("off the GUI thread (parse and compare): median %.1f ms\n", Median(offGui));
     std::printf("goal: GUI thread under 150 ms: %s\n", Median(gui) < 150 ? "met" : "missed");
-    delete pane;
-    delete[] tiles;
     return 0;
 }

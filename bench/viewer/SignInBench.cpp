@@ -17,6 +17,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bench/viewer/ShelfPane.h"
 #include "bench/viewer/BenchSupport.h"
 #include "common/net/HttpForm.h"
 #include "common/text/AtomicFile.h"
@@ -89,14 +90,9 @@ int RunRound(const QString& replyFile)
     host.m_strRoot = dir.path();
     for (const char* sub : {"Thumb", "Contents", "Myebook"})
         QDir(dir.path()).mkpath(QString::fromLatin1(sub));
-    auto* tiles = new CTransparentStatic[kTilePoolSize];
-    auto* pane = new CLayoutRightDlg(nullptr);
-    pane->resize(1832, 980);
-    CThumbnailView* view = pane->m_pThumbnailView;
-    view->SetHost(&host);
-    view->SetTilePool(tiles, kTilePoolSize);
-    view->CreateTiles();
-    view->SetReady(true);
+    lksbench::SShelfPane shelf(host);
+    CLayoutRightDlg* pane = shelf.pane;
+    CThumbnailView* view = shelf.view;
     pane->show();
     view->RecalButtonPos(false);
     pane->repaint();
@@ -137,8 +133,6 @@ int RunRound(const QString& replyFile)
     std::fflush(stdout);
     server.stop();
     serving.join();
-    delete pane;
-    delete[] tiles;
     return host.m_library[0].size() > 0 ? 0 : 1;
 }
 
