@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/ProcessMemory.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "engines/pdf/PdfRenderCache.h"
 #include "engines/pdf/fixtures/PdfFixtures.h"
@@ -38,19 +39,6 @@ double Median(std::vector<double> v)
 double Ms(const QElapsedTimer& t)
 {
     return t.nsecsElapsed() / 1e6;
-}
-
-// The high-water mark of this process's resident memory (getrusage's would count the parent's
-// too, from before the exec).
-long PeakRssKb()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
 }
 
 QSize Px100(CPdfDocument& doc, int page)
@@ -105,12 +93,12 @@ double MutoolMs(const QString& mutool, const QString& file)
 
 int MemoryRun(const QString& file)
 {
-    const long before = PeakRssKb();
+    const long before = lksbench::PeakRssKb();
     COrvexPDFSDK v;
     v.resize(1000, 800);
     v.show();
     QApplication::processEvents();
-    const long shown = PeakRssKb();
+    const long shown = lksbench::PeakRssKb();
     if (!v.OpenFile(file, QString()))
         return 1;
     v.SetLayoutMode(1, 1);
@@ -122,7 +110,7 @@ int MemoryRun(const QString& file)
         v.NextPage();
     }
     for (int i = 0; i < v.GetPageCount(); i += 7) (void)v.GetPageText(i);
-    out << "peak " << PeakRssKb() / 1024.0 << " MB (process start " << before / 1024.0
+    out << "peak " << lksbench::PeakRssKb() / 1024.0 << " MB (process start " << before / 1024.0
         << " MB, empty view shown " << shown / 1024.0 << " MB)\n";
     return 0;
 }

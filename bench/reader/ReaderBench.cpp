@@ -19,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/ProcessMemory.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "platform/AppInit.h"
@@ -54,17 +55,6 @@ SStats Stats(std::vector<double> v)
     s.p95 = v[std::min(v.size() - 1, v.size() * 95 / 100)];
     s.worst = v.back();
     return s;
-}
-
-long VmHwmKb()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
 }
 
 void Pump(int ms)
@@ -217,7 +207,7 @@ int main(int argc, char** argv)
     qunsetenv("LARKSPIRE_PROBE_URL");  // the in-process part asks no store
 
     // --- 2. and 3. in this process --------------------------------------------------------
-    const long hwmBefore = VmHwmKb();
+    const long hwmBefore = lksbench::PeakRssKb();
     std::printf("2. page key held down (one key every 33 ms)\n");
     for (const SBook& b : books) {
         auto dlg = std::make_unique<CLarkspireTessalyManagerDlg>();
@@ -260,7 +250,7 @@ int main(int argc, char** argv)
             std::printf(
                 "3. peak memory with the long EPUB open and paginated: %.1f MB (process "
                 "before opening: %.1f MB; goal < 400 MB)\n",
-                VmHwmKb() / 1024.0, hwmBefore / 1024.0);
+                lksbench::PeakRssKb() / 1024.0, hwmBefore / 1024.0);
         dlg->hide();
         dlg.reset();
         CViewCtrlDlg::ReleaseInstance();
