@@ -309,8 +309,9 @@ int KitFontPixelSize(const QFont& font, int height)
         return 1;
     // A positive height is the whole cell, ascent plus descent, as the font mapper reads it for
     // the named face. The two faces the programs name have known cells: "돋움" is exactly one em
-    // high, "맑은 고딕" 4/3 em. Their stand-ins have taller cells, so the named face's proportion
-    // decides the em, not the stand-in's (which made a 12-pixel "돋움" about 8 pixels high).
+    // high, "맑은 고딕" 4/3 em. The fonts installed in their place have taller cells, so the named
+    // face's proportion decides the em, not the substitute's (which made a 12-pixel "돋움" about
+    // 8 pixels high).
     const QString face = font.family();
     if (face == QString::fromUtf8(kFontDotum))
         return height;
@@ -345,7 +346,7 @@ QFont MakeKitFont(const QString& face, int height, bool bold, int normalWeight)
 {
     QFont f(face);
     // The named faces have no cut lighter than regular: the font mapper gives a weight-100
-    // request the regular face, never a thin stand-in (typed text looked like a grey cue).
+    // request the regular face, never a thin substitute (typed text looked like a grey cue).
     const int w = bold ? 700 : std::max(normalWeight, 400);
     f.setWeight(QFont::Weight(std::clamp(w, 400, 900)));
     f.setStyleStrategy(QFont::PreferAntialias);

@@ -189,7 +189,7 @@ TEST(ThemeDraw, TwoLineTextInksBothHalves)
 
 // A positive font height names the whole cell (ascent plus descent) of the named face, as the
 // font mapper reads it; a negative one the character height. "돋움" is one em high, "맑은 고딕"
-// 4/3 em, whatever stand-in draws them. Weights below regular draw regular.
+// 4/3 em, whatever font is installed in their place. Weights below regular draw regular.
 TEST(ThemeDraw, FontHeightIsTheNamedFacesCellUnlessNegative)
 {
     struct Case {

@@ -821,7 +821,7 @@ TEST_F(LibraryWindows, ListPaneRowsOpenTheBookMenuAndDropOntoAShelf)
         send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
         EXPECT_TRUE(Report()->m_bDragging);
         EXPECT_TRUE(m_pApp->m_pDragDropPictureDlg->isVisible());
-        const int over = Report()->m_nDropRow;
+        const int over = Report()->m_drag.nDropRow;
         send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
         EXPECT_FALSE(Report()->m_bDragging);
         EXPECT_FALSE(m_pApp->m_pDragDropPictureDlg->isVisible());

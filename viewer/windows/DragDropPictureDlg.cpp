@@ -3,9 +3,12 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
+#include <utility>
 
 #include "common/controls/KitResources.h"
+#include "viewer/windows/BookshelfHost.h"
 #include "viewer/windows/CoverCache.h"
+#include "viewer/windows/LibraryLayout.h"
 
 CDragDropPictureDlg::CDragDropPictureDlg(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -17,6 +20,31 @@ CDragDropPictureDlg::CDragDropPictureDlg(QWidget* parent)
 }
 
 CDragDropPictureDlg::~CDragDropPictureDlg() = default;
+
+void SShelfDrag::Move(lks::viewer::CBookshelfHost* host, const QPoint& global)
+{
+    using namespace lks::viewer;
+    CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance();
+    const int row = host ? DropRowAt(host->ShelfListScreenRect(), host->ShelfCount(), global) : -1;
+    const bool over = row >= 0;
+    if (over != bOverShelf && drag)
+        drag->update();
+    bOverShelf = over;
+    nDropRow = row;
+    if (drag)
+        drag->m_bOutside = !over;
+    if (host)
+        host->MarkDropRow(row);
+}
+
+int SShelfDrag::Drop(lks::viewer::CBookshelfHost* host)
+{
+    const int row = std::exchange(nDropRow, -1);
+    if (!host)
+        return 0;
+    host->MarkDropRow(-1);
+    return row < 0 ? 0 : lks::viewer::AddToShelfCommand(row, host->ShelfTopIndex(), host->ShelfCount());
+}
 
 void CDragDropPictureDlg::LoadPicture(const QString& path)
 {

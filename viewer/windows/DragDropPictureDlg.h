@@ -2,12 +2,17 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include "viewer/windows/SingletonWindow.h"
 
 // Picture of the dragged book that follows the mouse: the cover, see-through, with a mark
 // that says whether a shelf is under the cursor.
+namespace lks::viewer {
+class CBookshelfHost;
+}
+
 class CDragDropPictureDlg : public QDialog, public CSingletonWindow<CDragDropPictureDlg> {
     Q_OBJECT
 public:
@@ -25,4 +30,17 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* e) override;
+};
+
+// A book dragged over the left pane's shelf list, as tiles and list rows drag it: the shelf row
+// under the pointer is marked, and the picture says whether one is.
+struct SShelfDrag {
+    int nDropRow = -1;  // the marked row, counted from the list's top row; -1 for none
+    bool bOverShelf = true;
+
+    // Follows the pointer to a screen point.
+    void Move(lks::viewer::CBookshelfHost* host, const QPoint& global);
+    // Ends the drag where it was last: the mark goes, and back comes the add-to-shelf command of
+    // that row (0 when it names no shelf: beside the list, its bottom line, a scrolled list).
+    int Drop(lks::viewer::CBookshelfHost* host);
 };

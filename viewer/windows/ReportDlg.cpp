@@ -289,7 +289,7 @@ void CReportDlg::OnBeginDrag(int row)
     OnRowClicked(row);
     m_strDragKey = key;
     m_ptDragStart = m_ptPress;
-    m_nDropRow = -1;
+    m_drag.nDropRow = -1;
     m_bDragging = true;
 }
 
@@ -303,18 +303,8 @@ void CReportDlg::DragMove(const QPoint& global)
 {
     if (global == m_ptDragStart)
         return;
-    CBookshelfHost* host = Host();
+    m_drag.Move(Host(), global);
     CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance();
-    const int row = host ? DropRowAt(host->ShelfListScreenRect(), host->ShelfCount(), global) : -1;
-    const bool over = row >= 0;
-    if (over != m_bOverShelf && drag)
-        drag->update();
-    m_bOverShelf = over;
-    m_nDropRow = row;
-    if (drag)
-        drag->m_bOutside = !over;
-    if (host)
-        host->MarkDropRow(row);
     CThumbnailView* view = View();
     CTransparentStatic* tile = view ? view->TileOfKey(m_strDragKey) : nullptr;
     if (drag && tile && tile->HasWindow()) {
@@ -335,15 +325,9 @@ void CReportDlg::EndDrag()
 void CReportDlg::Drop(const QPoint& global)
 {
     CBookshelfHost* host = Host();
-    if (host)
-        host->MarkDropRow(-1);
+    const int command = m_drag.Drop(host);
     EndDrag();
-    const int drop = std::exchange(m_nDropRow, -1);
-    if (global == m_ptDragStart || !host || drop < 0)
-        return;
-    // A row past the last shelf (a scrolled list, its bottom line) adds nothing.
-    const int command = AddToShelfCommand(drop, host->ShelfTopIndex(), host->ShelfCount());
-    if (!command)
+    if (global == m_ptDragStart || !command)
         return;
     if (COrvexBooksReaderDlg* dlg = MainDlg())
         dlg->m_strSelectedKey = m_strDragKey;

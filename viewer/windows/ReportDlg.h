@@ -10,6 +10,7 @@
 #include "common/controls/ThemeListCtrl.h"
 #include "viewer/core/ContentInfo.h"
 #include "viewer/core/LibraryHost.h"
+#include "viewer/windows/DragDropPictureDlg.h"
 #include "viewer/windows/SingletonWindow.h"
 
 namespace lks::viewer {
@@ -52,8 +53,7 @@ public:
     int m_nCurRow = -1;
     bool m_bDragging = false;
     QPoint m_ptDragStart;  // screen
-    bool m_bOverShelf = true;
-    int m_nDropRow = -1;
+    SShelfDrag m_drag;
     bool m_bFilled = false;
 
 signals:

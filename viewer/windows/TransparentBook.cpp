@@ -224,7 +224,7 @@ void CTransparentBook::mousePressEvent(QMouseEvent* e)
         m_pTile->Select();
         m_bDragging = true;
         m_bDragShown = false;
-        m_nDropRow = -1;
+        m_drag.nDropRow = -1;
         e->accept();
         return;
     }
@@ -261,27 +261,8 @@ void CTransparentBook::mouseMoveEvent(QMouseEvent* e)
 void CTransparentBook::DragMove(const QPoint& global)
 {
     CThumbnailView* view = m_pTile->View();
-    CBookshelfHost* host = view ? view->Host() : nullptr;
-    CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance();
-    const int row = host ? DropRowAt(host->ShelfListScreenRect(), host->ShelfCount(), global) : -1;
-    if (row >= 0) {
-        if (!m_bOverShelf && drag)
-            drag->update();
-        m_bOverShelf = true;
-        if (drag)
-            drag->m_bOutside = false;
-        m_nDropRow = row;
-    } else {
-        if (m_bOverShelf && drag)
-            drag->update();
-        m_bOverShelf = false;
-        m_nDropRow = -1;
-        if (drag)
-            drag->m_bOutside = true;
-    }
-    if (host)
-        host->MarkDropRow(m_nDropRow);
-    if (drag) {
+    m_drag.Move(view ? view->Host() : nullptr, global);
+    if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance()) {
         const int w = m_rcDrawn.IsEmpty() ? 110 : m_rcDrawn.Width();
         const int h = m_rcDrawn.IsEmpty() ? 173 : m_rcDrawn.Height();
         drag->setGeometry(global.x(), global.y(), w, h);
@@ -312,14 +293,8 @@ void CTransparentBook::Drop(const QPoint& global)
 {
     CThumbnailView* view = m_pTile->View();
     CBookshelfHost* host = view ? view->Host() : nullptr;
-    if (host)
-        host->MarkDropRow(-1);
+    const int command = m_drag.Drop(host);
     EndDrag();
-    if (!host || m_nDropRow < 0)
-        return;
-    // A row past the last shelf (the list's bottom line, a scrolled list) adds nothing.
-    const int command = AddToShelfCommand(m_nDropRow, host->ShelfTopIndex(), host->ShelfCount());
-    m_nDropRow = -1;
     if (command)
         host->SendCommand(command);
 }

@@ -8,6 +8,7 @@
 
 #include "common/controls/SkinProgress.h"
 #include "common/controls/WinGeom.h"
+#include "viewer/windows/DragDropPictureDlg.h"
 
 class CTransparentStatic;
 
@@ -35,9 +36,8 @@ public:
     QString m_strImagePath;
     lks::kit::CSkinProgress m_downloadBar;
     bool m_bDragging = false;
-    int m_nDropRow = -1;
+    SShelfDrag m_drag;
     QPoint m_ptPress;
-    bool m_bOverShelf = true;
     bool m_bDragShown = false;
     bool m_bNotEpub = false;
     bool m_bNoShadow = true;
