@@ -1,16 +1,18 @@
 # Helpers shared by every module's CMakeLists.txt.
 
 # What each module needs built before it; a subset in LKS_MODULES brings its needs along.
-set(LKS_DEPS_platform text)
+set(LKS_DEPS_platform)
+set(LKS_DEPS_text platform)
+set(LKS_DEPS_store text platform)
 set(LKS_DEPS_net text platform)
 set(LKS_DEPS_storesim text)
 set(LKS_DEPS_kit text platform res)
 set(LKS_DEPS_pdf text platform)
 set(LKS_DEPS_epub text platform)
-set(LKS_DEPS_viewer text platform net res kit storesim)
+set(LKS_DEPS_viewer store text platform net res kit storesim)
 set(LKS_DEPS_library viewer)
-set(LKS_DEPS_reader text platform net res kit pdf epub storesim viewer)
-set(LKS_DEPS_uninstall text platform net storesim)
+set(LKS_DEPS_reader store text platform net res kit pdf epub storesim viewer)
+set(LKS_DEPS_uninstall store text platform net storesim)
 
 function(lks_expand_modules out)
   set(result ${LKS_MODULES})

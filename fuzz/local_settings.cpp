@@ -1,7 +1,7 @@
 // The library manager's own files: Localsettings.xml, Option.xml and Interface.xml.
 #include "FuzzSupport.h"
-#include "viewer/core/LocalFiles.h"
-#include "viewer/core/StoreProtocol.h"
+#include "common/store/LocalFiles.h"
+#include "common/store/StoreProtocol.h"
 
 using namespace lks::viewer;
 

@@ -1,12 +1,12 @@
 // The store's other replies: the result frame every reply carries (device, sign-in, download,
 // delete) and the reading-data reply with its xmlBody sections.
+#include <cstdlib>
+
 #include "FuzzSupport.h"
+#include "common/store/StoreProtocol.h"
 #include "common/text/Xml.h"
 #include "viewer/core/DownloadInfo.h"
-#include "viewer/core/StoreProtocol.h"
 #include "viewer/core/SyncToPC.h"
-
-#include <cstdlib>
 
 using namespace lks::viewer;
 

@@ -5,17 +5,17 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
-#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
-#include "platform/ShortHash.h"
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/GuiBridge.h"
+#include "platform/ShortHash.h"
 
 namespace lks::platform {
 
@@ -147,8 +147,7 @@ int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, 
         box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
     g_openBoxes.push_back(&box);
     box.exec();
-    g_openBoxes.erase(std::remove(g_openBoxes.begin(), g_openBoxes.end(), &box),
-                      g_openBoxes.end());
+    g_openBoxes.erase(std::remove(g_openBoxes.begin(), g_openBoxes.end(), &box), g_openBoxes.end());
     const QMessageBox::StandardButton clicked =
         g_bClosing ? QMessageBox::NoButton : box.standardButton(box.clickedButton());
     for (const Map& m : map)

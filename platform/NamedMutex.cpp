@@ -7,9 +7,9 @@
 #include <QFile>
 #include <cerrno>
 
-#include "platform/ShortHash.h"
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/ShortHash.h"
 
 namespace lks::platform {
 

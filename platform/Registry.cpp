@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ShortHash.h"
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/ShortHash.h"
 
 // registry.ini holds one "[key path]" line per key, the key path written as it stands (backslashes
 // included), followed by "name=value" lines. In names and values a backslash escapes the next
@@ -188,8 +188,7 @@ QByteArray Serialize(const Hive& hive)
 bool LoadBytes(QByteArray* bytes)
 {
     bytes->clear();
-    const int fd =
-        ::open(QFile::encodeName(RegistryPath()).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(RegistryPath()).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;  // no file yet: nothing to keep
     QFile f;

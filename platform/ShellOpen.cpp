@@ -3,9 +3,9 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "platform/ShortHash.h"
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/GuiBridge.h"
+#include "platform/ShortHash.h"
 
 namespace lks::platform {
 
@@ -34,7 +34,8 @@ bool ShellOpenUrl(const QString& url)
     const QString s = url.trimmed();
     const QByteArray log = qgetenv("LARKSPIRE_URL_LOG");
     if (!log.isEmpty())
-        return lks::text::AppendToFile(QString::fromLocal8Bit(log), (s + QLatin1Char('\n')).toUtf8());
+        return lks::text::AppendToFile(QString::fromLocal8Bit(log),
+                                       (s + QLatin1Char('\n')).toUtf8());
     bool ok = false;
     GuiSend([&] { ok = QDesktopServices::openUrl(QUrl(s, QUrl::TolerantMode)); });
     return ok;

@@ -19,10 +19,10 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/ShortHash.h"
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/GuiBridge.h"
 #include "platform/Paths.h"
+#include "platform/ShortHash.h"
 
 // Wire format, both ways over a local stream socket:
 //   request:  u32 length (big-endian) of what follows, u8 kind, then for copydata u64 dwData

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/text/AtomicFile.h"
-
 #include <QString>
 #include <vector>
+
+#include "platform/AtomicFile.h"
 
 namespace lks::reader {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include "common/store/LocalFiles.h"
+#include "common/store/StoreProtocol.h"
 #include "common/text/IntParse.h"
 #include "common/text/Xml.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
-#include "viewer/core/LocalFiles.h"
-#include "viewer/core/StoreProtocol.h"
 
 namespace lks::reader {
 
@@ -141,7 +141,8 @@ SUserSettings GetUserSettingsXML(const QString& path)
         if (view.attribute("height"))
             s.nHeight = lks::text::ToInt(doc.Attribute(view, "height"));
         if (view.attribute("splitter"))
-            s.nPanelWidth = std::clamp(lks::text::ToInt(doc.Attribute(view, "splitter")), -1, 16384);
+            s.nPanelWidth =
+                std::clamp(lks::text::ToInt(doc.Attribute(view, "splitter")), -1, 16384);
     }
     // A hand-edited or damaged file never gives a layout the views do not have or a size
     // that cannot be a window.

@@ -8,9 +8,9 @@
 
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
-#include "common/text/AtomicFile.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
+#include "platform/AtomicFile.h"
 #include "platform/ShellOpen.h"
 #include "reader/CommandLine.h"
 #include "reader/IpdFile.h"

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/ProcessMemory.h"
+#include "common/store/LocalFiles.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "platform/AppInit.h"
@@ -28,7 +29,6 @@
 #include "reader/MainDlg.h"
 #include "reader/ViewCtrlDlg.h"
 #include "tools/store-sim/StoreSim.h"
-#include "viewer/core/LocalFiles.h"
 #include "viewer/core/ReaderCommandLine.h"
 
 using namespace lks::reader;

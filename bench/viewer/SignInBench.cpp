@@ -1,7 +1,7 @@
 // bench_viewer_signin [books]: sign-in with a large library, from the purchase list's last byte
 // to the first tiles painted: the list fetched over HTTP as sign-in fetches it (read by the list
-// reader, contents.xml replaced), put into the book lists, the shown page laid out and painted. Each
-// round runs in a fresh process; peak RSS is that process's. Covers are not part of it: at
+// reader, contents.xml replaced), put into the book lists, the shown page laid out and painted.
+// Each round runs in a fresh process; peak RSS is that process's. Covers are not part of it: at
 // sign-in they arrive later, on their own thread.
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/bench_viewer_signin
@@ -17,10 +17,10 @@
 #include <chrono>
 #include <thread>
 
-#include "bench/viewer/ShelfPane.h"
 #include "bench/viewer/BenchSupport.h"
+#include "bench/viewer/ShelfPane.h"
 #include "common/net/HttpForm.h"
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "viewer/core/PurchaseList.h"
 #include "viewer/core/ViewerIds.h"
 #include "viewer/windows/BookshelfHost.h"
@@ -70,15 +70,14 @@ int RunRound(const QString& replyFile)
     httplib::Server server;
     std::atomic<Clock::rep> lastByte{0};
     server.Get("/list", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(
-            size_t(reply.size()), "text/xml",
-            [&](size_t offset, size_t length, httplib::DataSink& sink) {
-                const size_t n = std::min<size_t>(length, 64 * 1024);
-                sink.write(reply.constData() + offset, n);
-                if (offset + n == size_t(reply.size()))
-                    lastByte = Clock::now().time_since_epoch().count();
-                return true;
-            });
+        res.set_content_provider(size_t(reply.size()), "text/xml",
+                                 [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     const size_t n = std::min<size_t>(length, 64 * 1024);
+                                     sink.write(reply.constData() + offset, n);
+                                     if (offset + n == size_t(reply.size()))
+                                         lastByte = Clock::now().time_since_epoch().count();
+                                     return true;
+                                 });
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
@@ -127,9 +126,9 @@ int RunRound(const QString& replyFile)
     const Clock::time_point start{Clock::duration(lastByte.load())};
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.2f %.2f %.2f %.1f %.1f %.2f %.2f %.2f\n", Ms(start, painted),
-                Ms(start, listed), Ms(listed, painted), usage.ru_maxrss / 1024.0,
-                rssBefore / 1024.0, Ms(start, fetched), Ms(start, readFrom), Ms(readFrom, readTo));
+    std::printf("%.2f %.2f %.2f %.1f %.1f %.2f %.2f %.2f\n", Ms(start, painted), Ms(start, listed),
+                Ms(listed, painted), usage.ru_maxrss / 1024.0, rssBefore / 1024.0,
+                Ms(start, fetched), Ms(start, readFrom), Ms(readFrom, readTo));
     std::fflush(stdout);
     server.stop();
     serving.join();
@@ -172,10 +171,12 @@ int main(int argc, char** argv)
     std::printf("list reader (parse into records):             %7.1f ms\n", Median(reading));
     std::printf("last byte -> contents.xml saved, lists filled: %7.1f ms\n", Median(toList));
     std::printf("book lists -> first tiles painted:            %8.1f ms\n", Median(toPaint));
-    std::printf("last byte -> first tiles painted:             %8.1f ms (goal: under 250 ms -> %s)\n",
-                Median(total), Median(total) < 250 ? "met" : "missed");
-    std::printf("peak RSS: %.1f MB (%.1f MB before the reply; the in-process server holds the "
-                "%.1f MB reply)\n",
-                Median(peak), Median(before), reply.size() / 1048576.0);
+    std::printf(
+        "last byte -> first tiles painted:             %8.1f ms (goal: under 250 ms -> %s)\n",
+        Median(total), Median(total) < 250 ? "met" : "missed");
+    std::printf(
+        "peak RSS: %.1f MB (%.1f MB before the reply; the in-process server holds the "
+        "%.1f MB reply)\n",
+        Median(peak), Median(before), reply.size() / 1048576.0);
     return 0;
 }

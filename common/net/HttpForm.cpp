@@ -14,10 +14,10 @@
 #include "common/net/DownloadSink.h"
 #include "common/net/StoreReply.h"
 #include "common/net/WebRequest.h"
-#include "common/text/AtomicFile.h"
 #include "common/text/Cp949.h"
 #include "common/text/IntParse.h"
 #include "common/text/Xml.h"
+#include "platform/AtomicFile.h"
 
 namespace lks::net {
 
@@ -277,11 +277,10 @@ void CHttpForm::StoreCookies(const Request& request)
             path = pair.second;
     }
     const int defaultPort = m_bSecure ? 443 : 80;
-    const QString url =
-        m_nPort == defaultPort
-            ? QStringLiteral("%1://%2%3").arg(m_strScheme, m_strHost, path)
-            : QStringLiteral("%1://%2:%3%4")
-                  .arg(m_strScheme, m_strHost, QString::number(m_nPort), path);
+    const QString url = m_nPort == defaultPort
+                            ? QStringLiteral("%1://%2%3").arg(m_strScheme, m_strHost, path)
+                            : QStringLiteral("%1://%2:%3%4")
+                                  .arg(m_strScheme, m_strHost, QString::number(m_nPort), path);
     CookieStore::Merge(url, request.m_strSetCookie);
 }
 

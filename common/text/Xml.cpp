@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/text/AtomicFile.h"
 #include "common/text/Cp949.h"
+#include "platform/AtomicFile.h"
 
 namespace lks::text {
 
@@ -19,11 +19,10 @@ constexpr qint64 kMaxFileBytes = 256 * 1024 * 1024;
 // Comments, processing instructions and DOCTYPE are kept as nodes (a comment before an
 // element's text means the element has no text, as it always has here). Attribute values keep
 // their tabs and line ends. References are resolved by pugixml when the document needs nothing
-// more, else by ReadValues after white space is condensed. The buffer is read as UTF-8 without validation, so CP949 bytes pass through: no
-// CP949 trail byte is markup.
+// more, else by ReadValues after white space is condensed. The buffer is read as UTF-8 without
+// validation, so CP949 bytes pass through: no CP949 trail byte is markup.
 constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_eol | pugi::parse_comments |
-                                   pugi::parse_pi | pugi::parse_declaration |
-                                   pugi::parse_doctype;
+                                   pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
 
 bool IsCp949Name(QByteArrayView name)
 {
@@ -194,7 +193,7 @@ bool MayNeedTrimming(const char* begin, const char* end)
                 break;
             q += 8;
         }
-        while (q < end && static_cast<unsigned char>(*q) > 0x20) ++q;
+        while (q<end&& static_cast<unsigned char>(*q)> 0x20) ++q;
         if (q == end)
             break;
         if (!IsSpace(*q)) {
@@ -592,8 +591,8 @@ pugi::xml_node CXmlDoc::NewDocument(const char* rootName, XmlEncoding encoding)
     return root;
 }
 
-pugi::xml_node CXmlDoc::AddTextChild(pugi::xml_node parent, const char* name,
-                                     const QString& text, bool cdata)
+pugi::xml_node CXmlDoc::AddTextChild(pugi::xml_node parent, const char* name, const QString& text,
+                                     bool cdata)
 {
     if (!parent || !name)
         return {};
@@ -601,8 +600,7 @@ pugi::xml_node CXmlDoc::AddTextChild(pugi::xml_node parent, const char* name,
     const QByteArray bytes = Encode(text);
     // One node in memory, even for an empty text (printed "<name></name>"); the printer splits
     // a "]]>" over two sections.
-    element.append_child(cdata ? pugi::node_cdata : pugi::node_pcdata)
-        .set_value(bytes.constData());
+    element.append_child(cdata ? pugi::node_cdata : pugi::node_pcdata).set_value(bytes.constData());
     return element;
 }
 

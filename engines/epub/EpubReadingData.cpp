@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "common/text/AtomicFile.h"
 #include "common/text/Xml.h"
+#include "platform/AtomicFile.h"
 
 namespace lks::epub {
 

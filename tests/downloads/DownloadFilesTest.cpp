@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "common/text/AtomicFile.h"
 #include "common/text/Cp949.h"
+#include "platform/AtomicFile.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/DownloadInfo.h"
 #include "viewer/core/ReaderCommandLine.h"

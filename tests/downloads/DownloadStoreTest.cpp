@@ -9,7 +9,7 @@
 
 #include "DownloadTestHost.h"
 #include "TestSupport.h"
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/WindowDirectory.h"
 #include "tests/viewer-common/ViewerTestCommon.h"
 #include "viewer/core/DownloadInfo.h"

@@ -9,7 +9,7 @@
 #include <QThread>
 #include <csignal>
 
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/WindowDirectory.h"
 
 namespace {

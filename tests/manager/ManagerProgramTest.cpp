@@ -6,12 +6,12 @@
 
 #include "../library/LibraryProgramFixture.h"
 #include "common/controls/SkinEdit.h"
-#include "common/text/AtomicFile.h"
-#include "viewer/windows/BookshelfHost.h"
+#include "common/controls/ThemeStatic.h"
+#include "platform/AtomicFile.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/Notices.h"
 #include "viewer/core/Shelves.h"
-#include "common/controls/ThemeStatic.h"
+#include "viewer/windows/BookshelfHost.h"
 #include "viewer/windows/TransparentBook.h"
 
 using namespace signintest;
@@ -137,8 +137,8 @@ TEST_F(Manager, AFailedRefreshSaysSoKeepsTheListsAndTheNextOneWorks)
     const QByteArray probe = qgetenv("LARKSPIRE_PROBE_URL");
     qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");
     Refresh();
-    EXPECT_TRUE(m_boxes.Has(
-        QStringLiteral("인터넷 연결 오류입니다. 네트워크 연결 설정을 확인하십시오.")));
+    EXPECT_TRUE(
+        m_boxes.Has(QStringLiteral("인터넷 연결 오류입니다. 네트워크 연결 설정을 확인하십시오.")));
     qputenv("LARKSPIRE_PROBE_URL", probe);
 
     // The purchase list cannot be fetched: said, and the program goes on.
@@ -225,7 +225,8 @@ TEST_F(Manager, ShelvesThroughTheMainWindowAndADropOnAShelf)
     EXPECT_TRUE(m_pDlg->OnShelfEditEnded(1, QStringLiteral(" 소설 "), true));
     EXPECT_FALSE(m_pDlg->OnShelfEditEnded(2, QStringLiteral("소설"), true));
     EXPECT_TRUE(m_boxes.Has(CShelves::Message(CShelves::DuplicateName)));
-    EXPECT_EQ(Shelves()->Names(), (QStringList{QStringLiteral("서버 책장"), QStringLiteral("소설")}));
+    EXPECT_EQ(Shelves()->Names(),
+              (QStringList{QStringLiteral("서버 책장"), QStringLiteral("소설")}));
 
     // Adding needs a selected book, and only once.
     m_pDlg->m_strSelectedKey.clear();

@@ -3,12 +3,12 @@
 #include <QSignalSpy>
 
 #include "../library/LibraryProgramFixture.h"
-#include "common/text/AtomicFile.h"
 #include "common/text/Xml.h"
-#include "viewer/windows/SpinDlg.h"
+#include "platform/AtomicFile.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/Shelves.h"
 #include "viewer/core/Sync.h"
+#include "viewer/windows/SpinDlg.h"
 
 using namespace signintest;
 using namespace lks::viewer;
@@ -34,8 +34,9 @@ protected:
         QFile::remove(UserMyebook() + "/myfolder.xml");  // an earlier test's shelves
         StartWithPanes();
         WAIT_TRUE(LibraryShown(m_pDlg.get()));
-        WriteIpd(m_keyA, "<ebookcontent><lastpage pageno=\"3\" pagecount=\"9\"/>"
-                         "<memo text=\"첫 메모 a b\"/></ebookcontent>");
+        WriteIpd(m_keyA,
+                 "<ebookcontent><lastpage pageno=\"3\" pagecount=\"9\"/>"
+                 "<memo text=\"첫 메모 a b\"/></ebookcontent>");
         WriteIpd(m_keyB, "<ebookcontent><lastpage pageno=\"1\" pagecount=\"5\"/></ebookcontent>");
         ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("여행")));
         m_pDlg->m_strSelectedKey = m_keyB;
@@ -109,7 +110,8 @@ TEST_F(Sync, ToServerThenToPCCarriesReadingDataAndShelvesBothWays)
     m_sim.ClearRequests();
     EXPECT_EQ(Run(true), "PC로 동기화 완료");
     EXPECT_TRUE(Read(Ipd(m_keyA)).contains("pageno=\"3\""));
-    EXPECT_TRUE(lks::text::DecodeXmlBytes(Read(Ipd(m_keyA))).contains(QStringLiteral("첫 메모 a b")));
+    EXPECT_TRUE(
+        lks::text::DecodeXmlBytes(Read(Ipd(m_keyA))).contains(QStringLiteral("첫 메모 a b")));
     WAIT_TRUE(m_pDlg->Shelves()->Names() == QStringList{QStringLiteral("여행")});
     EXPECT_EQ(m_pDlg->Shelves()->Snapshot()[0].books, (std::set<QString>{m_keyB}));
     EXPECT_EQ(RequestCodes(), (QStringList{"PCVIEWER_0032", "PCVIEWER_0032", "PCVIEWER_0032"}));
@@ -135,7 +137,8 @@ TEST_F(Sync, AFailedStepIsNamedAndNothingLocalIsLost)
     closed.closeConnection = true;
     m_sim.AddFaults({closed});
     const QString down = Run(true);
-    EXPECT_TRUE(down.startsWith(QStringLiteral("PC로 동기화하지 못했습니다."))) << down.toStdString();
+    EXPECT_TRUE(down.startsWith(QStringLiteral("PC로 동기화하지 못했습니다.")))
+        << down.toStdString();
     EXPECT_EQ(Read(Ipd(m_keyA)), ipdA);
     m_sim.ClearFaults();
     m_sim.AddFaults({ResultFault("PCVIEWER_0032", 512), ResultFault("PCVIEWER_0032", 512),

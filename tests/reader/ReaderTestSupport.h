@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "common/store/LocalFiles.h"
 #include "platform/Paths.h"
 #include "tests/viewer-common/ViewerTestCommon.h"
 #include "tools/store-sim/StoreSim.h"
-#include "viewer/core/LocalFiles.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {

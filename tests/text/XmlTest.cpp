@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
-#include "common/text/AtomicFile.h"
 #include "common/text/Xml.h"
+#include "platform/AtomicFile.h"
 
 using lks::text::CDataSafe;
 using lks::text::CXmlDoc;
@@ -106,8 +106,7 @@ TEST(Xml, CDataHoldingItsEndMarkerSurvivesWriteAndRead)
     CXmlDoc in;
     ASSERT_TRUE(in.LoadFile(dir.filePath("values.xml")));
     QStringList read;
-    for (pugi::xml_node v = in.Root().child("v"); v; v = v.next_sibling("v"))
-        read << in.Text(v);
+    for (pugi::xml_node v = in.Root().child("v"); v; v = v.next_sibling("v")) read << in.Text(v);
     EXPECT_EQ(read, values);
 
     EXPECT_EQ(CDataSafe("a]]>b]]>"), QByteArray("a]]]]><![CDATA[>b]]]]><![CDATA[>"));
@@ -214,9 +213,10 @@ TEST(Xml, ElementTextRule)
 TEST(Xml, WhiteSpaceAsReadersSeeIt)
 {
     CXmlDoc doc;
-    ASSERT_TRUE(doc.Parse("<r a=\"  x\ty \">\n  <p>  two \n\t words  here </p>\n"
-                          "  <c>  <![CDATA[ keep\n  ]]>  </c>\n  <s>one</s>\n"
-                          "  <m>a  <![CDATA[ b ]]> c </m>\n</r>"));
+    ASSERT_TRUE(
+        doc.Parse("<r a=\"  x\ty \">\n  <p>  two \n\t words  here </p>\n"
+                  "  <c>  <![CDATA[ keep\n  ]]>  </c>\n  <s>one</s>\n"
+                  "  <m>a  <![CDATA[ b ]]> c </m>\n</r>"));
     EXPECT_EQ(doc.ChildText(doc.Root(), "p"), "two words here");
     EXPECT_EQ(doc.ChildText(doc.Root(), "c"), " keep\n  ");
     EXPECT_EQ(doc.ChildText(doc.Root(), "s"), "one");

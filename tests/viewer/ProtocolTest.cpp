@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <thread>
 
+#include "common/store/StoreProtocol.h"
 #include "tests/viewer-common/ViewerTestCommon.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
-#include "viewer/core/StoreProtocol.h"
 
 using namespace viewertest;
 

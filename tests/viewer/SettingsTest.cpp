@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
-#include "common/text/AtomicFile.h"
+#include "common/store/LocalFiles.h"
 #include "common/text/Cp949.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "tests/viewer-common/ViewerTestCommon.h"
-#include "viewer/core/LocalFiles.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 

@@ -26,8 +26,8 @@
 #include <set>
 #include <thread>
 
-#include "common/text/AtomicFile.h"
 #include "common/text/Cp949.h"
+#include "platform/AtomicFile.h"
 
 #ifndef LKS_STORESIM_CATALOGUE_DIR
 #define LKS_STORESIM_CATALOGUE_DIR ""

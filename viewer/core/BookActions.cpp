@@ -2,9 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,7 +12,7 @@
 #include "common/net/DownloadSink.h"
 #include "common/net/HttpForm.h"
 #include "common/net/URLEncode.h"
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/WindowDirectory.h"
 #include "viewer/core/ContentInfo.h"
 #include "viewer/core/ReaderCommandLine.h"
@@ -521,8 +521,9 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
     }
     SBookFacts book;
     const bool bKnown = m_host.GetBook(job.key, &book);
-    m_host.WriteLog(QStringLiteral("COrvexBooksReaderDlg::MultiDownloadUrl GetMultiDownloadUrl( %1, %2, %3 )")
-                        .arg(job.downloadUrl, job.key, QString::number(job.bSingle)));
+    m_host.WriteLog(
+        QStringLiteral("COrvexBooksReaderDlg::MultiDownloadUrl GetMultiDownloadUrl( %1, %2, %3 )")
+            .arg(job.downloadUrl, job.key, QString::number(job.bSingle)));
 
     CJobSink sink(*this);
     int result = 0;
@@ -818,8 +819,7 @@ bool CBookActions::CancelDownloads(int timeoutMs)
     m_bCancel = true;
     QElapsedTimer timer;
     timer.start();
-    while (m_nDownloadWorkers > 0 && timer.elapsed() < timeoutMs)
-        QThread::msleep(10);
+    while (m_nDownloadWorkers > 0 && timer.elapsed() < timeoutMs) QThread::msleep(10);
     const bool ended = m_nDownloadWorkers == 0;
     m_bCancel = false;
     return ended;

@@ -4,10 +4,10 @@
 #include <QStringList>
 #include <cmath>
 
-#include "common/text/AtomicFile.h"
-#include "common/text/IntParse.h"
 #include "common/net/StoreReply.h"
+#include "common/text/IntParse.h"
 #include "common/text/Xml.h"
+#include "platform/AtomicFile.h"
 
 namespace lks::viewer {
 
@@ -33,7 +33,8 @@ bool ReadDownloadInfoXml(const QString& path, DownloadInfoMap* map)
     if (!doc.LoadFile(path))
         return false;
     pugi::xml_node root = lks::text::FirstChildElement(doc.Doc(), "DownloadedContents");
-    pugi::xml_node list = root ? lks::text::FirstChildElement(root, "MyContents") : pugi::xml_node();
+    pugi::xml_node list =
+        root ? lks::text::FirstChildElement(root, "MyContents") : pugi::xml_node();
     pugi::xml_node first = list ? lks::text::FirstChildElement(list, "ebFileNo") : pugi::xml_node();
     for (pugi::xml_node e = first; e; e = lks::text::NextSiblingElement(e)) {
         ST_DOWNLOAD_INFO info;
@@ -92,7 +93,8 @@ int GetReadingProgress(const QString& ipdPath)
     if (!doc.LoadFile(ipdPath))
         return 0;
     pugi::xml_node content = lks::text::FirstChildElement(doc.Doc(), "ebookcontent");
-    pugi::xml_node last = content ? lks::text::FirstChildElement(content, "lastpage") : pugi::xml_node();
+    pugi::xml_node last =
+        content ? lks::text::FirstChildElement(content, "lastpage") : pugi::xml_node();
     if (!last)
         return 0;
     const QString page = doc.Attribute(last, "pageno");

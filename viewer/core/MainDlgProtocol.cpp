@@ -1,8 +1,8 @@
 // Interface table, result codes and the account's server replies.
+#include "common/store/StoreProtocol.h"
 #include "platform/MessageBox.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
-#include "viewer/core/StoreProtocol.h"
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/windows/SpinDlg.h"

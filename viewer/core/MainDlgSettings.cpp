@@ -1,7 +1,7 @@
 // Registry values, data folders, local settings and options of the main window.
 #include <QDir>
 
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
@@ -85,8 +85,7 @@ int COrvexBooksReaderDlg::GetUserOptionParseXML(const QString& strPath)
 
 void COrvexBooksReaderDlg::SetUserOptionXML()
 {
-    if (!m_strOptionPath.isEmpty())
-    {
+    if (!m_strOptionPath.isEmpty()) {
         TextMap map;
         {
             std::lock_guard lock(m_csMaps);

@@ -4,7 +4,7 @@
 
 #include "common/net/HttpForm.h"
 #include "common/net/ProcessControl.h"
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/GuiBridge.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
@@ -82,8 +82,8 @@ void COrvexBooksReaderDlg::IsUpdateSoftware(bool bUser)
             app->m_pSplashDlg->ShowSplashWindow(false);
     });
     if (ViewerMessageBox(QStringLiteral("새로운 버전이 존재합니다. 업데이트를 진행합니다."),
-                         QString::fromUtf8(kMainTitle), lks::platform::MB_OK, this) !=
-        lks::platform::IDOK)
+                         QString::fromUtf8(kMainTitle), lks::platform::MB_OK,
+                         this) != lks::platform::IDOK)
         return;
     lks::platform::ShellOpenUrl(reply.strDownloadUrl);
     lks::net::CloseThenTerminateProcessByName(QString::fromLatin1(lks::net::kReaderImageName));

@@ -9,8 +9,8 @@
 #include <map>
 #include <mutex>
 
+#include "common/store/LocalFiles.h"
 #include "viewer/core/DownloadInfo.h"
-#include "viewer/core/LocalFiles.h"
 
 class QCloseEvent;
 class QEventLoop;
@@ -26,7 +26,7 @@ class CMyDlgResizeWnd;
 class CSkinEdit;
 class CSystemMenu;
 class CThemeStatic;
-}
+}  // namespace lks::kit
 namespace lks::net {
 class CHttpForm;
 }
@@ -38,7 +38,7 @@ class CShelfListView;
 class CShelves;
 class CMainDlgBookshelfHost;
 class CMainDlgLibraryHost;
-}
+}  // namespace lks::viewer
 namespace lks::platform {
 class CWindowEndpoint;
 }

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "common/text/AtomicFile.h"
 #include "common/text/IntParse.h"
 #include "common/text/Xml.h"
+#include "platform/AtomicFile.h"
 
 namespace lks::viewer {
 

@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "common/text/AtomicFile.h"
 #include "common/text/Xml.h"
+#include "platform/AtomicFile.h"
 
 namespace lks::viewer {
 
@@ -162,8 +162,7 @@ void CShelves::Clear()
 
 CShelves::EResult CShelves::Commit(std::vector<SShelf> shelves)
 {
-    if (!m_strPath.isEmpty() &&
-        !lks::text::WriteFileAtomic(m_strPath, ShelvesToXml(shelves)))
+    if (!m_strPath.isEmpty() && !lks::text::WriteFileAtomic(m_strPath, ShelvesToXml(shelves)))
         return WriteFailed;
     m_arrShelves = std::move(shelves);
     return Done;
@@ -303,8 +302,7 @@ QStringList CShelves::Keys() const
 {
     std::lock_guard lock(m_mutex);
     QStringList keys;
-    for (size_t i = 0; i < m_arrShelves.size(); ++i)
-        keys << ShelfKey(m_arrShelves[i].name, int(i));
+    for (size_t i = 0; i < m_arrShelves.size(); ++i) keys << ShelfKey(m_arrShelves[i].name, int(i));
     return keys;
 }
 

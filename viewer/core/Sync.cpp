@@ -6,10 +6,10 @@
 
 #include "common/net/HttpForm.h"
 #include "common/net/URLEncode.h"
+#include "common/store/StoreProtocol.h"
 #include "common/text/Xml.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/LibraryHost.h"
-#include "viewer/core/StoreProtocol.h"
 #include "viewer/core/SyncToPC.h"
 
 namespace lks::viewer {
@@ -82,8 +82,8 @@ SSyncResult CSync::ToPC(const QStringList& bookKeys, const std::atomic<bool>* st
         const QString url = base.isEmpty()
                                 ? QString()
                                 : base + QStringLiteral("&dataTp=02&stackSeq=") +
-                                      QString::number(book.stackNo) +
-                                      QStringLiteral("&ebFileNo=") + QString::number(book.ebFileNo);
+                                      QString::number(book.stackNo) + QStringLiteral("&ebFileNo=") +
+                                      QString::number(book.ebFileNo);
         if (!FetchOne(url, stop))
             result.failedSteps << book.ebFileName.trimmed();
     }
@@ -159,8 +159,8 @@ SSyncResult CSync::ToServer(const std::atomic<bool>* stop)
         const QString text = lks::text::DecodeXmlBytes(bytes);
         const qsizetype start = text.indexOf(QStringLiteral("<MyLibrary"));
         const qsizetype end = text.indexOf(QStringLiteral("</TessalyPCViewerSyncData>"));
-        const QString body = start < 0 ? QString()
-                                       : text.mid(start, end < start ? -1 : end - start).trimmed();
+        const QString body =
+            start < 0 ? QString() : text.mid(start, end < start ? -1 : end - start).trimmed();
         if (body.isEmpty() ||
             !PostOne(QStringLiteral("01"), QStringLiteral("0"), QStringLiteral("0"), body, stop))
             result.failedSteps << QStringLiteral("내 책장");

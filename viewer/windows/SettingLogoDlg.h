@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "viewer/core/LocalFiles.h"
+#include "common/store/LocalFiles.h"
 
 class QCheckBox;
 namespace lks::kit {

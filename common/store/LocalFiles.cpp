@@ -1,4 +1,4 @@
-#include "viewer/core/LocalFiles.h"
+#include "common/store/LocalFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

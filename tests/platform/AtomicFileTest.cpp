@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 using lks::text::ReadWholeFile;
 using lks::text::WriteFileAtomic;

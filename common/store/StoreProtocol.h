@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "viewer/core/LocalFiles.h"
+#include "common/store/LocalFiles.h"
 
 namespace lks::viewer {
 

@@ -1,4 +1,4 @@
-#include "viewer/core/StoreProtocol.h"
+#include "common/store/StoreProtocol.h"
 
 #include <string>
 

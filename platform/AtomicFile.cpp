@@ -1,4 +1,4 @@
-#include "common/text/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
