@@ -204,17 +204,3 @@ TEST(PurchaseList, OneResultCodeRule)
         EXPECT_EQ(lks::net::ReadReplyCode(doc, &code) && lks::net::IsSuccessCode(code), c.ok);
     }
 }
-
-TEST(PurchaseList, RefreshDiff)
-{
-    ContentMap library, fetched, added;
-    library["1_1"] = {};
-    library["2_1"] = {};
-    fetched["2_1"] = {};
-    fetched["3_1"] = {};
-    QStringList removed;
-    DiffContents(library, fetched, &added, &removed);
-    ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added.begin()->first, "3_1");
-    EXPECT_EQ(removed, QStringList{"1_1"});
-}

@@ -46,6 +46,7 @@ bool COrvexBooksReaderDlg::LoadMyContents(const QString& strUrl)
 
 bool COrvexBooksReaderDlg::RefreshMyContents(const QString& strUrl)
 {
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::RefreshMyContents"));
     return LoadContents(strUrl, true);
 }
 
@@ -69,8 +70,10 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
             return ParseContentsReply(reply, &fetched) && fetched.IsOk();
         };
         if (form.GetXml(strUrl, path, accept) > 0) {
-            if (!bRefresh)
-                WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContentsParseXML"));
+            WriteLog(
+                bRefresh
+                    ? QStringLiteral("COrvexBooksReaderDlg::RefreshMyContents::GetContentsParseXML")
+                    : QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContentsParseXML"));
             return UseContents(fetched, bRefresh);
         }
         if (lks::viewer::StopRequested())
@@ -83,8 +86,12 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
             if (GetContentsParseXML(path, false))
                 return true;
         }
-    } else if (GetContentsParseXML(path, bRefresh)) {
-        return true;
+    } else {
+        if (bRefresh)
+            WriteLog(
+                QStringLiteral("COrvexBooksReaderDlg::RefreshMyContents::GetContentsParseXML 2"));
+        if (GetContentsParseXML(path, bRefresh))
+            return true;
     }
 
     if (!bRefresh)
@@ -142,7 +149,6 @@ bool COrvexBooksReaderDlg::UseContents(SContentsReply& reply, bool bRefresh)
         if (reply.bRoot)
             DiffRefresh(keys, std::move(reply.contents), &diff);
         std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        app->m_mapRefreshContents.clear();
         app->m_mapNewContents.clear();
         app->m_mapNewContents[0] = std::move(diff.newBooks);
         app->m_arrRemovedContents = std::move(diff.removedKeys);

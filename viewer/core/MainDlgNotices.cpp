@@ -37,6 +37,7 @@ void COrvexBooksReaderDlg::CreateNoticeLine()
 {
     m_pNoticeBoard = new CNoticeBoard([this](const QString& code) { return InterfaceAddress(code); },
                                       [this] { return m_strThumbDir; }, this);
+    m_pNoticeBoard->SetLog([this](const QString& step) { WriteLog(step); });
     m_pNoticeStatic = new lks::kit::CThemeStatic(this);
     m_pNoticeStatic->Create(lks::kit::WS_CHILD_VISIBLE_TABSTOP, {8, 0, 600, 20}, this,
                             IDC_STATIC_NOTICE);
@@ -84,5 +85,5 @@ void COrvexBooksReaderDlg::OnMenuNotice()
 
 void COrvexBooksReaderDlg::OnMenuStore()
 {
-    lks::platform::ShellOpenUrl(InterfaceAddress(QStringLiteral("PCVIEWER_0035")));
+    OpenWebPage(InterfaceAddress(QStringLiteral("PCVIEWER_0035")));
 }
