@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "common/controls/AboutBoxEx.h"
@@ -410,6 +411,11 @@ void COrvexBooksReaderDlg::ShowSpinWindow(QWidget* pOwner, bool bShow, const QSt
     }
     spin->SetText(strText);
     const QWidget* owner = pOwner ? pOwner : this;
+    // A window manager that places a transient window itself centres it on this owner, not on
+    // whichever window was active last (a message box that just closed).
+    spin->winId();
+    if (QWindow* handle = spin->windowHandle(); handle && owner->window()->windowHandle())
+        handle->setTransientParent(owner->window()->windowHandle());
     spin->setGeometry(SpinWindowRect(owner->frameGeometry(), owner->size()));
     spin->show();
     spin->raise();
