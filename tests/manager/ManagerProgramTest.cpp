@@ -437,6 +437,48 @@ TEST_F(Manager, TheWindowShowsBeforeAnyCoverArrives)
     }
 }
 
+// A book without a picture gets the image server's default picture as its cover file; covers
+// that could not be had at the sign-in (the image server did not answer) are fetched at the
+// next refresh, though no book is new.
+TEST_F(Manager, DefaultCoversAndCoversMissedAtSignInComeWithTheNextRefresh)
+{
+    QDir(DataRoot() + QStringLiteral("/ebook/USER/demo/Thumb")).removeRecursively();
+    QString error;
+    ASSERT_TRUE(m_sim.AddFaults("/img/ close count=0\n/2004/ close count=0", &error))
+        << error.toStdString();
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    int covers = 0;
+    for (const auto& b : m_sim.Catalogue().books) covers += QFileInfo::exists(Cover(b.Key()));
+    EXPECT_EQ(covers, 0);
+
+    m_sim.ClearFaults();
+    m_sim.ClearRequests();
+    Refresh();
+    WAIT_TRUE(m_pDlg->CoverFetchesRunning() == 0);
+    QString bare;
+    for (const auto& b : m_sim.Catalogue().books) {
+        EXPECT_TRUE(QFileInfo::exists(Cover(b.Key()))) << b.Key().toStdString();
+        if (b.cover.isEmpty())
+            bare = b.Key();
+    }
+    ASSERT_FALSE(bare.isEmpty()) << "the catalogue has a book without a picture";
+    EXPECT_EQ(viewertest::ReadAll(Cover(bare)),
+              viewertest::ReadAll(m_sim.Catalogue().dir + "/" + m_sim.Catalogue().noimage));
+    int defaults = 0;
+    for (const auto& r : m_sim.Requests()) defaults += r.path == "/2004/images/noimage_200.gif";
+    EXPECT_GE(defaults, 1);
+
+    // Stored like any other cover: the next refresh asks for none of them again.
+    m_sim.ClearRequests();
+    Refresh();
+    WAIT_TRUE(m_pDlg->CoverFetchesRunning() == 0);
+    for (const auto& r : m_sim.Requests())  // the event banners are fetched anew, not covers
+        EXPECT_FALSE((r.path.startsWith("/img/") && !r.path.startsWith("/img/banners/")) ||
+                     r.path.startsWith("/2004/"))
+            << r.path.toStdString();
+}
+
 TEST_F(Manager, ShelvesThroughTheMainWindowAndADropOnAShelf)
 {
     // Shelves kept on this PC (and fetched from the store earlier) are read at sign-in.
