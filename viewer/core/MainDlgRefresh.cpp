@@ -94,7 +94,6 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
     pDlg->IsUpdateSoftware(false);
     if (stop || pDlg->m_bUpdateEnding)
         return;
-    GuiSend([pDlg] { pDlg->m_nCurPage = 0; });
 
     if (!lks::net::CheckInternetConnection()) {
         Box(pDlg, QString::fromUtf8(kTextOffline));
