@@ -273,8 +273,10 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
         return false;
 
     const auto displayable = [](const QString& type) {
+        // Older books label chapters with the generic XML types.
         return type.isEmpty() || type == "application/xhtml+xml" || type == "text/html" ||
-               type == "image/svg+xml" || type.startsWith("image/");
+               type == "application/xml" || type == "text/xml" || type == "text/x-oeb1-document" ||
+               type.startsWith("image/");
     };
     for (const QString& id : spineIds) {
         Item item = manifest.value(id);
@@ -288,7 +290,8 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
                 item = *found;
             next = found->strFallback;
         }
-        if (item.strPath.isEmpty() || !Exists(item.strPath) ||
+        // Nothing to show (audio, a PDF, a cycle of fallbacks): not a page of garbled bytes.
+        if (item.strPath.isEmpty() || !displayable(item.strType) || !Exists(item.strPath) ||
             m_mapSpineIndex.contains(item.strPath))
             continue;
         m_mapSpineIndex.insert(item.strPath, m_arrSpine.size());

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +10,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <pugixml.hpp>
 
 #include "EpubTestSupport.h"
 #include "engines/epub/EpubCtrl.h"
@@ -28,7 +28,8 @@ int ManagerProgress(const QString& ipd)
     pugi::xml_node last = doc.document_element().child("lastpage");
     if (!last || !last.attribute("pageno") || !last.attribute("pagecount"))
         return -1;
-    const float x = (atoi(last.attribute("pageno").value()) + 1.0f) / atoi(last.attribute("pagecount").value());
+    const float x =
+        (atoi(last.attribute("pageno").value()) + 1.0f) / atoi(last.attribute("pagecount").value());
     return qMin(10, 1 - int(std::trunc(-10.0 * double(x))));
 }
 
@@ -510,35 +511,36 @@ QVector<lks::epub::testbook::Entry> SpreadBook(const QString& items, const QStri
     for (int i = 0; i < items.size(); ++i) {
         const QString id = QStringLiteral("i%1").arg(i);
         if (items[i] == 'P') {
-            manifest += QStringLiteral("<item id=\"%1\" href=\"p%2.png\" media-type=\"image/png\"/>")
-                            .arg(id)
-                            .arg(i);
-            files.append({QStringLiteral("OEBPS/p%1.png").arg(i),
-                          lks::epub::testbook::PngImage(300, 420)});
+            manifest +=
+                QStringLiteral("<item id=\"%1\" href=\"p%2.png\" media-type=\"image/png\"/>")
+                    .arg(id)
+                    .arg(i);
+            files.append(
+                {QStringLiteral("OEBPS/p%1.png").arg(i), lks::epub::testbook::PngImage(300, 420)});
         } else {
             QString body = QStringLiteral("<h1>ITEM-%1</h1>").arg(i);
             for (int k = 0; items[i] == 'L' && k < 40; ++k)
                 body += "<p>" + lks::epub::testbook::Paragraph(i, k) + "</p>";
-            manifest += QStringLiteral("<item id=\"%1\" href=\"c%2.xhtml\" "
-                                       "media-type=\"application/xhtml+xml\"/>")
+            manifest += QStringLiteral(
+                            "<item id=\"%1\" href=\"c%2.xhtml\" "
+                            "media-type=\"application/xhtml+xml\"/>")
                             .arg(id)
                             .arg(i);
-            files.append({QStringLiteral("OEBPS/c%1.xhtml").arg(i),
-                          ("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>" + body +
-                           "</body></html>")
-                              .toUtf8()});
+            files.append(
+                {QStringLiteral("OEBPS/c%1.xhtml").arg(i),
+                 ("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>" + body + "</body></html>")
+                     .toUtf8()});
         }
         spine += QStringLiteral("<itemref idref=\"%1\"/>").arg(id);
     }
-    const QByteArray opf =
-        QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+    const QByteArray opf = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
 <metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Spreads</dc:title>
 <dc:identifier id="id">spreads</dc:identifier>%1</metadata>
 <manifest><item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>%2</manifest>
 <spine %3>%4</spine></package>)")
-            .arg(metadata, manifest, spineAttributes, spine)
-            .toUtf8();
+                               .arg(metadata, manifest, spineAttributes, spine)
+                               .toUtf8();
     QVector<Entry> entries = {
         {"mimetype", "application/epub+zip"},
         {"META-INF/container.xml",
@@ -571,8 +573,10 @@ TEST_F(EpubCtrlTest, SpreadsFillWithPicturePagesAndOneCountStartsEachChapter)
         {"comic: one picture per item", "PPPPP", {}, {"0 1", "2 3", "4 -"}},
         {"title and imprint before a chapter", "TTL", {}, {"0 1", "2 2"}},
         {"chapter after an odd picture run", "PPPL", {}, {"0 1", "2 -", "3 3"}},
-        {"fixed layout flows even after a long item", "PLP",
-         "<meta property=\"rendition:layout\">pre-paginated</meta>", {"0 1"}},
+        {"fixed layout flows even after a long item",
+         "PLP",
+         "<meta property=\"rendition:layout\">pre-paginated</meta>",
+         {"0 1"}},
     };
     for (const auto& c : cases) {
         const QString book = m_books.Write("spreads.epub", SpreadBook(c.items, c.metadata));
@@ -639,8 +643,7 @@ TEST_F(EpubCtrlTest, DamagedChapterIsReportedOnce)
     QSignalSpy damaged(&m_ctrl, &CEpubCtrl::DamagedContentFound);
     ASSERT_EQ(OpenAndWait(path), 0);
     EXPECT_TRUE(epubtest::WaitUntil([&] { return damaged.count() >= 1; }));
-    for (int i = 0; i < 4; ++i)
-        m_ctrl.NextPage();
+    for (int i = 0; i < 4; ++i) m_ctrl.NextPage();
     QTest::qWait(50);
     EXPECT_EQ(damaged.count(), 1);
     EXPECT_EQ(m_ctrl.GetPageCount(), 3) << "the damaged chapter keeps its (empty) page";
