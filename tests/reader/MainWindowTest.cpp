@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
 #include <functional>
@@ -13,8 +13,8 @@
 #include "ReaderTestSupport.h"
 #include "common/controls/AboutBoxEx.h"
 #include "common/controls/HoverButton.h"
-#include "common/controls/SkinEdit.h"
 #include "common/controls/SystemMenu.h"
+#include "common/controls/SkinEdit.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "engines/pdf/fixtures/PdfFixtures.h"
@@ -414,11 +414,11 @@ TEST_F(ReaderWindow, AboutBoxFromTheMenuAndTheWindowMenu)
 
     // Alt+Space opens the window menu; its last item is the about box.
     QStringList items;
-    QObject::connect(
-        m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown, m_pDlg.get(), [&](QMenu* shown) {
-            for (QAction* a : shown->actions()) items << a->text();
-            QTimer::singleShot(0, shown, [shown] { QTest::keyClick(shown, Qt::Key_A); });
-        });
+    QObject::connect(m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown, m_pDlg.get(),
+                     [&](QMenu* shown) {
+        for (QAction* a : shown->actions()) items << a->text();
+        QTimer::singleShot(0, shown, [shown] { QTest::keyClick(shown, Qt::Key_A); });
+    });
     closeAboutBox();
     QTest::keyClick(m_pDlg.get(), Qt::Key_Space, Qt::AltModifier);
     EXPECT_EQ(readerBoxes, 2);
