@@ -33,6 +33,8 @@ inline constexpr const char* kTextCannotOpenBook =
 inline constexpr const char* kTextCannotOpenLibraryBook =
     "책을 열 수 없습니다.\n파일이 손상되었거나 끝까지 받아지지 않았습니다.\n내서재에서 책을 "
     "다시 다운로드하면 열 수 있습니다.";
+inline constexpr const char* kTextCannotOpenLocked =
+    "책을 열 수 없습니다.\n암호로 보호된 파일입니다.";
 inline constexpr const char* kTextBookPartDamaged =
     "책의 일부가 손상되어 보이지 않는 페이지가 있습니다.";
 inline constexpr const char* kTextBookPartDamagedLibrary =

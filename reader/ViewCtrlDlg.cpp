@@ -193,10 +193,16 @@ void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
 void CViewCtrlDlg::TellOpenFailed()
 {
     // The window stays as it is; the box comes once it is shown (this may run before).
-    QTimer::singleShot(0, this, [this] {
+    // A password is the file's own doing: downloading it again would not help.
+    const bool locked = m_bPdfActive && m_pPdf->LastOpenResult() ==
+                                            lks::pdf::CPdfDocument::OpenResult::Encrypted;
+    QTimer::singleShot(0, this, [this, locked] {
         const bool library = m_pMainDlg && m_pMainDlg->m_bLibraryBook;
+        const char* text = locked    ? kTextCannotOpenLocked
+                           : library ? kTextCannotOpenLibraryBook
+                                     : kTextCannotOpenBook;
         lks::platform::ShowMessageBox(
-            QString::fromUtf8(library ? kTextCannotOpenLibraryBook : kTextCannotOpenBook),
+            QString::fromUtf8(text),
             QString::fromUtf8(kCaption), lks::platform::MB_OK | lks::platform::MB_ICONWARNING,
             m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
     });

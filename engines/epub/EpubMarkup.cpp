@@ -62,27 +62,54 @@ int TagEnd(const QString& s, int from)
 struct Attributes {
     QString strId, strClass, strStyle;
     bool bHidden = false;
+    qsizetype nIdFrom = -1, nIdTo = -1;  // the id attribute's place in the text read
 };
 
+// The attributes the pass needs, read by hand: a regular expression per tag was most of the
+// time the pass took on chapters of tens of thousands of elements.
 Attributes ParseAttributes(QStringView text)
 {
-    static const QRegularExpression attr(
-        R"re(([A-Za-z_:][-A-Za-z0-9_:.]*)(?:\s*=\s*("[^"]*"|'[^']*'|[^\s"'>/=`]+))?)re");
     Attributes out;
-    auto it = attr.globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        const QString name = m.captured(1).toLower();
-        QString value = m.captured(2);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
-            value = value.mid(1, value.size() - 2);
-        if (name == "id" || name == "xml:id")
-            out.strId = value;
-        else if (name == "class")
-            out.strClass = value;
-        else if (name == "style")
-            out.strStyle = value;
-        else if (name == "hidden")
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && (text[i].isSpace() || text[i] == '/')) ++i;
+        const qsizetype nameStart = i;
+        while (i < n && !text[i].isSpace() && text[i] != '=' && text[i] != '/' && text[i] != '>')
+            ++i;
+        if (i == nameStart) {
+            ++i;  // a stray character
+            continue;
+        }
+        const QStringView name = text.mid(nameStart, i - nameStart);
+        const qsizetype attributeStart = nameStart;
+        while (i < n && text[i].isSpace()) ++i;
+        QStringView value;
+        if (i < n && text[i] == '=') {
+            ++i;
+            while (i < n && text[i].isSpace()) ++i;
+            if (i < n && (text[i] == '"' || text[i] == '\'')) {
+                const QChar quote = text[i];
+                const qsizetype end = text.indexOf(quote, i + 1);
+                const qsizetype stop = end < 0 ? n : end;
+                value = text.mid(i + 1, stop - i - 1);
+                i = stop + 1;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < n && !text[i].isSpace() && text[i] != '>') ++i;
+                value = text.mid(valueStart, i - valueStart);
+            }
+        }
+        if (name.compare(u"id", Qt::CaseInsensitive) == 0 ||
+            name.compare(u"xml:id", Qt::CaseInsensitive) == 0) {
+            out.strId = value.toString();
+            out.nIdFrom = attributeStart;
+            out.nIdTo = qMin(i, n);
+        } else if (name.compare(u"class", Qt::CaseInsensitive) == 0)
+            out.strClass = value.toString();
+        else if (name.compare(u"style", Qt::CaseInsensitive) == 0)
+            out.strStyle = value.toString();
+        else if (name.compare(u"hidden", Qt::CaseInsensitive) == 0)
             out.bHidden = true;
     }
     return out;
@@ -123,15 +150,6 @@ void FlushAnchors(QStringList* pending, QString* out, QStringList* ids)
         ids->append(id);
     }
     pending->clear();
-}
-
-// A start tag without its id and xml:id attributes.
-QString WithoutIdAttribute(QStringView tag)
-{
-    static const QRegularExpression id(
-        R"re(\s(?:xml:)?id\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'>/=`]+))re",
-        QRegularExpression::CaseInsensitiveOption);
-    return tag.toString().remove(id);
 }
 
 // Where the raw text of a style or script element that starts at from ends ("</name"), or -1.
@@ -475,9 +493,11 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         // A picture shows where its anchors are: marks go right before it.
         if (local == "img" && inBody && !pending.isEmpty())
             FlushAnchors(&pending, &out, &anchorIds);
-        if (!a.strId.isEmpty() && !keptIds.contains(a.strId))
-            out += WithoutIdAttribute(QStringView(s).mid(i, end - i));
-        else
+        if (!a.strId.isEmpty() && !keptIds.contains(a.strId)) {
+            // The tag without its id: the anchor mark stands for it.
+            out += QStringView(s).mid(i, p + a.nIdFrom - i);
+            out += QStringView(s).mid(p + a.nIdTo, end - p - a.nIdTo);
+        } else
             out += QStringView(s).mid(i, end - i);
         if (!isVoid)
             stack.append({name, false, table});

@@ -268,8 +268,9 @@ TEST(EpubPackage, SpineEntriesTable)
             EXPECT_EQ(package.SpineIndexOf(package.SpinePath(i)), i) << c.name;
         }
         EXPECT_EQ(spine, c.expected) << c.name;
-        if (*c.types)
+        if (*c.types) {
             EXPECT_EQ(types.join(' '), QString::fromUtf8(c.types)) << c.name;
+        }
         EXPECT_EQ(package.IsRightToLeft(), c.rtl) << c.name;
         EXPECT_EQ(package.IsFixedLayout(), c.fixed) << c.name;
     }

@@ -650,7 +650,8 @@ TEST_F(ReaderWindow, SearchBoxEnterAndSearchButton)
 
 // A book that cannot be opened (a download cut short, a zero-filled file, a PDF that wants a
 // password) used to leave a blank window without a word: the window stays, and a message says
-// the book cannot be opened, with the advice to download a library book again.
+// the book cannot be opened, with the advice to download a library book again (not for a
+// password, which a new download keeps).
 TEST_F(ReaderWindow, BookThatCannotBeOpenedIsToldAndTheWindowStays)
 {
     QTemporaryDir dir;
@@ -702,8 +703,10 @@ TEST_F(ReaderWindow, BookThatCannotBeOpenedIsToldAndTheWindowStays)
         LKS_WAIT_TRUE(!boxes.isEmpty());
         QTest::qWait(30);
         EXPECT_EQ(boxes.size(), 1);
-        EXPECT_EQ(boxes.value(0),
-                  QString::fromUtf8(c.library ? kTextCannotOpenLibraryBook : kTextCannotOpenBook));
+        const char* expected = c.type == 1     ? kTextCannotOpenLocked
+                               : c.library ? kTextCannotOpenLibraryBook
+                                           : kTextCannotOpenBook;
+        EXPECT_EQ(boxes.value(0), QString::fromUtf8(expected));
         EXPECT_FALSE(View()->m_bDocumentOpen);
         EXPECT_TRUE(m_pDlg->isVisible());
         m_pDlg->hide();
