@@ -173,18 +173,12 @@ CChapterDocument* CEpubCtrl::Chapter(int spine)
 {
     if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount())
         return nullptr;
-    const LayoutSettings settings = CurrentSettings();
-    if (!(settings == m_settingsDocs)) {
-        DropPrepared();
-        m_mapDocs.clear();
-        m_arrDocOrder.clear();
-        m_settingsDocs = settings;
-    }
+    SyncDocSettings();
     auto it = m_mapDocs.find(spine);
     if (it == m_mapDocs.end()) {
         std::unique_ptr<CChapterDocument> doc = TakePrepared(spine);
         if (!doc)
-            doc = std::make_unique<CChapterDocument>(m_pPackage, spine, settings);
+            doc = std::make_unique<CChapterDocument>(m_pPackage, spine, m_settingsDocs);
         it = m_mapDocs.emplace(spine, std::move(doc)).first;
     }
     ReportDamage();
@@ -196,6 +190,28 @@ CChapterDocument* CEpubCtrl::Chapter(int spine)
             m_mapDocs.erase(old);
     }
     return it->second.get();
+}
+
+void CEpubCtrl::SyncDocSettings()
+{
+    const LayoutSettings settings = CurrentSettings();
+    if (settings == m_settingsDocs)
+        return;
+    DropPrepared(false);
+    m_mapDocs.clear();
+    m_arrDocOrder.clear();
+    m_settingsDocs = settings;
+}
+
+CChapterDocument* CEpubCtrl::ReadyChapter(int spine)
+{
+    if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount())
+        return nullptr;
+    SyncDocSettings();
+    if (m_mapDocs.count(spine))
+        return Chapter(spine);
+    PrepareInBackground(spine);
+    return nullptr;
 }
 
 int CEpubCtrl::RawPageCount(int spine)
@@ -406,8 +422,13 @@ void CEpubCtrl::ShowLocal(int spine, int local, bool notify)
     SnapToSpread(&spine, &local);
     m_nCurSpine = spine;
     m_nCurLocal = local;
-    if (CChapterDocument* doc = Chapter(spine))
+    if (m_bPaginated && spine < m_arrChapters.size()) {
+        // Known without the chapter: it is laid out off the window thread and shown when ready.
+        const QVector<int>& starts = m_arrChapters[spine].arrPageStarts;
+        m_nCurOffset = starts.isEmpty() ? 0 : starts.value(local, starts.last());
+    } else if (CChapterDocument* doc = Chapter(spine)) {
         m_nCurOffset = doc->PageStart(local);
+    }
     m_nSelSpine = -1;
     m_nPendingGlobalPage = -1;
     update();
@@ -443,7 +464,8 @@ void CEpubCtrl::PrefetchNeighbours()
         if (!m_bOpen || generation != m_nGeneration)
             return;
         const int spine = m_nCurSpine;
-        Chapter(spine);  // the cache is for the current settings
+        SyncDocSettings();
+        PrepareInBackground(spine);
         // The next item (the one after the spread's second page too) off the window thread,
         // so that turning into it finds it ready and nothing freezes while it is made.
         int last = spine, local = 0;
@@ -474,9 +496,10 @@ void CEpubCtrl::PrepareInBackground(int spine)
         if (!m_bOpen || m_mapDocs.count(spine))
             return;
         m_mapDocs.emplace(spine, std::move(doc));
-        m_arrDocOrder.prepend(spine);  // the least recent: the shown ones stay
+        m_arrDocOrder.append(spine);
         while (m_arrDocOrder.size() > kDocCacheSize) m_mapDocs.erase(m_arrDocOrder.takeFirst());
         ReportDamage();
+        update();  // a page waiting for it is shown now
     });
     watcher->setFuture(QtConcurrent::run(PaginationPool(), [package, spine, settings, owner] {
         auto* doc = new CChapterDocument(package, spine, settings);
@@ -501,10 +524,26 @@ std::unique_ptr<CChapterDocument> CEpubCtrl::TakePrepared(int spine)
     return doc;
 }
 
-void CEpubCtrl::DropPrepared()
+void CEpubCtrl::DropPrepared(bool wait)
 {
-    while (!m_mapPreparing.empty())
-        TakePrepared(m_mapPreparing.begin()->first);  // waited for and deleted
+    while (!m_mapPreparing.empty()) {
+        if (wait) {
+            TakePrepared(m_mapPreparing.begin()->first);  // waited for and deleted
+            continue;
+        }
+        // Not waited for: the chapter goes when its worker is done.
+        QFutureWatcher<CChapterDocument*>* watcher = m_mapPreparing.begin()->second;
+        m_mapPreparing.erase(m_mapPreparing.begin());
+        watcher->disconnect(this);
+        auto drop = [watcher] {
+            delete watcher->result();
+            watcher->deleteLater();
+        };
+        if (watcher->isFinished())
+            drop();
+        else
+            connect(watcher, &QFutureWatcher<CChapterDocument*>::finished, watcher, drop);
+    }
 }
 
 int CEpubCtrl::NextPage()
@@ -654,7 +693,7 @@ int CEpubCtrl::Close()
         m_pMenu->hide();
     m_bOpen = false;
     m_bPaginated = false;
-    DropPrepared();
+    DropPrepared(true);
     m_mapDocs.clear();
     m_arrDocOrder.clear();
     m_settingsDocs = LayoutSettings();
@@ -1116,9 +1155,10 @@ void CEpubCtrl::paintEvent(QPaintEvent*)
         painter.drawLine(QPointF(x, kMarginY / 2.0), QPointF(x, height() - kMarginY / 2.0));
     }
     for (const Slot& slot : views) {
-        CChapterDocument* doc = Chapter(slot.nSpine);
+        // A chapter not made yet is laid out off the window thread; its page follows.
+        CChapterDocument* doc = ReadyChapter(slot.nSpine);
         if (!doc || !doc->HasPage(slot.nLocal))
-            continue;  // the empty page after an odd last page
+            continue;  // the empty page after an odd last page, or one still being laid out
         const double h = slot.rect.height();
         const int start = doc->PageStart(slot.nLocal);
         const int end = doc->PageEnd(slot.nLocal);
@@ -1330,13 +1370,17 @@ void CEpubCtrl::FollowLink(int spine, const QString& href)
     const int target = path.isEmpty() ? -1 : m_pPackage->SpineIndexOf(path);
     if (target < 0)
         return;  // other schemes and places outside the book are not followed
-    CChapterDocument* doc = Chapter(target);
     const int hash = href.indexOf('#');
-    int offset = 0;
-    if (hash >= 0 && doc) {
-        const QString fragment = QUrl::fromPercentEncoding(href.mid(hash + 1).toUtf8());
-        offset = doc->Anchors().value(fragment, 0);
+    const QString fragment =
+        hash < 0 ? QString() : QUrl::fromPercentEncoding(href.mid(hash + 1).toUtf8());
+    if (m_bPaginated && target < m_arrChapters.size()) {
+        // The whole-book pagination knows the place: no chapter is made on this thread.
+        const ChapterInfo& info = m_arrChapters[target];
+        ShowLocal(target, PageForOffset(info.arrPageStarts, info.mapAnchors.value(fragment, 0)));
+        return;
     }
+    CChapterDocument* doc = Chapter(target);
+    const int offset = doc ? doc->Anchors().value(fragment, 0) : 0;
     ShowLocal(target, doc ? doc->PageOfOffset(offset) : 0);
 }
 

@@ -169,7 +169,12 @@ private:
     void PrepareInBackground(int spine);
     // The chapter being prepared in the background, waited for; nullptr if none is.
     std::unique_ptr<CChapterDocument> TakePrepared(int spine);
-    void DropPrepared();
+    // Forgets the chapters being prepared; wait: until their workers are done (closing).
+    void DropPrepared(bool wait);
+    // Empties the chapter cache when the layout settings changed.
+    void SyncDocSettings();
+    // The chapter if it is made; else starts making it off the window thread and gives nullptr.
+    CChapterDocument* ReadyChapter(int spine);
     void ShowSelectionMenu(const QPoint& globalPos);
     void FollowLink(int spine, const QString& href);
     int PageOfOffsetGlobal(int spine, int offset) const;
