@@ -94,9 +94,8 @@ void HardChapters(const QString& dir)
         stylesPlain;
     for (int i = 0; i < 4544; ++i) {
         // About 2 MB of endnotes: a back link and a few lines each.
-        const QString text = lks::epub::testbook::Paragraph(7, i) + " " +
-                             lks::epub::testbook::Paragraph(8, i) + " " +
-                             lks::epub::testbook::Paragraph(9, i);
+        const QString text =
+            lks::epub::testbook::Paragraph(7, i) + " " + lks::epub::testbook::Paragraph(8, i);
         notes += QStringLiteral(
                      "<aside id=\"fn%1\" epub:type=\"endnote\"><p><a "
                      "href=\"c0.xhtml#r%1\">%1</a> %2</p></aside>")
@@ -116,7 +115,7 @@ void HardChapters(const QString& dir)
         stylesPlain += QStringLiteral("<p>Line %1</p>").arg(i);
     }
     const Case cases[] = {
-        {"endnotes: 4,544 ids in 2 MB", notes, notesPlain},
+        {"endnotes: 4,544 ids", notes, notesPlain},
         {"10,000 <p id>", paragraphs, paragraphsPlain},
         {"10,000 <section id><h2>", sections, sectionsPlain},
         {"20,000 unclosed <style>", styles, stylesPlain},
@@ -124,6 +123,7 @@ void HardChapters(const QString& dir)
     std::printf("\nhard chapters, cold open to first page shown (goal < 300 ms), 5 rounds:\n");
     for (const Case& c : cases) {
         const QString book = WriteChapterBook(dir, "hard.epub", c.body);
+        const double mb = c.body.toUtf8().size() / 1e6;
         std::vector<double> floors, opens;
         for (int round = 0; round < 5; ++round) {
             QElapsedTimer f;
@@ -146,9 +146,9 @@ void HardChapters(const QString& dir)
             view.Close();
         }
         std::printf(
-            "  %-30s %7.1f ms median (floor: the text without ids/styles %6.1f ms, "
-            "%.1fx)\n",
-            c.name, Median(opens), Median(floors), Median(opens) / Median(floors));
+            "  %-26s %4.1f MB %7.1f ms median (floor: the text without ids/styles "
+            "%6.1f ms, %.1fx)\n",
+            c.name, mb, Median(opens), Median(floors), Median(opens) / Median(floors));
     }
 }
 
