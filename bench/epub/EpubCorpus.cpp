@@ -54,7 +54,7 @@ QString Letters(const QString& text)
 }
 
 // Whether the page that going to a contents entry shows carries the entry's text (its first
-// letters: a heading may go on where the title stops).
+// letters: a heading may go on where the title stops). A page of pictures only counts as right.
 bool EntryTextOnPage(const ChapterInfo& info, int offset, const QString& title)
 {
     const QString want = Letters(title).left(12);
@@ -64,7 +64,8 @@ bool EntryTextOnPage(const ChapterInfo& info, int offset, const QString& title)
     const int start = info.arrPageStarts[page];
     const int end = page + 1 < info.arrPageStarts.size() ? info.arrPageStarts[page + 1]
                                                          : int(info.strText.size());
-    return Letters(info.strText.mid(start, end - start)).contains(want);
+    const QString shown = Letters(info.strText.mid(start, end - start));
+    return shown.isEmpty() || shown.contains(want);  // a picture page has no text to look for
 }
 
 // A page is blank when it shows neither text nor a picture.

@@ -492,6 +492,18 @@ QString ConvertCss(const QString& css, double basePx, double pageWidth,
     return out;
 }
 
+// CSS as the text of a style element: QTextDocument reads a "<" in it (a comment that mentions
+// "<dt>", a string) as the start of a tag and shows the rest of the sheet as text.
+static QString StyleElementText(const QString& css)
+{
+    static const QRegularExpression comment(R"(/\*.*?\*/)",
+                                            QRegularExpression::DotMatchesEverythingOption);
+    QString out = css;
+    out.remove(comment);
+    out.replace('<', QLatin1String("\\3c "));
+    return out;
+}
+
 QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
                            const CEpubPackage& package, const LayoutSettings& settings,
                            QStringList* anchorIds)
@@ -594,7 +606,9 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     while (styles.hasNext()) {
         const auto m = styles.next();
         converted += html.mid(last, m.capturedStart() - last);
-        converted += m.captured(1) + ConvertCss(m.captured(2), base, width, fonts) + m.captured(3);
+        converted += m.captured(1) +
+                     StyleElementText(ConvertCss(m.captured(2), base, width, fonts)) +
+                     m.captured(3);
         last = m.capturedEnd();
     }
     converted += html.mid(last);
@@ -618,7 +632,8 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     html = SizePictures(html, chapterPath, package, settings);
 
     const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
-                         "\n" + ConvertCss(sheets, base, width, fonts) + "</style>";
+                         "\n" + StyleElementText(ConvertCss(sheets, base, width, fonts)) +
+                         "</style>";
     const auto h = headOpen.match(html);
     if (h.hasMatch())
         html.insert(h.capturedEnd(), head);

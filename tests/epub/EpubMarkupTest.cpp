@@ -626,6 +626,11 @@ TEST(EpubMarkup, MalformedMarkupTable)
          {"O0", "O4999"},
          {}},
         {"a tag never closed", "<p>BEFORE</p><p class=\"x\" title=\"open", {"BEFORE"}, {}},
+        {"a tag named in a style sheet's comment",
+         "<style>/* a <dt> element cannot hold a pre */ p{color:red} b{content:\"<\"}</style>"
+         "<p>TEXT</p>",
+         {"TEXT"},
+         {"element", "color"}},
     };
     epubtest::Books books;
     for (const auto& c : cases) {
