@@ -535,6 +535,7 @@ void CEpubCtrl::DropPrepared(bool wait)
         QFutureWatcher<CChapterDocument*>* watcher = m_mapPreparing.begin()->second;
         m_mapPreparing.erase(m_mapPreparing.begin());
         watcher->disconnect(this);
+        watcher->setParent(nullptr);  // outlives this control if need be, never its chapter
         auto drop = [watcher] {
             delete watcher->result();
             watcher->deleteLater();
