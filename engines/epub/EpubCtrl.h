@@ -93,6 +93,9 @@ public:
     QString BookTitle() const;
     // Waits until the whole book is paginated (returns at once when it is).
     void WaitForPagination();
+    // Whether a spine item is laid out and ready to paint (chapters are made off the window
+    // thread once the book is paginated).
+    bool IsChapterReady(int spine) const { return m_mapDocs.count(spine) != 0; }
     // The text of the page(s) shown, for the harness and tests.
     QString VisibleText();
     // Selection inside one spine item, as the mouse makes it.

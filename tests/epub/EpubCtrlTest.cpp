@@ -654,3 +654,30 @@ TEST_F(EpubCtrlTest, DamagedChapterIsReportedOnce)
     QTest::qWait(50);
     EXPECT_EQ(damaged.count(), 0);
 }
+
+// A chapter not laid out yet used to be made on the window thread when a page of it was asked
+// for, which froze the window for seconds on a chapter of thousands of notes. Once the book is
+// paginated the page number is known at once, and the chapter follows from a worker.
+TEST_F(EpubCtrlTest, ChapterNotLaidOutIsMadeOffTheWindowThread)
+{
+    const QString book = m_books.Dir() + "/long.epub";
+    ASSERT_TRUE(lks::epub::testbook::MakeLongBook(book, 8, 60));
+    ASSERT_EQ(OpenAndWait(book), 0);
+    const int target = 6;
+    ASSERT_FALSE(m_ctrl.IsChapterReady(target));
+    int page = 0;
+    ASSERT_EQ(m_ctrl.PositionToPage(target, 1, 0, &page), 0);
+    ASSERT_EQ(m_ctrl.GoToPage(page + 1), 0);
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), page + 1);
+    EXPECT_FALSE(m_ctrl.IsChapterReady(target)) << "made on the window thread";
+    m_ctrl.repaint();  // shows what is there: the page follows when the chapter is ready
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsChapterReady(target); }));
+    EXPECT_FALSE(m_ctrl.VisibleText().isEmpty());
+    // The page drawn once it is ready carries ink.
+    QTest::qWait(20);
+    const QImage shot = m_ctrl.grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3) ink += qGray(shot.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 50);
+}
