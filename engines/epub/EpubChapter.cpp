@@ -673,6 +673,9 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     QStringList anchorIds;
     setHtml(PrepareChapterHtml(source, m_strPath, *m_pPackage, settings, &anchorIds));
     m_mapAnchors = TakeAnchorMarks(this, anchorIds);
+    // One edit for all the passes below: the layout hears of them once, not once a heading.
+    QTextCursor batch(this);
+    batch.beginEditBlock();
     struct Run {
         int nPos, nLength;
         QTextCharFormat format;
@@ -725,6 +728,7 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
         cursor.setPosition(run.nPos + run.nLength, QTextCursor::KeepAnchor);
         cursor.setCharFormat(run.format);
     }
+    batch.endEditBlock();
     m_blockNext = begin();
 }
 
