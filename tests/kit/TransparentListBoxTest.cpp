@@ -6,6 +6,7 @@
 
 #include "KitTestUtil.h"
 #include "common/controls/SkinMenu.h"
+#include "common/controls/ThemeDraw.h"
 #include "common/controls/TransparentListBox.h"
 
 using namespace lks::kit;
@@ -43,6 +44,12 @@ struct ShelfList : CTransparentListBox {
         openedAt.push_back(mapFromGlobal(global));
         selectedWhenOpened = GetCurSel();
         EXPECT_EQ(menu.actions().size(), 2);
+        // Every item's text fits its row after the 10-pixel indent, in the font it is drawn in.
+        const QFontMetrics fm(
+            MakeKitFont(QStringLiteral("맑은 고딕"), menu.m_nFontHeight, menu.m_bBold));
+        for (QAction* a : menu.actions())
+            EXPECT_LE(10 + fm.horizontalAdvance(a->text()), menu.MeasureItem(false).width())
+                << a->text().toStdString() << " in " << menu.m_nItemWidth;
         return pick;
     }
 };
