@@ -81,6 +81,7 @@ bool CTransparentStatic::Create(CThumbnailView* pView)
     setFont(m_font);
 
     m_pBook = new CTransparentBook(this);
+    m_pBook->m_bNoShadow = m_bSelected;  // the selection look sets it from here on
     m_pBook->SetImage(m_strCoverPath);
     m_pBook->setGeometry(20, 20, 145, 193);
 
