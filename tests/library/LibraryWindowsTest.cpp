@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -922,6 +923,29 @@ TEST(ResultList, ListsFailuresOnlyAndKeepsEachRowsKeyThroughASort)
         QTest::keyClick(focus, Qt::Key_Return);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    }
+}
+
+// The list is centred on its owner once it is shown (on the screen without a shown owner), with
+// the size it shows at.
+TEST(ResultList, OpensCentredOnItsOwner)
+{
+    QWidget owner;
+    owner.setGeometry(60, 40, 1000, 700);
+    struct Case {
+        bool ownerShown;
+        QRect area;
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : {Case{true, QRect()}, Case{false, screen}}) {
+        owner.setVisible(c.ownerShown);
+        const QRect area = c.ownerShown ? owner.frameGeometry() : c.area;
+        CResultDlg dlg(&owner);
+        dlg.SetErrors({{"k1", "오류"}}, {});
+        dlg.show();
+        EXPECT_LE((dlg.geometry().center() - area.center()).manhattanLength(), 2)
+            << c.ownerShown << " " << dlg.geometry().x() << "," << dlg.geometry().y();
+        dlg.hide();
     }
 }
 

@@ -4,12 +4,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <algorithm>
 
 #include "common/controls/KitResources.h"
 #include "common/controls/ThemeButton.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeFace.h"
+#include "platform/MessageBox.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
@@ -442,8 +444,14 @@ void CResultDlg::SetErrors(const std::map<QString, QString>& errors,
         m_pList->SetItemText(row, kKeyColumn, key);
     }
     m_pList->SetTopIndex(0);
-    if (QWidget* owner = parentWidget(); owner && owner->isVisible())
-        move(owner->geometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void CResultDlg::showEvent(QShowEvent* e)
+{
+    CThemeDialog::showEvent(e);
+    // Centred on its owner once shown, with its final size, before the window system maps it.
+    if (!e->spontaneous())
+        move(lks::platform::CentreOnOwner(parentWidget(), size()));
 }
 
 QString CResultDlg::KeyOfRow(int row) const

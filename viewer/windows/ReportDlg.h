@@ -99,6 +99,7 @@ public:
     QString KeyOfRow(int row) const;
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
