@@ -675,6 +675,29 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(events->BannerIndex(), 1);
     QTest::mouseClick(events, Qt::LeftButton, {}, QPoint(50, 10));
     EXPECT_TRUE(OpenedUrls().contains(QStringLiteral("https://127.0.0.1:9/e2")));
+    // Banner pictures fill their boxes, the shown one on top; one that cannot be read leaves
+    // its box grey.
+    const QString dir = lks::platform::SystemRoot();
+    const QColor colours[] = {QColor(200, 40, 40), QColor(40, 40, 200)};
+    QStringList banners;
+    for (int i = 0; i < 2; ++i) {
+        QImage img(95, 33, QImage::Format_RGB32);
+        img.fill(colours[i]);
+        banners << dir + QStringLiteral("/banner%1.png").arg(i);
+        ASSERT_TRUE(img.save(banners.last()));
+    }
+    events->SetBanners(banners, {QStringLiteral("http://127.0.0.1:9/e1"),
+                                 QStringLiteral("http://127.0.0.1:9/e2")});
+    QImage shot = events->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 30), colours[0]);
+    EXPECT_EQ(shot.pixelColor(100, 68 + 30), colours[1]);
+    events->Rotate();
+    shot = events->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 30), colours[1]);
+    events->ShowPair(dir + QStringLiteral("/missing.png"), banners[0]);
+    shot = events->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 30), QColor(0xC8, 0xC8, 0xC8));
+    EXPECT_EQ(shot.pixelColor(100, 68 + 30), colours[0]);
 }
 
 TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
