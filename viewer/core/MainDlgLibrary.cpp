@@ -278,6 +278,8 @@ void COrvexBooksReaderDlg::OnBookStateChanged(const QString& key)
 void COrvexBooksReaderDlg::ApplySortOption(const QString& strSort)
 {
     const int mode = SortModeFromOption(strSort);
+    if (mode < 0)
+        return;  // an unknown stored order keeps the button's label and the view's order
     if (CThumbnailView* view = ThumbnailView())
         view->SetSortMode(mode);
     SetSortButtonText(mode);
@@ -486,15 +488,8 @@ void COrvexBooksReaderDlg::ShowDownloadResult(const std::map<QString, QString>& 
     }
     // One list for the whole run, shown again by every download of all books.
     static QPointer<CResultDlg> s_result;
-    if (!s_result) {
+    if (!s_result)
         s_result = new CResultDlg(this);
-        connect(s_result, &CResultDlg::retryRequested, this, [this](const QStringList& keys) {
-            CBookActions* actions = m_pBookActions;
-            if (!actions)
-                return;
-            RunBookCommand("OnMultiDownloadFile", [actions, keys] { actions->OnRetryDownloads(keys); });
-        });
-    }
     s_result->SetErrors(errors, titles);
     emit resultShown(s_result);
     s_result->exec();
