@@ -444,7 +444,11 @@ void COrvexBooksReaderDlg::ShowSpinWindow(QWidget* pOwner, bool bShow, const QSt
     spin->winId();
     if (QWindow* handle = spin->windowHandle(); handle && owner->window()->windowHandle())
         handle->setTransientParent(owner->window()->windowHandle());
-    spin->setGeometry(SpinWindowRect(owner->frameGeometry(), owner->size()));
+    // The owner's place as the window system has it: a window maximised by the window manager
+    // may still report the place it had before.
+    const QRect rect =
+        SpinWindowRect(QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()), owner->size());
+    spin->setGeometry(rect);
     spin->show();
     spin->raise();
 }
