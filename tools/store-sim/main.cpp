@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/AtomicFile.h"
 #include "tools/store-sim/StoreSim.h"
 
 namespace {
@@ -20,11 +21,13 @@ void OnSignal(int)
 
 void Usage()
 {
-    std::fprintf(stderr,
-                 "usage: store-sim [--port N] [--catalogue DIR] [--state DIR] [--faults FILE]\n"
-                 "                 [--log FILE] [--write-interface PATH] [--version V]\n"
-                 "                 [--interface-version V] [--offer-version V]\n"
-                 "                 [--offer-interface-version V]\n");
+    std::fprintf(
+        stderr,
+        "usage: store-sim [--port N] [--catalogue DIR] [--state DIR] [--faults FILE]\n"
+        "                 [--log FILE] [--write-interface PATH] [--version V]\n"
+        "                 [--interface-version V] [--offer-version V]\n"
+        "                 [--offer-interface-version V]\n"
+        "       store-sim --port N --interface-only PATH   (write Interface.xml, serve nothing)\n");
 }
 
 }  // namespace
@@ -33,7 +36,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     lks::storesim::SSimOptions options;
-    QString interfacePath, offerVersion, offerInterfaceVersion;
+    QString interfacePath, interfaceOnlyPath, offerVersion, offerInterfaceVersion;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -60,6 +63,8 @@ int main(int argc, char** argv)
             ok = value(&options.logFile);
         } else if (a == "--write-interface") {
             ok = value(&interfacePath);
+        } else if (a == "--interface-only") {
+            ok = value(&interfaceOnlyPath);
         } else if (a == "--version") {
             ok = value(&options.version);
         } else if (a == "--interface-version") {
@@ -78,6 +83,15 @@ int main(int argc, char** argv)
             Usage();
             return 2;
         }
+    }
+
+    if (!interfaceOnlyPath.isEmpty()) {
+        const bool written = lks::text::WriteFileAtomic(
+            interfaceOnlyPath, lks::storesim::CStoreSim::InterfaceXmlFor(options), 0644);
+        if (!written)
+            std::fprintf(stderr, "store-sim: cannot write %s\n",
+                         interfaceOnlyPath.toLocal8Bit().constData());
+        return written ? 0 : 1;
     }
 
     std::signal(SIGPIPE, SIG_IGN);
