@@ -20,7 +20,8 @@ QImage LoadResource(const QString& ownPath, const char* kind, int id)
 {
     QImage img(ownPath);
     if (img.isNull())
-        img.load(QStringLiteral(":/res/kit/%1/%2.png").arg(QLatin1String(kind), QString::number(id)));
+        img.load(
+            QStringLiteral(":/res/kit/%1/%2.png").arg(QLatin1String(kind), QString::number(id)));
     return img;
 }
 }  // namespace

@@ -8,7 +8,8 @@ std::vector<Resource> AllResources()
 {
     std::vector<Resource> v;
     // The theme radio's default mark (bitmap 181), for a program that has none of its own.
-    v.push_back(R(QStringLiteral("kit/bmp/181.png"), 26, 13, "radio mark", [] { return RadioMark(); }));
+    v.push_back(
+        R(QStringLiteral("kit/bmp/181.png"), 26, 13, "radio mark", [] { return RadioMark(); }));
     // The about box: the program icon and the two store logos.
     v.push_back(R(QStringLiteral("kit/about/icon.png"), 64, 64, "about: program icon",
                   [] { return AppIcon(64); }));
