@@ -21,7 +21,6 @@
 #include "common/text/Cp949.h"
 #include "common/text/Xml.h"
 #include "platform/FileTree.h"
-#include "platform/NamedMutex.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 
@@ -220,16 +219,16 @@ void CUninstallTool::RemoveLeftovers(const QString& root)
         ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0)
         return;
-    // The programs' named mutexes, when they live under the system root (a shared runtime folder
-    // is emptied by the session itself). A file someone still holds stays: taking it away would
-    // let the next taker lock a file the holder does not see.
+    // The lock files of the programs' named mutexes and window sockets, when they live under the
+    // system root (a shared runtime folder is emptied by the session itself). A file someone
+    // still holds stays: taking it away would let the next taker lock a file the holder does not
+    // see.
     const int runFd = ::openat(rootFd, "run", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (runFd >= 0) {
         const QDir run(root + QStringLiteral("/run"));
-        const QString pattern =
-            QLatin1String(lks::platform::kMutexFilePrefix) + QStringLiteral("*.lock");
+        const QStringList programs = {QStringLiteral("lks-*.lock")};  // mutexes and windows
         for (const QString& name :
-             run.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+             run.entryList(programs, QDir::Files | QDir::Hidden | QDir::System)) {
             const QByteArray native = QFile::encodeName(name);
             const int fd = ::openat(runFd, native.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)

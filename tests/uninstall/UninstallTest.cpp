@@ -533,7 +533,7 @@ TEST_F(Uninstall, TheProgramsLeftoversGoWithTheDataFolder)
     // What a run of the programs leaves in the system root besides the data folder.
     WriteAll(m_root + "/registry.ini.lock", "");
     WriteAll(m_root + "/run/lks-mutex-0123456789abcdef.lock", "");
-    WriteAll(m_root + "/run/lks-mutex-fedcba9876543210.lock", "");
+    WriteAll(m_root + "/run/lks-win-fedcba9876543210.lock", "");
     const QByteArray registry = ReadAll(m_root + "/registry.ini");
 
     RunResult r = Run({"LKSDeleteFile"}, false);
