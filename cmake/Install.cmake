@@ -5,7 +5,8 @@
 # the current-folder default finds it; the manager records it as InstallDir at its first start.
 include(GNUInstallDirs)
 
-set(LKS_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/larkspire)
+# A private program folder, as Debian keeps them (/usr/lib/<package>), on every architecture.
+set(LKS_INSTALL_DIR lib/larkspire)
 set(LKS_PACKAGE_NAME larkspire-pc)
 
 set(_lks_programs)
@@ -87,3 +88,13 @@ foreach(t ${_lks_programs} store-sim storesim_catalogue lks_install_interface)
     add_dependencies(lks_run ${t})
   endif()
 endforeach()
+
+if(LKS_BUILD_TESTS AND TARGET larkspire_viewer AND TARGET larkspire_reader AND TARGET lks_uninstall)
+  add_test(NAME install.layout
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-check
+            -P ${CMAKE_SOURCE_DIR}/cmake/package/CheckInstall.cmake)
+  set_tests_properties(install.layout PROPERTIES LABELS uninstall TIMEOUT 120)
+  # The removal script must at least be valid shell.
+  add_test(NAME install.prerm COMMAND sh -n ${CMAKE_BINARY_DIR}/install-data/deb/prerm)
+  set_tests_properties(install.prerm PROPERTIES LABELS uninstall)
+endif()
