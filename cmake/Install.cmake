@@ -38,13 +38,15 @@ install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/fonts ${CMAKE_RUNTIME_OUTPUT
 
 # Desktop menu: entries and icons. The paths in the entries are only known at install time
 # (the prefix may be given then), so the entries are written then.
-set(_lks_desktop_in ${CMAKE_SOURCE_DIR}/cmake/package/larkspire-pc-viewer.desktop.in
-                    ${CMAKE_SOURCE_DIR}/cmake/package/larkspire-pc-reader.desktop.in)
+set(_lks_desktop_in)
 foreach(program viewer reader)
-  # Painted with the program's artwork at build time (64 x 64).
-  install(FILES ${CMAKE_BINARY_DIR}/${program}/res/artwork/${program}/icon/128.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
-          RENAME larkspire-pc-${program}.png)
+  if(TARGET larkspire_${program} AND TARGET lks_${program}_res)
+    # Painted with the program's artwork at build time (64 x 64).
+    install(FILES ${CMAKE_BINARY_DIR}/${program}/res/artwork/${program}/icon/128.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
+            RENAME larkspire-pc-${program}.png)
+    list(APPEND _lks_desktop_in ${CMAKE_SOURCE_DIR}/cmake/package/larkspire-pc-${program}.desktop.in)
+  endif()
 endforeach()
 install(CODE "
   set(_folder \"\${CMAKE_INSTALL_PREFIX}/${LKS_INSTALL_DIR}\")

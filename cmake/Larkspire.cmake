@@ -6,7 +6,7 @@ set(LKS_DEPS_text platform)
 set(LKS_DEPS_store text platform)
 set(LKS_DEPS_net text platform)
 set(LKS_DEPS_storesim text)
-set(LKS_DEPS_kit text platform)
+set(LKS_DEPS_kit text platform res)  # res: the gallery and the kit tests show the programs' pictures
 set(LKS_DEPS_res kit)
 set(LKS_DEPS_pdf text platform)
 set(LKS_DEPS_epub text platform)
