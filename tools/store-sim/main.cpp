@@ -109,14 +109,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "store-sim: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
+    // Ready for a stop request before anyone can know the port: a caller may stop it at once.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     std::printf("listening on 127.0.0.1:%d\n", sim.Port());
     for (const auto& account : sim.Catalogue().accounts)
         std::printf("demo account: %s / %s (%s)\n", account.id.toUtf8().constData(),
                     account.password.toUtf8().constData(), account.country.toUtf8().constData());
     std::fflush(stdout);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     char c;
     while (read(g_stopPipe[0], &c, 1) < 0) {
     }
