@@ -68,9 +68,12 @@ public:
     void LoadPdfOutline();
     bool LoadIpdFile(const QString& path);
     void SaveIpdFile();
+    // The whole-file write held back while a book opens, made now if still pending.
+    void FlushIpdSave();
     void SaveLastPageToIpd(int nPage);
     // Annotations, bookmarks, contents and search.
-    void RefreshAnnotationLists();
+    // bSaveNow false: the whole-file write waits until the book's first page has been painted.
+    void RefreshAnnotationLists(bool bSaveNow = true);
     void ToggleBookmark();
     void DeleteMemo(int nRow);
     // A note's text in the control's own editor (a double click on its row).
@@ -144,7 +147,9 @@ private:
     lks::kit::CHoverButton* m_pShowButton = nullptr;
     QString m_strInstallDir;
     bool m_bFirstPaintPending = false;
-    QTimer m_timerIpd;  // writes the page of a PDF book once turning stops
+    bool m_bPagePainted = false;     // the open book's page has been painted
+    bool m_bIpdSavePending = false;  // the whole-file write waits for that paint
+    QTimer m_timerIpd;               // writes the page of a PDF book once turning stops
 };
 
 }  // namespace lks::reader

@@ -92,7 +92,7 @@ protected:
         CViewCtrlDlg::ReleaseInstance();
     }
     CViewCtrlDlg* View() { return CViewCtrlDlg::Instance(); }
-    CTabCtrlDlg* Panel() { return CTabCtrlDlg::Instance(); }
+    CTabCtrlDlg* Panel() { return m_pDlg->SidePanel(); }
     CTransparentListBox* Memos() { return Panel()->Memos()->List(); }
     CTransparentListBox* Marks() { return Panel()->Bookmarks()->List(); }
     QStringList Rows(CTransparentListBox* list)
@@ -149,6 +149,33 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(SidePanel, BuiltWhenFirstShownAndFilledWithTheOpenBook)
+{
+    // The panel starts hidden, so it is not built before the first page: showing it builds it
+    // with the book's contents already in the tree.
+    BoxRecorder boxes;
+    MakeBooks();
+    const struct {
+        QString key;
+        int type;
+    } cases[] = {{kPdfKey, 1}, {kEpubKey, 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Open(c.key, c.type)) << c.type;
+        ASSERT_TRUE(View()->m_bDocumentOpen) << c.type;
+        if (c.type == 0)
+            View()->EpubCtrl()->WaitForPagination();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CTabCtrlDlg::Instance(), nullptr) << c.type;
+        QTest::mouseClick(View()->ShowButton(), Qt::LeftButton);
+        ASSERT_NE(CTabCtrlDlg::Instance(), nullptr) << c.type;
+        EXPECT_TRUE(CTabCtrlDlg::Instance()->isVisible()) << c.type;
+        EXPECT_FALSE(m_pDlg->m_bSidePanelHidden) << c.type;
+        EXPECT_EQ(CTabCtrlDlg::Instance()->CurrentPage(), CTabCtrlDlg::kContents) << c.type;
+        EXPECT_GT(CTabCtrlDlg::Instance()->Contents()->Tree()->topLevelItemCount(), 0) << c.type;
+        Close();
+    }
+}
 
 TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
 {
