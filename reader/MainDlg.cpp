@@ -530,24 +530,10 @@ void CLarkspireTessalyManagerDlg::changeEvent(QEvent* event)
 
 CTabCtrlDlg* CLarkspireTessalyManagerDlg::SidePanel()
 {
-    if (CTabCtrlDlg* panel = m_pSplitter->SidePanel())
-        return panel;
-    // Built when first needed, not before the book's first page: then filled with the open
-    // book's contents and lists, which nothing read while there was no panel to show them.
-    CTabCtrlDlg* panel = m_pSplitter->MakeSidePanel();
-    CViewCtrlDlg* view = View();
-    if (view && view->m_bDocumentOpen) {
-        if (view->m_bPdfActive) {
-            view->LoadPdfOutline();
-            view->RefreshAnnotationLists();
-        } else {
-            const bool loading = m_bLoadingContents;
-            m_bLoadingContents = true;
-            LoadContentsList();
-            m_bLoadingContents = loading;
-        }
-    }
-    return panel;
+    // The PDF outline is read after the first page; a panel wanted before that gets it now.
+    if (CViewCtrlDlg* view = View())
+        view->FlushDeferredOutline();
+    return CTabCtrlDlg::Instance();
 }
 
 void CLarkspireTessalyManagerDlg::HideSidePanel(bool bHide)

@@ -45,7 +45,7 @@ public:
     lks::kit::CSystemMenu* SystemMenu() const { return m_pSysMenu; }
     void OnSysCommand(int id);
     void HideSidePanel(bool bHide);
-    // The side panel, built and filled for the open book when first needed.
+    // The side panel, with the open book's contents read in.
     CTabCtrlDlg* SidePanel();
     void SetStatusText(const QString& text);
     QString StatusText() const;

@@ -21,15 +21,8 @@ CSplitterHost::CSplitterHost(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     m_pLeft = new CFillFrame(this);
     m_pRight = new CFillFrame(this);
-}
-
-CTabCtrlDlg* CSplitterHost::MakeSidePanel()
-{
-    if (!m_pPanel) {
-        m_pPanel = new CTabCtrlDlg();
-        AttachPane(m_pPanel, true);
-    }
-    return m_pPanel;
+    m_pPanel = new CTabCtrlDlg();
+    AttachPane(m_pPanel, true);
 }
 
 void CSplitterHost::AttachPane(QWidget* w, bool bLeft)

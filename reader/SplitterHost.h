@@ -21,9 +21,7 @@ public:
     void AttachPane(QWidget* w, bool bLeft);
     QWidget* LeftFrame() const { return m_pLeft; }
     QWidget* RightFrame() const { return m_pRight; }
-    // The side panel, null until it is first needed (it is built then, not at start-up).
     CTabCtrlDlg* SidePanel() const { return m_pPanel; }
-    CTabCtrlDlg* MakeSidePanel();
 
     // The bar's centre; MoveSplitter keeps it between kPanelMinWidth and width - kViewMinWidth
     // (the panel's minimum wins in a narrow window).

@@ -145,6 +145,7 @@ void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
     m_bDocumentOpen = false;
     m_bPagePainted = false;
     m_bIpdSavePending = false;
+    m_bOutlinePending = false;
     m_bFirstPaintPending = qEnvironmentVariableIsSet("LARKSPIRE_FIRST_PAINT_LOG");
     m_bRestorePending = false;
     m_strIpdPath = IpdPathOf(bookPath);
@@ -431,12 +432,15 @@ void CViewCtrlDlg::paintEvent(QPaintEvent*)
 
 bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // Once the page is on screen, the per-book file held back at the open is written.
+    // Once the page is on screen, what the open left for later runs: the outline goes into
+    // the (hidden) side panel and the per-book file held back is written.
     if (event->type() == QEvent::Paint && !m_bPagePainted && m_bDocumentOpen &&
         watched == m_pPdf->viewport()) {
         m_bPagePainted = true;
-        if (m_bIpdSavePending)
-            QTimer::singleShot(0, this, [this] { FlushIpdSave(); });
+        QTimer::singleShot(0, this, [this] {
+            FlushDeferredOutline();
+            FlushIpdSave();
+        });
     }
     // With LARKSPIRE_FIRST_PAINT_LOG set, the moment the first page of a book has been painted
     // is appended there (monotonic clock, ns), for timing the open from outside the process,

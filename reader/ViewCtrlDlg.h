@@ -66,6 +66,8 @@ public:
     // on every page change, the whole file after every annotation change.
     void LoadPdfReadingData();
     void LoadPdfOutline();
+    // The outline held back while a PDF book opens, read into the contents tree now if pending.
+    void FlushDeferredOutline();
     bool LoadIpdFile(const QString& path);
     void SaveIpdFile();
     // The whole-file write held back while a book opens, made now if still pending.
@@ -149,6 +151,7 @@ private:
     bool m_bFirstPaintPending = false;
     bool m_bPagePainted = false;     // the open book's page has been painted
     bool m_bIpdSavePending = false;  // the whole-file write waits for that paint
+    bool m_bOutlinePending = false;  // so does reading the outline
     QTimer m_timerIpd;               // writes the page of a PDF book once turning stops
 };
 

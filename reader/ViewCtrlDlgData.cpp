@@ -63,7 +63,17 @@ void CViewCtrlDlg::LoadPdfReadingData()
 {
     if (!m_bDocumentOpen || !m_bPdfActive)
         return;
-    LoadPdfOutline();
+    // The outline (a long one takes a while) is read once the first page is on screen, or
+    // when the side panel is wanted before that.
+    if (m_bPagePainted) {
+        LoadPdfOutline();
+    } else {
+        m_nOutlineCount = 0;
+        m_mapOutline.clear();
+        if (CTabCtrlDlg* panel = CTabCtrlDlg::Instance())
+            panel->Contents()->Tree()->clear();
+        m_bOutlinePending = true;
+    }
     LoadIpdFile(m_strIpdPath);
     m_bSuppressIpdWrite = false;
     // Rewriting the file (synced to the disk) is no reason to keep the first page waiting.
@@ -193,6 +203,15 @@ void CViewCtrlDlg::LoadPdfOutline()
     AddOutlineItems(m_pPdf->GetOutlineFirstChild(nullptr), nullptr);
     if (m_pMainDlg)
         m_pMainDlg->m_bLoadingContents = false;
+}
+
+void CViewCtrlDlg::FlushDeferredOutline()
+{
+    if (!m_bOutlinePending)
+        return;
+    m_bOutlinePending = false;
+    if (m_bDocumentOpen && m_bPdfActive)
+        LoadPdfOutline();
 }
 
 void CViewCtrlDlg::AddOutlineItems(const lks::pdf::PdfOutlineEntryPtr& first, void* parentItem)

@@ -314,11 +314,11 @@ TEST_F(ReaderWindow, FirstPaintLogTimesThePaintThatDrawsThePage)
         QFile::remove(log);
         qputenv("LARKSPIRE_FIRST_PAINT_LOG", log.toLocal8Bit());
         ASSERT_TRUE(Open(type ? kPdfKey : kEpubKey, type)) << type;
-        qunsetenv("LARKSPIRE_FIRST_PAINT_LOG");
         m_pDlg->resize(1000, 800);
         QElapsedTimer t;
         t.start();
         while (!QFile::exists(log) && t.elapsed() < 10000) QTest::qWait(10);
+        qunsetenv("LARKSPIRE_FIRST_PAINT_LOG");
         const QList<QByteArray> fields = ReadFile(log).trimmed().split(' ');
         ASSERT_EQ(fields.size(), 3) << type;
         EXPECT_GT(fields[0].toLongLong(), 0) << type;

@@ -92,7 +92,7 @@ protected:
         CViewCtrlDlg::ReleaseInstance();
     }
     CViewCtrlDlg* View() { return CViewCtrlDlg::Instance(); }
-    CTabCtrlDlg* Panel() { return m_pDlg->SidePanel(); }
+    CTabCtrlDlg* Panel() { return CTabCtrlDlg::Instance(); }
     CTransparentListBox* Memos() { return Panel()->Memos()->List(); }
     CTransparentListBox* Marks() { return Panel()->Bookmarks()->List(); }
     QStringList Rows(CTransparentListBox* list)
@@ -150,29 +150,24 @@ protected:
 
 }  // namespace
 
-TEST_F(SidePanel, BuiltWhenFirstShownAndFilledWithTheOpenBook)
+TEST_F(SidePanel, PdfOutlineIsReadAfterTheFirstPageOrWhenThePanelIsWanted)
 {
-    // The panel starts hidden, so it is not built before the first page: showing it builds it
-    // with the book's contents already in the tree.
+    // The outline does not hold up the first page: it reaches the hidden panel's tree once
+    // the page is painted, or at once when the panel is asked for before that.
     BoxRecorder boxes;
     MakeBooks();
-    const struct {
-        QString key;
-        int type;
-    } cases[] = {{kPdfKey, 1}, {kEpubKey, 0}};
-    for (const auto& c : cases) {
-        ASSERT_TRUE(Open(c.key, c.type)) << c.type;
-        ASSERT_TRUE(View()->m_bDocumentOpen) << c.type;
-        if (c.type == 0)
-            View()->EpubCtrl()->WaitForPagination();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(CTabCtrlDlg::Instance(), nullptr) << c.type;
-        QTest::mouseClick(View()->ShowButton(), Qt::LeftButton);
-        ASSERT_NE(CTabCtrlDlg::Instance(), nullptr) << c.type;
-        EXPECT_TRUE(CTabCtrlDlg::Instance()->isVisible()) << c.type;
-        EXPECT_FALSE(m_pDlg->m_bSidePanelHidden) << c.type;
-        EXPECT_EQ(CTabCtrlDlg::Instance()->CurrentPage(), CTabCtrlDlg::kContents) << c.type;
-        EXPECT_GT(CTabCtrlDlg::Instance()->Contents()->Tree()->topLevelItemCount(), 0) << c.type;
+    for (bool paint : {true, false}) {
+        ASSERT_TRUE(Open(kPdfKey, 1)) << paint;
+        VividTree* tree = CTabCtrlDlg::Instance()->Contents()->Tree();
+        EXPECT_EQ(tree->topLevelItemCount(), 0) << paint;
+        if (paint) {
+            LKS_WAIT_TRUE(tree->topLevelItemCount() == 2);
+            EXPECT_TRUE(m_pDlg->m_bSidePanelHidden);
+        } else {
+            m_pDlg->OnCommand(ID_LIST_CONTENTS);
+            EXPECT_EQ(tree->topLevelItemCount(), 2);
+        }
+        ASSERT_TRUE(TreeItem("Part One")) << paint;
         Close();
     }
 }
@@ -190,8 +185,8 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     EXPECT_EQ(Panel()->CurrentPage(), CTabCtrlDlg::kMemos);
     EXPECT_EQ(Memos()->GetCount(), 0);
     EXPECT_EQ(Memos()->EmptyText(), QStringLiteral("메모/하이라이트가 없습니다."));
-    // The first refresh wrote the file: the page alone.
-    EXPECT_EQ(ReadIpdLastPage(IpdPath(kPdfKey)), 0);
+    // The first refresh wrote the file once the page was painted: the page alone.
+    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
     EXPECT_FALSE(ReadFile(IpdPath(kPdfKey)).contains("annotations"));
 
     // A highlight made with the tool: a drag over "Beta page" on page 1.
@@ -315,7 +310,8 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     QFile::remove(IpdPath(kPdfKey) + ".broken");
     ASSERT_TRUE(Open(kPdfKey, 1));
     EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), QByteArray("<ebookcontent><lastpage pageno="));
-    EXPECT_EQ(ReadIpdLastPage(IpdPath(kPdfKey)), 0);
+    // Rewritten once the first page is on screen.
+    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
     lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
 
     // Contents: the outline with its nesting, not expanded; a click shows the entry's page.
