@@ -19,6 +19,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "bench/ProcessMemory.h"
@@ -102,6 +103,26 @@ SRun EnginePool(const QString& file)
         cache.WaitIdle();
     }
     return {Ms(t), CpuMs() - cpu0};
+}
+
+// The machine's own floor for three threads: the same fixed arithmetic split over three
+// threads against one thread, wall time ratio (1/3 when three cores are free for this process).
+double ParallelFloor()
+{
+    auto burn = [](long n) {
+        volatile double x = 0;
+        for (long k = 0; k < n; ++k) x = x + double(k) * 0.5;
+    };
+    constexpr long kWork = 60'000'000;
+    QElapsedTimer t;
+    t.start();
+    burn(kWork);
+    const double one = Ms(t);
+    t.restart();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i) threads.emplace_back([&] { burn(kWork / 3); });
+    for (auto& th : threads) th.join();
+    return Ms(t) / one;
 }
 
 QString LoadAverage()
@@ -200,7 +221,7 @@ int main(int argc, char** argv)
         const int pages = doc->PageCount();
         doc.reset();
         (void)EngineSequentialMs(file);  // warm the file cache for both
-        std::vector<double> engine, tool, pool, engineCpu, poolCpu, wallRatio, cpuRatio;
+        std::vector<double> engine, tool, pool, engineCpu, poolCpu, wallRatio, cpuRatio, floors;
         for (int round = 0; round < kRounds; ++round) {
             const SRun one = EngineSequential(file);
             engine.push_back(one.wallMs);
@@ -213,6 +234,7 @@ int main(int argc, char** argv)
             // Pool against the one thread of the same round, so the machine's load hits both.
             wallRatio.push_back(three.wallMs / one.wallMs);
             cpuRatio.push_back(three.cpuMs / one.cpuMs);
+            floors.push_back(ParallelFloor());
         }
         const double e = Median(engine) / pages, m = tool.empty() ? -1 : Median(tool) / pages;
         QStringList rounds;
@@ -229,10 +251,13 @@ int main(int argc, char** argv)
                    .arg(Median(engineCpu) / pages, 11, 'f', 3)
                    .arg(Median(poolCpu) / pages, 10, 'f', 3)
                    .arg(Median(cpuRatio), 9, 'f', 2);
+        out << QString("  machine floor for three threads (fixed arithmetic, 3 threads / 1): %1\n")
+                   .arg(Median(floors), 0, 'f', 2);
         out.flush();
     }
-    out << "wall ratio: pool wall time per page / one thread's (goal <= 0.45); cpu ratio: the "
-           "pool's CPU per page / one thread's (goal <= 1.15)\n";
+    out << "wall ratio: pool wall time per page / one thread's (goal <= 0.45; the machine floor "
+           "above is the best any three threads reach here); cpu ratio: the pool's CPU per page / "
+           "one thread's (goal <= 1.15)\n";
 
     // --- 2. Open to first page shown, and page turns.
     const QString file = files.front();
