@@ -851,14 +851,14 @@ TEST(PdfEngine, ABookWhosePageTreeIsLostOpensFromItsPages)
     EXPECT_FLOAT_EQ(view->GetPageWidth(1), 420);
     view->GoToPage(2);
     Snapshot(*view);
-    // Drawn on the pool's threads too (they open their own copies of the file).
+    // Drawn on the pool's threads too.
     view->WaitForRendering();
 }
 
 TEST(PdfEngine, PagesKeepComingFromTheOpenedFileWhenItIsReplaced)
 {
-    // A new download replaces the book's file while it is read: the pool's threads, which open
-    // their own copies, still draw the book that was opened.
+    // A new download replaces the book's file while it is read: other threads still draw and
+    // read the book that was opened.
     const QString path = TempDir() + "/replaced.pdf";
     QFile::remove(path);
     ASSERT_TRUE(QFile::copy(BookFixture(7), path));
