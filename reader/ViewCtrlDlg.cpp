@@ -485,7 +485,8 @@ bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
         if (!log.isEmpty()) {
             timespec ts{};
             clock_gettime(CLOCK_MONOTONIC, &ts);
-            const bool drawn = watched == m_pEpub || m_pPdf->PagesDrawnInLastPaint();
+            const bool drawn = watched == m_pEpub ? m_pEpub->VisiblePagesReady()
+                                                  : m_pPdf->PagesDrawnInLastPaint();
             const QSize area = watched == m_pEpub
                                    ? m_pEpub->size()
                                    : m_pPdf->PageRectInView(m_pPdf->GetCurrentPage()).size();
