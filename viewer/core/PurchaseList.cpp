@@ -135,7 +135,23 @@ ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node conte
 
 }  // namespace
 
-bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
+namespace {
+
+// Adds the books of one "myContents": from its first "content" on, every following element.
+void AddContents(const lks::text::CXmlDoc& doc, pugi::xml_node first, SContentsReply* reply)
+{
+    SRecentTexts recent;
+    for (pugi::xml_node content = first; content;
+         content = lks::text::NextSiblingElement(content)) {
+        ST_CONTENT_INFO info = ParseContent(doc, content, &recent);
+        // One key function for every book list: the parser must not key a book apart from
+        // the code that looks it up by its numbers.
+        QString key = MakeBookKey(info.ebFileNo, info.stackNo);
+        reply->contents.insert_or_assign(std::move(key), std::move(info));
+    }
+}
+
+bool ParseWhole(const QByteArray& bytes, SContentsReply* reply)
 {
     *reply = SContentsReply();
     lks::text::CXmlDoc doc;
@@ -145,21 +161,77 @@ bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
     if (!response)
         return false;
     reply->bRoot = true;
-
     reply->bHasCode = lks::net::ReadReplyCode(doc, &reply->strCode);
-
-    if (pugi::xml_node list = lks::text::FirstChildElement(response, "myContents")) {
-        SRecentTexts recent;
-        for (pugi::xml_node content = lks::text::FirstChildElement(list, "content"); content;
-             content = lks::text::NextSiblingElement(content)) {
-            ST_CONTENT_INFO info = ParseContent(doc, content, &recent);
-            // One key function for every book list: the parser must not key a book apart from
-            // the code that looks it up by its numbers.
-            QString key = MakeBookKey(info.ebFileNo, info.stackNo);
-            reply->contents.insert_or_assign(std::move(key), std::move(info));
-        }
-    }
+    if (pugi::xml_node list = lks::text::FirstChildElement(response, "myContents"))
+        AddContents(doc, lks::text::FirstChildElement(list, "content"), reply);
     return true;
+}
+
+// The tree of a whole list costs several times its bytes (two nodes for each field of each
+// book). The reply as the store writes it ("...<myContents><content>...</content><content>...
+// </myContents>...") is read in pieces instead: the document without the books, then the
+// books a few hundred at a time, each piece cut after a "</content>" that a "<content>"
+// follows. A cut that falls inside markup (a comment, CDATA, a value) leaves a piece that is
+// not well formed on its own; then, and for any other shape, false: the whole is read as one.
+constexpr qsizetype kPieceBytes = 256 * 1024;
+
+bool ParseInPieces(const QByteArray& bytes, SContentsReply* reply)
+{
+    static const QByteArray open = "<myContents>", close = "</myContents>";
+    static const QByteArray cut = "</content><content>";
+    // The list runs from the first "<myContents" (which must open the plain element) to the
+    // last "</myContents>". Anything else of that name inside makes a piece that is not well
+    // formed (an end tag without its start), and the whole is read as one.
+    const qsizetype at = bytes.indexOf("<myContents");
+    if (at < 0 || !QByteArrayView(bytes).sliced(at).startsWith(open))
+        return false;
+    const qsizetype bodyStart = at + open.size();
+    const qsizetype bodyEnd = bytes.lastIndexOf(close);
+    if (bodyEnd < bodyStart || bodyEnd - bodyStart < kPieceBytes)
+        return false;
+
+    SContentsReply out;
+    lks::text::CXmlDoc doc;
+    if (!doc.Parse(bytes.left(bodyStart) + bytes.mid(bodyEnd)))
+        return false;
+    const pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
+    const pugi::xml_node list = lks::text::FirstChildElement(response, "myContents");
+    if (!list || list.first_child())
+        return false;  // the cut element is not the list the reader takes
+    out.bRoot = true;
+    out.bHasCode = lks::net::ReadReplyCode(doc, &out.strCode);
+    const lks::text::XmlEncoding encoding = doc.Encoding();
+
+    bool started = false;
+    for (qsizetype from = bodyStart; from < bodyEnd;) {
+        qsizetype to = bodyEnd;
+        if (bodyEnd - from > kPieceBytes) {
+            const qsizetype c = bytes.indexOf(cut, from + kPieceBytes);
+            if (c >= 0 && c < bodyEnd)
+                to = c + qsizetype(std::strlen("</content>"));
+        }
+        lks::text::CXmlDoc piece;
+        if (!piece.ParseFragment(bytes.constData() + from, size_t(to - from), encoding))
+            return false;
+        pugi::xml_node first =
+            lks::text::FirstChildElement(piece.Doc(), started ? nullptr : "content");
+        if (first) {
+            started = true;
+            AddContents(piece, first, &out);
+        }
+        from = to;
+    }
+    *reply = std::move(out);
+    return true;
+}
+
+}  // namespace
+
+bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
+{
+    if (ParseInPieces(bytes, reply))
+        return true;
+    return ParseWhole(bytes, reply);
 }
 
 bool ParseContentsFile(const QString& path, SContentsReply* reply)
