@@ -418,6 +418,20 @@ int CHttpForm::GetToFileEx(const QString& strUrl, const QString& strFilePath)
 int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile,
                       const std::function<bool(const QByteArray& reply)>& accept)
 {
+    return GetXmlReply(strUrl, &strContentsFile, accept, nullptr);
+}
+
+int CHttpForm::FetchXml(const QString& strUrl,
+                        const std::function<bool(const QByteArray& reply)>& accept,
+                        QByteArray* pAccepted)
+{
+    return GetXmlReply(strUrl, nullptr, accept, pAccepted);
+}
+
+int CHttpForm::GetXmlReply(const QString& strUrl, const QString* pContentsFile,
+                           const std::function<bool(const QByteArray& reply)>& accept,
+                           QByteArray* pAccepted)
+{
     BeginCall();
     if (!ParseUrl(strUrl))
         return 0;
@@ -425,6 +439,9 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile,
     bool haveReply = false;
     const int r = GetReply(request, kXmlTimeoutMs, [&](Request& q) {
         std::unique_ptr<char[]> block(new char[kBlock + 1]);
+        // A announced length is room made once, not a long list copied as it grows.
+        if (q.m_bHasContentLength && q.m_nContentLength > 0 && q.m_nContentLength <= kMaxTextReply)
+            q.m_strResponse.reserve(qsizetype(q.m_nContentLength));
         for (;;) {
             const int n = q.Read(block.get(), kBlock);
             if (n < 0)
@@ -445,8 +462,10 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile,
         };
         if (!(accept ? accept(q.m_strResponse) : meetsTheRule(q.m_strResponse)))
             return 0;  // the caller reads the code from the reply
-        if (!lks::text::WriteFileAtomic(strContentsFile, q.m_strResponse)) {
-            q.SetError(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(strContentsFile));
+        if (pAccepted)
+            *pAccepted = q.m_strResponse;
+        if (pContentsFile && !lks::text::WriteFileAtomic(*pContentsFile, q.m_strResponse)) {
+            q.SetError(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(*pContentsFile));
             return -1;
         }
         return 1;
