@@ -18,6 +18,7 @@
 #include <time.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -32,6 +33,7 @@
 
 #include "bench/viewer/BenchSupport.h"
 #include "common/store/LocalFiles.h"
+#include "common/text/Cp949.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "tools/store-sim/StoreSim.h"
@@ -116,7 +118,7 @@ bool WriteCatalogue(const QString& dir, int n, const QByteArray& jpeg)
 }
 
 struct SProgramRun {
-    double ms = -1;         // start -> first paint
+    double ms = -1;  // start -> first paint
     long hwmAtPaintKb = -1;
     long hwmSettledKb = -1;
 };
@@ -232,15 +234,20 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
     for (const char* sub : {"Thumb", "Contents", "Myebook"})
         QDir().mkpath(user + QLatin1Char('/') + QLatin1String(sub));
     lks::viewer::TextMap settings{{QStringLiteral("memberNo"), kMemberNo},
-                                 {QStringLiteral("puid"), kPuid},
-                                 {QStringLiteral("userID"), QStringLiteral("demo")},
-                                 {QStringLiteral("country"), QStringLiteral("LKS")}};
+                                  {QStringLiteral("puid"), kPuid},
+                                  {QStringLiteral("userID"), QStringLiteral("demo")},
+                                  {QStringLiteral("country"), QStringLiteral("LKS")}};
     if (!lks::viewer::WriteLocalSettings(data + QStringLiteral("/Localsettings.xml"), settings))
         return false;
     for (int i = 0; i < books; ++i)
         WriteBytes(QStringLiteral("%1/Thumb/%2_%3.jpg").arg(user).arg(100000 + i).arg(i % 7 + 1),
                    jpeg);
 
+    // LKS_BENCH_DAILY_LOG=1: the first start writes the daily log (millisecond stamps), which
+    // is printed after it, to see where a start spends its time.
+    const bool bDailyLog = qEnvironmentVariableIntValue("LKS_BENCH_DAILY_LOG") == 1;
+    if (bDailyLog)
+        lks::platform::RegSetString(product, QStringLiteral("WriteLog"), QStringLiteral("true"));
     // A first start (not counted) leaves contents.xml as every later start finds it, and shows
     // which requests the start waits for before its first paint.
     const QString log = tmp.path() + QStringLiteral("/paint.log");
@@ -253,12 +260,24 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LARKSPIRE_FIRST_PAINT_LOG"), log);
         p.setProcessEnvironment(env);
+        const QDateTime startWall = QDateTime::currentDateTime();
+        const qint64 startNs = NowNs();
         p.start(viewer, {});
         p.waitForStarted(10000);
         for (int i = 0; i < 360000 && p.state() == QProcess::Running; ++i) {
             QFile f(log);
-            if (f.open(QIODevice::ReadOnly) && !f.readLine().trimmed().isEmpty())
-                break;
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray line = f.readLine().trimmed();
+                if (!line.isEmpty()) {
+                    if (bDailyLog)
+                        std::printf(
+                            "started %s, first paint %s\n",
+                            qPrintable(startWall.toString(QStringLiteral("HH:mm:ss.zzz"))),
+                            qPrintable(startWall.addMSecs((line.toLongLong() - startNs) / 1000000)
+                                           .toString(QStringLiteral("HH:mm:ss.zzz"))));
+                    break;
+                }
+            }
             QThread::usleep(500);
         }
         before = sim.Requests();
@@ -267,6 +286,14 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
         if (!p.waitForFinished(30000))
             p.kill();
         p.waitForFinished(5000);
+    }
+    if (bDailyLog) {
+        lks::platform::RegSetString(product, QStringLiteral("WriteLog"), QStringLiteral("false"));
+        for (const QString& f : QDir(data + QStringLiteral("/log")).entryList(QDir::Files)) {
+            QFile logFile(data + QStringLiteral("/log/") + f);
+            if (logFile.open(QIODevice::ReadOnly))
+                std::printf("%s\n", lks::text::FromCp949(logFile.readAll()).toUtf8().constData());
+        }
     }
     QStringList urls;
     QStringList what;
@@ -317,9 +344,10 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
             otherMs.push_back(o.ms);
             otherRatio.push_back(m.ms / o.ms);
             otherHwm.push_back(o.hwmSettledKb / 1024.0);
-            std::printf("  %6d books, round %d: compared build %8.1f ms, peak %.1f MB settled; "
-                        "this build / compared %.3f\n",
-                        books, r + 1, o.ms, o.hwmSettledKb / 1024.0, m.ms / o.ms);
+            std::printf(
+                "  %6d books, round %d: compared build %8.1f ms, peak %.1f MB settled; "
+                "this build / compared %.3f\n",
+                books, r + 1, o.ms, o.hwmSettledKb / 1024.0, m.ms / o.ms);
         }
         if (b.ms < 0 || m.ms < 0) {
             std::fprintf(stderr, "round %d: no first paint\n", r);
@@ -333,10 +361,11 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
         ratio.push_back(m.ms / f);
         hwmPaint.push_back(m.hwmAtPaintKb / 1024.0);
         hwmSettled.push_back(m.hwmSettledKb / 1024.0);
-        std::printf("  %6d books, round %d: manager %8.1f ms, floor %8.1f ms (bare window %.1f + "
-                    "300 + store %.1f), ratio %.3f, peak %.1f MB at paint, %.1f MB settled\n",
-                    books, r + 1, m.ms, f, b.ms, storeMs, m.ms / f, m.hwmAtPaintKb / 1024.0,
-                    m.hwmSettledKb / 1024.0);
+        std::printf(
+            "  %6d books, round %d: manager %8.1f ms, floor %8.1f ms (bare window %.1f + "
+            "300 + store %.1f), ratio %.3f, peak %.1f MB at paint, %.1f MB settled\n",
+            books, r + 1, m.ms, f, b.ms, storeMs, m.ms / f, m.hwmAtPaintKb / 1024.0,
+            m.hwmSettledKb / 1024.0);
         std::fflush(stdout);
     }
     out->loadAfter = LoadAverage();
@@ -389,23 +418,25 @@ int main(int argc, char** argv)
         results.push_back(r);
     }
 
-    std::printf("\nmanager start -> first painted bookshelf, %d rounds, medians "
-                "(ratio = manager / floor per round)\n",
-                rounds);
+    std::printf(
+        "\nmanager start -> first painted bookshelf, %d rounds, medians "
+        "(ratio = manager / floor per round)\n",
+        rounds);
     std::printf("%7s %10s %10s %8s %8s %7s %13s %10s %10s  %s\n", "books", "manager", "floor",
                 "bare", "store", "ratio", "ratio range", "peak@paint", "peak+2s", "load avg");
     for (const SSizeResult& r : results)
-        std::printf("%7d %8.1fms %8.1fms %6.1fms %6.1fms %7.3f %6.3f-%6.3f %8.1fMB %8.1fMB  %s -> "
-                    "%s\n",
-                    r.books, r.manager, r.floor, r.bare, r.store, r.ratio, r.ratioMin, r.ratioMax,
-                    r.hwmPaintMb, r.hwmSettledMb, qPrintable(r.loadBefore),
-                    qPrintable(r.loadAfter));
+        std::printf(
+            "%7d %8.1fms %8.1fms %6.1fms %6.1fms %7.3f %6.3f-%6.3f %8.1fMB %8.1fMB  %s -> "
+            "%s\n",
+            r.books, r.manager, r.floor, r.bare, r.store, r.ratio, r.ratioMin, r.ratioMax,
+            r.hwmPaintMb, r.hwmSettledMb, qPrintable(r.loadBefore), qPrintable(r.loadAfter));
     if (!other.isEmpty()) {
         std::printf("\ncompared build (%s), medians:\n", qPrintable(other));
         for (const SSizeResult& r : results)
-            std::printf("%7d books: %8.1f ms, %.3f of the floor; this build / compared %.3f; "
-                        "peak+2s %.1f MB\n",
-                        r.books, r.other, r.other / r.floor, r.otherRatio, r.otherHwmMb);
+            std::printf(
+                "%7d books: %8.1f ms, %.3f of the floor; this build / compared %.3f; "
+                "peak+2s %.1f MB\n",
+                r.books, r.other, r.other / r.floor, r.otherRatio, r.otherHwmMb);
     }
     for (size_t i = 1; i < results.size(); ++i) {
         const SSizeResult& a = results[i - 1];
@@ -413,8 +444,8 @@ int main(int argc, char** argv)
         const double n = b.books - a.books;
         if (n <= 0)
             continue;
-        std::printf("memory per book %d -> %d: %.2f KB at first paint, %.2f KB settled\n",
-                    a.books, b.books, (b.hwmPaintMb - a.hwmPaintMb) * 1024.0 / n,
+        std::printf("memory per book %d -> %d: %.2f KB at first paint, %.2f KB settled\n", a.books,
+                    b.books, (b.hwmPaintMb - a.hwmPaintMb) * 1024.0 / n,
                     (b.hwmSettledMb - a.hwmSettledMb) * 1024.0 / n);
     }
     return 0;

@@ -23,9 +23,9 @@
 #include "viewer/windows/DragDropPictureDlg.h"
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
-#include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/LibraryLayout.h"
 #include "viewer/windows/RefreshDlg.h"
+#include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/ThumbnailView.h"
 #include "viewer/windows/TransparentBook.h"
 #include "viewer/windows/TransparentStatic.h"
@@ -79,7 +79,7 @@ int CMainDlgBookshelfHost::LibraryKind() const
 DownloadInfoMap CMainDlgBookshelfHost::ReadDownloadInfo()
 {
     if (CBookActions* actions = m_pDlg->BookActions())
-        return actions->ReloadDownloadInfo();
+        return actions->ReloadDownloadInfo(false);  // the relayout splits lists 1 and 2 next
     DownloadInfoMap map;
     ReadDownloadInfoXml(DownloadXmlPath(m_pDlg->m_strMyebookDir), &map);
     return map;
@@ -331,8 +331,10 @@ void COrvexBooksReaderDlg::RestoreLibrarySelection()
 
 void COrvexBooksReaderDlg::OnLibraryReady()
 {
-    // The pager is placed only while the library is ready: now it is.
-    OnRefreshLibrary(false);
+    // The pager is placed only while the library is ready: now it is. The shelf was laid out
+    // just before; only the pager is missing.
+    if (CThumbnailView* view = ThumbnailView())
+        view->PlacePager();
 }
 
 void COrvexBooksReaderDlg::OnCopyDataSignal()
@@ -446,7 +448,8 @@ void COrvexBooksReaderDlg::ShowDownloadResult(const std::map<QString, QString>& 
             CBookActions* actions = m_pBookActions;
             if (!actions)
                 return;
-            RunBookCommand("OnMultiDownloadFile", [actions, keys] { actions->OnRetryDownloads(keys); });
+            RunBookCommand("OnMultiDownloadFile",
+                           [actions, keys] { actions->OnRetryDownloads(keys); });
         });
     }
     s_result->SetErrors(errors, titles);

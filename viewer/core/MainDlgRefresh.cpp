@@ -58,11 +58,11 @@ bool COrvexBooksReaderDlg::OnStartRefresh()
     m_nRestoreKind = app ? app->m_nLibraryKind : 0;
     m_nRestoreRow = m_nRestoreKind == 1 ? m_nDownloadListRow : m_nShelfListRow;
     StartLeftPaneAnimation();
-    lks::platform::CWorkerRegistry::Instance().Start(
-        "OnRefreshContents", [this](const std::atomic<bool>& stop) {
-            CWorkerStopScope scope(stop);
-            THREAD::OnRefreshContents(this, stop);
-        });
+    lks::platform::CWorkerRegistry::Instance().Start("OnRefreshContents",
+                                                     [this](const std::atomic<bool>& stop) {
+                                                         CWorkerStopScope scope(stop);
+                                                         THREAD::OnRefreshContents(this, stop);
+                                                     });
     return true;
 }
 
@@ -220,39 +220,68 @@ bool COrvexBooksReaderDlg::LoadThumbnails()
     return true;
 }
 
-void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
+namespace {
+
+// The cover jobs of list 0 (or of the books keys names), built a thousand books at a time
+// under the library lock, so that the window thread never waits long for it.
+std::vector<SCoverJob> CoverJobs(const QStringList& keys, const QString& thumbDir,
+                                 const std::atomic<bool>& stop)
 {
     std::vector<SCoverJob> jobs;
-    if (COrvexBooksReaderApp* app = GetTheApp()) {
-        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        ContentMap& all = app->m_mapLibrary[0];
-        auto add = [&](ST_CONTENT_INFO& book) {
-            book.ebFileName = book.ebFileName.trimmed();
-            const QString key = MakeBookKey(book.ebFileNo, book.stackNo);
-            jobs.push_back({key, book.ebImgUrl.trimmed(),
-                            m_strThumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg")});
-        };
-        if (keys.isEmpty()) {
-            for (auto& [key, book] : all) add(book);
-        } else {
-            for (const QString& key : keys)
-                if (auto it = all.find(key); it != all.end())
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!app)
+        return jobs;
+    auto add = [&](ST_CONTENT_INFO& book) {
+        book.ebFileName = book.ebFileName.trimmed();
+        const QString key = MakeBookKey(book.ebFileNo, book.stackNo);
+        jobs.push_back({key, book.ebImgUrl.trimmed(),
+                        thumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg")});
+    };
+    constexpr int kPerLock = 1000;
+    if (!keys.isEmpty()) {
+        for (qsizetype from = 0; from < keys.size() && !stop; from += kPerLock) {
+            std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+            ContentMap& all = app->m_mapLibrary[0];
+            for (qsizetype i = from; i < std::min(keys.size(), from + kPerLock); ++i)
+                if (auto it = all.find(keys[i]); it != all.end())
                     add(it->second);
         }
+        return jobs;
     }
-    if (jobs.empty() || m_strThumbDir.isEmpty())
+    QString last;
+    for (bool first = true; !stop; first = false) {
+        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+        ContentMap& all = app->m_mapLibrary[0];
+        auto it = first ? all.begin() : all.upper_bound(last);
+        int n = 0;
+        for (; it != all.end() && n < kPerLock; ++it, ++n) {
+            add(it->second);
+            last = it->first;
+        }
+        if (it == all.end())
+            break;
+    }
+    return jobs;
+}
+
+}  // namespace
+
+void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
+{
+    if (m_strThumbDir.isEmpty())
         return;
     ++m_nCoverRuns;
+    // The jobs are made on the worker: at sign-in the library goes to the screen meanwhile.
     lks::platform::CWorkerRegistry::Instance().Start(
-        "LoadThumbnails", [this, jobs = std::move(jobs)](const std::atomic<bool>& stop) {
+        "LoadThumbnails", [this, keys, dir = m_strThumbDir](const std::atomic<bool>& stop) {
             CWorkerStopScope scope(stop);
             struct SEnd {
                 std::atomic<int>& n;
                 ~SEnd() { --n; }
             } end{m_nCoverRuns};
-            if (!lks::net::CheckInternetConnection())
+            const std::vector<SCoverJob> jobs = CoverJobs(keys, dir, stop);
+            if (jobs.empty() || stop || !lks::net::CheckInternetConnection())
                 return;
-            const QString dir = m_strThumbDir;
             const SCoverOutcome outcome = FetchCovers(
                 jobs,
                 [dir](const QString& key) {
