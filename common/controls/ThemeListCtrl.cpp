@@ -10,8 +10,10 @@
 #include <QScrollBar>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 #include "common/controls/KitHooks.h"
 #include "common/controls/KitResources.h"
@@ -36,12 +38,43 @@ struct SortKey {
     QByteArray bytes;
 };
 
+// The CP949 bytes of text, as text::ToCp949 gives them. The code page has no state, so each
+// character converts on its own: from a table filled as characters are first met, instead of
+// a conversion call per cell (a sort of a large list converts tens of thousands of cells).
+QByteArray Cp949Bytes(const QString& text)
+{
+    // 0: not met yet; else the byte count in the top byte and the bytes below it.
+    thread_local std::vector<quint32> table(65536, 0);
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out.append(char(u));
+            continue;
+        }
+        if (c.isSurrogate())
+            return text::ToCp949(text);  // beyond the table: the whole text in one call
+        quint32& entry = table[u];
+        if (entry == 0) {
+            const QByteArray one = text::ToCp949(QString(c));
+            if (one.isEmpty() || one.size() > 2)
+                return text::ToCp949(text);
+            entry = quint32(one.size()) << 24 | quint32(uchar(one[0])) << 8 |
+                    (one.size() > 1 ? quint32(uchar(one[1])) : 0);
+        }
+        out.append(char((entry >> 8) & 0xFF));
+        if ((entry >> 24) > 1)
+            out.append(char(entry & 0xFF));
+    }
+    return out;
+}
+
 SortKey MakeKey(const QString& text)
 {
     SortKey k;
     k.isInt = CHeadCtrl::IsPlainInteger(text, &k.value);
-    if (!k.isInt)
-        k.bytes = text::ToCp949(text.trimmed());
+    k.bytes = k.isInt ? QByteArray::number(k.value) : Cp949Bytes(text.trimmed());
     return k;
 }
 
@@ -49,11 +82,11 @@ bool KeyLess(const SortKey& a, const SortKey& b)
 {
     if (a.isInt && b.isInt)
         return a.value < b.value;
-    const QByteArray& x = a.isInt ? QByteArray::number(a.value) : a.bytes;
-    const QByteArray& y = b.isInt ? QByteArray::number(b.value) : b.bytes;
-    // Byte-wise, as unsigned bytes (Hangul's lead bytes are above 0x80).
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
-                                        [](char l, char r) { return uchar(l) < uchar(r); });
+    // Byte-wise, as unsigned bytes (Hangul's lead bytes are above 0x80); an integer compares
+    // as its decimal text.
+    const qsizetype n = std::min(a.bytes.size(), b.bytes.size());
+    const int c = std::memcmp(a.bytes.constData(), b.bytes.constData(), size_t(n));
+    return c != 0 ? c < 0 : a.bytes.size() < b.bytes.size();
 }
 
 }  // namespace

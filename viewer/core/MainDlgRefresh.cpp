@@ -222,43 +222,61 @@ bool COrvexBooksReaderDlg::LoadThumbnails()
 
 namespace {
 
-// The cover jobs of list 0 (or of the books keys names), built a thousand books at a time
-// under the library lock, so that the window thread never waits long for it.
+// The cover jobs of list 0 (or of the books keys names) whose files are missing, built a
+// thousand books at a time: the records are read under the library lock, the files looked at
+// after it, so the window thread never waits long and no job is kept for a cover on disk.
 std::vector<SCoverJob> CoverJobs(const QStringList& keys, const QString& thumbDir,
-                                 const std::atomic<bool>& stop)
+                                 const std::atomic<bool>& stop, int* pOnDisk)
 {
     std::vector<SCoverJob> jobs;
     COrvexBooksReaderApp* app = GetTheApp();
     if (!app)
         return jobs;
+    std::vector<SCoverJob> chunk;
     auto add = [&](ST_CONTENT_INFO& book) {
         book.ebFileName = book.ebFileName.trimmed();
         const QString key = MakeBookKey(book.ebFileNo, book.stackNo);
-        jobs.push_back({key, book.ebImgUrl.trimmed(),
-                        thumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg")});
+        chunk.push_back({key, book.ebImgUrl.trimmed(),
+                         thumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg")});
+    };
+    auto keepMissing = [&] {
+        for (SCoverJob& job : chunk) {
+            if (QFileInfo::exists(job.path))
+                ++*pOnDisk;
+            else
+                jobs.push_back(std::move(job));
+        }
+        chunk.clear();
     };
     constexpr int kPerLock = 1000;
     if (!keys.isEmpty()) {
         for (qsizetype from = 0; from < keys.size() && !stop; from += kPerLock) {
-            std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-            ContentMap& all = app->m_mapLibrary[0];
-            for (qsizetype i = from; i < std::min(keys.size(), from + kPerLock); ++i)
-                if (auto it = all.find(keys[i]); it != all.end())
-                    add(it->second);
+            {
+                std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+                ContentMap& all = app->m_mapLibrary[0];
+                for (qsizetype i = from; i < std::min(keys.size(), from + kPerLock); ++i)
+                    if (auto it = all.find(keys[i]); it != all.end())
+                        add(it->second);
+            }
+            keepMissing();
         }
         return jobs;
     }
     QString last;
     for (bool first = true; !stop; first = false) {
-        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        ContentMap& all = app->m_mapLibrary[0];
-        auto it = first ? all.begin() : all.upper_bound(last);
-        int n = 0;
-        for (; it != all.end() && n < kPerLock; ++it, ++n) {
-            add(it->second);
-            last = it->first;
+        bool atEnd = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+            ContentMap& all = app->m_mapLibrary[0];
+            auto it = first ? all.begin() : all.upper_bound(last);
+            for (int n = 0; it != all.end() && n < kPerLock; ++it, ++n) {
+                add(it->second);
+                last = it->first;
+            }
+            atEnd = it == all.end();
         }
-        if (it == all.end())
+        keepMissing();
+        if (atEnd)
             break;
     }
     return jobs;
@@ -279,10 +297,11 @@ void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
                 std::atomic<int>& n;
                 ~SEnd() { --n; }
             } end{m_nCoverRuns};
-            const std::vector<SCoverJob> jobs = CoverJobs(keys, dir, stop);
-            if (jobs.empty() || stop || !lks::net::CheckInternetConnection())
+            int onDisk = 0;
+            const std::vector<SCoverJob> jobs = CoverJobs(keys, dir, stop, &onDisk);
+            if (stop || onDisk + int(jobs.size()) == 0 || !lks::net::CheckInternetConnection())
                 return;
-            const SCoverOutcome outcome = FetchCovers(
+            SCoverOutcome outcome = FetchCovers(
                 jobs,
                 [dir](const QString& key) {
                     const QString path = dir + QLatin1Char('/') + key + QStringLiteral(".jpg");
@@ -292,6 +311,7 @@ void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
                     });
                 },
                 &stop);
+            outcome.nSkipped += onDisk;
             WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadThumbnails %1 %2 %3 %4")
                          .arg(outcome.nFetched)
                          .arg(outcome.nSkipped)
