@@ -105,17 +105,20 @@ int RunRound(const QString& replyFile)
     const QString url = QStringLiteral("http://127.0.0.1:%1/list").arg(port);
     lks::net::CHttpForm form(url);
     // As sign-in does: the list reader decides whether the reply replaces contents.xml.
+    // As sign-in does: the books are read while the list arrives, the rest at its end.
     SContentsReply parsed;
+    CContentsStreamReader reader;
     Clock::time_point readFrom, readTo;
     const auto accept = [&](const QByteArray& bytes) {
         readFrom = Clock::now();
-        const bool ok = ParseContentsReply(bytes, &parsed) && parsed.IsOk();
+        const bool ok = reader.Finish(bytes, &parsed) && parsed.IsOk();
         readTo = Clock::now();
         return ok;
     };
     // As sign-in does: the reply replaces contents.xml after the first paint.
     QByteArray accepted;
-    if (form.FetchXml(url, accept, &accepted) <= 0)
+    if (form.FetchXml(url, accept, &accepted,
+                      [&reader](const QByteArray& soFar) { reader.Progress(soFar); }) <= 0)
         return 1;
     const Clock::time_point fetched = Clock::now();
     LibraryMap library;
@@ -176,7 +179,7 @@ int main(int argc, char** argv)
     std::printf("sign-in: %d books, %.1f MB purchase list; %d rounds in fresh processes, medians\n",
                 books, reply.size() / 1048576.0, kRounds);
     std::printf("last byte -> reply handed to the list reader:  %7.1f ms\n", Median(toRead));
-    std::printf("list reader (parse into records):             %7.1f ms\n", Median(reading));
+    std::printf("list reader after the last byte (the rest):   %7.1f ms\n", Median(reading));
     std::printf("last byte -> lists filled:                    %7.1f ms\n", Median(toList));
     std::printf("book lists -> first tiles painted:            %8.1f ms\n", Median(toPaint));
     std::printf(

@@ -418,19 +418,21 @@ int CHttpForm::GetToFileEx(const QString& strUrl, const QString& strFilePath)
 int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile,
                       const std::function<bool(const QByteArray& reply)>& accept)
 {
-    return GetXmlReply(strUrl, &strContentsFile, accept, nullptr);
+    return GetXmlReply(strUrl, &strContentsFile, accept, nullptr, {});
 }
 
 int CHttpForm::FetchXml(const QString& strUrl,
                         const std::function<bool(const QByteArray& reply)>& accept,
-                        QByteArray* pAccepted)
+                        QByteArray* pAccepted,
+                        const std::function<void(const QByteArray& soFar)>& progress)
 {
-    return GetXmlReply(strUrl, nullptr, accept, pAccepted);
+    return GetXmlReply(strUrl, nullptr, accept, pAccepted, progress);
 }
 
 int CHttpForm::GetXmlReply(const QString& strUrl, const QString* pContentsFile,
                            const std::function<bool(const QByteArray& reply)>& accept,
-                           QByteArray* pAccepted)
+                           QByteArray* pAccepted,
+                           const std::function<void(const QByteArray& soFar)>& progress)
 {
     BeginCall();
     if (!ParseUrl(strUrl))
@@ -452,6 +454,8 @@ int CHttpForm::GetXmlReply(const QString& strUrl, const QString* pContentsFile,
                 return -1;
             q.m_strResponse.append(block.get(), n);
             q.m_nBytesReceived += n;
+            if (progress)
+                progress(q.m_strResponse);
         }
         haveReply = true;
         // The cached list is replaced only by a reply its reader accepts.

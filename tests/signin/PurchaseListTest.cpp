@@ -267,27 +267,42 @@ TEST(PurchaseList, LargeListsReadLikeSmallOnes)
         {"a book left open is not a list", Reply("200", books({}).replace(5000, 10, "<content>")),
          -1},
     };
+    // Read at once, and while it arrives (in pieces of an odd size, as a network gives them).
+    const auto readAtOnce = [](const QByteArray& reply, SContentsReply* r) {
+        return ParseContentsReply(reply, r);
+    };
+    const auto readWhileArriving = [](const QByteArray& reply, SContentsReply* r) {
+        CContentsStreamReader reader;
+        for (qsizetype n = 7919; n < reply.size(); n += 7919) reader.Progress(reply.left(n));
+        return reader.Finish(reply, r);
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SContentsReply r;
-        if (c.count < 0) {
-            EXPECT_FALSE(ParseContentsReply(c.reply, &r));
-            EXPECT_TRUE(r.contents.empty());
-            continue;
+        for (int way = 0; way < 2; ++way) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(way ? "read while arriving" : "read at once");
+            const std::function<bool(const QByteArray&, SContentsReply*)> read =
+                way ? std::function<bool(const QByteArray&, SContentsReply*)>(readWhileArriving)
+                    : readAtOnce;
+            SContentsReply r;
+            if (c.count < 0) {
+                EXPECT_FALSE(read(c.reply, &r));
+                EXPECT_TRUE(r.contents.empty());
+                continue;
+            }
+            ASSERT_TRUE(read(c.reply, &r));
+            EXPECT_TRUE(r.IsOk());
+            EXPECT_EQ(int(r.contents.size()), c.count);
+            for (int i : {0, 1, kBooks / 2, kBooks - 1}) {
+                const QString key = QStringLiteral("%1_%2").arg(1000 + i).arg(i % 5 + 1);
+                ASSERT_EQ(r.contents.count(key), 1u) << key.toStdString();
+                const ST_CONTENT_INFO& info = r.contents.at(key);
+                EXPECT_EQ(info.prdNm, QStringLiteral("봄날 가 & 책 %1").arg(1000 + i));
+                EXPECT_EQ(info.writer, QStringLiteral("김 <작가> %1").arg(1000 + i));
+                EXPECT_EQ(info.buyDts, "20260101120000");
+            }
+            EXPECT_EQ(r.contents.count(
+                          QStringLiteral("%1_%2").arg(1000 + kBooks + 1).arg((kBooks + 1) % 5 + 1)),
+                      0u);
         }
-        ASSERT_TRUE(ParseContentsReply(c.reply, &r));
-        EXPECT_TRUE(r.IsOk());
-        EXPECT_EQ(int(r.contents.size()), c.count);
-        for (int i : {0, 1, kBooks / 2, kBooks - 1}) {
-            const QString key = QStringLiteral("%1_%2").arg(1000 + i).arg(i % 5 + 1);
-            ASSERT_EQ(r.contents.count(key), 1u) << key.toStdString();
-            const ST_CONTENT_INFO& info = r.contents.at(key);
-            EXPECT_EQ(info.prdNm, QStringLiteral("봄날 가 & 책 %1").arg(1000 + i));
-            EXPECT_EQ(info.writer, QStringLiteral("김 <작가> %1").arg(1000 + i));
-            EXPECT_EQ(info.buyDts, "20260101120000");
-        }
-        EXPECT_EQ(r.contents.count(
-                      QStringLiteral("%1_%2").arg(1000 + kBooks + 1).arg((kBooks + 1) % 5 + 1)),
-                  0u);
     }
 }

@@ -65,12 +65,16 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
         }
         // The list reader itself decides whether the reply replaces contents.xml, and what it
         // read is used at once.
+        // The books are read while the list arrives; at its end only the rest is left.
         SContentsReply fetched;
-        const auto accept = [&fetched](const QByteArray& reply) {
-            return ParseContentsReply(reply, &fetched) && fetched.IsOk();
+        CContentsStreamReader reader;
+        const auto accept = [&fetched, &reader](const QByteArray& reply) {
+            return reader.Finish(reply, &fetched) && fetched.IsOk();
         };
         QByteArray accepted;
-        bool bFetched = form.FetchXml(strUrl, accept, &accepted) > 0;
+        bool bFetched =
+            form.FetchXml(strUrl, accept, &accepted,
+                          [&reader](const QByteArray& soFar) { reader.Progress(soFar); }) > 0;
         if (bFetched && bRefresh) {
             // A refresh replaces the file before it goes on, as ever; a list the sign-in has
             // not saved yet is older than this one.
