@@ -188,24 +188,26 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
         bChanged = !newKeys.isEmpty() || !app->m_arrRemovedContents.isEmpty();
     }
 
-    // The covers follow in the background; the view draws placeholders meanwhile. Besides the
-    // new books', a cover that could not be had before is asked for again (files that exist
-    // are not fetched).
+    // The covers follow in the background, once the new books are in list 0; the view draws
+    // placeholders meanwhile. Besides the new books', a cover that could not be had before is
+    // asked for again (files that exist are not fetched).
     log(QStringLiteral("DOWNLOAD THUMBNAIL JPG"));
     for (const QString& key : newKeys) log(QStringLiteral("DOWNLOAD THUMBNAIL JPG: ") + key);
-    pDlg->StartCoverFetch({});
 
     log(QStringLiteral("SetTimer NOTICE EVENT"));
     GuiSend([pDlg] { pDlg->RestartNoticeTimers(); });
 
-    if (!bChanged || stop)
+    if (!bChanged || stop) {
+        pDlg->StartCoverFetch({});
         return;
+    }
 
     DownloadInfoMap info;
     ReadDownloadInfoXml(DownloadXmlPath(pDlg->m_strMyebookDir), &info);
     GuiSend([pDlg] { pDlg->setEnabled(false); });
     log(QStringLiteral("SendMessage UM_MESSAGE_REFRESH_CONTENTS"));
     GuiSend([pDlg, &info] { pDlg->OnRefreshItem(info); });
+    pDlg->StartCoverFetch({});
     log(QStringLiteral("GetMyFolderXML"));
     pDlg->GetMyFolderXML();
     log(QStringLiteral("UpdateUserFolder"));
@@ -266,47 +268,92 @@ bool COrvexBooksReaderDlg::LoadThumbnails()
     return true;
 }
 
-void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
+namespace {
+
+// The cover jobs of list 0 (or of the books keys names) whose files are missing, built a
+// thousand books at a time: the records are read under the library lock, the files looked at
+// after it, so the window thread never waits long and no job is kept for a cover on disk.
+std::vector<SCoverJob> CoverJobs(const QStringList& keys, const QString& thumbDir,
+                                 const QString& store, const std::atomic<bool>& stop,
+                                 int* pOnDisk)
 {
     std::vector<SCoverJob> jobs;
-    const QString store = InterfaceAddress(QStringLiteral("PCVIEWER_0004"));
-    if (COrvexBooksReaderApp* app = GetTheApp()) {
-        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        ContentMap& all = app->m_mapLibrary[0];
-        auto add = [&](ST_CONTENT_INFO& book) {
-            book.ebFileName = book.ebFileName.trimmed();
-            const QString key = MakeBookKey(book.ebFileNo, book.stackNo);
-            const QString url = book.ebImgUrl.trimmed();
-            jobs.push_back({key, url,
-                            m_strThumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg"),
-                            DefaultCoverUrl(url, store)});
-        };
-        if (keys.isEmpty()) {
-            for (auto& [key, book] : all) add(book);
-            // A refresh fetches the new books' covers before they join list 0.
-            for (auto& [key, book] : app->m_mapNewContents[0])
-                if (!all.count(key))
-                    add(book);
-        } else {
-            for (const QString& key : keys)
-                if (auto it = all.find(key); it != all.end())
-                    add(it->second);
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!app)
+        return jobs;
+    std::vector<SCoverJob> chunk;
+    auto add = [&](ST_CONTENT_INFO& book) {
+        book.ebFileName = book.ebFileName.trimmed();
+        const QString key = MakeBookKey(book.ebFileNo, book.stackNo);
+        const QString url = book.ebImgUrl.trimmed();
+        chunk.push_back({key, url, thumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg"),
+                         DefaultCoverUrl(url, store)});
+    };
+    auto keepMissing = [&] {
+        for (SCoverJob& job : chunk) {
+            if (QFileInfo::exists(job.path))
+                ++*pOnDisk;
+            else
+                jobs.push_back(std::move(job));
         }
+        chunk.clear();
+    };
+    constexpr int kPerLock = 1000;
+    if (!keys.isEmpty()) {
+        for (qsizetype from = 0; from < keys.size() && !stop; from += kPerLock) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+                ContentMap& all = app->m_mapLibrary[0];
+                for (qsizetype i = from; i < std::min(keys.size(), from + kPerLock); ++i)
+                    if (auto it = all.find(keys[i]); it != all.end())
+                        add(it->second);
+            }
+            keepMissing();
+        }
+        return jobs;
     }
-    if (jobs.empty() || m_strThumbDir.isEmpty())
+    QString last;
+    for (bool first = true; !stop; first = false) {
+        bool atEnd = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+            ContentMap& all = app->m_mapLibrary[0];
+            auto it = first ? all.begin() : all.upper_bound(last);
+            for (int n = 0; it != all.end() && n < kPerLock; ++it, ++n) {
+                add(it->second);
+                last = it->first;
+            }
+            atEnd = it == all.end();
+        }
+        keepMissing();
+        if (atEnd)
+            break;
+    }
+    return jobs;
+}
+
+}  // namespace
+
+void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
+{
+    if (m_strThumbDir.isEmpty())
         return;
     ++m_nCoverRuns;
+    // The jobs are made on the worker: at sign-in the library goes to the screen meanwhile.
     lks::platform::CWorkerRegistry::Instance().Start(
-        "LoadThumbnails", [this, jobs = std::move(jobs)](const std::atomic<bool>& stop) {
+        "LoadThumbnails", [this, keys, dir = m_strThumbDir,
+                           store = InterfaceAddress(QStringLiteral("PCVIEWER_0004"))](
+                              const std::atomic<bool>& stop) {
             CWorkerStopScope scope(stop);
             struct SEnd {
                 std::atomic<int>& n;
                 ~SEnd() { --n; }
             } end{m_nCoverRuns};
-            if (!lks::net::CheckInternetConnection())
+            int onDisk = 0;
+            const std::vector<SCoverJob> jobs = CoverJobs(keys, dir, store, stop, &onDisk);
+            if (stop || onDisk + int(jobs.size()) == 0 || !lks::net::CheckInternetConnection())
                 return;
-            const QString dir = m_strThumbDir;
-            FetchCovers(
+            SCoverOutcome outcome = FetchCovers(
                 jobs,
                 [dir](const QString& key) {
                     const QString path = dir + QLatin1Char('/') + key + QStringLiteral(".jpg");
@@ -319,6 +366,12 @@ void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
                 [this](const QString& url) {
                     WriteLog(QStringLiteral("COrvexBooksReaderDlg::DownloadFile: ") + url);
                 });
+            outcome.nSkipped += onDisk;
+            WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadThumbnails %1 %2 %3 %4")
+                         .arg(outcome.nFetched)
+                         .arg(outcome.nSkipped)
+                         .arg(outcome.nFailed)
+                         .arg(outcome.bServerDead ? 1 : 0));
         });
 }
 
