@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -146,6 +147,11 @@ int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, 
     if (!area.isEmpty())
         box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
     g_openBoxes.push_back(&box);
+    // A box comes to the front when it opens, also over another program's window.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     box.exec();
     g_openBoxes.erase(std::remove(g_openBoxes.begin(), g_openBoxes.end(), &box), g_openBoxes.end());
     const QMessageBox::StandardButton clicked =

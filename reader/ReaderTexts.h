@@ -28,5 +28,7 @@ inline constexpr const char* kTextNoSelection = "선택된 텍스트가 없습�
 inline constexpr const char* kTextNoFontInFour = "4페이지 보기에서는 폰트 설정을 할 수 없습니다.";
 inline constexpr const char* kTextFileInUse = "이미 다른 창에서 보고 있는 파일입니다.";
 inline constexpr const char* kSearchCue = "본문 검색";
+inline constexpr const char* kTextNoBrowser =
+    "웹 브라우저를 실행할 수 없습니다.\n기본 웹 브라우저 설정을 확인해 주세요.";
 
 }  // namespace lks::reader

@@ -70,6 +70,7 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
         m_pMainDlg->m_bLoadingContents = true;
         m_pMainDlg->LoadContentsList();
         m_pMainDlg->m_bLoadingContents = false;
+        m_pMainDlg->RunPendingOffer();
     });
     connect(m_pEpub, &CEpubCtrl::PageShown, this, [this](int page) { OnEpubPageShown(page); });
     connect(m_pEpub, &CEpubCtrl::ShareRequested, this,

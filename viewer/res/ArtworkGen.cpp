@@ -11,7 +11,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lks_artwork_gen <outdir>\n");
+        std::fprintf(stderr, "usage: lks_artwork_gen <outdir> [<install folder>]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -40,5 +40,16 @@ int main(int argc, char** argv)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
     f.write(qrc.toUtf8());
+    f.close();
+    // Pictures the programs read from their install folder rather than from resources.
+    if (argc >= 3) {
+        const QString module = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/module");
+        QDir().mkpath(module);
+        if (!lks::art::PaintBookmarkPicture().save(module + QStringLiteral("/bookmark.bmp"),
+                                                   "BMP")) {
+            std::fprintf(stderr, "%s/bookmark.bmp: cannot write\n", qPrintable(module));
+            ++failures;
+        }
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -925,4 +925,31 @@ std::vector<Resource> AllResources()
     return v;
 }
 
+QImage PaintBookmarkPicture()
+{
+    // 36.75 x 57.75 page units at 96 dpi.
+    QImage img(49, 77, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath ribbon;
+    ribbon.moveTo(8, 0);
+    ribbon.lineTo(41, 0);
+    ribbon.lineTo(41, 74);
+    ribbon.lineTo(24.5, 58);
+    ribbon.lineTo(8, 74);
+    ribbon.closeSubpath();
+    QLinearGradient g(8, 0, 41, 0);
+    g.setColorAt(0, QColor(196, 52, 44));
+    g.setColorAt(0.5, QColor(226, 78, 64));
+    g.setColorAt(1, QColor(184, 44, 38));
+    p.fillPath(ribbon, g);
+    p.setPen(QPen(QColor(150, 34, 30), 1));
+    p.drawPath(ribbon);
+    p.setPen(QPen(QColor(255, 255, 255, 150), 1, Qt::DashLine));
+    p.drawLine(QPointF(12, 2), QPointF(12, 62));
+    p.drawLine(QPointF(37, 2), QPointF(37, 62));
+    return img;
+}
+
 }  // namespace lks::art

@@ -18,4 +18,8 @@ struct Resource {
 
 std::vector<Resource> AllResources();
 
+// The bookmark picture the PDF view puts in a page's top right corner ("module/bookmark.bmp"):
+// a ribbon on the page's white, as wide and high as the bookmark's rectangle at 96 dpi.
+QImage PaintBookmarkPicture();
+
 }  // namespace lks::art
