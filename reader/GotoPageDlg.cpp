@@ -143,6 +143,11 @@ bool CGotoPageDlg::eventFilter(QObject* watched, QEvent* event)
             TryAccept(true);
             return true;
         }
+        // Esc cancels the dialog; the box neither restores its text nor checks it.
+        if (key == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

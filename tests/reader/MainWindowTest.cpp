@@ -7,18 +7,25 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <functional>
+#include <tuple>
 
 #include "ReaderTestSupport.h"
 #include "common/controls/AboutBoxEx.h"
 #include "common/controls/HoverButton.h"
+#include "common/controls/KitResources.h"
+#include "common/controls/MyEditCtrl.h"
 #include "common/controls/SkinEdit.h"
+#include "common/controls/SkinMenu.h"
 #include "common/controls/SystemMenu.h"
+#include "common/controls/ThemeEdit.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
 #include "reader/CommandLine.h"
+#include "reader/GotoPageDlg.h"
 #include "reader/IpdFile.h"
 #include "reader/LastPage.h"
 #include "reader/MainDlg.h"
@@ -817,4 +824,125 @@ TEST_F(ReaderWindow, SearchBoxEnterAndSearchButton)
     QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
     EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
     LKS_WAIT_TRUE(epub->GetSearchResultCount() > 0);
+}
+
+TEST_F(ReaderWindow, GotoPageEscCancelsAndEnterTellsTheRange)
+{
+    BoxRecorder boxes;
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    const QString range = QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ 1 ~ %1 ] ")
+                              .arg(View()->GetPageCount());
+    int result = -1;
+    m_pDlg->m_fnRunGotoPage = [&](CGotoPageDlg& dlg) {
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        // "페이지 번호:" ends left of the box.
+        EXPECT_LT(CGotoPageDlg::LabelRect(QFontMetrics(dlg.font())).right(), dlg.Edit()->x());
+        // Enter with a page past the end: the range message, as "이동" gives it.
+        dlg.Edit()->InnerEdit()->setText("99");
+        QTest::keyClick(dlg.Edit()->InnerEdit(), Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(boxes.Texts(), QStringList{range});
+        // Esc: closed without a word, the box as it was.
+        dlg.Edit()->InnerEdit()->setText("0");
+        QTest::keyClick(dlg.Edit()->InnerEdit(), Qt::Key_Escape);
+        EXPECT_FALSE(dlg.isVisible());
+        QCoreApplication::processEvents();  // a check on the focus leaving would run now
+        EXPECT_EQ(dlg.Edit()->GetText(), "0");
+        result = dlg.result();
+        return dlg.result();
+    };
+    View()->GoToPage(2);
+    const int page = View()->GetCurrentPage();
+    m_pDlg->OnCommand(ID_GOTO_PAGE);
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    EXPECT_EQ(boxes.Texts(), QStringList{range});
+    EXPECT_EQ(View()->GetCurrentPage(), page);
+}
+
+TEST_F(ReaderWindow, SearchBoxShowsItsCueAndMenusShowWholeTexts)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    QLineEdit* box = m_pDlg->SearchBox()->InnerEdit();
+    ASSERT_TRUE(qobject_cast<lks::kit::CMyEditCtrl*>(box));
+    EXPECT_EQ(lks::kit::CtrlId(box), 1002);
+    EXPECT_EQ(box->text(), QString::fromUtf8(kSearchCue));
+    auto focus = [box](QEvent::Type type) {
+        QFocusEvent e(type, Qt::MouseFocusReason);
+        QApplication::sendEvent(box, &e);
+    };
+    focus(QEvent::FocusIn);
+    EXPECT_TRUE(box->text().isEmpty());  // the cue goes when the box gets the focus
+    focus(QEvent::FocusOut);
+    EXPECT_EQ(box->text(), QString::fromUtf8(kSearchCue));  // and comes back on an empty box
+    box->setText(QStringLiteral("바람"));
+    focus(QEvent::FocusIn);
+    focus(QEvent::FocusOut);
+    EXPECT_EQ(box->text(), QStringLiteral("바람"));  // a typed text stays
+    // The cue itself is not searched for.
+    box->setText(QString::fromUtf8(kSearchCue));
+    QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
+    EXPECT_TRUE(m_pDlg->m_bSidePanelHidden);
+
+    // The main menu as it opens: every row as wide as its whole text, in every sub-menu.
+    lks::kit::SkinMenuPoolCount = 0;
+    lks::kit::CSkinMenu menu;
+    menu.m_bShorten = false;
+    menu.LoadFromMenu(m_pDlg->MainMenu());
+    std::function<void(QMenu*)> check = [&](QMenu* m) {
+        auto* skin = qobject_cast<lks::kit::CSkinMenu*>(m);
+        ASSERT_TRUE(skin);
+        EXPECT_FALSE(skin->m_bShorten) << m->title().toStdString();
+        const QFontMetrics fm(skin->font());
+        for (QAction* a : m->actions()) {
+            if (a->isSeparator())
+                continue;
+            EXPECT_GE(skin->MeasureItem(false).width(), 10 + fm.horizontalAdvance(a->text()))
+                << a->text().toStdString();
+            if (a->menu())
+                check(a->menu());
+        }
+    };
+    check(&menu);
+}
+
+TEST_F(ReaderWindow, DisplayChangeShowsTheWindowMaximisedThenMinimised)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    const QSize now(m_pDlg->m_cxVirtualScreen, m_pDlg->m_cyVirtualScreen);
+    m_pDlg->OnDisplayChange(now);  // the same screens: nothing
+    EXPECT_FALSE(m_pDlg->isMinimized());
+    m_pDlg->OnDisplayChange(now + QSize(1280, 0));  // a display added beside
+    EXPECT_EQ(m_pDlg->m_cxVirtualScreen, now.width() + 1280);
+    EXPECT_TRUE(m_pDlg->isMinimized());
+    m_pDlg->showNormal();
+}
+
+TEST_F(ReaderWindow, EpubPositionIsExactBeforeTheWholeBookIsLaidOut)
+{
+    // A place past a chapter's first page, left by an earlier session.
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    lks::epub::CEpubCtrl* epub = View()->EpubCtrl();
+    int a = 0, b = 0, c = 0;
+    for (int page = 1; page < View()->GetPageCount() && c == 0; ++page) {
+        View()->GoToPage(page);
+        ASSERT_EQ(epub->GetCurrentPosition(&a, &b, &c, 1), 0);
+    }
+    ASSERT_GT(c, 0);
+    m_pDlg->close();
+    m_pDlg.reset();
+    CViewCtrlDlg::ReleaseInstance();
+
+    // Opened again: the position is the same before and after the whole book is paged.
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    epub = View()->EpubCtrl();
+    ASSERT_FALSE(epub->IsPaginated());
+    int a1 = 0, b1 = 0, c1 = 0;
+    ASSERT_EQ(epub->GetCurrentPosition(&a1, &b1, &c1, 1), 0);
+    EXPECT_EQ(std::tuple(a1, b1, c1), std::tuple(a, b, c));
+    WaitPaginated();
+    ASSERT_EQ(epub->GetCurrentPosition(&a1, &b1, &c1, 1), 0);
+    EXPECT_EQ(std::tuple(a1, b1, c1), std::tuple(a, b, c));
 }
