@@ -82,6 +82,10 @@ void CLarkspireTessalyManagerDlg::OfferLastPage()
 void CLarkspireTessalyManagerDlg::RunPendingOffer()
 {
     CViewCtrlDlg* view = View();
+    if (!m_bLibraryBook) {
+        m_nOfferPending = kOfferNone;  // the library book was replaced by a file of this PC
+        return;
+    }
     if (m_nOfferPending == kOfferNone || m_bClosing || !view || !view->m_bDocumentOpen ||
         !isVisible())
         return;

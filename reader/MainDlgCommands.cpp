@@ -272,6 +272,7 @@ bool CLarkspireTessalyManagerDlg::OpenMyFilePath(const QString& path)
             }
         }
     }
+    m_nOfferPending = kOfferNone;  // the store's page was for the book now closed
     view->OpenLocalFile(path);
     m_strBookPath = path;
     m_strEbName = name;

@@ -1,20 +1,14 @@
 #include "engines/epub/EpubCtrl.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFontDatabase>
-#include <QFormLayout>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QThread>

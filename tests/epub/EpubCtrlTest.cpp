@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <QAction>
 #include <QApplication>
@@ -11,9 +10,12 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <pugixml.hpp>
 
 #include "EpubTestSupport.h"
+#include "common/controls/ThemeButton.h"
 #include "engines/epub/EpubCtrl.h"
+#include "engines/epub/EpubSettingsDlg.h"
 
 using lks::epub::CEpubCtrl;
 
@@ -28,7 +30,8 @@ int ManagerProgress(const QString& ipd)
     pugi::xml_node last = doc.document_element().child("lastpage");
     if (!last || !last.attribute("pageno") || !last.attribute("pagecount"))
         return -1;
-    const float x = (atoi(last.attribute("pageno").value()) + 1.0f) / atoi(last.attribute("pagecount").value());
+    const float x =
+        (atoi(last.attribute("pageno").value()) + 1.0f) / atoi(last.attribute("pagecount").value());
     return qMin(10, 1 - int(std::trunc(-10.0 * double(x))));
 }
 
@@ -464,14 +467,13 @@ TEST_F(EpubCtrlTest, SettingsDialogChangesFontSizeAndBackground)
     const int pagesBefore = m_ctrl.GetPageCount();
     QSignalSpy background(&m_ctrl, &CEpubCtrl::BackgroundChanged);
     bool answered = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialog->findChild<QSpinBox*>()->setValue(150);
-        dialog->findChild<QComboBox*>()->setCurrentIndex(1);
+    // The dialog in the kit's look: size steps and colour swatches are kit buttons.
+    m_ctrl.SetSettingsRunner([&](lks::epub::CEpubSettingsDlg& dialog) {
+        EXPECT_FALSE(dialog.findChild<QSpinBox*>());
+        for (int i = 0; i < 5; ++i) dialog.LargerButton()->click();
+        dialog.ColourButton(1)->click();
         answered = true;
-        dialog->accept();
+        return true;
     });
     m_ctrl.ShowSettingsDialog();
     ASSERT_TRUE(answered);
