@@ -999,6 +999,10 @@ int CEpubCtrl::GetCurrentPosition(int* fileSeq, int* total, int* page, int flag)
 {
     if (!m_bOpen)
         return 1;
+    // A file holding only the library's page number: which chapter that page falls in is known
+    // once the book is paged; until then the position shown is the book's start, not the place.
+    if (m_nPendingGlobalPage >= 0)
+        WaitForPagination();
     const int n = qMax(1, RawPageCount(m_nCurSpine));
     *fileSeq = m_nCurSpine;
     *total = n;

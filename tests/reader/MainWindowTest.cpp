@@ -946,3 +946,50 @@ TEST_F(ReaderWindow, EpubPositionIsExactBeforeTheWholeBookIsLaidOut)
     ASSERT_EQ(epub->GetCurrentPosition(&a1, &b1, &c1, 1), 0);
     EXPECT_EQ(std::tuple(a1, b1, c1), std::tuple(a, b, c));
 }
+
+TEST_F(ReaderWindow, EpubOfferWithTheLibrarysPerBookFileAsksNothingOnThisPc)
+{
+    // The library writes the per-book file from the store's data: only the page number, no
+    // place of the EPUB control. Until the book is paged that page's chapter is unknown.
+    QStringList asked;
+    lks::platform::SetMessageBoxHandler(
+        [&](const QString&, const QString& text, unsigned, QWidget*) {
+            asked << text;
+            return int(lks::platform::IDNO);
+        });
+    const QString ipd = ContentsDir() + "/" + kEpubKey + ".ipd";
+    const QByteArray libraryFile =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<ebookcontent><lastpage pageno=\"9\" pagecount=\"24\"/></ebookcontent>";
+    ASSERT_TRUE(WriteFile(ipd, libraryFile));
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    lks::epub::CEpubCtrl* epub = View()->EpubCtrl();
+    ASSERT_FALSE(epub->IsPaginated());
+    // Asked before the book is paged, the control still names the page's place.
+    int a = 0, b = 0, c = 0;
+    ASSERT_EQ(epub->GetCurrentPosition(&a, &b, &c, 1), 0);
+    WaitPaginated();
+    int a2 = 0, b2 = 0, c2 = 0;
+    ASSERT_EQ(epub->GetCurrentPosition(&a2, &b2, &c2, 1), 0);
+    EXPECT_EQ(std::tuple(a, b, c), std::tuple(a2, b2, c2));
+    EXPECT_GT(a, 0);  // not the book's first chapter
+    const int page = View()->GetCurrentPage();
+    m_pDlg->hide();
+    m_pDlg.reset();
+    CViewCtrlDlg::ReleaseInstance();
+
+    // The store holds that place (this PC sent it); the library rewrote the file again.
+    Online();
+    const SLastPageQuery q{kPuid, "100001", "50001", "10001", "1.0"};
+    QByteArray reply;
+    ASSERT_EQ(BoundedGet(SaveLastPageUrl(m_sim.InterfaceUrl("PCVIEWER_0036"), q, {a, b, c + 1}),
+                         5000, &reply),
+              1);
+    ASSERT_TRUE(WriteFile(ipd, libraryFile));
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    LKS_WAIT_TRUE(!m_pDlg->OfferPending());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+    EXPECT_EQ(View()->GetCurrentPage(), page);
+    lks::platform::SetMessageBoxHandler({});
+}
