@@ -645,7 +645,9 @@ QStringList CEpubCtrl::OfferedFamilies() const
 
 QString CEpubCtrl::ViewSettingsPath() const
 {
-    if (m_strDataDir.isEmpty() || m_strUserId.isEmpty())
+    // The user id names a folder: one that could leave the data folder names none.
+    if (m_strDataDir.isEmpty() || m_strUserId.isEmpty() || m_strUserId.startsWith('.') ||
+        m_strUserId.contains('/') || m_strUserId.contains('\\'))
         return QString();
     const QString tree = m_strCountry == QLatin1String("LKS") ? QStringLiteral("USER")
                                                               : QStringLiteral("GLOBAL_USER");
