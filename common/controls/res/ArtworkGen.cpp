@@ -1,11 +1,11 @@
-// Paints every bitmap and PNG resource of the programs into <outdir> and writes artwork.qrc.
+// Paints every picture of the list it is linked with into <outdir> and writes artwork.qrc.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 
-#include "ArtworkPaint.h"
+#include "common/controls/res/ArtPaint.h"
 
 int main(int argc, char** argv)
 {
@@ -43,12 +43,14 @@ int main(int argc, char** argv)
     f.close();
     // Pictures the programs read from their install folder rather than from resources.
     if (argc >= 3) {
-        const QString module = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/module");
-        QDir().mkpath(module);
-        if (!lks::art::PaintBookmarkPicture().save(module + QStringLiteral("/bookmark.bmp"),
-                                                   "BMP")) {
-            std::fprintf(stderr, "%s/bookmark.bmp: cannot write\n", qPrintable(module));
-            ++failures;
+        for (const auto& pic : lks::art::InstallFolderPictures()) {
+            const QString file = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/') + pic.path;
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            if (!pic.paint().save(file,
+                                  QFileInfo(file).suffix().toUpper().toLatin1().constData())) {
+                std::fprintf(stderr, "%s: cannot write\n", qPrintable(file));
+                ++failures;
+            }
         }
     }
     return failures == 0 ? 0 : 1;
