@@ -69,10 +69,21 @@ void CViewCtrlDlg::LoadPdfReadingData()
 {
     if (!m_bDocumentOpen || !m_bPdfActive)
         return;
-    LoadPdfOutline();
+    // The outline (a long one takes a while) is read once the first page is on screen, or
+    // when the side panel is wanted before that.
+    if (m_bPagePainted) {
+        LoadPdfOutline();
+    } else {
+        m_nOutlineCount = 0;
+        m_mapOutline.clear();
+        if (CTabCtrlDlg* panel = CTabCtrlDlg::Instance())
+            panel->Contents()->Tree()->clear();
+        m_bOutlinePending = true;
+    }
     LoadIpdFile(m_strIpdPath);
     m_bSuppressIpdWrite = false;
-    RefreshAnnotationLists();
+    // Rewriting the file (synced to the disk) is no reason to keep the first page waiting.
+    RefreshAnnotationLists(m_bPagePainted);
     m_mapFindResult.clear();
     m_nFindCount = 0;
     if (CTransparentListBox* list = PanelList(CTabCtrlDlg::kSearch))
@@ -134,6 +145,7 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
 
 void CViewCtrlDlg::SaveIpdFile()
 {
+    m_bIpdSavePending = false;
     if (!m_bDocumentOpen || !m_bPdfActive || m_strIpdPath.isEmpty())
         return;
     SIpdData data;
@@ -176,6 +188,10 @@ void CViewCtrlDlg::SaveLastPageToIpd(int nPage)
     m_timerIpd.stop();
     if (!m_bPdfActive || m_strIpdPath.isEmpty())
         return;
+    if (m_bIpdSavePending && m_bDocumentOpen && nPage == m_pPdf->GetCurrentPage()) {
+        SaveIpdFile();  // the whole file, this page included
+        return;
+    }
     WriteIpdLastPage(m_strIpdPath, nPage, m_pPdf->GetPageCount());
 }
 
@@ -195,6 +211,15 @@ void CViewCtrlDlg::LoadPdfOutline()
     AddOutlineItems(m_pPdf->GetOutlineFirstChild(nullptr), nullptr);
     if (m_pMainDlg)
         m_pMainDlg->m_bLoadingContents = false;
+}
+
+void CViewCtrlDlg::FlushDeferredOutline()
+{
+    if (!m_bOutlinePending)
+        return;
+    m_bOutlinePending = false;
+    if (m_bDocumentOpen && m_bPdfActive)
+        LoadPdfOutline();
 }
 
 void CViewCtrlDlg::AddOutlineItems(const lks::pdf::PdfOutlineEntryPtr& first, void* parentItem)
@@ -222,7 +247,7 @@ void CViewCtrlDlg::GoToOutline(int nKey)
 
 // --- annotations and bookmarks ---------------------------------------------------------------
 
-void CViewCtrlDlg::RefreshAnnotationLists()
+void CViewCtrlDlg::RefreshAnnotationLists(bool bSaveNow)
 {
     if (!m_bDocumentOpen || !m_bPdfActive)
         return;
@@ -264,7 +289,16 @@ void CViewCtrlDlg::RefreshAnnotationLists()
             list->m_bFreeze = false;
             list->update();
         }
-    SaveIpdFile();
+    if (bSaveNow)
+        SaveIpdFile();
+    else
+        m_bIpdSavePending = true;
+}
+
+void CViewCtrlDlg::FlushIpdSave()
+{
+    if (m_bIpdSavePending)
+        SaveIpdFile();
 }
 
 void CViewCtrlDlg::ToggleBookmark()
@@ -436,11 +470,9 @@ void CViewCtrlDlg::OnEpubSearchDone(const QString& text)
 {
     if (!m_bDocumentOpen || m_bPdfActive || !m_pMainDlg)
         return;
+    CTabCtrlDlg* panel = m_pMainDlg->SidePanel();
     m_pMainDlg->LoadSearchResults();
     m_pMainDlg->SearchBox()->InnerEdit()->setText(text);
-    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
-    if (!panel)
-        return;
     panel->Search()->Edit()->InnerEdit()->setText(text);
     if (panel->Search()->List()->GetCount() > 0) {
         panel->Search()->ShowResultState(text);
