@@ -5,9 +5,11 @@
 #include "common/controls/SkinEdit.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
+#include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
 #include "reader/IpdFile.h"
 #include "reader/MainDlg.h"
+#include "reader/ReaderTexts.h"
 #include "reader/Sharing.h"
 #include "reader/SidePanel.h"
 #include "reader/ViewCtrlDlg.h"
@@ -48,10 +50,14 @@ CTransparentListBox* PanelList(int page)
     if (!panel)
         return nullptr;
     switch (page) {
-        case CTabCtrlDlg::kBookmarks: return panel->Bookmarks()->List();
-        case CTabCtrlDlg::kMemos: return panel->Memos()->List();
-        case CTabCtrlDlg::kSearch: return panel->Search()->List();
-        default: return nullptr;
+        case CTabCtrlDlg::kBookmarks:
+            return panel->Bookmarks()->List();
+        case CTabCtrlDlg::kMemos:
+            return panel->Memos()->List();
+        case CTabCtrlDlg::kSearch:
+            return panel->Search()->List();
+        default:
+            return nullptr;
     }
 }
 
@@ -102,7 +108,8 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
     }
     const int pages = m_pPdf->GetPageCount();
     for (const SIpdAnnotation& a : data.arrAnnotations) {
-        const lks::pdf::PdfPagePtr page = a.nPage >= 0 && a.nPage < pages ? m_pPdf->GetPage(a.nPage) : nullptr;
+        const lks::pdf::PdfPagePtr page =
+            a.nPage >= 0 && a.nPage < pages ? m_pPdf->GetPage(a.nPage) : nullptr;
         if (!page)
             continue;
         const lks::pdf::PdfAnnotationPtr annot =
@@ -118,7 +125,8 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
     const QString picture = (m_pMainDlg ? m_pMainDlg->m_folders.strInstallDir : QString()) +
                             QStringLiteral("/module/bookmark.bmp");
     for (const SIpdBookmark& m : data.arrBookmarks) {
-        const lks::pdf::PdfPagePtr page = m.nPage >= 0 && m.nPage < pages ? m_pPdf->GetPage(m.nPage) : nullptr;
+        const lks::pdf::PdfPagePtr page =
+            m.nPage >= 0 && m.nPage < pages ? m_pPdf->GetPage(m.nPage) : nullptr;
         if (!page)
             continue;
         const lks::pdf::PdfAnnotationPtr annot = page->AddAnnotation(
@@ -266,11 +274,12 @@ void CViewCtrlDlg::RefreshAnnotationLists(bool bSaveNow)
             const QString type = annot->GetType();
             if (IsMemoType(type)) {
                 if (memos)
-                    memos->AddMemoItem(annot->GetContents(), {i, MemoKind(type), m_nMemoCount});
+                    CTabCtrlDlg::Instance()->Memos()->AddItem(annot->GetContents(), i,
+                                                              MemoKind(type), m_nMemoCount);
                 m_mapMemoAnnot[m_nMemoCount++] = annot;
             } else if (type == QLatin1String("Image")) {
                 if (marks)
-                    marks->AddItem(annot->GetContents(), i);
+                    CTabCtrlDlg::Instance()->Bookmarks()->AddItem(annot->GetContents(), i);
                 m_mapBookmarkAnnot[i] = annot;
             }
         }
@@ -359,7 +368,8 @@ void CViewCtrlDlg::EditMemo(int nRow)
     const auto it = m_mapMemoAnnot.find(item->memoKey);
     if (it == m_mapMemoAnnot.end())
         return;
-    const lks::pdf::PdfAnnotationPtr note = it->second;  // the refresh that follows rebuilds the map
+    const lks::pdf::PdfAnnotationPtr note =
+        it->second;  // the refresh that follows rebuilds the map
     GoToMemo(*item);
     m_pPdf->EditNote(note);
 }
@@ -429,7 +439,8 @@ int CViewCtrlDlg::SearchText(const QString& text)
              hit = m_pPdf->FindNext()) {
             m_mapFindResult[m_nFindCount] = hit;
             if (list)
-                list->AddItem(ListText(hit->GetText()), hit->GetPage());
+                CTabCtrlDlg::Instance()->Search()->AddItem(ListText(hit->GetText()),
+                                                           hit->GetPage());
             ++m_nFindCount;
         }
     }
@@ -478,27 +489,33 @@ void CViewCtrlDlg::SendTextToSns(const QString& text)
 {
     if (!m_pMainDlg)
         return;
-    lks::platform::ShellOpenUrl(ShareAddress(ShareTarget::Sns, m_pMainDlg->m_interface.strSnsUrl,
-                                             text, m_pMainDlg->m_strEbFileNo,
-                                             m_pMainDlg->m_bLibraryBook));
+    OpenSharePage(ShareAddress(ShareTarget::Sns, m_pMainDlg->m_interface.strSnsUrl, text,
+                               m_pMainDlg->m_strEbFileNo, m_pMainDlg->m_bLibraryBook));
 }
 
 void CViewCtrlDlg::LookUpDictionary(const QString& text)
 {
-    lks::platform::ShellOpenUrl(
-        ShareAddress(ShareTarget::Dictionary, ShareHost(ShareTarget::Dictionary), text));
+    OpenSharePage(ShareAddress(ShareTarget::Dictionary, ShareHost(ShareTarget::Dictionary), text));
 }
 
 void CViewCtrlDlg::WebSearch(const QString& text)
 {
-    lks::platform::ShellOpenUrl(
-        ShareAddress(ShareTarget::WebSearch, ShareHost(ShareTarget::WebSearch), text));
+    OpenSharePage(ShareAddress(ShareTarget::WebSearch, ShareHost(ShareTarget::WebSearch), text));
 }
 
 void CViewCtrlDlg::WebSearch2(const QString& text)
 {
-    lks::platform::ShellOpenUrl(
+    OpenSharePage(
         ShareAddress(ShareTarget::SearchEngine, ShareHost(ShareTarget::SearchEngine), text));
+}
+
+void CViewCtrlDlg::OpenSharePage(const QString& url)
+{
+    // The user asked for the page: without a browser to show it, say so.
+    if (!lks::platform::ShellOpenUrl(url))
+        lks::platform::ShowMessageBox(QString::fromUtf8(kTextNoBrowser),
+                                      QString::fromUtf8(kCaption), lks::platform::MB_OK,
+                                      m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
 }
 
 }  // namespace lks::reader
