@@ -171,6 +171,112 @@ struct ThreadContext {
     }
 };
 
+// A render pool worker's own library: a context made apart from the process's (its own lock
+// array through the locks' user pointer, its own store and glyph cache) and its own copy of the
+// document last drawn. Workers sharing one context queue for its allocation lock on every
+// allocation, and for the shared document's lock to interpret pages.
+constexpr size_t kOwnStoreBytes = 8u * 1024 * 1024;
+
+void OwnLockFn(void* user, int lock)
+{
+    static_cast<std::mutex*>(user)[lock].lock();
+}
+void OwnUnlockFn(void* user, int lock)
+{
+    static_cast<std::mutex*>(user)[lock].unlock();
+}
+
+struct OwnLibrary {
+    std::mutex locks[FZ_LOCK_MAX];
+    fz_context* ctx = nullptr;
+    bool bTried = false;
+    quint64 nDocSerial = 0;       // the document pDoc is a copy of, 0 for none
+    fz_document* pDoc = nullptr;  // null with a serial: the copy could not be opened
+
+    fz_context* Context()
+    {
+        if (!bTried) {
+            bTried = true;
+            fz_locks_context lc{locks, OwnLockFn, OwnUnlockFn};
+            fz_alloc_context alloc{nullptr, CountedMalloc, CountedRealloc, CountedFree};
+            ctx = fz_new_context(&alloc, &lc, kOwnStoreBytes);
+            if (ctx) {
+                Quieten(ctx);
+                fz_install_load_system_font_funcs(ctx, nullptr, LoadCjkFont, nullptr);
+            }
+        }
+        return ctx;
+    }
+    void DropDocument()
+    {
+        if (pDoc)
+            fz_drop_document(ctx, pDoc);
+        pDoc = nullptr;
+        nDocSerial = 0;
+        if (ctx)
+            fz_empty_store(ctx);
+    }
+    ~OwnLibrary()
+    {
+        DropDocument();
+        if (ctx)
+            fz_drop_context(ctx);
+    }
+};
+
+thread_local bool t_bOwnLibrary = false;
+
+OwnLibrary& ThreadOwnLibrary()
+{
+    thread_local OwnLibrary lib;
+    return lib;
+}
+
+std::atomic<quint64> g_nDocSerial{0};
+
+// Draws a page's display list, or else the page itself, onto an image at a view rotation;
+// false when the library failed.
+bool DrawPage(fz_context* ctx, QImage& img, const fz_rect& bounds, int nTurns,
+              fz_display_list* list, fz_page* page, fz_cookie* pCookie)
+{
+    const QSize size = img.size();
+    unsigned char* const bits = img.bits();
+    const int stride = int(img.bytesPerLine());
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(pix);
+    fz_var(dev);
+    volatile bool ok = true;
+    fz_try(ctx)
+    {
+        const double bw = bounds.x1 - bounds.x0, bh = bounds.y1 - bounds.y0;
+        const double pw = (nTurns % 2) ? size.height() : size.width();
+        const double ph = (nTurns % 2) ? size.width() : size.height();
+        fz_matrix ctm = fz_translate(-bounds.x0, -bounds.y0);
+        ctm = fz_concat(ctm, fz_scale(float(pw / bw), float(ph / bh)));
+        ctm = fz_concat(ctm, fz_rotate(90.0f * nTurns));
+        const fz_rect placed = fz_transform_rect(bounds, ctm);
+        ctm = fz_concat(ctm, fz_translate(-placed.x0, -placed.y0));
+        // The image's own memory, BGRA on this little-endian machine, as QImage keeps it.
+        pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), size.width(), size.height(), nullptr,
+                                      1, stride, bits);
+        fz_clear_pixmap_with_value(ctx, pix, 0xFF);
+        dev = fz_new_draw_device(ctx, fz_identity, pix);
+        if (list)
+            fz_run_display_list(ctx, list, dev, ctm, fz_infinite_rect, pCookie);
+        else
+            fz_run_page(ctx, page, dev, ctm, pCookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
 QSize CappedSize(QSize size)
 {
     const qint64 px = qint64(size.width()) * size.height();
@@ -455,6 +561,7 @@ std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath, const Q
     doc->m_strPath = doc->m_nFd >= 0 ? "/proc/self/fd/" + QByteArray::number(doc->m_nFd) : path;
     doc->m_strPassword = password;
     doc->m_nPages = pages;
+    doc->m_nSerial = ++g_nDocSerial;
     doc->m_arrSizes.assign(pages, SaneSize(w, h));
     doc->m_arrSizeRead.assign(pages, false);
     doc->m_arrSizeRead[0] = true;
@@ -578,6 +685,16 @@ fz_document* CPdfDocument::ThreadDocument()
     fz_context* ctx = PdfThreadContext();
     if (!ctx)
         return nullptr;
+    fz_document* doc = OpenCopy(ctx);
+    // A copy that cannot be opened (the file changed meanwhile) leaves this thread on the shared
+    // document; that is remembered, so it is not tried again for every page.
+    std::lock_guard lock(m_csData);
+    m_mapThreadDocs[id] = doc;
+    return doc;
+}
+
+fz_document* CPdfDocument::OpenCopy(fz_context* ctx)
+{
     pdf_document* volatile pdf = nullptr;
     fz_try(ctx)
     {
@@ -594,12 +711,67 @@ fz_document* CPdfDocument::ThreadDocument()
             fz_drop_document(ctx, &pdf->super);
         pdf = nullptr;
     }
-    // A copy that cannot be opened (the file changed meanwhile) leaves this thread on the shared
-    // document; that is remembered, so it is not tried again for every page.
-    std::lock_guard lock(m_csData);
-    fz_document* doc = pdf ? &pdf->super : nullptr;
-    m_mapThreadDocs[id] = doc;
-    return doc;
+    return pdf ? &pdf->super : nullptr;
+}
+
+void CPdfDocument::UseOwnLibraryOnThisThread()
+{
+    t_bOwnLibrary = true;
+}
+
+void CPdfDocument::DropOwnLibraryDocument()
+{
+    if (t_bOwnLibrary)
+        ThreadOwnLibrary().DropDocument();
+}
+
+QImage CPdfDocument::RenderOnOwnLibrary(int nPage, QSize pixelSize, int nRotation,
+                                        CPdfCookie* pCookieIn, RenderStatus* pStatus, bool* pbDrawn)
+{
+    *pbDrawn = false;
+    OwnLibrary& lib = ThreadOwnLibrary();
+    fz_context* ctx = lib.Context();
+    if (!ctx)
+        return QImage();
+    if (lib.nDocSerial != m_nSerial) {
+        // One copy at a time: the worker has moved on to another document.
+        lib.DropDocument();
+        lib.pDoc = OpenCopy(ctx);
+        lib.nDocSerial = m_nSerial;
+    }
+    if (!lib.pDoc)
+        return QImage();  // remembered, so the copy is not tried again for every page
+    *pbDrawn = true;
+    fz_cookie* const pCookie = pCookieIn ? static_cast<fz_cookie*>(pCookieIn->Raw()) : nullptr;
+    fz_page* page = nullptr;
+    fz_rect bounds = fz_empty_rect;
+    fz_var(page);
+    fz_var(bounds);
+    volatile bool failed = false;
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, lib.pDoc, nPage);
+        bounds = fz_bound_page(ctx, page);
+        if (fz_is_empty_rect(bounds))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "empty page");
+    }
+    fz_catch(ctx) failed = true;
+    QImage img;
+    if (!failed) {
+        img = NewPageImage(CappedSize(pixelSize));
+        failed = img.isNull() ||
+                 !DrawPage(ctx, img, bounds, ((nRotation % 4) + 4) % 4, nullptr, page, pCookie);
+    }
+    fz_drop_page(ctx, page);
+    if (pCookieIn && pCookieIn->Aborted()) {
+        *pStatus = RenderStatus::Aborted;
+        return QImage();
+    }
+    if (failed)
+        return QImage();
+    img.reinterpretAsFormat(QImage::Format_RGB32);  // opaque: the page was cleared to white
+    *pStatus = RenderStatus::Ok;
+    return img;
 }
 
 void CPdfDocument::ReleaseThreadDocument()
@@ -685,6 +857,12 @@ QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfC
     fz_context* ctx = PdfThreadContext();
     if (!ctx || nPage < 0 || nPage >= m_nPages || pixelSize.isEmpty())
         return QImage();
+    if (t_bOwnLibrary) {
+        bool bDrawn = false;
+        QImage img = RenderOnOwnLibrary(nPage, pixelSize, nRotation, pCookieIn, pStatus, &bDrawn);
+        if (bDrawn)
+            return img;
+    }
     // The page is read and interpreted once, into a display list under the document's lock;
     // every thread then draws from that list with its own context, without the lock. Objects,
     // fonts and images thus load once for the document, whichever thread asks.
@@ -695,52 +873,15 @@ QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfC
         *pStatus = listStatus;
         return QImage();
     }
-    const QSize size = CappedSize(pixelSize);
-    QImage img = NewPageImage(size);
-    if (img.isNull()) {
-        fz_drop_display_list(ctx, list);
-        return QImage();
-    }
-    const int nTurns = ((nRotation % 4) + 4) % 4;
-    unsigned char* const bits = img.bits();
-    const int stride = int(img.bytesPerLine());
-    const fz_rect bounds{b[0], b[1], b[2], b[3]};
-
-    fz_pixmap* pix = nullptr;
-    fz_device* dev = nullptr;
-    fz_var(pix);
-    fz_var(dev);
-    volatile bool failed = false;
-    fz_try(ctx)
-    {
-        const double bw = bounds.x1 - bounds.x0, bh = bounds.y1 - bounds.y0;
-        const double pw = (nTurns % 2) ? size.height() : size.width();
-        const double ph = (nTurns % 2) ? size.width() : size.height();
-        fz_matrix ctm = fz_translate(-bounds.x0, -bounds.y0);
-        ctm = fz_concat(ctm, fz_scale(float(pw / bw), float(ph / bh)));
-        ctm = fz_concat(ctm, fz_rotate(90.0f * nTurns));
-        const fz_rect placed = fz_transform_rect(bounds, ctm);
-        ctm = fz_concat(ctm, fz_translate(-placed.x0, -placed.y0));
-        // The image's own memory, BGRA on this little-endian machine, as QImage keeps it.
-        pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), size.width(), size.height(), nullptr,
-                                      1, stride, bits);
-        fz_clear_pixmap_with_value(ctx, pix, 0xFF);
-        dev = fz_new_draw_device(ctx, fz_identity, pix);
-        fz_run_display_list(ctx, list, dev, ctm, fz_infinite_rect, pCookie);
-        fz_close_device(ctx, dev);
-    }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, dev);
-        fz_drop_pixmap(ctx, pix);
-        fz_drop_display_list(ctx, list);
-    }
-    fz_catch(ctx) failed = true;
+    QImage img = NewPageImage(CappedSize(pixelSize));
+    const bool ok = !img.isNull() && DrawPage(ctx, img, fz_rect{b[0], b[1], b[2], b[3]},
+                                              ((nRotation % 4) + 4) % 4, list, nullptr, pCookie);
+    fz_drop_display_list(ctx, list);
     if (pCookieIn && pCookieIn->Aborted()) {
         *pStatus = RenderStatus::Aborted;
         return QImage();
     }
-    if (failed)
+    if (!ok)
         return QImage();
     img.reinterpretAsFormat(QImage::Format_RGB32);  // opaque: the page was cleared to white
     *pStatus = RenderStatus::Ok;

@@ -98,6 +98,14 @@ public:
     // document closes calls it).
     void ReleaseThreadDocument();
 
+    // Makes the calling thread (a render pool's worker) draw pages with a library context of its
+    // own (own locks, store and glyph cache) from its own copy of the document, interpreting each
+    // page itself: such threads neither queue for the shared document's lock nor contend on the
+    // library's locks with each other. Other calls from the thread are unchanged.
+    static void UseOwnLibraryOnThisThread();
+    // Drops the calling thread's own copy of the last document it drew and empties its store.
+    static void DropOwnLibraryDocument();
+
     // The font file used for CJK text whose font the file does not embed (process-wide).
     static void SetCjkFontFile(const QString& strFile);
     static QString CjkFontFile();
@@ -111,6 +119,12 @@ private:
     // The calling thread's copy of the document, or the shared one under its lock.
     Access Acquire();
     fz_document* ThreadDocument();
+    // A new copy of the document opened in ctx, checked to be the same file; null when not.
+    fz_document* OpenCopy(fz_context* ctx);
+    // Draws on the thread's own library; *pbDrawn false when that library or the copy of the
+    // document cannot be had, and the shared document is to be used instead.
+    QImage RenderOnOwnLibrary(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookie,
+                              RenderStatus* pStatus, bool* pbDrawn);
     void ReadOneSize(int nPage);
     QImage RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookie,
                       RenderStatus* pStatus);
@@ -126,6 +140,7 @@ private:
     int m_nFd = -1;           // the file as opened, for those copies
     QByteArray m_strPassword;
     int m_nPages = 0;
+    quint64 m_nSerial = 0;  // tells documents apart for the threads' own copies
 
     mutable std::mutex m_csData;  // the fields below
     std::vector<QSizeF> m_arrSizes;

@@ -60,10 +60,13 @@ void CPdfRenderCache::StopWork()
 void CPdfRenderCache::SetDocument(std::shared_ptr<CPdfDocument> pDoc)
 {
     StopWork();
-    std::lock_guard lock(m_cs);
-    m_pDoc = std::move(pDoc);
-    ++m_nGeneration;
-    m_mapImages.clear();
+    {
+        std::lock_guard lock(m_cs);
+        m_pDoc = std::move(pDoc);
+        ++m_nGeneration;
+        m_mapImages.clear();
+    }
+    m_cvWork.notify_all();  // the workers drop their copies of the previous document
 }
 
 void CPdfRenderCache::Clear()
@@ -254,11 +257,24 @@ void CPdfRenderCache::Prefetch(const std::vector<Request>& arrRequests, int nKee
 
 void CPdfRenderCache::Run()
 {
+    // Each worker interprets and draws its pages apart from the others and from the window's
+    // thread, on a library context and a copy of the document of its own.
+    CPdfDocument::UseOwnLibraryOnThisThread();
     std::unique_lock lock(m_cs);
+    int nCopyGeneration = m_nGeneration;
     for (;;) {
-        m_cvWork.wait(lock, [this] { return m_bQuit || (!m_arrQueue.empty() && m_pDoc); });
+        m_cvWork.wait(lock, [&] {
+            return m_bQuit || (!m_arrQueue.empty() && m_pDoc) || nCopyGeneration != m_nGeneration;
+        });
         if (m_bQuit)
             return;
+        if (nCopyGeneration != m_nGeneration) {
+            nCopyGeneration = m_nGeneration;
+            lock.unlock();
+            CPdfDocument::DropOwnLibraryDocument();
+            lock.lock();
+            continue;
+        }
         const Request r = m_arrQueue.front();
         m_arrQueue.erase(m_arrQueue.begin());
         std::shared_ptr<CPdfDocument> pDoc = m_pDoc;

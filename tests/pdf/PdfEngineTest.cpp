@@ -382,8 +382,8 @@ TEST(PdfEngine, OutlineThatLoopsBackIsReadUpToTheLoop)
         }
     };
     walk(nullptr);
-    EXPECT_EQ(titles, QStringList({"Part One", "Chapter 1.1", "Chapter 1.2", "Section 1.2.1",
-                                   "Part Two"}));
+    EXPECT_EQ(titles,
+              QStringList({"Part One", "Chapter 1.1", "Chapter 1.2", "Section 1.2.1", "Part Two"}));
     view->GoToPage(2);
     EXPECT_EQ(view->GetCurrentPage(), 2);
     EXPECT_TRUE(view->GetPageText(2).contains("Gamma"));
@@ -420,8 +420,9 @@ TEST(PdfEngine, TextAndOutlineAnswerWhilePagesRenderOnOtherThreads)
 
 TEST(PdfEngine, APageDrawnOnSeveralThreadsAtOnceMatchesOneDrawing)
 {
-    // Threads draw the same pages at once from the one document (its pages are interpreted once
-    // and shared): every picture equals the one drawn alone, at each size and rotation asked.
+    // Threads draw the same pages at once from the one document, some from its shared page lists
+    // and some (as the render pool's workers do) on a library context and a copy of the file of
+    // their own: every picture equals the one drawn alone, at each size and rotation asked.
     auto doc = CPdfDocument::Open(BookFixture(6), QString());
     ASSERT_TRUE(doc);
     const struct {
@@ -433,8 +434,10 @@ TEST(PdfEngine, APageDrawnOnSeveralThreadsAtOnceMatchesOneDrawing)
     for (const auto& c : cases) alone.push_back(doc->Render(c.page, c.size, c.rotation, nullptr));
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t)
-        threads.emplace_back([&] {
+    for (int t = 0; t < 5; ++t)
+        threads.emplace_back([&, t] {
+            if (t >= 3)
+                CPdfDocument::UseOwnLibraryOnThisThread();
             for (int round = 0; round < 8; ++round)
                 for (size_t i = 0; i < std::size(cases); ++i) {
                     const QImage img =
@@ -740,7 +743,8 @@ TEST(PdfEngine, FilledFormFieldsAndPushButtonsAreDrawn)
     EXPECT_GT(InkOnPage(*view, shot, kFormBareField), 30);    // "Typed text", made by the viewer
     // The button's grey face.
     const QRectF face = kFormButton.adjusted(6, 6, -90, -28);
-    const QPoint in = view->PdfRectToView(0, TopLeftToPdf(face, QSizeF(612, 792))).center().toPoint();
+    const QPoint in =
+        view->PdfRectToView(0, TopLeftToPdf(face, QSizeF(612, 792))).center().toPoint();
     EXPECT_NEAR(qGray(shot.pixel(in)), 191, 12);
 }
 
@@ -842,11 +846,11 @@ TEST(PdfEngine, APictureTooLargeForMemoryFailsToDrawAndTheEngineGoesOn)
 {
     // A 200,000 x 200,000 picture (120 GB decoded) in a few bytes of compressed data.
     const QByteArray data = qCompress(QByteArray(4096, '\0')).mid(4);  // the zlib stream
-    const QByteArray image = "<< /Type /XObject /Subtype /Image /Width 200000 /Height 200000"
-                             " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode"
-                             " /Length " +
-                             QByteArray::number(data.size()) + " >>\nstream\n" + data +
-                             "\nendstream";
+    const QByteArray image =
+        "<< /Type /XObject /Subtype /Image /Width 200000 /Height 200000"
+        " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode"
+        " /Length " +
+        QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
     const QByteArray content = "q 500 0 0 700 50 50 cm /Im0 Do Q";
     const QString path = TempDir() + "/bomb.pdf";
     ASSERT_TRUE(fixtures::WriteRawPdf(
