@@ -83,16 +83,33 @@ bool COrvexBooksReaderDlg::StartSync(bool bToPC)
             } end{this};
             WriteLog(bToPC ? QStringLiteral("THREAD::OnSyncToPC")
                            : QStringLiteral("THREAD::OnSyncToServer"));
-            ShowSpin(bToPC ? QStringLiteral("PC로 동기화 중...") : QStringLiteral("서버로 동기화 중..."));
+            ShowSpin(bToPC ? QStringLiteral("PC로 동기화 중...")
+                           : QStringLiteral("서버로 동기화 중..."));
             CSync sync(*m_pLibraryHost, *m_pBookActions);
             const SSyncResult result = bToPC ? sync.ToPC(keys, &stop) : sync.ToServer(&stop);
             if (stop)
                 return;
             ShowSpin(QString());
-            m_strLastSyncResult = CSync::ResultText(bToPC, result);
-            ViewerMessageBox(m_strLastSyncResult, caption, lks::platform::MB_OK, this);
+            const QString text = CSync::ResultText(bToPC, result);
+            {
+                std::lock_guard<std::mutex> lock(m_csLastSyncResult);
+                m_strLastSyncResult = text;
+            }
+            ViewerMessageBox(text, caption, lks::platform::MB_OK, this);
         });
     return true;
+}
+
+QString COrvexBooksReaderDlg::LastSyncResult() const
+{
+    std::lock_guard<std::mutex> lock(m_csLastSyncResult);
+    return m_strLastSyncResult;
+}
+
+void COrvexBooksReaderDlg::ClearLastSyncResult()
+{
+    std::lock_guard<std::mutex> lock(m_csLastSyncResult);
+    m_strLastSyncResult.clear();
 }
 
 void COrvexBooksReaderDlg::OnMenuSyncToPC()
