@@ -69,8 +69,8 @@ public:
     bool LoadIpdFile(const QString& path);
     void SaveIpdFile();
     void SaveLastPageToIpd(int nPage);
-    // Annotations, bookmarks, contents and search.
-    void RefreshAnnotationLists();
+    // Annotations, bookmarks, contents and search. bSave false: the lists only, the file stays.
+    void RefreshAnnotationLists(bool bSave = true);
     void ToggleBookmark();
     void DeleteMemo(int nRow);
     // A note's text in the control's own editor (a double click on its row).
@@ -110,6 +110,9 @@ public:
     QString m_strIpdPath;
     bool m_bSuppressIpdWrite = true;
     int m_nIpdLastPage = 0;
+    // The file held entries the control could not take (no such page, no usable rectangle):
+    // the first whole-file write keeps a copy of it first.
+    bool m_bIpdLossy = false;
 
     // Status texts of the page events (pages from 0).
     static QString EpubStatusText(int nLayout, int nPage, int nCount);

@@ -2,10 +2,12 @@
 // EPUB book made, listed in the side panel, jumped to, edited, deleted and found again after the
 // reader is opened anew; the contents tree; the search page; go to page; the splitter; sharing.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -131,7 +133,8 @@ protected:
     }
     QTreeWidgetItem* TreeItem(const QString& title)
     {
-        const auto found = Panel()->Contents()->Tree()->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found =
+            Panel()->Contents()->Tree()->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
     void ClickTreeItem(const QString& title)
@@ -140,7 +143,8 @@ protected:
         QTreeWidgetItem* item = TreeItem(title);
         ASSERT_TRUE(item) << title.toStdString();
         tree->scrollToItem(item);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(item).center());
     }
 
     lks::storesim::CStoreSim m_sim;
@@ -275,8 +279,82 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     m_pDlg->OnCommand(ID_LIST_BOOKMARK);
     EXPECT_EQ(Rows(Memos()), memosBefore);
     EXPECT_EQ(Rows(Marks()), marksBefore);
-    EXPECT_EQ(View()->PdfCtrl()->GetPage(0)->GetAnnotation(0)->GetAuthor(), QStringLiteral("Larkspire"));
+    EXPECT_EQ(View()->PdfCtrl()->GetPage(0)->GetAnnotation(0)->GetAuthor(),
+              QStringLiteral("Larkspire"));
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+// Opening a book never rewrites its per-book file; entries the book cannot show (a page past
+// its end, a rectangle that is no number) are kept in a copy before the first write that would
+// drop them.
+TEST_F(SidePanel, OpeningKeepsThePdfFileAndAWriteThatHoldsLessKeepsACopy)
+{
+    BoxRecorder boxes;
+    MakeBooks();
+    QFile::remove(IpdPath(kPdfKey) + ".broken");
+    const auto note = [](const char* type, int page, const char* l, const char* text) {
+        return QStringLiteral(
+                   "<annotation type=\"%1\" pageno=\"%2\" l=\"%3\" t=\"700\" "
+                   "r=\"90\" b=\"680\" color=\"65535\" opacity=\"100\"><Author>"
+                   "<![CDATA[Larkspire]]></Author><Subject><![CDATA[]]></Subject>"
+                   "<Contents><![CDATA[%4]]></Contents></annotation>")
+            .arg(QLatin1String(type))
+            .arg(page)
+            .arg(QLatin1String(l), QString::fromUtf8(text));
+    };
+    const QByteArray original = lks::text::ToCp949(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n<ebookcontent>"
+                       "<lastpage pageno=\"1\" pagecount=\"3\" /><annotations>") +
+        note("Note", 0, "10", "남는 메모") + note("Note", 99, "10", "past the end") +
+        note("Highlight", 1, "nan", "no rectangle") +
+        QStringLiteral("</annotations></ebookcontent>\n"));
+    ASSERT_TRUE(WriteFile(IpdPath(kPdfKey), original));
+
+    ASSERT_TRUE(Open(kPdfKey, 1));
+    EXPECT_EQ(View()->m_nIpdLastPage, 1);
+    LKS_WAIT_TRUE(View()->PdfCtrl()->GetCurrentPage() == 1);
+    QTest::qWait(200);  // the page event of the restored page has run
+    EXPECT_EQ(ReadFile(IpdPath(kPdfKey)), original);
+    EXPECT_FALSE(QFile::exists(IpdPath(kPdfKey) + ".broken"));
+
+    // The first change writes the file from what the book shows: the copy comes first.
+    m_pDlg->OnCommand(ID_LIST_MEMO);
+    EXPECT_EQ(Rows(Memos()).size(), 1);
+    View()->ToggleBookmark();
+    LKS_WAIT_TRUE(QFile::exists(IpdPath(kPdfKey) + ".broken"));
+    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), original);
+    SIpdData data;
+    ASSERT_EQ(LoadIpdData(IpdPath(kPdfKey), &data), IpdLoad::Loaded);
+    ASSERT_EQ(data.arrAnnotations.size(), 1u);
+    EXPECT_EQ(data.arrAnnotations[0].strContents, QStringLiteral("남는 메모"));
+    EXPECT_EQ(data.arrBookmarks.size(), 1u);
+    // Nothing is left to lose: the next write keeps no second copy.
+    View()->ToggleBookmark();
+    LKS_WAIT_TRUE(LoadIpdData(IpdPath(kPdfKey), &data) == IpdLoad::Loaded &&
+                  data.arrBookmarks.empty());
+    EXPECT_FALSE(QFile::exists(IpdPath(kPdfKey) + ".broken-2"));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+// A file nested past every bound (the store could plant one) is moved aside at open, the
+// user is told, and the book opens with a new file.
+TEST_F(SidePanel, ADeeplyNestedFileIsMovedAsideAndTold)
+{
+    BoxRecorder boxes;
+    MakeBooks();
+    QFile::remove(IpdPath(kPdfKey) + ".broken");
+    const QByteArray deep =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ebookcontent>"
+        "<lastpage pageno=\"1\" pagecount=\"3\"/><x>" +
+        QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000) +
+        "</x></ebookcontent>";
+    ASSERT_TRUE(WriteFile(IpdPath(kPdfKey), deep));
+    ASSERT_TRUE(Open(kPdfKey, 1));
+    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), deep);
+    EXPECT_LT(QFileInfo(IpdPath(kPdfKey)).size(), 1000);
+    EXPECT_EQ(ReadIpdLastPage(IpdPath(kPdfKey)), 0);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("메모와 책갈피 파일을 읽을 수 없어")));
 }
 
 TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
@@ -287,7 +365,8 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     ASSERT_TRUE(WriteFile(IpdPath(kPdfKey), "<ebookcontent><lastpage pageno="));
     QFile::remove(IpdPath(kPdfKey) + ".broken");
     ASSERT_TRUE(Open(kPdfKey, 1));
-    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), QByteArray("<ebookcontent><lastpage pageno="));
+    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"),
+              QByteArray("<ebookcontent><lastpage pageno="));
     EXPECT_EQ(ReadIpdLastPage(IpdPath(kPdfKey)), 0);
     lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
 
@@ -355,7 +434,12 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     QTest::mouseClick(m_pDlg->Button(IDC_TB_GOTO), Qt::LeftButton);
     EXPECT_EQ(runs, 1);
     LKS_WAIT_TRUE(pdf->GetCurrentPage() == 2);
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ 1 ~ 3 ] ")});
+    // The broken file was told when the book opened, then the range.
+    EXPECT_EQ(
+        boxes.Texts(),
+        (QStringList{QStringLiteral("메모와 책갈피 파일을 읽을 수 없어 따로 보관했습니다.\n") +
+                         QDir::toNativeSeparators(IpdPath(kPdfKey) + ".broken"),
+                     QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ 1 ~ 3 ] ")}));
 
     // Selected text of the PDF to the share page, with the book's number.
     pdf->GoToPage(1);
@@ -370,9 +454,9 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     ASSERT_TRUE(selected.startsWith("Beta")) << selected.toStdString();
     QTest::mouseClick(m_pDlg->Button(IDC_TB_SNS), Qt::LeftButton);
     ASSERT_FALSE(Urls().isEmpty());
-    EXPECT_EQ(Urls().last(), m_sim.InterfaceUrl("PCVIEWER_0033", "LKS") + "&ebFileNo=20001&text=" +
-                                 QString::fromLatin1(lks::net::CURLEncode().Encode(
-                                     lks::text::ToCp949(selected))));
+    EXPECT_EQ(Urls().last(),
+              m_sim.InterfaceUrl("PCVIEWER_0033", "LKS") + "&ebFileNo=20001&text=" +
+                  QString::fromLatin1(lks::net::CURLEncode().Encode(lks::text::ToCp949(selected))));
 
     // The splitter: dragged by its bar, held at its limits, kept in settings.xml.
     CSplitterHost* splitter = m_pDlg->Splitter();
@@ -411,7 +495,8 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
     CViewCtrlDlg* view = View();
     lks::epub::CEpubCtrl* epub = view->EpubCtrl();
     epub->WaitForPagination();
-    LKS_WAIT_TRUE(TreeItem("The End") && TreeItem("The End")->data(0, VividTree::PageRole).toInt() > 0);
+    LKS_WAIT_TRUE(TreeItem("The End") &&
+                  TreeItem("The End")->data(0, VividTree::PageRole).toInt() > 0);
     m_pDlg->OnCommand(ID_LIST_CONTENTS);
 
     // Contents from the nav document: nesting kept, everything expanded.
@@ -492,9 +577,11 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
             a->trigger();
     const QStringList urls = Urls();
     ASSERT_EQ(urls.size(), 3);
-    EXPECT_EQ(urls[1], ShareAddress(ShareTarget::Dictionary, ShareHost(ShareTarget::Dictionary), picked));
-    EXPECT_EQ(urls[2], m_sim.InterfaceUrl("PCVIEWER_0033", "LKS") + "&ebFileNo=20002&text=" +
-                           QString::fromLatin1(lks::net::CURLEncode().Encode(lks::text::ToCp949(picked))));
+    EXPECT_EQ(urls[1],
+              ShareAddress(ShareTarget::Dictionary, ShareHost(ShareTarget::Dictionary), picked));
+    EXPECT_EQ(urls[2],
+              m_sim.InterfaceUrl("PCVIEWER_0033", "LKS") + "&ebFileNo=20002&text=" +
+                  QString::fromLatin1(lks::net::CURLEncode().Encode(lks::text::ToCp949(picked))));
 
     // Deleting the highlight with the menu; the rest comes back after a new start.
     DeleteByMenu(Memos(), 0);
