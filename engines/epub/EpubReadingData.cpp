@@ -54,7 +54,8 @@ bool ReadMemo(const lks::text::CXmlDoc& doc, pugi::xml_node e, Memo* memo)
     memo->nStart = IntAttr(e, "start", -1);
     memo->nEnd = IntAttr(e, "end", -1);
     memo->strText = doc.ChildText(e, "Text");
-    memo->strNote = doc.ChildText(e, "Note");
+    // Only a note has a note text: a save writes none for a highlight, so none is read.
+    memo->strNote = memo->bNote ? doc.ChildText(e, "Note") : QString();
     return memo->nSpine >= 0 && memo->nStart >= 0 && memo->nEnd > memo->nStart;
 }
 

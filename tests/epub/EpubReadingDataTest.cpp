@@ -187,6 +187,18 @@ TEST(EpubReadingData, WhatALoadRefuses)
         EXPECT_EQ(data.nLastPage, c.lastPage);
         EXPECT_EQ(data.nPosSpine, c.posSpine);
     }
+    // A memo whose type is no "Note" (a byte invalid in the file's encoding makes one) is a
+    // highlight: its note text is not read, as a save would not write it.
+    ASSERT_TRUE(Write(path,
+                      "<?xml version=\"1.0\" encoding=\"euc-kr\"?><ebookcontent><epubmemos>"
+                      "<memo type=\"N\xFFte\" spine=\"1\" start=\"0\" end=\"2\"><Text>a"
+                      "</Text><Note>b</Note></memo></epubmemos></ebookcontent>"));
+    const ReadingData highlight = LoadReadingData(path);
+    ASSERT_EQ(highlight.arrMemos.size(), 1);
+    EXPECT_FALSE(highlight.arrMemos[0].bNote);
+    EXPECT_TRUE(highlight.arrMemos[0].strNote.isEmpty());
+    ASSERT_TRUE(SaveReadingData(path, highlight));
+    EXPECT_EQ(LoadReadingData(path).arrMemos, highlight.arrMemos);
 }
 
 // A save replaces every element of the engine's own, leaving no stale one behind, keeps what
