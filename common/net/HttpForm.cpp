@@ -432,7 +432,8 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile,
         return 0;
     WebRequest request;
     bool haveReply = false;
-    const int r = GetReply(request, kXmlTimeoutMs, false, [&](Request& q) {
+    // The purchase list grows with the library: bounded by a lowest speed, not a total time.
+    const int r = GetReply(request, kXmlTimeoutMs, true, [&](Request& q) {
         std::unique_ptr<char[]> block(new char[kBlock + 1]);
         for (;;) {
             const int n = q.Read(block.get(), kBlock);

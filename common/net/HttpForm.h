@@ -80,8 +80,8 @@ public:
 
 private:
     void BeginCall();
-    // bFile: a body of any size (a book, a file): bounded by a lowest speed, never by a total
-    // time. Else a reply text: bounded by a total deadline.
+    // bFile: a body of any size (a book, a file, the purchase list): bounded by a lowest speed,
+    // never by a total time. Else a reply text: bounded by a total deadline.
     void Prepare(Request& request, int nTimeoutMs, bool bFile = false) const;
     // Connect, OpenRequest, headers. Result of the failing step, or 1.
     int Open(Request& request, const QString& strPath, bool bPost);

@@ -209,8 +209,9 @@ bool WebRequest::TimeLimitPassed()
         text = QStringLiteral("Operation timed out: no complete reply within %1 ms")
                    .arg(m_nDeadlineMs);
     } else if (m_nLowSpeedBytes > 0 && m_nLowSpeedWindowMs > 0) {
-        // A transfer paused because the reader has not taken its bytes yet is not slow.
-        if (m_bRecvPaused || !m_bPeerConnected) {
+        // A transfer paused because the reader has not taken its bytes yet is not slow, and
+        // the wait for the first byte is bounded by the gap time-out alone.
+        if (m_bRecvPaused || !m_bPeerConnected || m_nBodyBytes == 0) {
             m_nWindowStartMs = now;
             m_nWindowBytes = m_nBodyBytes;
         } else if (now - m_nWindowStartMs >= m_nLowSpeedWindowMs) {

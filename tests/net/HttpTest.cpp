@@ -36,7 +36,7 @@ void Pause(LocalServer& server, int ms)
 }
 
 // Answers one connection with raw bytes, whatever was asked: for replies a server library
-// would not write (interim replies before the real one).
+// would not write (interim replies before the real one, a body without a length).
 class RawReplyServer {
 public:
     explicit RawReplyServer(QByteArray reply) : m_reply(std::move(reply))
@@ -63,7 +63,11 @@ public:
                     break;
                 request.append(buf, n);
             }
-            ::send(c, m_reply.constData(), size_t(m_reply.size()), MSG_NOSIGNAL);
+            // A "\x01" in the reply is a pause: what follows comes in a later packet.
+            for (const QByteArray& part : m_reply.split('\x01')) {
+                ::send(c, part.constData(), size_t(part.size()), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
             ::shutdown(c, SHUT_WR);
             while (::recv(c, buf, sizeof buf, 0) > 0) {
             }
@@ -411,15 +415,15 @@ TEST_F(HttpTest, AnInterimReplyIsSkippedForTheRealOne)
         QByteArray body;
     } cases[] = {
         {"100 then 200",
-         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 1, 200,
-         "OK", 5, "hello"},
+         "HTTP/1.1 100 Continue\r\n\r\n\x01HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 1,
+         200, "OK", 5, "hello"},
         {"100 with a header then 200",
-         "HTTP/1.1 100 Continue\r\nContent-Length: 99\r\n\r\nHTTP/1.1 200 OK\r\n"
+         "HTTP/1.1 100 Continue\r\nContent-Length: 99\r\n\r\n\x01HTTP/1.1 200 OK\r\n"
          "Content-Type: text/xml\r\nContent-Length: 3\r\n\r\nabc",
          1, 200, "OK", 3, "abc"},
         {"100 then 404",
-         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 0, 404,
-         "Not Found", 0, ""},
+         "HTTP/1.1 100 Continue\r\n\r\n\x01HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 0,
+         404, "Not Found", 0, ""},
     };
     for (const Case& c : cases) {
         RawReplyServer raw(c.reply);
