@@ -6,7 +6,8 @@ bool ReadReplyCode(const lks::text::CXmlDoc& doc, QString* code)
 {
     using lks::text::FirstChildElement;
     const pugi::xml_node resultCode = FirstChildElement(
-        FirstChildElement(FirstChildElement(doc.Doc(), "ebook-response"), "result"), "resultCode");
+        FirstChildElement(FirstChildElement(doc.Doc(), "ebook-response"), "result"),
+        "resultCode");
     *code = resultCode ? doc.Text(resultCode).trimmed() : QString();
     return bool(resultCode);
 }
