@@ -39,7 +39,8 @@ void Pause(LocalServer& server, int ms)
 // would not write (interim replies before the real one, a body without a length).
 class RawReplyServer {
 public:
-    explicit RawReplyServer(QByteArray reply) : m_reply(std::move(reply))
+    // The parts go out one by one, each in a later packet than the one before.
+    explicit RawReplyServer(QList<QByteArray> parts) : m_parts(std::move(parts))
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -63,8 +64,7 @@ public:
                     break;
                 request.append(buf, n);
             }
-            // A "\x01" in the reply is a pause: what follows comes in a later packet.
-            for (const QByteArray& part : m_reply.split('\x01')) {
+            for (const QByteArray& part : m_parts) {
                 ::send(c, part.constData(), size_t(part.size()), MSG_NOSIGNAL);
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
@@ -84,7 +84,7 @@ public:
     int Port() const { return m_port; }
 
 private:
-    QByteArray m_reply;
+    QList<QByteArray> m_parts;
     int m_fd = -1;
     int m_port = 0;
     std::thread m_thread;
@@ -408,22 +408,35 @@ TEST_F(HttpTest, AnInterimReplyIsSkippedForTheRealOne)
 {
     struct Case {
         const char* name;
-        QByteArray reply;
+        QList<QByteArray> reply;
         int result, status;
         QString statusText;
         qint64 length;
         QByteArray body;
     } cases[] = {
         {"100 then 200",
-         "HTTP/1.1 100 Continue\r\n\r\n\x01HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 1,
-         200, "OK", 5, "hello"},
+         {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
+         1,
+         200,
+         "OK",
+         5,
+         "hello"},
         {"100 with a header then 200",
-         "HTTP/1.1 100 Continue\r\nContent-Length: 99\r\n\r\n\x01HTTP/1.1 200 OK\r\n"
-         "Content-Type: text/xml\r\nContent-Length: 3\r\n\r\nabc",
-         1, 200, "OK", 3, "abc"},
+         {"HTTP/1.1 100 Continue\r\nContent-Length: 99\r\n\r\n",
+          "HTTP/1.1 200 OK\r\n"
+          "Content-Type: text/xml\r\nContent-Length: 3\r\n\r\nabc"},
+         1,
+         200,
+         "OK",
+         3,
+         "abc"},
         {"100 then 404",
-         "HTTP/1.1 100 Continue\r\n\r\n\x01HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 0,
-         404, "Not Found", 0, ""},
+         {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
+         0,
+         404,
+         "Not Found",
+         0,
+         ""},
     };
     for (const Case& c : cases) {
         RawReplyServer raw(c.reply);
@@ -838,19 +851,23 @@ TEST_F(HttpTest, DownloadBookAsksTheSinkWhetherTheBookIsWhole)
     const QByteArray header = "<RESULT>000</RESULT>";
     struct Case {
         const char* name;
-        QByteArray reply;
+        QList<QByteArray> reply;
         int result;
         QByteArray stored;
     } cases[] = {
-        {"whole, without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + header + zip,
-         1, zip},
+        {"whole, without a length",
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + header + zip},
+         1,
+         zip},
         {"cut short, without a length",
-         "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + header + zip.left(2000), 0,
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + header + zip.left(2000)},
+         0,
          "previous good copy"},
         {"a length smaller than the book",
-         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(header.size() + 2000) +
-             "\r\n\r\n" + header + zip,
-         0, "previous good copy"},
+         {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(header.size() + 2000) +
+          "\r\n\r\n" + header + zip},
+         0,
+         "previous good copy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
