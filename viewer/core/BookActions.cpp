@@ -623,8 +623,9 @@ void StoreReadingData(const QString& path, const QByteArray& server)
             lks::text::WriteFileAtomic(path, merged);
             break;
         case EMerge::LocalBroken:
-            // Kept beside the book, as the reader keeps a file it cannot read.
-            if (QFile::rename(path, lks::text::MovedAsidePath(path)))
+            // Kept beside the book, as the reader keeps a file it cannot read; an empty one
+            // holds nothing to keep.
+            if (local.trimmed().isEmpty() || QFile::rename(path, lks::text::MovedAsidePath(path)))
                 lks::text::WriteFileAtomic(path, server);
             break;
         case EMerge::Unchanged:
