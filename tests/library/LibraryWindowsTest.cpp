@@ -4,8 +4,8 @@
 // wait on the network without blocking the window.
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -17,13 +17,13 @@
 #include <set>
 
 #include "LibraryProgramFixture.h"
-#include "common/controls/AboutBoxEx.h"
-#include "common/controls/LBEditorWnd.h"
 #include "common/controls/SkinEdit.h"
-#include "common/controls/SystemMenu.h"
-#include "platform/PowerEvents.h"
+#include "common/controls/LBEditorWnd.h"
 #include "viewer/core/Notices.h"
 #include "viewer/core/Shelves.h"
+#include "common/controls/AboutBoxEx.h"
+#include "common/controls/SystemMenu.h"
+#include "platform/PowerEvents.h"
 #include "viewer/windows/LayoutTopDlg.h"
 #include "viewer/windows/LogoutDlg.h"
 #include "viewer/windows/SettingLogoDlg.h"
@@ -31,9 +31,9 @@
 
 using namespace signintest;
 using namespace lks::viewer;
-using lks::kit::CTransparentListBox;
 using lks::platform::IDCANCEL;
 using lks::platform::IDOK;
+using lks::kit::CTransparentListBox;
 
 namespace {
 
@@ -165,7 +165,8 @@ protected:
     {
         for (const QString& key : View()->PageKeys()) {
             const ST_CONTENT_INFO& b = m_pApp->m_mapLibrary[0][key];
-            if (b.downCntPolicy == 0 && !m_pDlg->BookActions()->HasDownloadInfo(key) &&
+            if (b.downCntPolicy == 0 &&
+                !m_pDlg->BookActions()->HasDownloadInfo(key) &&
                 !m_pDlg->BookActions()->IsDownloading(key))
                 return key;
         }
@@ -351,9 +352,7 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
          [&] { return logoSeen; }},
         {1062, "about box", [&] { CloseNextModal<CAboutBoxEx>(&aboutSeen); },
          [&] { return aboutSeen; }},
-        {32880,
-         "refresh the purchase list",
-         {},
+        {32880, "refresh the purchase list", {},
          [this] { return CountRequests(QStringLiteral("PCVIEWER_0001")) > 0; }},
         {32814, "notice page",
          [this] { WAIT_TRUE(m_pDlg->NoticeBoard() && m_pDlg->NoticeBoard()->NoticeCount() > 0); },
@@ -388,9 +387,9 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
          }},
     };
     // The top bar carries all but the first menu's last part and the program items.
-    const std::set<int> onTopBar = {32805, 32806, 32867, 32880, 32824, 32825, 32826, 32809,
-                                    32808, 32812, 32901, 32900, 32810, 32814, 32815, 32881,
-                                    32816, 32820, 32821, 32822, 32823, 32827};
+    const std::set<int> onTopBar = {32805, 32806, 32867, 32880, 32824, 32825, 32826,
+                                    32809, 32808, 32812, 32901, 32900, 32810, 32814,
+                                    32815, 32881, 32816, 32820, 32821, 32822, 32823, 32827};
     for (Via via : {MAIN_MENU, TOP_BAR}) {
         for (Case& c : cases) {
             if (via == TOP_BAR && !onTopBar.count(c.id))
@@ -408,19 +407,18 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
                 EXPECT_TRUE(ChooseFromMainMenu(c.id));
             } else {
                 bool chosen = false;
-                auto conn =
-                    QObject::connect(top, &CLayoutTopDlg::menuShown, top, [&](QMenu* shown) {
-                        QTimer::singleShot(0, shown, [&, shown] {
-                            QAction* a = FindAction(shown, c.id);
-                            chosen = a != nullptr;
-                            if (a) {
-                                shown->setActiveAction(a);
-                                QTest::keyClick(shown, Qt::Key_Return);
-                            } else {
-                                shown->close();
-                            }
-                        });
+                auto conn = QObject::connect(top, &CLayoutTopDlg::menuShown, top, [&](QMenu* shown) {
+                    QTimer::singleShot(0, shown, [&, shown] {
+                        QAction* a = FindAction(shown, c.id);
+                        chosen = a != nullptr;
+                        if (a) {
+                            shown->setActiveAction(a);
+                            QTest::keyClick(shown, Qt::Key_Return);
+                        } else {
+                            shown->close();
+                        }
                     });
+                });
                 for (int n = 0; n < 4 && !chosen; ++n) {
                     top->Menu(n)->PopupAt(top, QPoint(0, 0));
                 }
@@ -449,8 +447,9 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
     // on the header opens it too, and its close asks the exit question.
     aboutSeen = false;
     CloseNextModal<CAboutBoxEx>(&aboutSeen);
-    EXPECT_TRUE(ChooseFromWindowMenu(
-        16, [this] { QTest::keyClick(m_pDlg.get(), Qt::Key_Space, Qt::AltModifier); }));
+    EXPECT_TRUE(ChooseFromWindowMenu(16, [this] {
+        QTest::keyClick(m_pDlg.get(), Qt::Key_Space, Qt::AltModifier);
+    }));
     WAIT_TRUE(aboutSeen);
     boxes.Clear();
     boxes.Answer([](const QString&) { return int(IDCANCEL); });
@@ -491,7 +490,8 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     {
         const int before = View()->VScrollPos();
         QWheelEvent wheel(QPointF(40, 15), library->mapToGlobal(QPointF(40, 15)), {},
-                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
         QApplication::sendEvent(library, &wheel);
         EXPECT_GT(View()->VScrollPos(), before);
         EXPECT_EQ(m_pDlg->m_bMaximized ? m_pDlg->m_nScrollPosMaximized : m_pDlg->m_nScrollPos,
@@ -606,8 +606,7 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(editor->text(), QStringLiteral(" 만화"));
     QTest::keyClick(editor, Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_EQ(Left()->Shelves(),
-              (QStringList{QStringLiteral("장편 소설"), QStringLiteral("만화")}));
+    EXPECT_EQ(Left()->Shelves(), (QStringList{QStringLiteral("장편 소설"), QStringLiteral("만화")}));
 
     // Deleting: without a chosen shelf nothing is asked; the row menu deletes the row it opened
     // on, and the last shelf gone shows the library.
@@ -650,9 +649,8 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(Left()->m_nAnimFrame, 0);
 
     // Recommendations and events: numbered rows, banners that turn, links only to web pages.
-    Left()->m_listBestSeller->SetItems(
-        {{QStringLiteral("첫 책"), QStringLiteral("http://127.0.0.1:9/a")},
-         {QStringLiteral("둘째 책"), QStringLiteral("javascript:x")}});
+    Left()->m_listBestSeller->SetItems({{QStringLiteral("첫 책"), QStringLiteral("http://127.0.0.1:9/a")},
+                                        {QStringLiteral("둘째 책"), QStringLiteral("javascript:x")}});
     QFile::remove(lks::platform::SystemRoot() + "/urls.log");
     QTest::mouseClick(Left()->m_listBestSeller, Qt::LeftButton, {}, QPoint(30, 5));
     QTest::mouseClick(Left()->m_listBestSeller, Qt::LeftButton, {}, QPoint(30, 25));
@@ -661,8 +659,8 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     CEventListBox* events = Left()->m_listEvent;
     events->Rotate();  // no banners: nothing turns
     EXPECT_EQ(events->BannerIndex(), 0);
-    events->SetBanners({QString(), QString()}, {QStringLiteral("http://127.0.0.1:9/e1"),
-                                                QStringLiteral("https://127.0.0.1:9/e2")});
+    events->SetBanners({QString(), QString()},
+                       {QStringLiteral("http://127.0.0.1:9/e1"), QStringLiteral("https://127.0.0.1:9/e2")});
     events->Rotate();
     EXPECT_EQ(events->BannerIndex(), 1);
     QTest::mouseClick(events, Qt::LeftButton, {}, QPoint(50, 10));
@@ -1031,8 +1029,7 @@ TEST_F(LibraryWindows, SearchBoxKeysAndBrowserFailure)
     EXPECT_EQ(CountRequests(QStringLiteral("/ebook/download.do")), 0);
     EXPECT_EQ(lks::platform::CWorkerRegistry::Instance().RunningCount(), 0);
     EXPECT_TRUE(LogText().contains(QStringLiteral("COrvexBooksReaderDlg::OnSearchFocus")));
-    EXPECT_TRUE(LogText().contains(
-        QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary TRUE")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary TRUE")));
     // Esc clears the search and the whole library comes back.
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
@@ -1060,7 +1057,6 @@ TEST_F(LibraryWindows, SearchBoxKeysAndBrowserFailure)
     // No browser can start: the user is told.
     qputenv("LARKSPIRE_URL_LOG", "/nonexistent-folder/urls.log");
     m_pDlg->OnMainCommand(32815);
-    EXPECT_TRUE(boxes.Has(QStringLiteral(
-        "웹 브라우저를 실행할 수 없습니다.\n기본 웹 브라우저 설정을 확인해 주세요.")));
+    EXPECT_TRUE(boxes.Has(QStringLiteral("웹 브라우저를 실행할 수 없습니다.\n기본 웹 브라우저 설정을 확인해 주세요.")));
     qputenv("LARKSPIRE_URL_LOG", (lks::platform::SystemRoot() + "/urls.log").toUtf8());
 }
