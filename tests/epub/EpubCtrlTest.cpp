@@ -14,6 +14,7 @@
 
 #include "EpubTestSupport.h"
 #include "engines/epub/EpubCtrl.h"
+#include "engines/epub/EpubReadingData.h"
 
 using lks::epub::CEpubCtrl;
 
@@ -495,4 +496,32 @@ TEST_F(EpubCtrlTest, OpensOnTheLastPageOfAFileWrittenByTheLibrary)
     const QString top = m_ctrl.VisibleText().left(30);
     ResizeAndWait(700, 560);  // the restored page is the one kept through a re-layout
     EXPECT_TRUE(m_ctrl.VisibleText().contains(top));
+}
+
+// Entries on spine items the book does not have are not shown; the first write keeps the file
+// as it was beside the book before it drops them, and only that once.
+TEST_F(EpubCtrlTest, EntriesTheBookCannotShowAreKeptInACopy)
+{
+    const QByteArray original =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ebookcontent><epubmemos>"
+        "<memo type=\"Highlight\" spine=\"0\" start=\"0\" end=\"4\"><Text>kept</Text></memo>"
+        "<memo type=\"Highlight\" spine=\"99\" start=\"0\" end=\"4\"><Text>elsewhere</Text></memo>"
+        "</epubmemos></ebookcontent>";
+    QFile::remove(m_books.Ipd() + ".broken");
+    QFile ipd(m_books.Ipd());
+    ASSERT_TRUE(ipd.open(QIODevice::WriteOnly));
+    ipd.write(original);
+    ipd.close();
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    m_ctrl.Close();
+    QFile copy(m_books.Ipd() + ".broken");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original);
+    const lks::epub::ReadingData saved = lks::epub::LoadReadingData(m_books.Ipd());
+    ASSERT_EQ(saved.arrMemos.size(), 1);
+    EXPECT_EQ(saved.arrMemos[0].strText, "kept");
+
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    m_ctrl.Close();
+    EXPECT_FALSE(QFile::exists(m_books.Ipd() + ".broken-2"));
 }
