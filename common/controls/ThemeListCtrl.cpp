@@ -73,8 +73,7 @@ bool CHeadCtrl::IsPlainInteger(const QString& text, int* value)
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
         ++i;
     const int digitsFrom = i;
-    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 0x80)
-        ++i;
+    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 0x80) ++i;
     qint64 v = 0;
     if (i > digitsFrom) {
         bool ok = false;
@@ -371,8 +370,7 @@ int CThemeListCtrl::GetColumnFormat(int column) const
 std::vector<int> CThemeListCtrl::ColumnEdges() const
 {
     std::vector<int> e{0};
-    for (const Column& c : m_columns)
-        e.push_back(e.back() + c.width);
+    for (const Column& c : m_columns) e.push_back(e.back() + c.width);
     return e;
 }
 
@@ -397,8 +395,7 @@ bool CThemeListCtrl::SetItemText(int row, int column, const QString& text)
     if (row < 0 || row >= GetItemCount() || column < 0 || column >= std::max(1, GetColumnCount()))
         return false;
     QStringList& t = m_rows[size_t(row)].texts;
-    while (t.size() <= column)
-        t.append(QString());
+    while (t.size() <= column) t.append(QString());
     t[column] = text;
     viewport()->update(ToQRect(GetItemRect(row)));
     return true;
@@ -518,8 +515,7 @@ void CThemeListCtrl::SetCellColor(int row, int column, COLORREF text, COLORREF b
 void CThemeListCtrl::ClearColorRecords()
 {
     m_cellColors.clear();
-    for (Row& r : m_rows)
-        r.hasBack = false;
+    for (Row& r : m_rows) r.hasBack = false;
     viewport()->update();
 }
 
@@ -570,7 +566,8 @@ void CThemeListCtrl::SetDownloadStatus(const QString& key)
     if (QThread::currentThread() != thread()) {
         QPointer<CThemeListCtrl> self(this);
         QMetaObject::invokeMethod(
-            this, [self, key] {
+            this,
+            [self, key] {
                 if (self)
                     self->ApplyDownloadStatus(key);
             },
@@ -599,8 +596,7 @@ void CThemeListCtrl::SortByColumn(int column, bool ascending)
     CommitEdit();
     std::vector<SortKey> keys;
     keys.reserve(m_rows.size());
-    for (const Row& r : m_rows)
-        keys.push_back(MakeKey(r.texts.value(column)));
+    for (const Row& r : m_rows) keys.push_back(MakeKey(r.texts.value(column)));
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -615,10 +611,8 @@ void CThemeListCtrl::SortByColumn(int column, bool ascending)
         newIndex[size_t(order[k])] = int(k);
     }
     m_rows = std::move(sorted);
-    for (CellColor& c : m_cellColors)
-        c.row = newIndex[size_t(c.row)];
-    for (int& c : m_checked)
-        c = newIndex[size_t(c)];
+    for (CellColor& c : m_cellColors) c.row = newIndex[size_t(c.row)];
+    for (int& c : m_checked) c = newIndex[size_t(c)];
     m_nSelected = -1;  // the selection does not survive a sort
     viewport()->update();
     emit rowsSorted(column, ascending);
@@ -637,6 +631,14 @@ void CThemeListCtrl::UpdateScrollBars()
     const int total = ColumnEdges().back();
     horizontalScrollBar()->setRange(0, std::max(0, total - viewport()->width()));
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+    // An arrow click moves by a share of the view, as Qt's item views step per pixel: the view
+    // width over the columns it shows plus one (a one-pixel step needs hundreds of clicks).
+    const std::vector<int> edges = ColumnEdges();
+    int shown = 0;
+    for (size_t c = 1; c < edges.size(); ++c)
+        if (edges[c] > edges[c - 1] && edges[c - 1] < viewport()->width())
+            ++shown;
+    horizontalScrollBar()->setSingleStep(std::max(2, viewport()->width() / (shown + 1)));
 }
 
 void CThemeListCtrl::resizeEvent(QResizeEvent* e)
@@ -701,7 +703,8 @@ void CThemeListCtrl::DrawRow(QPainter& p, int row, const WinRect& r)
             const bool sunken = row == m_nPressedRow && c == m_nPressedColumn;
             const COLORREF light = sunken ? 0x808080 : 0xC0C0C0;
             const COLORREF dark = sunken ? 0xC0C0C0 : 0x808080;
-            DrawBevelRings(p, 3, {cell.left, cell.top, cell.right - 1, cell.bottom - 2}, light, dark);
+            DrawBevelRings(p, 3, {cell.left, cell.top, cell.right - 1, cell.bottom - 2}, light,
+                           dark);
         }
     }
     if (selected && hasFocus())
@@ -723,8 +726,7 @@ void CThemeListCtrl::paintEvent(QPaintEvent*)
     FillSolid(p, ClientRect(viewport()), m_crBack);
     const int top = GetTopIndex();
     const int last = std::min(GetItemCount(), top + GetCountPerPage() + 1);
-    for (int row = top; row < last; ++row)
-        DrawRow(p, row, GetItemRect(row));
+    for (int row = top; row < last; ++row) DrawRow(p, row, GetItemRect(row));
 }
 
 void CThemeListCtrl::Notify(int code, int row, int column, unsigned newState)
@@ -895,8 +897,7 @@ void CThemeListCtrl::SetColumnKind(int column, int kind, const QString& options)
 QStringList CThemeListCtrl::ComboOptions(const QString& options)
 {
     QStringList out;
-    for (const QString& piece : options.split(QLatin1Char('\n')))
-        out.append(piece.trimmed());
+    for (const QString& piece : options.split(QLatin1Char('\n'))) out.append(piece.trimmed());
     return out;
 }
 

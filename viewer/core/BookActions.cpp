@@ -360,18 +360,6 @@ void CBookActions::OnMenuMybookDownloadAll()
     StartMultiDownload(m_host.LibraryKeys());
 }
 
-void CBookActions::OnRetryDownloads(const QStringList& keys)
-{
-    Log("COrvexBooksReaderDlg::OnRetryDownloads");
-    if (!CanStartMultiDownload())
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_csErrors);
-        m_mapDownloadError.clear();
-    }
-    StartMultiDownload(keys);
-}
-
 bool CBookActions::CanStartMultiDownload()
 {
     if (!ProbeShowingBusy()) {

@@ -48,9 +48,6 @@ public:
     void OnMenuMybookDownload(const QString& strSelectedKey);
     // Command 32867: every book of list 0 not downloaded yet.
     void OnMenuMybookDownloadAll();
-    // The download-error list's retry: those of the books still not downloaded, fetched as a
-    // download of all books fetches them (no reader opens; failures are listed again).
-    void OnRetryDownloads(const QStringList& keys);
     // Marks the book as downloading and starts its download (bSingle 1).
     void OnSingleOnly(const QString& key);
     // The download of one book (runs on a worker; takes the download lock).

@@ -23,9 +23,9 @@
 #include "viewer/windows/DragDropPictureDlg.h"
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
-#include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/LibraryLayout.h"
 #include "viewer/windows/RefreshDlg.h"
+#include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/ThumbnailView.h"
 #include "viewer/windows/TransparentBook.h"
 #include "viewer/windows/TransparentStatic.h"
@@ -253,6 +253,8 @@ void COrvexBooksReaderDlg::OnBookStateChanged(const QString& key)
 void COrvexBooksReaderDlg::ApplySortOption(const QString& strSort)
 {
     const int mode = SortModeFromOption(strSort);
+    if (mode < 0)
+        return;  // an unknown stored order keeps the button's label and the view's order
     if (CThumbnailView* view = ThumbnailView())
         view->SetSortMode(mode);
     SetSortButtonText(mode);
@@ -440,15 +442,8 @@ void COrvexBooksReaderDlg::ShowDownloadResult(const std::map<QString, QString>& 
     for (const auto& [key, text] : errors) m_mapDownloadError[key] = text;
     // One list for the whole run, shown again by every download of all books.
     static QPointer<CResultDlg> s_result;
-    if (!s_result) {
+    if (!s_result)
         s_result = new CResultDlg(this);
-        connect(s_result, &CResultDlg::retryRequested, this, [this](const QStringList& keys) {
-            CBookActions* actions = m_pBookActions;
-            if (!actions)
-                return;
-            RunBookCommand("OnMultiDownloadFile", [actions, keys] { actions->OnRetryDownloads(keys); });
-        });
-    }
     s_result->SetErrors(errors, titles);
     emit resultShown(s_result);
     s_result->exec();

@@ -9,10 +9,12 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "common/controls/AboutBoxEx.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitHooks.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SkinMenu.h"
+#include "common/controls/ThemeListCtrl.h"
 #include "common/net/Connectivity.h"
 #include "common/net/ProcessControl.h"
 #include "platform/GuiBridge.h"
@@ -20,6 +22,7 @@
 #include "platform/ShellOpen.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/MainDlgLibraryHost.h"
+#include "viewer/core/Notices.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/Shelves.h"
@@ -27,7 +30,6 @@
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/core/WorkerStop.h"
-#include "common/controls/AboutBoxEx.h"
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutTopDlg.h"
 #include "viewer/windows/SettingLogoDlg.h"
@@ -78,6 +80,23 @@ public:
         // Never over a question or dialog the user has to answer first.
         if (!QApplication::activeModalWidget())
             m_pDlg->raise();
+    }
+    int NoticeCount() const override
+    {
+        return m_pDlg->NoticeBoard() ? m_pDlg->NoticeBoard()->NoticeCount() : 0;
+    }
+    QString CurrentNoticeLink() const override
+    {
+        return m_pDlg->NoticeBoard() ? m_pDlg->NoticeBoard()->NoticeLink() : QString();
+    }
+    int BookDownloadState(const QString& key) const override
+    {
+        if (!m_pDlg->BookActions() || key.isEmpty())
+            return lks::kit::BOOK_UNKNOWN;
+        const SBookViewState state = m_pDlg->BookActions()->ViewState(key);
+        if (state.bDownloading)
+            return lks::kit::BOOK_DOWNLOADING;
+        return state.bDownloaded ? lks::kit::BOOK_DOWNLOADED : lks::kit::BOOK_WAITING;
     }
     void LeftPaneRefresh() override
     {
@@ -132,6 +151,10 @@ public:
     }
     bool LoadMenuResource(int id, QMenu* into) override
     {
+        if (id == lks::kit::IDR_THEME_MENU) {
+            CLayoutTopDlg::LoadMenuResource(into);
+            return true;
+        }
         if (id != lks::kit::IDR_SHELF_MENU)
             return false;
         CLayoutLeftDlg::LoadShelfMenu(into);
@@ -250,7 +273,8 @@ void COrvexBooksReaderDlg::FillAddToShelfMenu(const QStringList& shelves)
     menu->clear();
     for (int row = 0; row < shelves.size() && row <= ID_ADD_TO_FOLDER_LAST - ID_ADD_TO_FOLDER_FIRST;
          ++row) {
-        QAction* a = menu->addAction(shelves[row]);
+        // Shelf names carry four blanks, as the menu's other sub-menu titles do.
+        QAction* a = menu->addAction(shelves[row] + QStringLiteral("    "));
         const int id = ID_ADD_TO_FOLDER_FIRST + row;
         a->setData(id);
         connect(a, &QAction::triggered, this, [this, id] { OnMainCommand(id); });
@@ -313,8 +337,12 @@ void COrvexBooksReaderDlg::OnMainCommand(int id)
             TrackMainMenu();
             break;
         case 1034: {
+            // The filter reads "eBook Files (*.epub;*.pdf)"; the hidden second list is the one
+            // Qt matches with (it splits patterns at blanks, not at semicolons).
             const QString path = QFileDialog::getOpenFileName(
-                this, QString(), QDir::homePath(), QStringLiteral("eBook (*.epub *.pdf)"));
+                this, QString(), QDir::homePath(),
+                QStringLiteral("eBook Files (*.epub;*.pdf) (*.epub *.pdf)"), nullptr,
+                QFileDialog::HideNameFilterDetails);
             if (!path.isEmpty() && m_pBookActions)
                 m_pBookActions->OpenLocalFile(path);
             break;
@@ -445,11 +473,14 @@ void COrvexBooksReaderDlg::OnMenuAbout()
 void COrvexBooksReaderDlg::OnMenuOption()
 {
     GetUserOptionParseXML(m_strOptionPath);
-    CSettingLogoDlg dlg(m_mapUserOption, [this] {
-        UpdateTextLogo();
-        update(0, 0, width(), 67);
-        SetUserOptionXML();
-    }, this);
+    CSettingLogoDlg dlg(
+        m_mapUserOption,
+        [this] {
+            UpdateTextLogo();
+            update(0, 0, width(), 67);
+            SetUserOptionXML();
+        },
+        this);
     dlg.exec();
 }
 
@@ -465,8 +496,9 @@ void COrvexBooksReaderDlg::OnMenuMybookRefresh()
                              lks::platform::MB_OK, this);
             return;
         }
-        WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnMenuMybookRefresh::THEAPP->"
-                                "m_pLayoutLeftDlg->OnBnClickedButtonRefresh()"));
+        WriteLog(
+            QStringLiteral("COrvexBooksReaderDlg::OnMenuMybookRefresh::THEAPP->"
+                           "m_pLayoutLeftDlg->OnBnClickedButtonRefresh()"));
         lks::platform::GuiPost([] {
             if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
                 left->OnBnClickedButtonRefresh();

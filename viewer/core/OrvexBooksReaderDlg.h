@@ -126,6 +126,10 @@ public:
     // Notices (the board draws the footer line, the recommendation and event lists).
     lks::viewer::CNoticeBoard* NoticeBoard() const { return m_pNoticeBoard; }
     lks::kit::CThemeStatic* NoticeLine() const { return m_pNoticeStatic; }
+    lks::kit::CThemeStatic* TextLogoLine() const { return m_pTextLogoStatic; }
+    // The screens' combined size changed (a display change): the window is maximised and then
+    // minimised, once per new size. False when the size is the one last seen.
+    bool OnDisplayChange(const QSize& virtualSize);
     void OnMenuNotice();  // 32814
     void OnMenuStore();   // 32815, store button 1027
     void RestartNoticeTimers();
@@ -352,6 +356,8 @@ private:
     void OnShelvesChanged();
     void CreateNoticeLine();
     void PlaceNoticeLine();
+    void WatchDisplayChanges();
+    QSize m_szVirtualScreen;
 
     lks::viewer::CNoticeBoard* m_pNoticeBoard = nullptr;
     lks::kit::CThemeStatic* m_pNoticeStatic = nullptr;

@@ -395,6 +395,16 @@ QImage PlainFill(int w, int h, const QColor& c)
     return Canvas(w, h, c);
 }
 
+// The text logo's box sits on the header's accent line (window row 26), so it carries that
+// line on its top row and the bar below it.
+QImage TextLogoBack(int w, int h)
+{
+    QImage img = Canvas(w, h, kBar);
+    QPainter p(&img);
+    p.fillRect(0, 0, w, 1, kAccent);
+    return img;
+}
+
 QImage Separator(int frames)
 {
     return Strip(frames, 1, 22, kLine, [](QPainter&, const QRect&, State) {});
@@ -786,8 +796,7 @@ std::vector<Resource> AllResources()
         R(vb(174), 42, 14, "search", [] { return ToolButton(3, 14, 14, "search", kWhite); }));
     v.push_back(
         R(vb(250), 42, 14, "clear search", [] { return ToolButton(3, 14, 14, "clear", kWhite); }));
-    v.push_back(
-        R(vb(226), 300, 30, "text logo background", [] { return PlainFill(300, 30, kBar); }));
+    v.push_back(R(vb(226), 300, 30, "text logo background", [] { return TextLogoBack(300, 30); }));
     v.push_back(
         R(vb(253), 400, 16, "notice ticker background", [] { return PlainFill(400, 16, kFoot); }));
     v.push_back(R(vb(293), 96, 22, "page label", [] { return PageLabel(); }));
