@@ -6,7 +6,6 @@
 
 #include "common/controls/KitHooks.h"
 #include "common/controls/WinGeom.h"
-#include "viewer/res/Artwork.h"
 
 namespace lks::kit {
 
@@ -15,9 +14,15 @@ QString g_program = QStringLiteral("viewer");
 CKitHooks g_nullHooks;
 CKitHooks* g_hooks = &g_nullHooks;
 
-void EnsureArtwork()
+// A program's own picture of that number, else the kit's own (as a resource of the kit's
+// library would be found when the program has none of that number).
+QImage LoadResource(const QString& ownPath, const char* kind, int id)
 {
-    lks::res::EnsureArtworkLoaded();
+    QImage img(ownPath);
+    if (img.isNull())
+        img.load(
+            QStringLiteral(":/res/kit/%1/%2.png").arg(QLatin1String(kind), QString::number(id)));
+    return img;
 }
 }  // namespace
 
@@ -51,8 +56,7 @@ QString PngResourcePath(int id)
 
 QImage LoadBitmapResource(int id)
 {
-    EnsureArtwork();
-    QImage img(BitmapResourcePath(id));
+    const QImage img = LoadResource(BitmapResourcePath(id), "bmp", id);
     if (img.isNull())
         return img;
     // Bitmaps are opaque 24-bit pictures.
@@ -61,8 +65,7 @@ QImage LoadBitmapResource(int id)
 
 QImage LoadPngResource(int id)
 {
-    EnsureArtwork();
-    QImage img(PngResourcePath(id));
+    const QImage img = LoadResource(PngResourcePath(id), "png", id);
     if (img.isNull())
         return img;
     return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);

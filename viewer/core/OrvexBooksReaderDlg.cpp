@@ -42,7 +42,6 @@ COrvexBooksReaderDlg::COrvexBooksReaderDlg(QWidget* parent) : QDialog(parent)
 {
     // Other programs find the manager by its title from the moment the window exists.
     setWindowTitle(QString::fromUtf8(kMainTitle));
-    lks::kit::LoadBitmapResource(0);  // registers the artwork
     setWindowIcon(QIcon(QStringLiteral(":/res/viewer/icon/128.png")));
     m_pShelves = new CShelves(this);
     connect(m_pShelves, &CShelves::changed, this, [this] { OnShelvesChanged(); });

@@ -1,11 +1,11 @@
-// Paints every bitmap and PNG resource of the programs into <outdir> and writes artwork.qrc.
+// Paints every picture of the list it is linked with into <outdir> and writes artwork.qrc.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 
-#include "ArtworkPaint.h"
+#include "common/controls/res/ArtPaint.h"
 
 int main(int argc, char** argv)
 {
