@@ -120,7 +120,7 @@ CLarkspireTessalyManagerDlg::CLarkspireTessalyManagerDlg(QWidget* parent)
 {
     lks::kit::SetResourceProgram(QStringLiteral("reader"));
     setMouseTracking(true);
-    setWindowIcon(QIcon(QPixmap::fromImage(QImage(QStringLiteral(":/res/reader/icon/128.png")))));
+    setWindowIcon(QIcon(QStringLiteral(":/res/reader/icon/128.png")));  // decoded when first used
     QFont font(QStringLiteral("맑은 고딕"));
     font.setPixelSize(16);
     setFont(font);
@@ -170,7 +170,7 @@ void CLarkspireTessalyManagerDlg::CreateControls()
 {
     auto add = [this](int id, const QString& resource, const char* tip) {
         auto* b = new CHoverButton(this, true);
-        b->LoadFrameImage(QImage(resource));
+        b->LoadFrameImage(lks::kit::LoadSkinImage(resource));
         if (tip)
             b->SetTipText(QString::fromUtf8(tip));
         lks::kit::SetCtrlId(b, id);
@@ -528,11 +528,21 @@ void CLarkspireTessalyManagerDlg::changeEvent(QEvent* event)
     m_mapButtons[IDC_RESTORE]->setVisible(m_bMaximized);
 }
 
+CTabCtrlDlg* CLarkspireTessalyManagerDlg::SidePanel()
+{
+    // The PDF outline is read after the first page; a panel wanted before that gets it now.
+    if (CViewCtrlDlg* view = View())
+        view->FlushDeferredOutline();
+    return CTabCtrlDlg::Instance();
+}
+
 void CLarkspireTessalyManagerDlg::HideSidePanel(bool bHide)
 {
     CViewCtrlDlg* view = View();
     if (!view)
         return;
+    if (!bHide)
+        SidePanel();
     if (bHide) {
         view->setParent(m_pFrameBox);
         view->setGeometry(m_pFrameBox->rect());

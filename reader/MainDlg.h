@@ -25,6 +25,7 @@ namespace lks::reader {
 
 class CViewCtrlDlg;
 class CSplitterHost;
+class CTabCtrlDlg;
 
 // The reader's main window: its own caption strip with the title, caption buttons and main
 // menu, a tool bar, a search box, a status line and the frame box with the side panel and the
@@ -44,6 +45,8 @@ public:
     lks::kit::CSystemMenu* SystemMenu() const { return m_pSysMenu; }
     void OnSysCommand(int id);
     void HideSidePanel(bool bHide);
+    // The side panel, with the open book's contents read in.
+    CTabCtrlDlg* SidePanel();
     void SetStatusText(const QString& text);
     QString StatusText() const;
     void LoadContentsList();

@@ -183,7 +183,7 @@ void CLarkspireTessalyManagerDlg::RunSearch(const QString& raw, bool bCheckCue)
         return;
     if (m_bSidePanelHidden)
         HideSidePanel(false);
-    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
+    CTabCtrlDlg* panel = SidePanel();
     if (panel)
         panel->OnSearchTab();
     view->SearchText(text);
@@ -314,7 +314,7 @@ void CLarkspireTessalyManagerDlg::OnCommand(int id)
         case ID_LIST_BOOKMARK:
         case ID_BOOKMARK_LIST:
             showPanel();
-            if (CTabCtrlDlg* panel = CTabCtrlDlg::Instance()) {
+            if (CTabCtrlDlg* panel = SidePanel()) {
                 panel->ShowPage(id == ID_LIST_CONTENTS ? CTabCtrlDlg::kContents
                                 : id == ID_LIST_MEMO   ? CTabCtrlDlg::kMemos
                                                        : CTabCtrlDlg::kBookmarks);

@@ -68,11 +68,16 @@ public:
     // on every page change, the whole file after every annotation change.
     void LoadPdfReadingData();
     void LoadPdfOutline();
+    // The outline held back while a PDF book opens, read into the contents tree now if pending.
+    void FlushDeferredOutline();
     bool LoadIpdFile(const QString& path);
     void SaveIpdFile();
+    // The whole-file write held back while a book opens, made now if still pending.
+    void FlushIpdSave();
     void SaveLastPageToIpd(int nPage);
-    // Annotations, bookmarks, contents and search. bSave false: the lists only, the file stays.
-    void RefreshAnnotationLists(bool bSave = true);
+    // Annotations, bookmarks, contents and search.
+    // bSaveNow false: the whole-file write waits until the book's first page has been painted.
+    void RefreshAnnotationLists(bool bSaveNow = true);
     void ToggleBookmark();
     void DeleteMemo(int nRow);
     // A note's text in the control's own editor (a double click on its row).
@@ -149,7 +154,10 @@ private:
     lks::kit::CHoverButton* m_pShowButton = nullptr;
     QString m_strInstallDir;
     bool m_bFirstPaintPending = false;
-    QTimer m_timerIpd;  // writes the page of a PDF book once turning stops
+    bool m_bPagePainted = false;     // the open book's page has been painted
+    bool m_bIpdSavePending = false;  // the whole-file write waits for that paint
+    bool m_bOutlinePending = false;  // so does reading the outline
+    QTimer m_timerIpd;               // writes the page of a PDF book once turning stops
 };
 
 }  // namespace lks::reader

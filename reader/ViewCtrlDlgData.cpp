@@ -77,12 +77,28 @@ void CViewCtrlDlg::LoadPdfReadingData()
 {
     if (!m_bDocumentOpen || !m_bPdfActive)
         return;
-    LoadPdfOutline();
+    // The outline (a long one takes a while) is read once the first page is on screen, or
+    // when the side panel is wanted before that.
+    if (m_bPagePainted) {
+        LoadPdfOutline();
+    } else {
+        m_nOutlineCount = 0;
+        m_mapOutline.clear();
+        if (CTabCtrlDlg* panel = CTabCtrlDlg::Instance())
+            panel->Contents()->Tree()->clear();
+        m_bOutlinePending = true;
+    }
     LoadIpdFile(m_strIpdPath);
     m_bSuppressIpdWrite = false;
-    // A file that is there is not rewritten merely because the book was opened; a book without
-    // one gets it started from what the control shows.
-    RefreshAnnotationLists(!QFileInfo::exists(m_strIpdPath));
+    if (QFileInfo::exists(m_strIpdPath)) {
+        // A file that is there is not rewritten merely because the book was opened.
+        RefreshAnnotationLists(false);
+        m_bIpdSavePending = false;
+    } else {
+        // A book without one gets it started from what the control shows; writing it (synced
+        // to the disk) is no reason to keep the first page waiting.
+        RefreshAnnotationLists(m_bPagePainted);
+    }
     m_mapFindResult.clear();
     m_nFindCount = 0;
     if (CTransparentListBox* list = PanelList(CTabCtrlDlg::kSearch))
@@ -168,6 +184,7 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
 
 void CViewCtrlDlg::SaveIpdFile()
 {
+    m_bIpdSavePending = false;
     if (!m_bDocumentOpen || !m_bPdfActive || m_strIpdPath.isEmpty())
         return;
     SIpdData data;
@@ -216,6 +233,10 @@ void CViewCtrlDlg::SaveLastPageToIpd(int nPage)
     m_timerIpd.stop();
     if (!m_bPdfActive || m_strIpdPath.isEmpty())
         return;
+    if (m_bIpdSavePending && m_bDocumentOpen && nPage == m_pPdf->GetCurrentPage()) {
+        SaveIpdFile();  // the whole file, this page included
+        return;
+    }
     WriteIpdLastPage(m_strIpdPath, nPage, m_pPdf->GetPageCount());
 }
 
@@ -235,6 +256,15 @@ void CViewCtrlDlg::LoadPdfOutline()
     AddOutlineItems(m_pPdf->GetOutlineFirstChild(nullptr), nullptr);
     if (m_pMainDlg)
         m_pMainDlg->m_bLoadingContents = false;
+}
+
+void CViewCtrlDlg::FlushDeferredOutline()
+{
+    if (!m_bOutlinePending)
+        return;
+    m_bOutlinePending = false;
+    if (m_bDocumentOpen && m_bPdfActive)
+        LoadPdfOutline();
 }
 
 void CViewCtrlDlg::AddOutlineItems(const lks::pdf::PdfOutlineEntryPtr& first, void* parentItem)
@@ -262,7 +292,7 @@ void CViewCtrlDlg::GoToOutline(int nKey)
 
 // --- annotations and bookmarks ---------------------------------------------------------------
 
-void CViewCtrlDlg::RefreshAnnotationLists(bool bSave)
+void CViewCtrlDlg::RefreshAnnotationLists(bool bSaveNow)
 {
     if (!m_bDocumentOpen || !m_bPdfActive)
         return;
@@ -303,7 +333,15 @@ void CViewCtrlDlg::RefreshAnnotationLists(bool bSave)
             list->m_bFreeze = false;
             list->update();
         }
-    if (bSave)
+    if (bSaveNow)
+        SaveIpdFile();
+    else
+        m_bIpdSavePending = true;
+}
+
+void CViewCtrlDlg::FlushIpdSave()
+{
+    if (m_bIpdSavePending)
         SaveIpdFile();
 }
 
@@ -475,11 +513,9 @@ void CViewCtrlDlg::OnEpubSearchDone(const QString& text)
 {
     if (!m_bDocumentOpen || m_bPdfActive || !m_pMainDlg)
         return;
+    CTabCtrlDlg* panel = m_pMainDlg->SidePanel();
     m_pMainDlg->LoadSearchResults();
     m_pMainDlg->SearchBox()->InnerEdit()->setText(text);
-    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
-    if (!panel)
-        return;
     panel->Search()->Edit()->InnerEdit()->setText(text);
     if (panel->Search()->List()->GetCount() > 0) {
         panel->Search()->ShowResultState(text);

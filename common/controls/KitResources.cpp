@@ -1,8 +1,10 @@
 #include "common/controls/KitResources.h"
 
 #include <QFile>
+#include <QHash>
 #include <QVariant>
 #include <QWidget>
+#include <mutex>
 
 #include "common/controls/KitHooks.h"
 #include "common/controls/WinGeom.h"
@@ -54,21 +56,42 @@ QString PngResourcePath(int id)
     return QStringLiteral(":/res/%1/png/%2.png").arg(g_program, QString::number(id));
 }
 
-QImage LoadBitmapResource(int id)
+namespace {
+// Skin art is decoded once per process and shared: a window paints its strips on every paint
+// and a dozen buttons use the same picture. QImage shares the pixels until one is changed.
+QImage SharedImage(const QString& path, QImage::Format format, const char* kind = nullptr,
+                   int id = 0)
 {
-    const QImage img = LoadResource(BitmapResourcePath(id), "bmp", id);
+    static std::mutex s_cs;
+    static QHash<QString, QImage> s_mapImages;
+    std::lock_guard lock(s_cs);
+    const auto it = s_mapImages.constFind(path);
+    if (it != s_mapImages.constEnd())
+        return it.value();
+    QImage img = kind ? LoadResource(path, kind, id) : QImage(path);
     if (img.isNull())
         return img;
+    if (format != QImage::Format_Invalid)
+        img = img.convertToFormat(format);
+    s_mapImages.insert(path, img);
+    return img;
+}
+}  // namespace
+
+QImage LoadBitmapResource(int id)
+{
     // Bitmaps are opaque 24-bit pictures.
-    return img.convertToFormat(QImage::Format_RGB32);
+    return SharedImage(BitmapResourcePath(id), QImage::Format_RGB32, "bmp", id);
 }
 
 QImage LoadPngResource(int id)
 {
-    const QImage img = LoadResource(PngResourcePath(id), "png", id);
-    if (img.isNull())
-        return img;
-    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return SharedImage(PngResourcePath(id), QImage::Format_ARGB32_Premultiplied, "png", id);
+}
+
+QImage LoadSkinImage(const QString& path)
+{
+    return SharedImage(path, QImage::Format_Invalid);
 }
 
 void SetCtrlId(QWidget* w, int id)

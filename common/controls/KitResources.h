@@ -23,6 +23,8 @@ QString PngResourcePath(int id);
 // Null image when the resource does not exist.
 QImage LoadBitmapResource(int id);
 QImage LoadPngResource(int id);
+// A picture file of the skin (a resource path), decoded once per process and shared.
+QImage LoadSkinImage(const QString& path);
 
 // Control ids: every kit control (and template control) carries its id.
 void SetCtrlId(QWidget* w, int id);

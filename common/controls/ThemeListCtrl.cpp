@@ -10,8 +10,10 @@
 #include <QScrollBar>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 #include "common/controls/KitHooks.h"
 #include "common/controls/KitResources.h"
@@ -36,24 +38,65 @@ struct SortKey {
     QByteArray bytes;
 };
 
+// Appends the CP949 bytes of text, as text::ToCp949 gives them. The code page has no state,
+// so each character converts on its own: from a table filled as characters are first met,
+// instead of a conversion call per cell (a sort of a large list converts every cell).
+void AppendCp949(const QString& text, QByteArray* out)
+{
+    // 0: not met yet; else the byte count in the top byte and the bytes below it.
+    thread_local std::vector<quint32> table(65536, 0);
+    const qsizetype start = out->size();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out->append(char(u));
+            continue;
+        }
+        quint32 entry = c.isSurrogate() ? 0xFFFFFFFF : table[u];
+        if (entry == 0) {
+            const QByteArray one = text::ToCp949(QString(c));
+            entry = one.isEmpty() || one.size() > 2
+                        ? 0xFFFFFFFF
+                        : quint32(one.size()) << 24 | quint32(uchar(one[0])) << 8 |
+                              (one.size() > 1 ? quint32(uchar(one[1])) : 0);
+            table[u] = entry;
+        }
+        if (entry == 0xFFFFFFFF) {
+            // Beyond the table (a pair of surrogates): the whole text in one call.
+            out->truncate(start);
+            out->append(text::ToCp949(text));
+            return;
+        }
+        out->append(char((entry >> 8) & 0xFF));
+        if ((entry >> 24) > 1)
+            out->append(char(entry & 0xFF));
+    }
+}
+
 SortKey MakeKey(const QString& text)
 {
     SortKey k;
     k.isInt = CHeadCtrl::IsPlainInteger(text, &k.value);
-    if (!k.isInt)
-        k.bytes = text::ToCp949(text.trimmed());
+    if (k.isInt)
+        k.bytes = QByteArray::number(k.value);
+    else
+        AppendCp949(text.trimmed(), &k.bytes);
     return k;
+}
+
+// Byte-wise, as unsigned bytes (Hangul's lead bytes are above 0x80).
+bool BytesLess(const char* a, qsizetype na, const char* b, qsizetype nb)
+{
+    const int c = std::memcmp(a, b, size_t(std::min(na, nb)));
+    return c != 0 ? c < 0 : na < nb;
 }
 
 bool KeyLess(const SortKey& a, const SortKey& b)
 {
     if (a.isInt && b.isInt)
         return a.value < b.value;
-    const QByteArray& x = a.isInt ? QByteArray::number(a.value) : a.bytes;
-    const QByteArray& y = b.isInt ? QByteArray::number(b.value) : b.bytes;
-    // Byte-wise, as unsigned bytes (Hangul's lead bytes are above 0x80).
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
-                                        [](char l, char r) { return uchar(l) < uchar(r); });
+    // An integer compares as its decimal text.
+    return BytesLess(a.bytes.constData(), a.bytes.size(), b.bytes.constData(), b.bytes.size());
 }
 
 }  // namespace
@@ -594,21 +637,46 @@ void CThemeListCtrl::SortByColumn(int column, bool ascending)
     if (column < 0 || column >= std::max(1, GetColumnCount()))
         return;
     CommitEdit();
-    std::vector<SortKey> keys;
+    // The keys' bytes lie in one buffer, in row order: the sort reads neighbouring memory
+    // instead of one allocation per row.
+    struct SKeyRef {
+        int row;
+        bool isInt;
+        int value;
+        qsizetype at, size;
+    };
+    std::vector<SKeyRef> keys;
     keys.reserve(m_rows.size());
-    for (const Row& r : m_rows) keys.push_back(MakeKey(r.texts.value(column)));
-    std::vector<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return ascending ? KeyLess(keys[size_t(a)], keys[size_t(b)])
-                         : KeyLess(keys[size_t(b)], keys[size_t(a)]);
-    });
+    QByteArray bytes;
+    bytes.reserve(qsizetype(m_rows.size()) * 32);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const QString text = m_rows[i].texts.value(column);
+        SKeyRef k{int(i), false, 0, bytes.size(), 0};
+        k.isInt = CHeadCtrl::IsPlainInteger(text, &k.value);
+        if (k.isInt)
+            bytes.append(QByteArray::number(k.value));
+        else
+            AppendCp949(text.trimmed(), &bytes);
+        k.size = bytes.size() - k.at;
+        keys.push_back(k);
+    }
+    const char* base = bytes.constData();
+    const auto less = [base](const SKeyRef& a, const SKeyRef& b) {
+        if (a.isInt && b.isInt)
+            return a.value < b.value;
+        return BytesLess(base + a.at, a.size, base + b.at, b.size);
+    };
+    if (ascending)
+        std::stable_sort(keys.begin(), keys.end(), less);
+    else
+        std::stable_sort(keys.begin(), keys.end(),
+                         [&less](const SKeyRef& a, const SKeyRef& b) { return less(b, a); });
     std::vector<Row> sorted;
     sorted.reserve(m_rows.size());
     std::vector<int> newIndex(m_rows.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        sorted.push_back(std::move(m_rows[size_t(order[k])]));
-        newIndex[size_t(order[k])] = int(k);
+    for (size_t k = 0; k < keys.size(); ++k) {
+        sorted.push_back(std::move(m_rows[size_t(keys[k].row)]));
+        newIndex[size_t(keys[k].row)] = int(k);
     }
     m_rows = std::move(sorted);
     for (CellColor& c : m_cellColors) c.row = newIndex[size_t(c.row)];

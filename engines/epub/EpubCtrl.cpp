@@ -147,6 +147,16 @@ LayoutSettings CEpubCtrl::CurrentSettings() const
     return s;
 }
 
+bool CEpubCtrl::VisiblePagesReady() const
+{
+    if (!m_bOpen)
+        return false;
+    for (const Slot& slot : VisibleSlots())
+        if (!IsChapterReady(slot.nSpine))
+            return false;
+    return true;
+}
+
 QVector<CEpubCtrl::Slot> CEpubCtrl::VisibleSlots() const
 {
     QVector<Slot> views;

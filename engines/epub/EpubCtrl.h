@@ -96,6 +96,8 @@ public:
     // Whether a spine item is laid out and ready to paint (chapters are made off the window
     // thread once the book is paginated).
     bool IsChapterReady(int spine) const { return m_mapDocs.count(spine) != 0; }
+    // True when every page shown now has its chapter laid out (none waits for a worker).
+    bool VisiblePagesReady() const;
     // The text of the page(s) shown, for the harness and tests.
     QString VisibleText();
     // Selection inside one spine item, as the mouse makes it.

@@ -806,9 +806,11 @@ void COrvexPDFSDK::paintEvent(QPaintEvent* event)
 {
     QPainter p(viewport());
     p.fillRect(event->rect(), QColor(0x80, 0x80, 0x80));
+    m_bLastPaintComplete = false;
     if (!m_bOpen)
         return;
     bool bRenderedNow = false;
+    bool bComplete = true;
     for (int page = 0; page < GetPageCount(); ++page) {
         const QRect r = PageRectInView(page);
         if (r.isNull() || !r.intersects(event->rect()))
@@ -819,6 +821,7 @@ void COrvexPDFSDK::paintEvent(QPaintEvent* event)
             bRenderedNow = true;
         }
         if (img.isNull()) {
+            bComplete = false;
             p.fillRect(r, Qt::white);
             if (m_cache.HasFailed(page, r.size(), m_nRotation))
                 DrawErrorPlaceholder(p, r);
@@ -849,6 +852,7 @@ void COrvexPDFSDK::paintEvent(QPaintEvent* event)
         }
         p.restore();
     }
+    m_bLastPaintComplete = bComplete;
     if (bRenderedNow || !m_bPainted) {
         m_bPainted = true;
         SchedulePrefetch();

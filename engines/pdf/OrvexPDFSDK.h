@@ -3,8 +3,8 @@
 #include <QAbstractScrollArea>
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -91,6 +91,9 @@ public:
     bool ViewToPdf(const QPoint& viewPoint, int* pnPage, QPointF* pPdfPoint) const;
     // Lets queued background rendering finish.
     void WaitForRendering();
+    // True when the last paint drew every page it showed from its rendered image (none was
+    // left white waiting for the pool).
+    bool PagesDrawnInLastPaint() const { return m_bLastPaintComplete; }
     // How long opening may read page sizes before the rest are left to a worker (-1: default).
     void SetPageSizeBudget(int nMs) { m_nSizeBudgetMs = nMs; }
     // How long a page may take to draw while the window waits, and on a pool thread.
@@ -174,6 +177,7 @@ private:
     PdfLayoutResult m_layout;
     bool m_bSettingScroll = false;
     bool m_bPainted = false;
+    bool m_bLastPaintComplete = false;
     bool m_bPrefetchPosted = false;
     int m_nLastNotifiedPage = -1;
 

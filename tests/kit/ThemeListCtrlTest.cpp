@@ -62,9 +62,12 @@ TEST(ThemeListCtrl, CompareTable)
     // Integers compare as numbers; anything else as CP949 bytes.
     for (const Case& c : {Case{"9", "10", true}, Case{" 10 ", "9", false}, Case{"010", "9", true},
                           Case{"1a", "1", false}, Case{"-3", "2", true}, Case{"abc", "abd", true},
-                          Case{"Z", "가", true},   // ASCII before Hangul
-                          Case{"갂", "가", true},  // 0x8141 before 0xB0A1, unlike Unicode
-                          Case{"가", "나", true}, Case{"10", "9x", true}, Case{"", "0", true}}) {
+                          Case{"Z", "가", true},      // ASCII before Hangul
+                          Case{"갂", "가", true},     // 0x8141 before 0xB0A1, unlike Unicode
+                          Case{"가", "나", true}, Case{"10", "9x", true}, Case{"", "0", true},
+                          // Outside CP949 a character is "?" (0x3F), which is below "@".
+                          Case{"ก", "@", true}, Case{"가ก", "가@", true}, Case{"😀", "@", true},
+                          Case{"가😀나", "가@", true}}) {
         const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
         EXPECT_EQ(CHeadCtrl::CompareItems(a, b, 4), c.less ? 1 : 0) << c.a << " vs " << c.b;
         EXPECT_EQ(CHeadCtrl::CompareItems(a, b, 3), c.less ? 0 : 1) << c.a << " vs " << c.b;

@@ -2,6 +2,8 @@
 // and menu per book type, commands, page turns and the status line, the last-read page offer
 // and the close path.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -304,6 +306,61 @@ TEST_F(ReaderWindow, PdfBookOpensWithItsToolbarZoomRotationAndLayouts)
     LKS_WAIT_TRUE(view->GetCurrentPage() == 2);
     // Every page change keeps the page in the per-book file.
     LKS_WAIT_TRUE(ReadIpdLastPage(view->m_strIpdPath) == 2);
+}
+
+TEST_F(ReaderWindow, FirstPaintLogTimesThePaintThatDrawsThePage)
+{
+    // The start-up benchmark times the open up to this line: the paint it marks must be the
+    // one that draws the page, not one that leaves it blank.
+    const QString log = lks::platform::SystemRoot() + "/first-paint.log";
+    for (int type : {1, 0}) {
+        QFile::remove(log);
+        qputenv("LARKSPIRE_FIRST_PAINT_LOG", log.toLocal8Bit());
+        ASSERT_TRUE(Open(type ? kPdfKey : kEpubKey, type)) << type;
+        m_pDlg->resize(1000, 800);
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(log) && t.elapsed() < 10000) QTest::qWait(10);
+        qunsetenv("LARKSPIRE_FIRST_PAINT_LOG");
+        const QList<QByteArray> fields = ReadFile(log).trimmed().split(' ');
+        ASSERT_EQ(fields.size(), 3) << type;
+        EXPECT_GT(fields[0].toLongLong(), 0) << type;
+        EXPECT_EQ(fields[1], "1") << type;
+        const QList<QByteArray> size = fields[2].split('x');
+        ASSERT_EQ(size.size(), 2);
+        EXPECT_GT(size[0].toInt(), 100) << type;
+        EXPECT_GT(size[1].toInt(), 100) << type;
+        // One line: later paints are not logged.
+        QTest::qWait(50);
+        EXPECT_EQ(ReadFile(log).count('\n'), 1) << type;
+        if (type) {
+            lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
+            EXPECT_TRUE(pdf->PagesDrawnInLastPaint());
+        }
+        m_pDlg->hide();
+        m_pDlg.reset();
+        CViewCtrlDlg::ReleaseInstance();
+    }
+}
+
+TEST_F(ReaderWindow, PdfBookFileIsRewrittenAfterTheFirstPageNotBefore)
+{
+    // Opening a PDF book rewrites its per-book file from what was read back; that synced write
+    // waits until the first page is on screen, and is never lost when no paint comes.
+    const QString ipd = ContentsDir() + "/" + kPdfKey + ".ipd";
+    for (bool paint : {true, false}) {
+        QFile::remove(ipd);
+        ASSERT_TRUE(Open(kPdfKey, 1)) << paint;
+        EXPECT_FALSE(QFileInfo::exists(ipd)) << paint;
+        if (paint)
+            LKS_WAIT_TRUE(QFileInfo::exists(ipd));
+        else
+            View()->CloseDocument();
+        EXPECT_EQ(ReadIpdLastPage(ipd), 0) << paint;
+        m_pDlg->hide();
+        m_pDlg.reset();
+        CViewCtrlDlg::ReleaseInstance();
+    }
 }
 
 TEST_F(ReaderWindow, StoredSizeMinimiseAndTitle)

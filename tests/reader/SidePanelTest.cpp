@@ -154,6 +154,28 @@ protected:
 
 }  // namespace
 
+TEST_F(SidePanel, PdfOutlineIsReadAfterTheFirstPageOrWhenThePanelIsWanted)
+{
+    // The outline does not hold up the first page: it reaches the hidden panel's tree once
+    // the page is painted, or at once when the panel is asked for before that.
+    BoxRecorder boxes;
+    MakeBooks();
+    for (bool paint : {true, false}) {
+        ASSERT_TRUE(Open(kPdfKey, 1)) << paint;
+        VividTree* tree = CTabCtrlDlg::Instance()->Contents()->Tree();
+        EXPECT_EQ(tree->topLevelItemCount(), 0) << paint;
+        if (paint) {
+            LKS_WAIT_TRUE(tree->topLevelItemCount() == 2);
+            EXPECT_TRUE(m_pDlg->m_bSidePanelHidden);
+        } else {
+            m_pDlg->OnCommand(ID_LIST_CONTENTS);
+            EXPECT_EQ(tree->topLevelItemCount(), 2);
+        }
+        ASSERT_TRUE(TreeItem("Part One")) << paint;
+        Close();
+    }
+}
+
 TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
 {
     BoxRecorder boxes;
@@ -167,8 +189,8 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     EXPECT_EQ(Panel()->CurrentPage(), CTabCtrlDlg::kMemos);
     EXPECT_EQ(Memos()->GetCount(), 0);
     EXPECT_EQ(Memos()->EmptyText(), QStringLiteral("메모/하이라이트가 없습니다."));
-    // The first refresh wrote the file: the page alone.
-    EXPECT_EQ(ReadIpdLastPage(IpdPath(kPdfKey)), 0);
+    // The first refresh wrote the file once the page was painted: the page alone.
+    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
     EXPECT_FALSE(ReadFile(IpdPath(kPdfKey)).contains("annotations"));
 
     // A highlight made with the tool: a drag over "Beta page" on page 1.
@@ -351,8 +373,9 @@ TEST_F(SidePanel, ADeeplyNestedFileIsMovedAsideAndTold)
     ASSERT_TRUE(WriteFile(IpdPath(kPdfKey), deep));
     ASSERT_TRUE(Open(kPdfKey, 1));
     EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), deep);
+    // A new file, written once the first page is on screen.
+    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
     EXPECT_LT(QFileInfo(IpdPath(kPdfKey)).size(), 1000);
-    EXPECT_EQ(ReadIpdLastPage(IpdPath(kPdfKey)), 0);
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("메모와 책갈피 파일을 읽을 수 없어")));
 }
@@ -365,9 +388,9 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     ASSERT_TRUE(WriteFile(IpdPath(kPdfKey), "<ebookcontent><lastpage pageno="));
     QFile::remove(IpdPath(kPdfKey) + ".broken");
     ASSERT_TRUE(Open(kPdfKey, 1));
-    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"),
-              QByteArray("<ebookcontent><lastpage pageno="));
-    EXPECT_EQ(ReadIpdLastPage(IpdPath(kPdfKey)), 0);
+    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), QByteArray("<ebookcontent><lastpage pageno="));
+    // Rewritten once the first page is on screen.
+    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
     lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
 
     // Contents: the outline with its nesting, not expanded; a click shows the entry's page.

@@ -35,7 +35,8 @@ public:
     // ---- download.xml --------------------------------------------------------------------
     // Re-reads download.xml (the relayout does this): the map, the books' dates and their
     // downloaded marks. Returns the entries read.
-    DownloadInfoMap ReloadDownloadInfo();
+    // bMoveBooks false leaves lists 1 and 2 to the caller (the relayout splits them anyway).
+    DownloadInfoMap ReloadDownloadInfo(bool bMoveBooks = true);
     DownloadInfoMap DownloadInfo() const;
     // Sign-out: the map and every book's state are emptied (the file stays).
     void ForgetDownloadInfo();

@@ -6,6 +6,7 @@
 
 #include "common/net/Connectivity.h"
 #include "common/net/HttpForm.h"
+#include "platform/AtomicFile.h"
 #include "platform/GuiBridge.h"
 #include "platform/MessageBox.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
@@ -69,11 +70,31 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
         }
         // The list reader itself decides whether the reply replaces contents.xml, and what it
         // read is used at once.
+        // The books are read while the list arrives; at its end only the rest is left.
         SContentsReply fetched;
-        const auto accept = [&fetched](const QByteArray& reply) {
-            return ParseContentsReply(reply, &fetched) && fetched.IsOk();
+        CContentsStreamReader reader;
+        const auto accept = [&fetched, &reader](const QByteArray& reply) {
+            return reader.Finish(reply, &fetched) && fetched.IsOk();
         };
-        if (form.GetXml(strUrl, path, accept) > 0) {
+        QByteArray accepted;
+        bool bFetched =
+            form.FetchXml(strUrl, accept, &accepted,
+                          [&reader](const QByteArray& soFar) { reader.Progress(soFar); }) > 0;
+        if (bFetched && bRefresh) {
+            // A refresh replaces the file before it goes on, as ever; a list the sign-in has
+            // not saved yet is older than this one.
+            std::lock_guard lock(m_csContentsFile);
+            m_pendingContents.clear();
+            m_strPendingContentsPath.clear();
+            bFetched = lks::text::WriteFileAtomic(path, accepted);
+        } else if (bFetched) {
+            // At sign-in the list goes to the screen first: the file is replaced (whole, as
+            // ever) after the first paint, by SavePendingContents.
+            std::lock_guard lock(m_csContentsFile);
+            m_pendingContents = std::move(accepted);
+            m_strPendingContentsPath = path;
+        }
+        if (bFetched) {
             if (!bRefresh)
                 WriteLog(
                     QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContentsParseXML"));
@@ -107,6 +128,20 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
             guard->close();
     });
     return false;
+}
+
+void COrvexBooksReaderDlg::SavePendingContents()
+{
+    std::lock_guard lock(m_csContentsFile);
+    if (m_strPendingContentsPath.isEmpty())
+        return;
+    // A file that cannot be written keeps the old list whole; the library on screen is the
+    // new one all the same.
+    if (!lks::text::WriteFileAtomic(m_strPendingContentsPath, m_pendingContents))
+        WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::Cannot Open File(%1)")
+                     .arg(m_strPendingContentsPath));
+    m_pendingContents.clear();
+    m_strPendingContentsPath.clear();
 }
 
 bool COrvexBooksReaderDlg::GetContentsParseXML(const QString& strPath, bool bRefresh)

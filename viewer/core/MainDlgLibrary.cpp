@@ -79,7 +79,7 @@ int CMainDlgBookshelfHost::LibraryKind() const
 DownloadInfoMap CMainDlgBookshelfHost::ReadDownloadInfo()
 {
     if (CBookActions* actions = m_pDlg->BookActions())
-        return actions->ReloadDownloadInfo();
+        return actions->ReloadDownloadInfo(false);  // the relayout splits lists 1 and 2 next
     DownloadInfoMap map;
     ReadDownloadInfoXml(DownloadXmlPath(m_pDlg->m_strMyebookDir), &map);
     return map;
@@ -333,8 +333,10 @@ void COrvexBooksReaderDlg::RestoreLibrarySelection()
 
 void COrvexBooksReaderDlg::OnLibraryReady()
 {
-    // The pager is placed only while the library is ready: now it is.
-    OnRefreshLibrary(false);
+    // The pager is placed only while the library is ready: now it is. The shelf was laid out
+    // just before; only the pager is missing.
+    if (CThumbnailView* view = ThumbnailView())
+        view->PlacePager();
 }
 
 void COrvexBooksReaderDlg::OnCopyDataSignal()

@@ -58,11 +58,11 @@ bool COrvexBooksReaderDlg::OnStartRefresh()
     m_nRestoreKind = app ? app->m_nLibraryKind : 0;
     m_nRestoreRow = m_nRestoreKind == 1 ? m_nDownloadListRow : m_nShelfListRow;
     StartLeftPaneAnimation();
-    lks::platform::CWorkerRegistry::Instance().Start(
-        "OnRefreshContents", [this](const std::atomic<bool>& stop) {
-            CWorkerStopScope scope(stop);
-            THREAD::OnRefreshContents(this, stop);
-        });
+    lks::platform::CWorkerRegistry::Instance().Start("OnRefreshContents",
+                                                     [this](const std::atomic<bool>& stop) {
+                                                         CWorkerStopScope scope(stop);
+                                                         THREAD::OnRefreshContents(this, stop);
+                                                     });
     return true;
 }
 
@@ -220,40 +220,88 @@ bool COrvexBooksReaderDlg::LoadThumbnails()
     return true;
 }
 
-void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
+namespace {
+
+// The cover jobs of list 0 (or of the books keys names) whose files are missing, built a
+// thousand books at a time: the records are read under the library lock, the files looked at
+// after it, so the window thread never waits long and no job is kept for a cover on disk.
+std::vector<SCoverJob> CoverJobs(const QStringList& keys, const QString& thumbDir,
+                                 const std::atomic<bool>& stop, int* pOnDisk)
 {
     std::vector<SCoverJob> jobs;
-    if (COrvexBooksReaderApp* app = GetTheApp()) {
-        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        ContentMap& all = app->m_mapLibrary[0];
-        auto add = [&](ST_CONTENT_INFO& book) {
-            book.ebFileName = book.ebFileName.trimmed();
-            const QString key = MakeBookKey(book.ebFileNo, book.stackNo);
-            jobs.push_back({key, book.ebImgUrl.trimmed(),
-                            m_strThumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg")});
-        };
-        if (keys.isEmpty()) {
-            for (auto& [key, book] : all) add(book);
-        } else {
-            for (const QString& key : keys)
-                if (auto it = all.find(key); it != all.end())
-                    add(it->second);
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!app)
+        return jobs;
+    std::vector<SCoverJob> chunk;
+    auto add = [&](ST_CONTENT_INFO& book) {
+        book.ebFileName = book.ebFileName.trimmed();
+        const QString key = MakeBookKey(book.ebFileNo, book.stackNo);
+        chunk.push_back({key, book.ebImgUrl.trimmed(),
+                         thumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg")});
+    };
+    auto keepMissing = [&] {
+        for (SCoverJob& job : chunk) {
+            if (QFileInfo::exists(job.path))
+                ++*pOnDisk;
+            else
+                jobs.push_back(std::move(job));
         }
+        chunk.clear();
+    };
+    constexpr int kPerLock = 1000;
+    if (!keys.isEmpty()) {
+        for (qsizetype from = 0; from < keys.size() && !stop; from += kPerLock) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+                ContentMap& all = app->m_mapLibrary[0];
+                for (qsizetype i = from; i < std::min(keys.size(), from + kPerLock); ++i)
+                    if (auto it = all.find(keys[i]); it != all.end())
+                        add(it->second);
+            }
+            keepMissing();
+        }
+        return jobs;
     }
-    if (jobs.empty() || m_strThumbDir.isEmpty())
+    QString last;
+    for (bool first = true; !stop; first = false) {
+        bool atEnd = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+            ContentMap& all = app->m_mapLibrary[0];
+            auto it = first ? all.begin() : all.upper_bound(last);
+            for (int n = 0; it != all.end() && n < kPerLock; ++it, ++n) {
+                add(it->second);
+                last = it->first;
+            }
+            atEnd = it == all.end();
+        }
+        keepMissing();
+        if (atEnd)
+            break;
+    }
+    return jobs;
+}
+
+}  // namespace
+
+void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
+{
+    if (m_strThumbDir.isEmpty())
         return;
     ++m_nCoverRuns;
+    // The jobs are made on the worker: at sign-in the library goes to the screen meanwhile.
     lks::platform::CWorkerRegistry::Instance().Start(
-        "LoadThumbnails", [this, jobs = std::move(jobs)](const std::atomic<bool>& stop) {
+        "LoadThumbnails", [this, keys, dir = m_strThumbDir](const std::atomic<bool>& stop) {
             CWorkerStopScope scope(stop);
             struct SEnd {
                 std::atomic<int>& n;
                 ~SEnd() { --n; }
             } end{m_nCoverRuns};
-            if (!lks::net::CheckInternetConnection())
+            int onDisk = 0;
+            const std::vector<SCoverJob> jobs = CoverJobs(keys, dir, stop, &onDisk);
+            if (stop || onDisk + int(jobs.size()) == 0 || !lks::net::CheckInternetConnection())
                 return;
-            const QString dir = m_strThumbDir;
-            const SCoverOutcome outcome = FetchCovers(
+            SCoverOutcome outcome = FetchCovers(
                 jobs,
                 [dir](const QString& key) {
                     const QString path = dir + QLatin1Char('/') + key + QStringLiteral(".jpg");
@@ -263,6 +311,7 @@ void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
                     });
                 },
                 &stop);
+            outcome.nSkipped += onDisk;
             WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadThumbnails %1 %2 %3 %4")
                          .arg(outcome.nFetched)
                          .arg(outcome.nSkipped)

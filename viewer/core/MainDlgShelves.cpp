@@ -2,11 +2,11 @@
 // lists, the add-to-shelf command, the left pane's choice of list and the shelf drop target.
 #include <QPointer>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <mutex>
 
 #include "common/controls/HoverButton.h"
 #include "common/controls/SkinEdit.h"
-#include <mutex>
-
 #include "platform/GuiBridge.h"
 #include "platform/MessageBox.h"
 #include "viewer/core/MainDlgBookshelfHost.h"
@@ -14,8 +14,8 @@
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/Refresh.h"
 #include "viewer/core/Shelves.h"
-#include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerIds.h"
+#include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/windows/ThumbnailView.h"
 
@@ -28,15 +28,20 @@ QString Caption()
     return QString::fromUtf8(kMainTitle);
 }
 
-// A copy of list 0, taken under the library lock.
-ContentMap CopyList0()
+// The keys of list 0 in key order, taken under the library lock.
+QStringList KeysOfList0()
 {
+    QStringList keys;
     COrvexBooksReaderApp* app = GetTheApp();
     if (!app)
-        return {};
+        return keys;
     std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
     auto it = app->m_mapLibrary.find(0);
-    return it == app->m_mapLibrary.end() ? ContentMap() : it->second;
+    if (it == app->m_mapLibrary.end())
+        return keys;
+    keys.reserve(qsizetype(it->second.size()));
+    for (const auto& item : it->second) keys << item.first;
+    return keys;
 }
 
 }  // namespace
@@ -77,11 +82,14 @@ void COrvexBooksReaderDlg::GetMyFolderXML()
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::GetMyFolderXML"));
     if (!m_pShelves)
         return;
-    m_pShelves->SetPath(m_strMyebookDir.isEmpty()
-                            ? QString()
-                            : m_strMyebookDir + QStringLiteral("/myfolder.xml"));
-    m_pShelves->Load(CopyList0());
-    if (COrvexBooksReaderApp* app = GetTheApp()) {
+    m_pShelves->SetPath(
+        m_strMyebookDir.isEmpty() ? QString() : m_strMyebookDir + QStringLiteral("/myfolder.xml"));
+    // The keys of list 0 (in key order) are all the shelves need of it: no record is copied.
+    COrvexBooksReaderApp* app = GetTheApp();
+    const QStringList keys = KeysOfList0();
+    m_pShelves->Load(
+        [&keys](const QString& key) { return std::binary_search(keys.begin(), keys.end(), key); });
+    if (app) {
         std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
         m_pShelves->FillLists(app->m_mapLibrary);
     }

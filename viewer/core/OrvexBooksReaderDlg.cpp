@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QIcon>
-#include <QTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/controls/AboutBoxEx.h"
@@ -198,6 +198,12 @@ bool COrvexBooksReaderDlg::OnInitDialog()
 
     WriteLog(kInitStep + QStringLiteral("AfxBeginThread OnLogIn"));
     StartLogInThread(this);
+    // The tile windows are made while the sign-in waits for the store, so that the library
+    // refresh finds them made (it makes only those still missing).
+    QTimer::singleShot(0, this, [this] {
+        if (CThumbnailView* view = ThumbnailView())
+            view->CreateTiles();
+    });
 
     if (app) {
         if (app->m_pSplitterDlg)

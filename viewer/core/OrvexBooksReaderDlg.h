@@ -108,6 +108,9 @@ public:
     bool RefreshMyContents(const QString& strUrl);
     bool GetContentsParseXML(const QString& strPath, bool bRefresh);
     bool UseContents(lks::viewer::SContentsReply& reply, bool bRefresh);
+    // The purchase list that the sign-in fetched replaces contents.xml here, once the library
+    // is on screen (the sign-in thread calls it last). Nothing when none is waiting.
+    void SavePendingContents();
     void OnRefresh();           // UM_MESSAGE_REFRESH
     void OnRegister();          // UM_MESSAGE_REGISTER
     void OnMenuMybookLogout();  // the sign-out command
@@ -382,6 +385,10 @@ private:
     lks::kit::CSystemMenu* m_pSysMenu = nullptr;
 
     bool LoadContents(const QString& strUrl, bool bRefresh);
+    // contents.xml is written by one thread at a time, and never an older list after a newer.
+    std::mutex m_csContentsFile;
+    QByteArray m_pendingContents;
+    QString m_strPendingContentsPath;
     void CreateThemeControl();
     void CreateMenuControl();
     void ModifyControl();

@@ -45,6 +45,14 @@ QByteArray ShelvesToXml(const std::vector<SShelf>& shelves)
 
 bool ShelvesFromXml(const QByteArray& bytes, const ContentMap* known, std::vector<SShelf>* out)
 {
+    KnownBook isKnown;
+    if (known)
+        isKnown = [known](const QString& key) { return known->count(key) > 0; };
+    return ShelvesFromXml(bytes, isKnown, out);
+}
+
+bool ShelvesFromXml(const QByteArray& bytes, const KnownBook& known, std::vector<SShelf>* out)
+{
     out->clear();
     lks::text::CXmlDoc doc;
     if (!doc.Parse(bytes))
@@ -65,7 +73,7 @@ bool ShelvesFromXml(const QByteArray& bytes, const ContentMap* known, std::vecto
         for (pugi::xml_node book = lks::text::FirstChildElement(folder, "ebFileNo"); book;
              book = lks::text::NextSiblingElement(book, "ebFileNo")) {
             const QString bookKey = doc.Text(book).trimmed();
-            if (!bookKey.isEmpty() && (!known || known->count(bookKey)))
+            if (!bookKey.isEmpty() && (!known || known(bookKey)))
                 shelf.books.insert(bookKey);
         }
         out->push_back(std::move(shelf));
@@ -125,12 +133,17 @@ bool CShelves::NameTaken(const std::vector<SShelf>& shelves, const QString& name
 
 void CShelves::Load(const ContentMap& list0)
 {
+    Load([&list0](const QString& key) { return list0.count(key) > 0; });
+}
+
+void CShelves::Load(const KnownBook& known)
+{
     {
         std::lock_guard lock(m_mutex);
         QFile file(m_strPath);
         std::vector<SShelf> shelves;
         if (!m_strPath.isEmpty() && file.open(QIODevice::ReadOnly))
-            ShelvesFromXml(file.read(64 * 1024 * 1024), &list0, &shelves);
+            ShelvesFromXml(file.read(64 * 1024 * 1024), known, &shelves);
         m_arrShelves = std::move(shelves);
     }
     emit changed();

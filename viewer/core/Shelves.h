@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -34,6 +35,9 @@ QByteArray ShelvesToXml(const std::vector<SShelf>& shelves);
 // without a name is skipped; book keys that are not in known (when given) are dropped. False
 // when the bytes are not such a document (out is then empty).
 bool ShelvesFromXml(const QByteArray& bytes, const ContentMap* known, std::vector<SShelf>* out);
+// Whether a book key is in the library (an empty function: every key is).
+using KnownBook = std::function<bool(const QString& key)>;
+bool ShelvesFromXml(const QByteArray& bytes, const KnownBook& known, std::vector<SShelf>* out);
 
 // The user's shelves, as rows of the left pane's shelf list. Every change is written to
 // myfolder.xml at once (atomically) and kept only when it was written: memory and file never
@@ -58,6 +62,8 @@ public:
 
     // GetMyFolderXML: the file again (none or unreadable: no shelves). Books not in list0 drop.
     void Load(const ContentMap& list0);
+    // The same with the library's keys asked one by one (no copy of the list).
+    void Load(const KnownBook& known);
     // GetMyFolderParseXML with the server's text, then written to the file.
     bool ApplyServerXml(const QByteArray& xml, const ContentMap& list0);
     // Forgets every shelf (sign-out); the file stays.
