@@ -87,6 +87,7 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
             m_pendingContents.clear();
             m_strPendingContentsPath.clear();
             bFetched = lks::text::WriteFileAtomic(path, accepted);
+            bNotSaved = !bFetched;
         } else if (bFetched) {
             // At sign-in the list goes to the screen first: the file is replaced (whole, as
             // ever) after the first paint, by SavePendingContents.
@@ -102,7 +103,7 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
         }
         if (lks::viewer::StopRequested())
             return false;
-        bNotSaved = form.GetErrorCode() == kErrorCannotWrite;
+        bNotSaved = bNotSaved || form.GetErrorCode() == kErrorCannotWrite;
         // At sign-in a list that cannot be fetched is not the end while a cached one exists:
         // the library opens from the cache, as offline.
         if (!bRefresh && QFileInfo::exists(path)) {
