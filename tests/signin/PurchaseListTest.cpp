@@ -224,20 +224,6 @@ TEST(PurchaseList, OneResultCodeRule)
     }
 }
 
-TEST(PurchaseList, RefreshDiff)
-{
-    ContentMap library, fetched, added;
-    library["1_1"] = {};
-    library["2_1"] = {};
-    fetched["2_1"] = {};
-    fetched["3_1"] = {};
-    QStringList removed;
-    DiffContents(library, fetched, &added, &removed);
-    ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added.begin()->first, "3_1");
-    EXPECT_EQ(removed, QStringList{"1_1"});
-}
-
 // A list of a few thousand books (well over the size read in pieces) must give exactly what a
 // small one gives, whatever sits between, inside or around the books: markup that holds the
 // text the pieces are cut at, text read in its own way (character references, CDATA),

@@ -474,6 +474,8 @@ void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
     }
     if (!bOk)
         return;
+    Log("THREAD::OnSingleDownloadFile::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
+        "RecalButtonPos()");
     Log("THREAD::OnSingleDownloadFile::OnRefreshLibrary");
     m_host.LibraryChanged();
     // No reader is started while the program is ending.

@@ -51,6 +51,7 @@ bool COrvexBooksReaderDlg::LoadMyContents(const QString& strUrl)
 
 bool COrvexBooksReaderDlg::RefreshMyContents(const QString& strUrl)
 {
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::RefreshMyContents"));
     return LoadContents(strUrl, true);
 }
 
@@ -96,9 +97,10 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
             m_strPendingContentsPath = path;
         }
         if (bFetched) {
-            if (!bRefresh)
-                WriteLog(
-                    QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContentsParseXML"));
+            WriteLog(
+                bRefresh
+                    ? QStringLiteral("COrvexBooksReaderDlg::RefreshMyContents::GetContentsParseXML")
+                    : QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContentsParseXML"));
             return UseContents(fetched, bRefresh);
         }
         if (lks::viewer::StopRequested())
@@ -112,8 +114,12 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
             if (GetContentsParseXML(path, false))
                 return true;
         }
-    } else if (GetContentsParseXML(path, bRefresh)) {
-        return true;
+    } else {
+        if (bRefresh)
+            WriteLog(
+                QStringLiteral("COrvexBooksReaderDlg::RefreshMyContents::GetContentsParseXML 2"));
+        if (GetContentsParseXML(path, bRefresh))
+            return true;
     }
 
     if (!bRefresh)
@@ -186,7 +192,6 @@ bool COrvexBooksReaderDlg::UseContents(SContentsReply& reply, bool bRefresh)
         if (reply.bRoot)
             DiffRefresh(keys, std::move(reply.contents), &diff);
         std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        app->m_mapRefreshContents.clear();
         app->m_mapNewContents.clear();
         app->m_mapNewContents[0] = std::move(diff.newBooks);
         app->m_arrRemovedContents = std::move(diff.removedKeys);

@@ -214,6 +214,20 @@ CHoverButton* COrvexBooksReaderDlg::FrameButton(int id) const
     return it == m_mapFrameButtons.end() ? nullptr : it->second;
 }
 
+// The menu and sort buttons and the three separators between the header's left buttons keep
+// their places whatever the window's size.
+void COrvexBooksReaderDlg::ModifyControl()
+{
+    const std::pair<int, QPoint> fixed[] = {{IDC_MAIN_MENU, {8, 1}},
+                                            {IDC_SORT, {104, 31}},
+                                            {IDC_SEP1, {38, 33}},
+                                            {IDC_SEP2, {68, 33}},
+                                            {IDC_SEP3, {98, 33}}};
+    for (const auto& [id, pos] : fixed)
+        if (CHoverButton* b = FrameButton(id))
+            b->move(pos);
+}
+
 void COrvexBooksReaderDlg::LayoutFrameControls()
 {
     const int cx = width();
@@ -222,11 +236,7 @@ void COrvexBooksReaderDlg::LayoutFrameControls()
         if (CHoverButton* b = FrameButton(id))
             b->move(x, y);
     };
-    place(IDC_MAIN_MENU, 8, 1);
-    place(IDC_SORT, 104, 31);
-    place(IDC_SEP1, 38, 33);
-    place(IDC_SEP2, 68, 33);
-    place(IDC_SEP3, 98, 33);
+    ModifyControl();
     place(IDC_SEP4, cx - 155, 33);
     place(IDC_MINIMIZE, cx - 50, 6);
     place(IDC_MAXIMIZE, cx - 35, 6);

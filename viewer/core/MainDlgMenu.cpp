@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "common/controls/AboutBoxEx.h"
@@ -32,6 +33,8 @@
 #include "viewer/core/WorkerStop.h"
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutTopDlg.h"
+#include "viewer/windows/LibraryLayout.h"
+#include "viewer/windows/RefreshDlg.h"
 #include "viewer/windows/SettingLogoDlg.h"
 #include "viewer/windows/SpinDlg.h"
 #include "viewer/windows/ThumbnailView.h"
@@ -352,7 +355,7 @@ void COrvexBooksReaderDlg::OnMainCommand(int id)
             break;
         case 1027:
         case 32815:
-            OpenWebPage(InterfaceAddress(QStringLiteral("PCVIEWER_0035")));
+            OnMenuStore();
             break;
         case 32881:
             OpenWebPage(InterfaceAddress(QStringLiteral("PCVIEWER_0041")));
@@ -415,12 +418,39 @@ bool COrvexBooksReaderDlg::OpenWebPage(const QString& url)
 
 void COrvexBooksReaderDlg::ShowBusy(bool bShow)
 {
+    ShowSpinWindow(this, bShow && isVisible(), QString::fromUtf8(kTextBusy));
+}
+
+QRect lks::viewer::SpinWindowRect(const QRect& ownerWindow, const QSize& client)
+{
+    const int x = ownerWindow.left() + client.width() / 2 - 108;
+    const int y = int(ownerWindow.top() + client.height() / 2.0 - 24.5);
+    return QRect(x, y, 216, 49);
+}
+
+void COrvexBooksReaderDlg::ShowSpinWindow(QWidget* pOwner, bool bShow, const QString& strText)
+{
     CSpinDlg* spin = CSpinDlg::Instance();
     if (!spin)
         return;
-    if (bShow)
-        spin->SetText(QString::fromUtf8(kTextBusy));
-    spin->ShowSpinWindow(bShow && isVisible());
+    if (!bShow) {
+        spin->hide();
+        return;
+    }
+    spin->SetText(strText);
+    const QWidget* owner = pOwner ? pOwner : this;
+    // A window manager that places a transient window itself centres it on this owner, not on
+    // whichever window was active last (a message box that just closed).
+    spin->winId();
+    if (QWindow* handle = spin->windowHandle(); handle && owner->window()->windowHandle())
+        handle->setTransientParent(owner->window()->windowHandle());
+    // The owner's place as the window system has it: a window maximised by the window manager
+    // may still report the place it had before.
+    const QRect rect =
+        SpinWindowRect(QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()), owner->size());
+    spin->setGeometry(rect);
+    spin->show();
+    spin->raise();
 }
 
 void COrvexBooksReaderDlg::RunBookCommand(const char* name, std::function<void()> fn)
@@ -519,16 +549,31 @@ void COrvexBooksReaderDlg::OnBnClickedButtonSearch()
 void COrvexBooksReaderDlg::OnSearchFocus()
 {
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnSearchFocus"));
+    // The box shows its cue as a placeholder: there is no cue text to take out of it.
     if (m_pSearchEdit)
         m_strSearch = m_pSearchEdit->GetText().trimmed();
-    if (CThumbnailView* view = ThumbnailView(); view && view->IsReady())
-        view->ScrollToTop();
+    m_bSearching = true;
+    CThumbnailView* view = ThumbnailView();
+    if (!view)
+        return;
+    view->ScrollToTop();
+    if (view->IsReady())
+        view->RecalButtonPos(false);
 }
 
 void COrvexBooksReaderDlg::OnSearchKillFocus()
 {
+    // Typing goes on to the window's buttons, not into a box that was left.
+    if (lks::kit::CHoverButton* store = FrameButton(1027))
+        store->setFocus(Qt::OtherFocusReason);
     if (m_pSearchEdit && m_pSearchEdit->GetText().trimmed().isEmpty())
         m_bSearching = false;
+    // A list longer than one page has its pager back.
+    CThumbnailView* view = ThumbnailView();
+    if (view && view->Pager() && view->ListCount() > kBooksPerPage) {
+        view->Pager()->raise();
+        view->Pager()->show();
+    }
 }
 
 void COrvexBooksReaderDlg::StartLeftPaneAnimation()

@@ -13,6 +13,7 @@ void COrvexBooksReaderDlg::CreateNoticeLine()
     m_pNoticeBoard =
         new CNoticeBoard([this](const QString& code) { return InterfaceAddress(code); },
                          [this] { return m_strThumbDir; }, this);
+    m_pNoticeBoard->SetLog([this](const QString& step) { WriteLog(step); });
     // A centred strip on its own picture; a press opens the notice shown (the link flag).
     m_pNoticeStatic = new lks::kit::CThemeStatic(this);
     m_pNoticeStatic->Create(lks::kit::WS_CHILD_VISIBLE_TABSTOP, {0, 0, 400, 16}, this,
@@ -63,5 +64,5 @@ void COrvexBooksReaderDlg::OnMenuNotice()
 
 void COrvexBooksReaderDlg::OnMenuStore()
 {
-    lks::platform::ShellOpenUrl(InterfaceAddress(QStringLiteral("PCVIEWER_0035")));
+    OpenWebPage(InterfaceAddress(QStringLiteral("PCVIEWER_0035")));
 }

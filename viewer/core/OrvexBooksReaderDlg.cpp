@@ -45,6 +45,8 @@ COrvexBooksReaderDlg::COrvexBooksReaderDlg(QWidget* parent) : QDialog(parent)
     setWindowIcon(QIcon(QStringLiteral(":/res/viewer/icon/128.png")));
     m_pShelves = new CShelves(this);
     connect(m_pShelves, &CShelves::changed, this, [this] { OnShelvesChanged(); });
+    m_pShelves->SetBeforeWrite(
+        [this] { WriteLog(QStringLiteral("COrvexBooksReaderDlg::SetMyFolderXML")); });
     m_pEndpoint = new lks::platform::CWindowEndpoint(this);
     m_pEndpoint->Register(QString::fromUtf8(kMainTitle));
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::closeRequested, this,
@@ -89,7 +91,6 @@ COrvexBooksReaderDlg::~COrvexBooksReaderDlg()
             lks::kit::SetKitHooks(nullptr);
         delete m_pKitHooks;
     }
-    delete m_HttpForm;
 }
 
 void COrvexBooksReaderDlg::WriteLog(const QString& strStep) const
@@ -144,9 +145,6 @@ bool COrvexBooksReaderDlg::OnInitDialog()
     CreateDataFolder();  // from here on the log can be written
 
     WriteLog(kInitStep + QStringLiteral("InitGDIObject"));
-    m_font = QFont(QStringLiteral("맑은 고딕"));
-    m_font.setPixelSize(14);
-    m_font.setWeight(QFont::Normal);
 
     WriteLog(kInitStep + QStringLiteral("CreateThemeControl"));
     CreateThemeControl();
@@ -218,16 +216,9 @@ bool COrvexBooksReaderDlg::OnInitDialog()
 
 void COrvexBooksReaderDlg::CreateThemeControl()
 {
-    if (!m_HttpForm)
-        m_HttpForm = new lks::net::CHttpForm(QString());
     CreateFrameControls();
     CreateLibraryParts();
     CreateNoticeLine();
-}
-
-void COrvexBooksReaderDlg::ModifyControl()
-{
-    // Header buttons are placed by the frame code.
 }
 
 void COrvexBooksReaderDlg::ShowMainWindowFirstTime()

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QFont>
+#include <QRect>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -42,6 +42,12 @@ class CMainDlgLibraryHost;
 namespace lks::platform {
 class CWindowEndpoint;
 }
+
+namespace lks::viewer {
+// Where the waiting window goes: centred on the owner's client area (ownerWindow: the owner's
+// window rectangle on screen, client: its client size).
+QRect SpinWindowRect(const QRect& ownerWindow, const QSize& client);
+}  // namespace lks::viewer
 
 // The library manager's main window, and the owner of the program's state: local settings,
 // options, interface and result-code tables, data folders, device id and sign-in flags.
@@ -146,7 +152,12 @@ public:
     void StopLeftPaneAnimation();
     void SetViewReady(bool bReady);
     void OnUpdateLibrary();
+    // The whole library in the left pane and the view (the sign-in's and refresh's choice
+    // when no other list was shown at the last refresh).
     void SelectWholeLibrary();
+    // The list shown when the last refresh began (m_nRestoreLibrary: 1 downloaded, 2 not
+    // downloaded, 3 + row a shelf) again, its search and selection cleared; the whole library
+    // when that shelf is gone.
     void RestoreLibrarySelection();
 
     // Shelves (myfolder.xml). The left pane draws Shelves() and calls these; each shows its own
@@ -156,9 +167,6 @@ public:
     bool RenameShelf(int row, const QString& name);
     // bAsk: "삭제 하시겠습니까?" first.
     bool DeleteShelf(int row, bool bAsk);
-    // The shelf-name editor ended on row (a row at or past Shelves()->Count() is a new shelf):
-    // a commit creates or renames it, a cancel (Esc) stores nothing.
-    bool OnShelfEditEnded(int row, const QString& text, bool bCommit);
     // Commands 20000 + row ("내 책장에 추가", drops on the shelf list): the selected book onto
     // shelf row.
     void OnMenuAddToFolder(int id);
@@ -180,7 +188,8 @@ public:
     // UM_MESSAGE_REFRESH_CONTENTS: the new books into list 0 (info: download.xml), the shown
     // list again.
     void OnRefreshItem(const DownloadInfoMap& info);
-    // Covers of those books of list 0 (all when empty) that have no file, in the background.
+    // Covers of those books of list 0 (all when empty: list 0 and a refresh's new books) that
+    // have no file, in the background.
     void StartCoverFetch(const QStringList& keys);
     int CoverFetchesRunning() const { return m_nCoverRuns; }
     // Rebuilds of the shown list so far (OnRefreshLibrary).
@@ -257,6 +266,9 @@ public:
     bool OpenWebPage(const QString& url);
     // The waiting window over the main window.
     void ShowBusy(bool bShow);
+    // The waiting window with strText, 216 by 49, centred on pOwner (the main window when
+    // null) and above it; or hidden. GUI thread.
+    void ShowSpinWindow(QWidget* pOwner, bool bShow, const QString& strText);
     // A book command that may wait on the network runs on a worker, never on this thread.
     void RunBookCommand(const char* name, std::function<void()> fn);
 
@@ -279,7 +291,6 @@ public:
     QString m_strInterfaceVersion;
     lks::viewer::TextMap m_mapLocalInfo;
     lks::viewer::TextMap m_mapErrorCode;
-    lks::viewer::TextMap m_mapDownloadError;
     lks::viewer::TextMap m_mapUserOption;
 
     // Sign-in flags and paths.
@@ -299,18 +310,12 @@ public:
     QString m_strPuid;
     int m_nNoticeIndex = 0;
     bool m_bSearching = false;
-    bool m_bSearchArmed = false;
     std::atomic<bool> m_bOffline{false};
     QString m_strUnregisterPwd;
-
-    // The request form of the window and its threads; made at start-up, each request sets its
-    // address.
-    lks::net::CHttpForm* m_HttpForm = nullptr;
 
     // View state.
     bool m_bMaximized = false;
     bool m_bPaneHidden = false;
-    QFont m_font;
     bool m_bShelfView = true;
     int m_nScrollPos = 0;
     int m_nScrollPosMaximized = 0;
@@ -371,8 +376,6 @@ private:
     lks::viewer::CShelves* m_pShelves = nullptr;
     lks::viewer::CShelfListView* m_pShelfListView = nullptr;
     int m_nDownloadListRow = -1;
-    int m_nRestoreKind = 0;
-    int m_nRestoreRow = -1;
     int m_nRebuilds = 0;
     std::atomic<int> m_nCoverRuns{0};
     int m_nShelfListRow = -1;

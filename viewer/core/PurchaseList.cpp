@@ -314,17 +314,4 @@ bool ParseContentsFile(const QString& path, SContentsReply* reply)
     return ParseContentsReply(bytes, reply);
 }
 
-void DiffContents(const ContentMap& library, const ContentMap& fetched, ContentMap* newContents,
-                  QStringList* removedKeys)
-{
-    newContents->clear();
-    removedKeys->clear();
-    for (const auto& [key, info] : fetched)
-        if (!library.count(key))
-            newContents->emplace(key, info);
-    for (const auto& item : library)
-        if (!fetched.count(item.first))
-            removedKeys->append(item.first);
-}
-
 }  // namespace lks::viewer

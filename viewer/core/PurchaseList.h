@@ -46,9 +46,4 @@ private:
 // The same for a file; a missing or unreadable file gives false.
 bool ParseContentsFile(const QString& path, SContentsReply* reply);
 
-// Refresh mode: books of fetched that library lacks, and keys of library that fetched lacks
-// (in key order).
-void DiffContents(const ContentMap& library, const ContentMap& fetched, ContentMap* newContents,
-                  QStringList* removedKeys);
-
 }  // namespace lks::viewer

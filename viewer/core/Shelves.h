@@ -48,7 +48,6 @@ public:
     enum EResult {
         Done,
         NoSuchShelf,
-        DuplicateName,  // another shelf has that name
         AlreadyOnShelf,
         NotOnShelf,
         WriteFailed,  // myfolder.xml could not be written: nothing changed
@@ -68,8 +67,11 @@ public:
     bool ApplyServerXml(const QByteArray& xml, const ContentMap& list0);
     // Forgets every shelf (sign-out); the file stays.
     void Clear();
+    // Runs before each write of the file (the daily log's step).
+    void SetBeforeWrite(std::function<void()> fn);
 
-    // Names are trimmed; an empty name becomes "새 책장". A name used by another shelf is refused.
+    // Names are trimmed; an empty name becomes "새 책장". Shelves are told apart by row, so two
+    // may share a name.
     EResult Create(const QString& name, int* pRow = nullptr);
     EResult Rename(int row, const QString& name);
     EResult Delete(int row);
@@ -103,11 +105,11 @@ private:
     // Writes shelves; on success they become the state. Called with m_mutex held.
     EResult Commit(std::vector<SShelf> shelves);
     static QString CleanName(const QString& name);
-    bool NameTaken(const std::vector<SShelf>& shelves, const QString& name, int exceptRow) const;
 
     mutable std::recursive_mutex m_mutex;
     QString m_strPath;
     std::vector<SShelf> m_arrShelves;
+    std::function<void()> m_fnBeforeWrite;
 };
 
 }  // namespace lks::viewer
