@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -154,6 +155,11 @@ int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, 
     box.adjustSize();
     box.move(CentreOnOwner(owner, box.size()));
     g_openBoxes.push_back(&box);
+    // A box comes to the front when it opens, also over another program's window.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     box.exec();
     g_openBoxes.erase(std::remove(g_openBoxes.begin(), g_openBoxes.end(), &box), g_openBoxes.end());
     const QMessageBox::StandardButton clicked =

@@ -73,6 +73,9 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
         m_pMainDlg->m_bLoadingContents = true;
         m_pMainDlg->LoadContentsList();
         m_pMainDlg->m_bLoadingContents = false;
+        // After the control's page event, so the status line shows the page under the question.
+        QMetaObject::invokeMethod(
+            m_pMainDlg, [dlg = m_pMainDlg] { dlg->RunPendingOffer(); }, Qt::QueuedConnection);
     });
     connect(m_pEpub, &CEpubCtrl::PageShown, this, [this](int page) { OnEpubPageShown(page); });
     connect(m_pEpub, &CEpubCtrl::ShareRequested, this,

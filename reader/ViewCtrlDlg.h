@@ -93,6 +93,8 @@ public:
     void LookUpDictionary(const QString& text);
     void WebSearch(const QString& text);
     void WebSearch2(const QString& text);
+    // Opens a page of the four above; tells the user when no browser could show it.
+    void OpenSharePage(const QString& url);
 
     std::map<int, lks::pdf::PdfOutlineEntryPtr> m_mapOutline;
     int m_nOutlineCount = 0;

@@ -13,6 +13,7 @@
 #include "platform/ShellOpen.h"
 #include "reader/IpdFile.h"
 #include "reader/MainDlg.h"
+#include "reader/ReaderTexts.h"
 #include "reader/Sharing.h"
 #include "reader/SidePanel.h"
 #include "reader/ViewCtrlDlg.h"
@@ -319,11 +320,12 @@ void CViewCtrlDlg::RefreshAnnotationLists(bool bSaveNow)
             const QString type = annot->GetType();
             if (IsMemoType(type)) {
                 if (memos)
-                    memos->AddMemoItem(annot->GetContents(), {i, MemoKind(type), m_nMemoCount});
+                    CTabCtrlDlg::Instance()->Memos()->AddItem(annot->GetContents(), i,
+                                                              MemoKind(type), m_nMemoCount);
                 m_mapMemoAnnot[m_nMemoCount++] = annot;
             } else if (type == QLatin1String("Image")) {
                 if (marks)
-                    marks->AddItem(annot->GetContents(), i);
+                    CTabCtrlDlg::Instance()->Bookmarks()->AddItem(annot->GetContents(), i);
                 m_mapBookmarkAnnot[i] = annot;
             }
         }
@@ -483,7 +485,8 @@ int CViewCtrlDlg::SearchText(const QString& text)
              hit = m_pPdf->FindNext()) {
             m_mapFindResult[m_nFindCount] = hit;
             if (list)
-                list->AddItem(ListText(hit->GetText()), hit->GetPage());
+                CTabCtrlDlg::Instance()->Search()->AddItem(ListText(hit->GetText()),
+                                                           hit->GetPage());
             ++m_nFindCount;
         }
     }
@@ -532,27 +535,33 @@ void CViewCtrlDlg::SendTextToSns(const QString& text)
 {
     if (!m_pMainDlg)
         return;
-    lks::platform::ShellOpenUrl(ShareAddress(ShareTarget::Sns, m_pMainDlg->m_interface.strSnsUrl,
-                                             text, m_pMainDlg->m_strEbFileNo,
-                                             m_pMainDlg->m_bLibraryBook));
+    OpenSharePage(ShareAddress(ShareTarget::Sns, m_pMainDlg->m_interface.strSnsUrl, text,
+                               m_pMainDlg->m_strEbFileNo, m_pMainDlg->m_bLibraryBook));
 }
 
 void CViewCtrlDlg::LookUpDictionary(const QString& text)
 {
-    lks::platform::ShellOpenUrl(
-        ShareAddress(ShareTarget::Dictionary, ShareHost(ShareTarget::Dictionary), text));
+    OpenSharePage(ShareAddress(ShareTarget::Dictionary, ShareHost(ShareTarget::Dictionary), text));
 }
 
 void CViewCtrlDlg::WebSearch(const QString& text)
 {
-    lks::platform::ShellOpenUrl(
-        ShareAddress(ShareTarget::WebSearch, ShareHost(ShareTarget::WebSearch), text));
+    OpenSharePage(ShareAddress(ShareTarget::WebSearch, ShareHost(ShareTarget::WebSearch), text));
 }
 
 void CViewCtrlDlg::WebSearch2(const QString& text)
 {
-    lks::platform::ShellOpenUrl(
+    OpenSharePage(
         ShareAddress(ShareTarget::SearchEngine, ShareHost(ShareTarget::SearchEngine), text));
+}
+
+void CViewCtrlDlg::OpenSharePage(const QString& url)
+{
+    // The user asked for the page: without a browser to show it, say so.
+    if (!lks::platform::ShellOpenUrl(url))
+        lks::platform::ShowMessageBox(QString::fromUtf8(kTextNoBrowser),
+                                      QString::fromUtf8(kCaption), lks::platform::MB_OK,
+                                      m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
 }
 
 }  // namespace lks::reader

@@ -17,7 +17,9 @@
 #include "engines/pdf/PdfRenderCache.h"
 #include "engines/pdf/PdfSearchHit.h"
 #include "engines/pdf/PdfTextLayer.h"
+#include "engines/pdf/PdfTexts.h"
 
+class QMenu;
 class QPlainTextEdit;
 
 namespace lks::pdf {
@@ -111,6 +113,9 @@ public:
     void FollowLink(const PdfLink& link);
     QPlainTextEdit* NoteEditor() const { return m_pNoteEditor; }
     void EditNote(const PdfAnnotationPtr& annot);
+    // The control's own texts (language file of call 95) and its context menu, made from them.
+    const CPdfTexts& Texts() const { return m_texts; }
+    QMenu* BuildContextMenu();
 
 signals:
     void ZoomChanged(int nZoom);                                 // 2
@@ -151,6 +156,7 @@ private:
     bool ViewToPagePoint(const QPoint& viewPoint, int* pnPage, QPointF* pTopLeftPoint) const;
     void DrawAnnotation(QPainter& p, int nPage, const CPdfAnnotation& annot) const;
     void DrawErrorPlaceholder(QPainter& p, const QRect& r) const;
+    void ShowContextMenu(const QPoint& globalPos);
     Qt::CursorShape ToolCursor() const;
     PdfAnnotationPtr NoteAt(const QPoint& viewPoint) const;
     void CommitNoteEditor(bool bKeepText);
@@ -209,10 +215,8 @@ private:
     QPlainTextEdit* m_pNoteEditor = nullptr;
     PdfAnnotationPtr m_pEditingNote;
 
-    bool m_arrViewOptions[4] = {true, true, true, true};
-    bool m_bContextMenu = true;
-    QString m_strLanguageFile;
-    QString m_strCjkFontFile;
+    bool m_bContextMenu = true;  // call 116; the host's query (event 21) may still cancel it
+    CPdfTexts m_texts;
 };
 
 }  // namespace lks::pdf

@@ -1,5 +1,6 @@
 // The reader's pictures: its frame, tool bar, side panel and page edges (its own numbers).
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 #include "common/controls/res/ArtPaint.h"
@@ -121,6 +122,40 @@ std::vector<Resource> AllResources()
     v.push_back(R(QStringLiteral("reader/btn/separator.png"), 4, 22, "tool bar separator",
                   [] { return Separator(4); }));
     return v;
+}
+
+// The bookmark picture the PDF view puts in a page's top right corner ("module/bookmark.bmp"):
+// a ribbon on the page's white, as wide and high as the bookmark's rectangle at 96 dpi.
+QImage BookmarkPicture()
+{
+    // 36.75 x 57.75 page units at 96 dpi.
+    QImage img(49, 77, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath ribbon;
+    ribbon.moveTo(8, 0);
+    ribbon.lineTo(41, 0);
+    ribbon.lineTo(41, 74);
+    ribbon.lineTo(24.5, 58);
+    ribbon.lineTo(8, 74);
+    ribbon.closeSubpath();
+    QLinearGradient g(8, 0, 41, 0);
+    g.setColorAt(0, QColor(196, 52, 44));
+    g.setColorAt(0.5, QColor(226, 78, 64));
+    g.setColorAt(1, QColor(184, 44, 38));
+    p.fillPath(ribbon, g);
+    p.setPen(QPen(QColor(150, 34, 30), 1));
+    p.drawPath(ribbon);
+    p.setPen(QPen(QColor(255, 255, 255, 150), 1, Qt::DashLine));
+    p.drawLine(QPointF(12, 2), QPointF(12, 62));
+    p.drawLine(QPointF(37, 2), QPointF(37, 62));
+    return img;
+}
+
+std::vector<InstallPicture> InstallFolderPictures()
+{
+    return {{QStringLiteral("module/bookmark.bmp"), BookmarkPicture}};
 }
 
 }  // namespace lks::art

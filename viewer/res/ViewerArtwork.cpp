@@ -344,8 +344,7 @@ std::vector<Resource> AllResources()
         R(vb(174), 42, 14, "search", [] { return ToolButton(3, 14, 14, "search", kWhite); }));
     v.push_back(
         R(vb(250), 42, 14, "clear search", [] { return ToolButton(3, 14, 14, "clear", kWhite); }));
-    v.push_back(
-        R(vb(226), 300, 30, "text logo background", [] { return TextLogoBack(300, 30); }));
+    v.push_back(R(vb(226), 300, 30, "text logo background", [] { return TextLogoBack(300, 30); }));
     v.push_back(
         R(vb(253), 400, 16, "notice ticker background", [] { return PlainFill(400, 16, kFoot); }));
     v.push_back(R(vb(293), 96, 22, "page label", [] { return PageLabel(); }));
@@ -422,6 +421,11 @@ std::vector<Resource> AllResources()
     v.push_back(R(QStringLiteral("viewer/icon/128.png"), 64, 64, "program icon",
                   [] { return AppIcon(64); }));
     return v;
+}
+
+std::vector<InstallPicture> InstallFolderPictures()
+{
+    return {};
 }
 
 }  // namespace lks::art

@@ -61,9 +61,9 @@ const std::vector<STopMenu>& TopMenus()
 
 void CLayoutTopDlg::LoadMenuResource(QMenu* into)
 {
-    for (const STopMenu& spec : TopMenus()) {
-        QMenu* sub = into->addMenu(QString::fromUtf8(spec.title));
-        for (const STopItem& item : spec.items) {
+    for (const STopMenu& topMenu : TopMenus()) {
+        QMenu* sub = into->addMenu(QString::fromUtf8(topMenu.title));
+        for (const STopItem& item : topMenu.items) {
             if (item.id == 0)
                 sub->addSeparator();
             else
@@ -85,7 +85,7 @@ CLayoutTopDlg::CLayoutTopDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     const int colours[] = {0x373B41, 0x444444, 0x5A5A5A, 0xFFFFFF, 0x686A6D,
                            0x373B41, 0x686A6D, 0x21282E, 0x13181B, 0x9B9DA0};
     int n = 0;
-    for (const STopMenu& spec : TopMenus()) {
+    for (const STopMenu& topMenu : TopMenus()) {
         auto* menu = static_cast<CThemeMenu*>(CreateThemeMenu(n, QString()));
         if (menu->Menu().sub.empty()) {
             // Before the main window lends the kit its resources, the bar has its own copy.
@@ -103,7 +103,7 @@ CLayoutTopDlg::CLayoutTopDlg(QWidget* parent) : CThemeDialog(IDD, parent)
                                  : WinRect{60 + 50 * (n - 1), 2, 110 + 50 * (n - 1), 22};
         button->Create(WS_VISIBLE, r, this, IDC_MENU_FIRST + n);
         button->m_crText = {0xC0C0C0, 0x2FBAF4, 0x2FBAF4, 0xC0C0C0};
-        button->SetText(QString::fromUtf8(spec.title));
+        button->SetText(QString::fromUtf8(topMenu.title));
         button->m_pMenu = menu;
         // Only the first is placed where it can be seen; the others wait hidden.
         button->setVisible(n == 0);

@@ -30,6 +30,15 @@ struct Resource {
 // The pictures one generator paints: each generator links the list of its own pictures.
 std::vector<Resource> AllResources();
 
+// Pictures a program reads from its install folder rather than from resources: the path under
+// that folder (e.g. "module/bookmark.bmp", written in the format its extension names) and how it
+// is painted. Each list has its own, most none.
+struct InstallPicture {
+    QString path;
+    std::function<QImage()> paint;
+};
+std::vector<InstallPicture> InstallFolderPictures();
+
 Resource R(const QString& path, int w, int h, const QString& what, std::function<QImage()> f);
 
 inline const QColor kInk(60, 60, 60);

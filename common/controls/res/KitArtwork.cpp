@@ -20,4 +20,9 @@ std::vector<Resource> AllResources()
     return v;
 }
 
+std::vector<InstallPicture> InstallFolderPictures()
+{
+    return {};
+}
+
 }  // namespace lks::art
