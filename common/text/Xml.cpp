@@ -548,11 +548,18 @@ bool CXmlDoc::Parse(const QByteArray& bytes)
     const qsizetype skip = HasUtf8Bom(bytes) ? 3 : 0;
     const char* data = bytes.constData() + skip;
     const size_t size = static_cast<size_t>(bytes.size() - skip);
+    return LoadUtf8(data, size, 0);
+}
+
+bool CXmlDoc::LoadUtf8(const char* data, size_t size, unsigned extraOptions)
+{
     const bool ownReading = NeedsOwnReading(data, data + size);
-    const pugi::xml_parse_result result = m_doc.load_buffer(
-        data, size, ownReading ? kParseOptions : kParseOptions | pugi::parse_escapes,
-        pugi::encoding_utf8);
-    if (!result || !m_doc.document_element() || NestingDepth(m_doc) > kMaxDepth) {
+    const unsigned options =
+        (ownReading ? kParseOptions : kParseOptions | pugi::parse_escapes) | extraOptions;
+    const pugi::xml_parse_result result =
+        m_doc.load_buffer(data, size, options, pugi::encoding_utf8);
+    const bool fragment = (extraOptions & pugi::parse_fragment) != 0;
+    if (!result || (!fragment && !m_doc.document_element()) || NestingDepth(m_doc) > kMaxDepth) {
         // A broken document counts as missing rather than as whatever part of it was read.
         m_doc.reset();
         return false;
@@ -568,17 +575,7 @@ bool CXmlDoc::ParseFragment(const char* data, size_t size, XmlEncoding encoding)
     m_doc.reset();
     m_bLoaded = false;
     m_encoding = encoding;
-    const bool ownReading = NeedsOwnReading(data, data + size);
-    const unsigned options =
-        (ownReading ? kParseOptions : kParseOptions | pugi::parse_escapes) | pugi::parse_fragment;
-    if (!m_doc.load_buffer(data, size, options, pugi::encoding_utf8)) {
-        m_doc.reset();
-        return false;
-    }
-    if (ownReading)
-        ReadValues(m_doc, m_encoding);
-    m_bLoaded = true;
-    return true;
+    return LoadUtf8(data, size, pugi::parse_fragment);
 }
 
 QString CXmlDoc::Decode(const char* bytes) const

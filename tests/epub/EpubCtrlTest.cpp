@@ -622,14 +622,8 @@ QVector<lks::epub::testbook::Entry> SpreadBook(const QString& items, const QStri
 <spine %3>%4</spine></package>)")
                                .arg(metadata, manifest, spineAttributes, spine)
                                .toUtf8();
-    QVector<Entry> entries = {
-        {"mimetype", "application/epub+zip"},
-        {"META-INF/container.xml",
-         "<?xml version=\"1.0\"?><container version=\"1.0\" "
-         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-         "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-         "</rootfiles></container>"},
-        {"OEBPS/content.opf", opf},
+    QVector<Entry> entries = lks::epub::testbook::PackageEntries(opf);
+    entries += {
         {"OEBPS/nav.xhtml",
          "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
          "<body><nav epub:type=\"toc\"><ol><li><a href=\"c0.xhtml\">x</a></li></ol></nav>"
