@@ -1,8 +1,8 @@
 // The purchase-list reply (and the cached contents.xml, which holds the same bytes).
+#include <cstdlib>
+
 #include "FuzzSupport.h"
 #include "viewer/core/PurchaseList.h"
-
-#include <cstdlib>
 
 using namespace lks::viewer;
 
