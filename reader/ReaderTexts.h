@@ -28,5 +28,17 @@ inline constexpr const char* kTextNoSelection = "선택된 텍스트가 없습�
 inline constexpr const char* kTextNoFontInFour = "4페이지 보기에서는 폰트 설정을 할 수 없습니다.";
 inline constexpr const char* kTextFileInUse = "이미 다른 창에서 보고 있는 파일입니다.";
 inline constexpr const char* kSearchCue = "본문 검색";
+inline constexpr const char* kTextCannotOpenBook =
+    "책을 열 수 없습니다.\n파일이 손상되었거나 끝까지 받아지지 않았습니다.";
+inline constexpr const char* kTextCannotOpenLibraryBook =
+    "책을 열 수 없습니다.\n파일이 손상되었거나 끝까지 받아지지 않았습니다.\n내서재에서 책을 "
+    "다시 다운로드하면 열 수 있습니다.";
+inline constexpr const char* kTextCannotOpenLocked =
+    "책을 열 수 없습니다.\n암호로 보호된 파일입니다.";
+inline constexpr const char* kTextBookPartDamaged =
+    "책의 일부가 손상되어 보이지 않는 페이지가 있습니다.";
+inline constexpr const char* kTextBookPartDamagedLibrary =
+    "책의 일부가 손상되어 보이지 않는 페이지가 있습니다.\n내서재에서 책을 다시 다운로드해 "
+    "주십시오.";
 
 }  // namespace lks::reader

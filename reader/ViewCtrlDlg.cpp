@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <ctime>
 
 #include "common/controls/HoverButton.h"
@@ -11,11 +12,13 @@
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
 #include "reader/CommandLine.h"
 #include "reader/IpdFile.h"
 #include "reader/MainDlg.h"
 #include "reader/ReaderIds.h"
+#include "reader/ReaderTexts.h"
 
 namespace lks::reader {
 
@@ -82,6 +85,13 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
         if (m_pMainDlg)
             m_pMainDlg->m_crEpubBackground = unsigned(colour);
         update();
+    });
+    connect(m_pEpub, &CEpubCtrl::DamagedContentFound, this, [this] {
+        const bool library = m_pMainDlg && m_pMainDlg->m_bLibraryBook;
+        lks::platform::ShowMessageBox(
+            QString::fromUtf8(library ? kTextBookPartDamagedLibrary : kTextBookPartDamaged),
+            QString::fromUtf8(kCaption), lks::platform::MB_OK | lks::platform::MB_ICONWARNING,
+            m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
     });
     connect(m_pEpub, &CEpubCtrl::ExternalLinkActivated, this,
             [](const QString& url) { lks::platform::ShellOpenUrl(url); });
@@ -176,6 +186,26 @@ void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
         m_pPdf->SetZoom(2);
         m_pPdf->setFocus();
     }
+    if (!m_bDocumentOpen)
+        TellOpenFailed();
+}
+
+void CViewCtrlDlg::TellOpenFailed()
+{
+    // The window stays as it is; the box comes once it is shown (this may run before).
+    // A password is the file's own doing: downloading it again would not help.
+    const bool locked = m_bPdfActive && m_pPdf->LastOpenResult() ==
+                                            lks::pdf::CPdfDocument::OpenResult::Encrypted;
+    QTimer::singleShot(0, this, [this, locked] {
+        const bool library = m_pMainDlg && m_pMainDlg->m_bLibraryBook;
+        const char* text = locked    ? kTextCannotOpenLocked
+                           : library ? kTextCannotOpenLibraryBook
+                                     : kTextCannotOpenBook;
+        lks::platform::ShowMessageBox(
+            QString::fromUtf8(text),
+            QString::fromUtf8(kCaption), lks::platform::MB_OK | lks::platform::MB_ICONWARNING,
+            m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
+    });
 }
 
 void CViewCtrlDlg::CloseDocument()

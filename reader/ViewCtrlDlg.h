@@ -48,6 +48,8 @@ public:
 
     // Opens bookPath: content type 0 as EPUB, anything else as PDF.
     void OpenDocument(int nContentType, const QString& bookPath);
+    // Tells the user, once the window is shown, that the book could not be opened.
+    void TellOpenFailed();
     // Closes the open document (both controls) and forgets it.
     void CloseDocument();
     // "내 파일 열기" after the file is chosen: closes the current book and opens path by its

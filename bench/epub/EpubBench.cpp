@@ -3,11 +3,13 @@
 // else a generated book of similar length).
 #include <zip.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +59,97 @@ double Floor(const QString& book, const QString& firstChapter)
     QTextDocument doc;
     doc.setHtml(QString::fromUtf8(data));
     return Ms(t);
+}
+
+// A one-chapter book around body.
+QString WriteChapterBook(const QString& dir, const QString& name, const QString& body)
+{
+    const QByteArray chapter = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><html "
+                                "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title>"
+                                "</head><body>" +
+                                body + "</body></html>")
+                                   .toUtf8();
+    const QString path = dir + "/" + name;
+    lks::epub::testbook::WriteZip(
+        path, lks::epub::testbook::SmallBookEntries(
+                  {chapter},
+                  "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                  "xmlns:epub=\"http://www.idpf.org/2007/ops\"><body><nav "
+                  "epub:type=\"toc\"><ol><li><a href=\"c1.xhtml\">x</a></li></ol>"
+                  "</nav></body></html>"));
+    return path;
+}
+
+// Chapters that froze the window: thousands of ids (a book's endnotes), thousands of sections
+// with ids, and thousands of style elements left open. Each is opened cold (first page shown)
+// and set against the floor of parsing the same text without ids or styles.
+void HardChapters(const QString& dir)
+{
+    struct Case {
+        const char* name;
+        QString body;
+        QString plain;  // the same text, no ids or styles: the floor
+    };
+    QString notes, notesPlain, paragraphs, paragraphsPlain, sections, sectionsPlain, styles,
+        stylesPlain;
+    for (int i = 0; i < 4544; ++i) {
+        // About 2 MB of endnotes: a back link and a few lines each.
+        const QString text =
+            lks::epub::testbook::Paragraph(7, i) + " " + lks::epub::testbook::Paragraph(8, i);
+        notes += QStringLiteral(
+                     "<aside id=\"fn%1\" epub:type=\"endnote\"><p><a "
+                     "href=\"c0.xhtml#r%1\">%1</a> %2</p></aside>")
+                     .arg(i)
+                     .arg(text);
+        notesPlain +=
+            QStringLiteral("<div><p><a href=\"c0.xhtml\">%1</a> %2</p></div>").arg(i).arg(text);
+    }
+    for (int i = 0; i < 10000; ++i) {
+        paragraphs += QStringLiteral("<p id=\"p%1\">Paragraph %1 of the chapter.</p>").arg(i);
+        paragraphsPlain += QStringLiteral("<p>Paragraph %1 of the chapter.</p>").arg(i);
+        sections += QStringLiteral("<section id=\"s%1\"><h2>Section %1</h2></section>").arg(i);
+        sectionsPlain += QStringLiteral("<section><h2>Section %1</h2></section>").arg(i);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        styles += QStringLiteral("<style>p{margin:0}<p>Line %1</p>").arg(i);
+        stylesPlain += QStringLiteral("<p>Line %1</p>").arg(i);
+    }
+    const Case cases[] = {
+        {"endnotes: 4,544 ids", notes, notesPlain},
+        {"10,000 <p id>", paragraphs, paragraphsPlain},
+        {"10,000 <section id><h2>", sections, sectionsPlain},
+        {"20,000 unclosed <style>", styles, stylesPlain},
+    };
+    std::printf("\nhard chapters, cold open to first page shown (goal < 300 ms), 5 rounds:\n");
+    for (const Case& c : cases) {
+        const QString book = WriteChapterBook(dir, "hard.epub", c.body);
+        const double mb = c.body.toUtf8().size() / 1e6;
+        std::vector<double> floors, opens;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer f;
+            f.start();
+            QTextDocument doc;
+            doc.setHtml(c.plain);
+            doc.setPageSize(QSizeF(928, 660));
+            doc.documentLayout()->blockBoundingRect(doc.begin());
+            floors.push_back(Ms(f));
+
+            CEpubCtrl view;
+            view.resize(1000, 720);
+            view.show();
+            QApplication::processEvents();
+            QElapsedTimer t;
+            t.start();
+            view.Open(book, QString(), 0, 0);
+            view.repaint();
+            opens.push_back(Ms(t));
+            view.Close();
+        }
+        std::printf(
+            "  %-26s %4.1f MB %7.1f ms median (floor: the text without ids/styles "
+            "%6.1f ms, %.1fx)\n",
+            c.name, mb, Median(opens), Median(floors), Median(opens) / Median(floors));
+    }
 }
 
 }  // namespace
@@ -167,5 +260,6 @@ int main(int argc, char** argv)
         Median(relayouts), Median(blocked));
     std::printf("search over the whole book: %.1f ms median, %d hits (goal < 1000 ms)\n",
                 Median(searches), hits);
+    HardChapters(dir.path());
     return 0;
 }

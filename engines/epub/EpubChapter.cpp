@@ -2,9 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
-#include <QImageReader>
 #include <QFont>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -150,9 +150,126 @@ const char* kDefaultCss =
     "p{margin-top:1em;margin-bottom:1em}"
     "blockquote{margin-left:40px;margin-right:40px}";
 
+// Calls replace on each element <name ...>...</name> (not nested) and keeps the rest as it is,
+// in one pass: once no end tag follows, none follows a later start either.
+QString ReplaceElements(const QString& html, const QString& name,
+                        const std::function<QString(const QString&)>& replace)
+{
+    const QString open = '<' + name;
+    const QString close = QStringLiteral("</") + name;
+    QString out;
+    int last = 0;
+    int i = 0;
+    while ((i = int(html.indexOf(open, i, Qt::CaseInsensitive))) >= 0) {
+        const int after = i + int(open.size());
+        if (after < html.size() && (html.at(after).isLetterOrNumber() || html.at(after) == '-')) {
+            i = after;
+            continue;
+        }
+        const int k = int(html.indexOf(close, after, Qt::CaseInsensitive));
+        if (k < 0)
+            break;
+        const int gt = int(html.indexOf('>', k));
+        const int end = gt < 0 ? int(html.size()) : gt + 1;
+        out += QStringView(html).mid(last, i - last);
+        out += replace(html.mid(i, end - i));
+        last = i = end;
+    }
+    if (last == 0)
+        return html;
+    out += QStringView(html).mid(last);
+    return out;
+}
+
+QByteArray PictureBytes(const CEpubPackage& package, const QString& chapterPath,
+                        const QString& src);
+
+// The text a drawing shows (its <text> elements), for search and selection.
+QString SvgText(const QString& svg)
+{
+    static const QRegularExpression tag(R"(<[^>]*>)");
+    QString text;
+    ReplaceElements(svg, QStringLiteral("text"), [&](const QString& element) {
+        QString inner = element.mid(element.indexOf('>') + 1);
+        inner.remove(tag);
+        text += inner.simplified() + ' ';
+        return element;
+    });
+    return text.trimmed();
+}
+
+// A drawing made ready for Qt's SVG renderer, which reads nothing but the markup: pictures it
+// links to are read from the book (relative to basePath) and put in as data addresses, a
+// picture the book lacks is dropped, and clip paths go (this Qt draws a clip path's shapes as
+// shapes: an unresolved clip would be a black box over the picture).
+QString PrepareSvg(const QString& svg, const CEpubPackage& package, const QString& basePath)
+{
+    static const QRegularExpression image(R"(<image\b[^>]*?(/?)>)",
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression href(R"re(((?:xlink:)?href)\s*=\s*("([^"]*)"|'([^']*)'))re",
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression clipAttr(R"re(\sclip-path\s*=\s*("[^"]*"|'[^']*'))re",
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression emptyClip(R"(<clipPath\b[^>]*/>)",
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString out =
+        ReplaceElements(svg, QStringLiteral("clipPath"), [](const QString&) { return QString(); });
+    out.remove(emptyClip);
+    out.remove(clipAttr);
+    QString resolved;
+    int last = 0;
+    auto it = image.globalMatch(out);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        resolved += QStringView(out).mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        QString tag = m.captured(0);
+        const auto h = href.match(tag);
+        const QString target = h.captured(3).isNull() ? h.captured(4) : h.captured(3);
+        if (!h.hasMatch() || target.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+            resolved += tag;
+            continue;
+        }
+        const QByteArray bytes = PictureBytes(package, basePath, target);
+        if (bytes.isEmpty()) {
+            // Gone, with its end tag when it has one.
+            if (m.captured(1).isEmpty()) {
+                const int close =
+                    int(out.indexOf(QLatin1String("</image"), last, Qt::CaseInsensitive));
+                const int next = int(out.indexOf('<', last));
+                if (close >= 0 && close == next)
+                    last = qMax(last, int(out.indexOf('>', close)) + 1);
+            }
+            continue;
+        }
+        tag.replace(h.capturedStart(), h.capturedLength(),
+                    h.captured(1) + QStringLiteral("=\"data:image;base64,") +
+                        QString::fromLatin1(bytes.toBase64()) + '"');
+        resolved += tag;
+    }
+    resolved += QStringView(out).mid(last);
+    const int open = int(resolved.indexOf(QLatin1String("<svg"), 0, Qt::CaseInsensitive));
+    if (open >= 0) {
+        const QString start = resolved.mid(open, resolved.indexOf('>', open) - open);
+        if (!start.contains(QLatin1String("xmlns=")))
+            resolved.insert(open + 4, QStringLiteral(" xmlns=\"http://www.w3.org/2000/svg\""));
+        if (resolved.contains(QLatin1String("xlink:")) &&
+            !start.contains(QLatin1String("xmlns:xlink")))
+            resolved.insert(open + 4,
+                            QStringLiteral(" xmlns:xlink=\"http://www.w3.org/1999/xlink\""));
+    }
+    return resolved;
+}
+
+bool IsSvg(const QString& path, const QByteArray& bytes)
+{
+    return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) ||
+           (bytes.left(512).contains("<svg") && !bytes.startsWith("\x89PNG"));
+}
 
 // A picture's bytes: an entry of the book (relative to the chapter), or an inline picture the
-// chapter carries as a data address. Nothing from disk or the network.
+// chapter carries as a data address. Nothing from disk or the network. Drawings come ready for
+// Qt's renderer.
 QByteArray PictureBytes(const CEpubPackage& package, const QString& chapterPath, const QString& src)
 {
     if (src.startsWith(QLatin1String("data:image/"), Qt::CaseInsensitive)) {
@@ -162,37 +279,66 @@ QByteArray PictureBytes(const CEpubPackage& package, const QString& chapterPath,
         return QByteArray::fromBase64(src.mid(comma + 1).toLatin1());
     }
     const QString path = CEpubPackage::ResolveHref(chapterPath, src);
-    return path.isEmpty() ? QByteArray() : package.Read(path);
+    if (path.isEmpty())
+        return {};
+    const QByteArray bytes = package.Read(path);
+    if (!IsSvg(path, bytes))
+        return bytes;
+    return PrepareSvg(QString::fromUtf8(bytes), package, path).toUtf8();
+}
+
+// Text a drawing shows, kept searchable and selectable beside its picture without being seen
+// twice.
+QString HiddenText(const QString& text)
+{
+    if (text.isEmpty())
+        return QString();
+    return QStringLiteral("<span style=\"color:transparent;font-size:1px\">") +
+           text.toHtmlEscaped() + QStringLiteral("</span>");
 }
 
 // Inline SVG drawings become pictures (QTextDocument knows no SVG markup); Qt's SVG image
-// plugin draws them.
-QString InlineSvgAsPictures(const QString& html)
+// plugin draws them. A drawing around one linked picture is that picture.
+QString InlineSvgAsPictures(const QString& html, const CEpubPackage& package,
+                            const QString& chapterPath)
 {
-    static const QRegularExpression svg(
-        R"(<svg\b[^>]*>.*?</svg\s*>)",
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression image(R"re(<image\b[^>]*?href\s*=\s*["']([^"']*)["'])re",
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression drawing(
+        R"(<(?:path|rect|circle|ellipse|line|polyline|polygon)\b)",
+        QRegularExpression::CaseInsensitiveOption);
     if (!html.contains(QLatin1String("<svg"), Qt::CaseInsensitive))
         return html;
-    QString out;
-    int last = 0;
-    auto it = svg.globalMatch(html);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        QString markup = m.captured(0);
-        const int open = markup.indexOf('>');
-        const QString start = markup.left(open);
-        if (!start.contains(QLatin1String("xmlns=")))
-            markup.insert(4, QStringLiteral(" xmlns=\"http://www.w3.org/2000/svg\""));
-        if (markup.contains(QLatin1String("xlink:")) && !start.contains(QLatin1String("xmlns:xlink")))
-            markup.insert(4, QStringLiteral(" xmlns:xlink=\"http://www.w3.org/1999/xlink\""));
-        out += QStringView(html).mid(last, m.capturedStart() - last);
-        out += QStringLiteral("<img src=\"data:image/svg+xml;base64,") +
-               QString::fromLatin1(markup.toUtf8().toBase64()) + QStringLiteral("\"/>");
-        last = m.capturedEnd();
-    }
-    out += QStringView(html).mid(last);
-    return out;
+    return ReplaceElements(html, QStringLiteral("svg"), [&](const QString& markup) {
+        const QString text = HiddenText(SvgText(markup));
+        const auto m = image.match(markup);
+        if (m.hasMatch() && !drawing.match(markup).hasMatch())
+            return QStringLiteral("<img src=\"") + m.captured(1) + QStringLiteral("\"/>") + text;
+        return QStringLiteral("<img src=\"data:image/svg+xml;base64,") +
+               QString::fromLatin1(PrepareSvg(markup, package, chapterPath).toUtf8().toBase64()) +
+               QStringLiteral("\"/>") + text;
+    });
+}
+
+// An <object> that shows a picture or drawing is that picture; its fallback content goes.
+QString ObjectsAsPictures(const QString& html)
+{
+    static const QRegularExpression data(R"re(\bdata\s*=\s*["']([^"']*)["'])re",
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression type(R"re(\btype\s*=\s*["']image/)re",
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression extension(R"(\.(svg|png|jpe?g|gif|webp)$)",
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!html.contains(QLatin1String("<object"), Qt::CaseInsensitive))
+        return html;
+    return ReplaceElements(html, QStringLiteral("object"), [&](const QString& element) {
+        const QString start = element.left(element.indexOf('>') + 1);
+        const auto m = data.match(start);
+        if (!m.hasMatch() ||
+            !(type.match(start).hasMatch() || extension.match(m.captured(1)).hasMatch()))
+            return element;
+        return QStringLiteral("<img src=\"") + m.captured(1) + QStringLiteral("\"/>");
+    });
 }
 
 // Gives every picture a size in whole pixels that fits the page: text area width, and height
@@ -202,7 +348,8 @@ QString InlineSvgAsPictures(const QString& html)
 QString SizePictures(const QString& html, const QString& chapterPath, const CEpubPackage& package,
                      const LayoutSettings& settings)
 {
-    static const QRegularExpression img(R"(<img\b[^>]*>)", QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression img(R"(<img\b[^>]*>)",
+                                        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression attr(
         R"re(\s([A-Za-z:-]+)\s*=\s*("[^"]*"|'[^']*'|[^\s"'>/]+))re");
     static const QRegularExpression cssSize(R"((?:^|;)\s*(width|height)\s*:\s*([-\d.]+)\s*(px|%)?)",
@@ -345,8 +492,21 @@ QString ConvertCss(const QString& css, double basePx, double pageWidth,
     return out;
 }
 
+// CSS as the text of a style element: QTextDocument reads a "<" in it (a comment that mentions
+// "<dt>", a string) as the start of a tag and shows the rest of the sheet as text.
+static QString StyleElementText(const QString& css)
+{
+    static const QRegularExpression comment(R"(/\*.*?\*/)",
+                                            QRegularExpression::DotMatchesEverythingOption);
+    QString out = css;
+    out.remove(comment);
+    out.replace('<', QLatin1String("\\3c "));
+    return out;
+}
+
 QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
-                           const CEpubPackage& package, const LayoutSettings& settings)
+                           const CEpubPackage& package, const LayoutSettings& settings,
+                           QStringList* anchorIds)
 {
     const double base = settings.dBasePx;
     const double width = settings.sizePage.width();
@@ -361,9 +521,6 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression styleAttr(R"re(\bstyle\s*=\s*("([^"]*)"|'([^']*)'))re",
                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression svgImage(
-        R"(<svg\b[^>]*>.*?<image\b[^>]*?href\s*=\s*["']([^"']*)["'][^>]*>.*?</svg\s*>)",
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression import(
         R"(@import\s+(?:url\()?\s*["']?([^"')\s;]+)["']?\s*\)?[^;]*;)",
         QRegularExpression::CaseInsensitiveOption);
@@ -410,16 +567,37 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     }
     html.remove(link);
 
+    // Vertical writing is not laid out (the chapter reads horizontally); a right-to-left
+    // direction that only makes sense with it would put the lines' ends first.
+    static const QRegularExpression vertical(
+        R"((?:^|[;{\s"'])(?:-epub-|-webkit-)?writing-mode\s*:\s*(?:vertical|tb))",
+        QRegularExpression::CaseInsensitiveOption);
+    if (vertical.match(sheets).hasMatch() || vertical.match(html).hasMatch()) {
+        static const QRegularExpression rtlDeclaration(
+            R"(\bdirection\s*:\s*rtl\s*(?:!\s*important)?)",
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression rtlAttribute(R"re(\sdir\s*=\s*["']?rtl["']?)re",
+                                                     QRegularExpression::CaseInsensitiveOption);
+        sheets.replace(rtlDeclaration, QStringLiteral("direction:ltr"));
+        html.replace(rtlDeclaration, QStringLiteral("direction:ltr"));
+        html.remove(rtlAttribute);
+    }
+
     // Hidden elements, ids that QTextDocument would lose, bounds; scripts go here too (nothing
     // from the book is ever run).
-    html.replace(svgImage, R"(<img src="\1"/>)");
-    html = InlineSvgAsPictures(html);
+    html = ObjectsAsPictures(InlineSvgAsPictures(html, package, chapterPath));
     HiddenRules hidden;
+    QSet<QString> styledIds;
     CollectHiddenRules(sheets, &hidden);
-    auto inlineSheets = style.globalMatch(html);
-    while (inlineSheets.hasNext())
-        CollectHiddenRules(inlineSheets.next().captured(2), &hidden);
-    html = RewriteChapterMarkup(html, hidden);
+    CollectSelectorIds(sheets, &styledIds);
+    for (const QString& sheet : InlineStyleSheets(html)) {
+        CollectHiddenRules(sheet, &hidden);
+        CollectSelectorIds(sheet, &styledIds);
+    }
+    MarkupStats stats;
+    html = RewriteChapterMarkup(html, hidden, &stats, styledIds);
+    if (anchorIds)
+        *anchorIds = stats.arrAnchorIds;
 
     // Inline <style> and style="" keep their place but get converted lengths.
     QString converted;
@@ -428,7 +606,9 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     while (styles.hasNext()) {
         const auto m = styles.next();
         converted += html.mid(last, m.capturedStart() - last);
-        converted += m.captured(1) + ConvertCss(m.captured(2), base, width, fonts) + m.captured(3);
+        converted += m.captured(1) +
+                     StyleElementText(ConvertCss(m.captured(2), base, width, fonts)) +
+                     m.captured(3);
         last = m.capturedEnd();
     }
     converted += html.mid(last);
@@ -452,7 +632,8 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     html = SizePictures(html, chapterPath, package, settings);
 
     const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
-                         "\n" + ConvertCss(sheets, base, width, fonts) + "</style>";
+                         "\n" + StyleElementText(ConvertCss(sheets, base, width, fonts)) +
+                         "</style>";
     const auto h = headOpen.match(html);
     if (h.hasMatch())
         html.insert(h.capturedEnd(), head);
@@ -476,7 +657,12 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     setDefaultFont(font);
     setPageSize(settings.sizePage);
     QByteArray source;
-    if (m_pPackage->SpineType(spineIndex).startsWith(QLatin1String("image/"))) {
+    const QString type = m_pPackage->SpineType(spineIndex);
+    if (type == QLatin1String("image/svg+xml")) {
+        // A drawing in the reading order: inline, so that its text can be found.
+        source = "<html><head></head><body><div style=\"text-align:center\">" +
+                 m_pPackage->Read(m_strPath) + "</div></body></html>";
+    } else if (type.startsWith(QLatin1String("image/"))) {
         // A picture in the reading order is a page of its own.
         const QString name = m_strPath.mid(m_strPath.lastIndexOf('/') + 1).toHtmlEscaped();
         source = "<html><head></head><body><div style=\"text-align:center\"><img src=\"" +
@@ -484,7 +670,12 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     } else {
         source = m_pPackage->Read(m_strPath);
     }
-    setHtml(PrepareChapterHtml(source, m_strPath, *m_pPackage, settings));
+    QStringList anchorIds;
+    setHtml(PrepareChapterHtml(source, m_strPath, *m_pPackage, settings, &anchorIds));
+    m_mapAnchors = TakeAnchorMarks(this, anchorIds);
+    // One edit for all the passes below: the layout hears of them once, not once a heading.
+    QTextCursor batch(this);
+    batch.beginEditBlock();
     struct Run {
         int nPos, nLength;
         QTextCharFormat format;
@@ -522,10 +713,12 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
         if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
-            format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+            format.setPageBreakPolicy(format.pageBreakPolicy() &
+                                      ~QTextFormat::PageBreak_AlwaysBefore);
             QTextCursor(block).setBlockFormat(format);
         }
-        if (!block.text().trimmed().isEmpty() || block.text().contains(QChar::ObjectReplacementCharacter))
+        if (!block.text().trimmed().isEmpty() ||
+            block.text().contains(QChar::ObjectReplacementCharacter))
             break;
     }
     for (Run& run : headingRuns) {
@@ -535,6 +728,7 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
         cursor.setPosition(run.nPos + run.nLength, QTextCursor::KeepAnchor);
         cursor.setCharFormat(run.format);
     }
+    batch.endEditBlock();
     m_blockNext = begin();
 }
 
@@ -569,8 +763,7 @@ void CChapterDocument::MeasureUntil(const std::function<bool()>& done)
                 }
                 continue;
             }
-            while (m_arrPageStarts.size() < page)
-                m_arrPageStarts.append(start);
+            while (m_arrPageStarts.size() < page) m_arrPageStarts.append(start);
             m_arrPageStarts.append(m_nBlankPage == page ? m_nBlankStart : start);
         }
     }
@@ -629,7 +822,8 @@ QVariant CChapterDocument::loadResource(int type, const QUrl& name)
     if (type != QTextDocument::ImageResource)
         return QVariant();
     QImage image;
-    if (!image.loadFromData(PictureBytes(*m_pPackage, m_strPath, name.toString(QUrl::FullyEncoded))))
+    if (!image.loadFromData(
+            PictureBytes(*m_pPackage, m_strPath, name.toString(QUrl::FullyEncoded))))
         return QVariant();
     // Images never take more than a page: a taller one could not be split and would be cut.
     const QSize limit = m_sizePage.toSize();
@@ -644,6 +838,44 @@ int PageForOffset(const QVector<int>& pageStarts, int offset)
         return 0;
     const auto it = std::upper_bound(pageStarts.begin(), pageStarts.end(), offset);
     return qMax(0, int(it - pageStarts.begin()) - 1);
+}
+
+QHash<QString, int> TakeAnchorMarks(QTextDocument* doc, const QStringList& anchorIds)
+{
+    QHash<QString, int> anchors;
+    const QString text = doc->toRawText();
+    QVector<int> marks;
+    for (int i = 0; i + kAnchorMarkLength <= text.size(); ++i) {
+        if (text.at(i) != QChar(kAnchorMark))
+            continue;
+        const int high = text.at(i + 1).unicode() - kAnchorIndexBase;
+        const int low = text.at(i + 2).unicode() - kAnchorIndexBase;
+        if (high < 0 || high > 0xFFF || low < 0 || low > 0xFFF)
+            continue;
+        const int k = (high << 12) | low;
+        const QString& id = anchorIds.value(k);
+        if (!id.isEmpty() && !anchors.contains(id))
+            anchors.insert(id, i - int(marks.size()) * kAnchorMarkLength);
+        marks.append(i);
+        i += kAnchorMarkLength - 1;
+    }
+    if (!marks.isEmpty()) {
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock();
+        for (int k = int(marks.size()) - 1; k >= 0; --k) {
+            cursor.setPosition(marks[k]);
+            cursor.setPosition(marks[k] + kAnchorMarkLength, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        cursor.endEditBlock();
+    }
+    // Qt's own anchors (<a name>, and ids a style sheet selects) where no mark placed them.
+    const QHash<QString, int> native = CollectAnchors(*doc);
+    for (auto it = native.cbegin(); it != native.cend(); ++it) {
+        if (!anchors.contains(it.key()))
+            anchors.insert(it.key(), it.value());
+    }
+    return anchors;
 }
 
 QHash<QString, int> CollectAnchors(const QTextDocument& doc)
@@ -669,7 +901,7 @@ ChapterInfo LayoutChapter(std::shared_ptr<const CEpubPackage> package, int spine
     ChapterInfo info;
     info.arrPageStarts = doc.PageStarts();
     info.nPages = info.arrPageStarts.size();
-    info.mapAnchors = CollectAnchors(doc);
+    info.mapAnchors = doc.Anchors();
     info.strText = doc.toRawText();
     return info;
 }

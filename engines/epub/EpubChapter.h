@@ -30,9 +30,15 @@ QString ConvertCss(const QString& css, double basePx, double pageWidth,
                    const QHash<QString, QString>& fontFamilies = {});
 
 // The chapter's XHTML as QTextDocument HTML: scripts removed, style sheets of the book inlined
-// and converted, SVG-wrapped images turned into plain images.
+// and converted, SVG-wrapped images turned into plain images. Ids are anchor marks
+// (kAnchorMark), whose ids anchorIds receives in order; TakeAnchorMarks resolves them.
 QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
-                           const CEpubPackage& package, const LayoutSettings& settings);
+                           const CEpubPackage& package, const LayoutSettings& settings,
+                           QStringList* anchorIds = nullptr);
+
+// Removes the anchor marks from doc and gives each id the position of its mark (the first
+// mark of an id wins).
+QHash<QString, int> TakeAnchorMarks(QTextDocument* doc, const QStringList& anchorIds);
 
 // A spine item laid out in pages. Resources come from the zip only, never from disk or network.
 class CChapterDocument : public QTextDocument {
@@ -41,6 +47,8 @@ public:
                      const LayoutSettings& settings);
 
     int SpineIndex() const { return m_nSpine; }
+    // Every anchor of the chapter: the book's ids and Qt's own (<a name>) -> character offset.
+    const QHash<QString, int>& Anchors() const { return m_mapAnchors; }
     // Pages are measured as far as a question needs: showing the first page of a long chapter
     // lays out only that far (QTextDocument lays out lazily after setHtml).
     int PageCount();
@@ -58,6 +66,7 @@ private:
     std::shared_ptr<const CEpubPackage> m_pPackage;
     int m_nSpine;
     QString m_strPath;
+    QHash<QString, int> m_mapAnchors;
     // Measures whole blocks until done() holds or the chapter ends.
     void MeasureUntil(const std::function<bool()>& done);
 
@@ -65,7 +74,7 @@ private:
 
     QSizeF m_sizePage;
     QVector<int> m_arrPageStarts;
-    int m_nBlankPage = -1;   // page a blank line would have opened, and where that line starts
+    int m_nBlankPage = -1;  // page a blank line would have opened, and where that line starts
     int m_nBlankStart = 0;
     QTextBlock m_blockNext;  // first block not measured yet
     bool m_bMeasured = false;

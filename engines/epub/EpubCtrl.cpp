@@ -21,9 +21,12 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+
+#include "engines/epub/EpubFonts.h"
 
 namespace lks::epub {
 
@@ -114,6 +117,7 @@ CEpubCtrl::CEpubCtrl(QWidget* parent) : QWidget(parent)
         return ok;
     };
     m_strFontFamily = QStringLiteral("NanumGothic");
+    RegisterBuiltinFallbackFonts();
 }
 
 CEpubCtrl::~CEpubCtrl()
@@ -154,9 +158,14 @@ QVector<CEpubCtrl::Slot> CEpubCtrl::VisibleSlots() const
         slot.rect = QRectF(QPointF(std::floor(x), kMarginY), page);
         slot.nSpine = m_nCurSpine;
         slot.nLocal = m_nCurLocal + i;
+        const int global = GlobalPage(m_nCurSpine, m_nCurLocal);
+        if (i > 0 && global >= 0 && global + i < m_nTotalPages)
+            LocalOfGlobal(global + i, &slot.nSpine, &slot.nLocal);  // may be the next item
         views.append(slot);
         x += page.width() + kGutter;
     }
+    if (views.size() == 2 && m_pPackage && m_pPackage->IsRightToLeft())
+        std::swap(views[0].rect, views[1].rect);
     return views;
 }
 
@@ -164,18 +173,15 @@ CChapterDocument* CEpubCtrl::Chapter(int spine)
 {
     if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount())
         return nullptr;
-    const LayoutSettings settings = CurrentSettings();
-    if (!(settings == m_settingsDocs)) {
-        m_mapDocs.clear();
-        m_arrDocOrder.clear();
-        m_settingsDocs = settings;
-    }
+    SyncDocSettings();
     auto it = m_mapDocs.find(spine);
     if (it == m_mapDocs.end()) {
-        it = m_mapDocs
-                 .emplace(spine, std::make_unique<CChapterDocument>(m_pPackage, spine, settings))
-                 .first;
+        std::unique_ptr<CChapterDocument> doc = TakePrepared(spine);
+        if (!doc)
+            doc = std::make_unique<CChapterDocument>(m_pPackage, spine, m_settingsDocs);
+        it = m_mapDocs.emplace(spine, std::move(doc)).first;
     }
+    ReportDamage();
     m_arrDocOrder.removeAll(spine);
     m_arrDocOrder.append(spine);
     while (m_arrDocOrder.size() > kDocCacheSize) {
@@ -184,6 +190,28 @@ CChapterDocument* CEpubCtrl::Chapter(int spine)
             m_mapDocs.erase(old);
     }
     return it->second.get();
+}
+
+void CEpubCtrl::SyncDocSettings()
+{
+    const LayoutSettings settings = CurrentSettings();
+    if (settings == m_settingsDocs)
+        return;
+    DropPrepared(false);
+    m_mapDocs.clear();
+    m_arrDocOrder.clear();
+    m_settingsDocs = settings;
+}
+
+CChapterDocument* CEpubCtrl::ReadyChapter(int spine)
+{
+    if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount())
+        return nullptr;
+    SyncDocSettings();
+    if (m_mapDocs.count(spine))
+        return Chapter(spine);
+    PrepareInBackground(spine);
+    return nullptr;
 }
 
 int CEpubCtrl::RawPageCount(int spine)
@@ -196,8 +224,28 @@ int CEpubCtrl::RawPageCount(int spine)
 
 int CEpubCtrl::LocalPageCount(int spine)
 {
+    if (m_bPaginated && spine >= 0 && spine < m_arrFirstPage.size()) {
+        const int next =
+            spine + 1 < m_arrFirstPage.size() ? m_arrFirstPage[spine + 1] : m_nTotalPages;
+        return qMax(1, next - m_arrFirstPage[spine]);  // with the empty page that may end it
+    }
     const int n = qMax(1, RawPageCount(spine));
     return m_nLayout == 1 ? (n + 1) / 2 * 2 : n;
+}
+
+bool CEpubCtrl::FollowsOn(const ChapterInfo& chapter) const
+{
+    return m_pPackage && (m_pPackage->IsFixedLayout() || chapter.nPages <= 1);
+}
+
+void CEpubCtrl::SnapToSpread(int* spine, int* local) const
+{
+    if (m_nLayout != 1)
+        return;
+    const int global = GlobalPage(*spine, *local);
+    if (global >= 0 && LocalOfGlobal(global & ~1, spine, local))
+        return;
+    *local &= ~1;  // numbering not known yet: spreads within the item
 }
 
 // ---- pagination ----
@@ -253,12 +301,14 @@ void CEpubCtrl::OnPaginationDone(int generation)
     if (future.isCanceled() || future.resultCount() != m_pPackage->SpineCount())
         return;
     InstallPagination(future.results());
+    ReportDamage();
 
     if (m_nPendingGlobalPage >= 0) {
         int spine = 0, local = 0;
         if (LocalOfGlobal(m_nPendingGlobalPage, &spine, &local)) {
+            SnapToSpread(&spine, &local);
             m_nCurSpine = spine;
-            m_nCurLocal = m_nLayout == 1 ? local & ~1 : local;
+            m_nCurLocal = local;
             if (CChapterDocument* doc = Chapter(spine))
                 m_nCurOffset = doc->PageStart(m_nCurLocal);
         }
@@ -282,15 +332,23 @@ void CEpubCtrl::InstallPagination(const QVector<ChapterInfo>& chapters)
     m_arrFirstPage.resize(chapters.size());
     int total = 0;
     for (int i = 0; i < chapters.size(); ++i) {
+        // An item of several pages opens a spread: the odd page before it stays empty.
+        if (m_nLayout == 1 && (total & 1) && !FollowsOn(chapters[i]))
+            ++total;
         m_arrFirstPage[i] = total;
-        const int n = qMax(1, chapters[i].nPages);
-        total += m_nLayout == 1 ? (n + 1) / 2 * 2 : n;
+        total += qMax(1, chapters[i].nPages);
     }
+    if (m_nLayout == 1 && (total & 1))
+        ++total;
     m_nTotalPages = total;
     m_bPaginated = true;
     m_nCurLocal = qMin(m_nCurLocal, qMax(0, LocalPageCount(m_nCurSpine) - 1));
-    if (m_nLayout == 1)
-        m_nCurLocal &= ~1;
+    const int spine = m_nCurSpine;
+    SnapToSpread(&m_nCurSpine, &m_nCurLocal);
+    if (spine != m_nCurSpine) {
+        const QVector<int>& starts = m_arrChapters[m_nCurSpine].arrPageStarts;
+        m_nCurOffset = starts.isEmpty() ? 0 : starts.value(m_nCurLocal, starts.last());
+    }
 }
 
 int CEpubCtrl::GlobalPage(int spine, int local) const
@@ -323,13 +381,11 @@ void CEpubCtrl::Relayout()
     m_timerRelayout.stop();
     if (!m_bOpen)
         return;
+    // A new numbering first: the old one would put the kept place in the wrong spread.
+    if (!(CurrentSettings() == m_settingsPaginated && m_nLayout == m_nPaginatedLayout &&
+          m_bPaginated))
+        StartPagination();
     SyncLocalPage();
-    if (CurrentSettings() == m_settingsPaginated && m_nLayout == m_nPaginatedLayout &&
-        m_bPaginated) {
-        update();
-        return;
-    }
-    StartPagination();
     update();
 }
 
@@ -337,8 +393,16 @@ void CEpubCtrl::SyncLocalPage()
 {
     // The page of the current layout that shows the kept offset.
     if (CChapterDocument* doc = Chapter(m_nCurSpine)) {
-        const int local = doc->PageOfOffset(m_nCurOffset);
-        m_nCurLocal = m_nLayout == 1 ? local & ~1 : local;
+        int spine = m_nCurSpine;
+        int local = doc->PageOfOffset(m_nCurOffset);
+        SnapToSpread(&spine, &local);
+        if (spine != m_nCurSpine) {
+            // The spread starts with the item before: that page is the place now.
+            m_nCurSpine = spine;
+            if (CChapterDocument* before = Chapter(spine))
+                m_nCurOffset = before->PageStart(local);
+        }
+        m_nCurLocal = local;
     }
 }
 
@@ -355,18 +419,34 @@ void CEpubCtrl::ShowLocal(int spine, int local, bool notify)
         return;
     spine = qBound(0, spine, m_pPackage->SpineCount() - 1);
     local = qBound(0, local, LocalPageCount(spine) - 1);
-    if (m_nLayout == 1)
-        local &= ~1;
+    SnapToSpread(&spine, &local);
     m_nCurSpine = spine;
     m_nCurLocal = local;
-    if (CChapterDocument* doc = Chapter(spine))
+    if (m_bPaginated && spine < m_arrChapters.size()) {
+        // Known without the chapter: it is laid out off the window thread and shown when ready.
+        const QVector<int>& starts = m_arrChapters[spine].arrPageStarts;
+        m_nCurOffset = starts.isEmpty() ? 0 : starts.value(local, starts.last());
+    } else if (CChapterDocument* doc = Chapter(spine)) {
         m_nCurOffset = doc->PageStart(local);
+    }
     m_nSelSpine = -1;
     m_nPendingGlobalPage = -1;
     update();
     if (notify)
         NotifyPageShown();
     PrefetchNeighbours();
+}
+
+void CEpubCtrl::ReportDamage()
+{
+    if (m_bDamageReported || !m_pPackage || !m_pPackage->HasDamagedEntry())
+        return;
+    m_bDamageReported = true;
+    // From the event loop: this may run inside a call the host is making.
+    QTimer::singleShot(0, this, [this] {
+        if (m_bOpen && m_bDamageReported)
+            emit DamagedContentFound();
+    });
 }
 
 void CEpubCtrl::NotifyPageShown()
@@ -384,10 +464,87 @@ void CEpubCtrl::PrefetchNeighbours()
         if (!m_bOpen || generation != m_nGeneration)
             return;
         const int spine = m_nCurSpine;
-        if (spine + 1 < m_pPackage->SpineCount())
-            Chapter(spine + 1);
-        Chapter(spine);  // keep the shown one the most recent
+        SyncDocSettings();
+        PrepareInBackground(spine);
+        // The next item (the one after the spread's second page too) off the window thread,
+        // so that turning into it finds it ready and nothing freezes while it is made.
+        int last = spine, local = 0;
+        const int global = GlobalPage(m_nCurSpine, m_nCurLocal);
+        if (m_nLayout == 1 && global >= 0 && global + 1 < m_nTotalPages)
+            LocalOfGlobal(global + 1, &last, &local);
+        PrepareInBackground(last + 1);
     });
+}
+
+void CEpubCtrl::PrepareInBackground(int spine)
+{
+    if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount() || m_mapDocs.count(spine) ||
+        m_mapPreparing.count(spine))
+        return;
+    std::shared_ptr<const CEpubPackage> package = m_pPackage;
+    const LayoutSettings settings = m_settingsDocs;
+    QThread* owner = thread();
+    auto* watcher = new QFutureWatcher<CChapterDocument*>(this);
+    m_mapPreparing.emplace(spine, watcher);
+    connect(watcher, &QFutureWatcher<CChapterDocument*>::finished, this, [this, spine, watcher] {
+        const auto it = m_mapPreparing.find(spine);
+        if (it == m_mapPreparing.end() || it->second != watcher)
+            return;  // taken or dropped meanwhile
+        m_mapPreparing.erase(it);
+        std::unique_ptr<CChapterDocument> doc(watcher->result());
+        watcher->deleteLater();
+        if (!m_bOpen || m_mapDocs.count(spine))
+            return;
+        m_mapDocs.emplace(spine, std::move(doc));
+        m_arrDocOrder.append(spine);
+        while (m_arrDocOrder.size() > kDocCacheSize) m_mapDocs.erase(m_arrDocOrder.takeFirst());
+        ReportDamage();
+        update();  // a page waiting for it is shown now
+    });
+    watcher->setFuture(QtConcurrent::run(PaginationPool(), [package, spine, settings, owner] {
+        auto* doc = new CChapterDocument(package, spine, settings);
+        doc->PageCount();  // laid out here, not on first paint
+        // Its layout's timers go with it: made here, it lives and dies on the window thread.
+        doc->moveToThread(owner);
+        return doc;
+    }));
+}
+
+std::unique_ptr<CChapterDocument> CEpubCtrl::TakePrepared(int spine)
+{
+    const auto it = m_mapPreparing.find(spine);
+    if (it == m_mapPreparing.end())
+        return nullptr;
+    QFutureWatcher<CChapterDocument*>* watcher = it->second;
+    m_mapPreparing.erase(it);
+    watcher->disconnect(this);
+    watcher->waitForFinished();
+    std::unique_ptr<CChapterDocument> doc(watcher->result());
+    delete watcher;
+    return doc;
+}
+
+void CEpubCtrl::DropPrepared(bool wait)
+{
+    while (!m_mapPreparing.empty()) {
+        if (wait) {
+            TakePrepared(m_mapPreparing.begin()->first);  // waited for and deleted
+            continue;
+        }
+        // Not waited for: the chapter goes when its worker is done.
+        QFutureWatcher<CChapterDocument*>* watcher = m_mapPreparing.begin()->second;
+        m_mapPreparing.erase(m_mapPreparing.begin());
+        watcher->disconnect(this);
+        watcher->setParent(nullptr);  // outlives this control if need be, never its chapter
+        auto drop = [watcher] {
+            delete watcher->result();
+            watcher->deleteLater();
+        };
+        if (watcher->isFinished())
+            drop();
+        else
+            connect(watcher, &QFutureWatcher<CChapterDocument*>::finished, watcher, drop);
+    }
 }
 
 int CEpubCtrl::NextPage()
@@ -395,7 +552,14 @@ int CEpubCtrl::NextPage()
     if (!m_bOpen)
         return 1;
     const int step = m_nLayout == 1 ? 2 : 1;
-    if (m_nCurLocal + step < LocalPageCount(m_nCurSpine))
+    const int global = GlobalPage(m_nCurSpine, m_nCurLocal);
+    int spine = 0, local = 0;
+    if (global >= 0) {
+        // Spreads may run across items: step through the book's numbering.
+        if (global + step >= m_nTotalPages || !LocalOfGlobal(global + step, &spine, &local))
+            return 1;
+        ShowLocal(spine, local);
+    } else if (m_nCurLocal + step < LocalPageCount(m_nCurSpine))
         ShowLocal(m_nCurSpine, m_nCurLocal + step);
     else if (m_nCurSpine + 1 < m_pPackage->SpineCount())
         ShowLocal(m_nCurSpine + 1, 0);
@@ -409,7 +573,13 @@ int CEpubCtrl::PrevPage()
     if (!m_bOpen)
         return 1;
     const int step = m_nLayout == 1 ? 2 : 1;
-    if (m_nCurLocal - step >= 0)
+    const int global = GlobalPage(m_nCurSpine, m_nCurLocal);
+    int spine = 0, local = 0;
+    if (global >= 0) {
+        if (global == 0 || !LocalOfGlobal(qMax(0, global - step), &spine, &local))
+            return 1;
+        ShowLocal(spine, local);
+    } else if (m_nCurLocal - step >= 0)
         ShowLocal(m_nCurSpine, m_nCurLocal - step);
     else if (m_nCurLocal > 0)
         ShowLocal(m_nCurSpine, 0);
@@ -485,6 +655,7 @@ int CEpubCtrl::Open(const QString& bookFile, const QString& ipdFile, int, int la
         m_data.arrBookmarks.end());
 
     m_bOpen = true;
+    m_bDamageReported = false;
     m_nCurSpine = 0;
     m_nCurLocal = 0;
     m_nCurOffset = 0;
@@ -523,6 +694,7 @@ int CEpubCtrl::Close()
         m_pMenu->hide();
     m_bOpen = false;
     m_bPaginated = false;
+    DropPrepared(true);
     m_mapDocs.clear();
     m_arrDocOrder.clear();
     m_settingsDocs = LayoutSettings();
@@ -984,9 +1156,10 @@ void CEpubCtrl::paintEvent(QPaintEvent*)
         painter.drawLine(QPointF(x, kMarginY / 2.0), QPointF(x, height() - kMarginY / 2.0));
     }
     for (const Slot& slot : views) {
-        CChapterDocument* doc = Chapter(slot.nSpine);
+        // A chapter not made yet is laid out off the window thread; its page follows.
+        CChapterDocument* doc = ReadyChapter(slot.nSpine);
         if (!doc || !doc->HasPage(slot.nLocal))
-            continue;  // the empty page after an odd last page
+            continue;  // the empty page after an odd last page, or one still being laid out
         const double h = slot.rect.height();
         const int start = doc->PageStart(slot.nLocal);
         const int end = doc->PageEnd(slot.nLocal);
@@ -1198,13 +1371,17 @@ void CEpubCtrl::FollowLink(int spine, const QString& href)
     const int target = path.isEmpty() ? -1 : m_pPackage->SpineIndexOf(path);
     if (target < 0)
         return;  // other schemes and places outside the book are not followed
-    CChapterDocument* doc = Chapter(target);
     const int hash = href.indexOf('#');
-    int offset = 0;
-    if (hash >= 0 && doc) {
-        const QString fragment = QUrl::fromPercentEncoding(href.mid(hash + 1).toUtf8());
-        offset = CollectAnchors(*doc).value(fragment, 0);
+    const QString fragment =
+        hash < 0 ? QString() : QUrl::fromPercentEncoding(href.mid(hash + 1).toUtf8());
+    if (m_bPaginated && target < m_arrChapters.size()) {
+        // The whole-book pagination knows the place: no chapter is made on this thread.
+        const ChapterInfo& info = m_arrChapters[target];
+        ShowLocal(target, PageForOffset(info.arrPageStarts, info.mapAnchors.value(fragment, 0)));
+        return;
     }
+    CChapterDocument* doc = Chapter(target);
+    const int offset = doc ? doc->Anchors().value(fragment, 0) : 0;
     ShowLocal(target, doc ? doc->PageOfOffset(offset) : 0);
 }
 

@@ -29,8 +29,10 @@ struct SearchHit {
 // it, and keeps bookmarks, highlights and notes in the per-book file. Methods carry the
 // reader's dispatch ids; events are the signals at the end.
 //
-// Pages count from 0 over the whole book. In the two-page layout every spine item fills whole
-// spreads (an odd last page is followed by an empty one), so spreads always start at even pages.
+// Pages count from 0 over the whole book. In the two-page layout spreads start at even pages; a
+// spine item of several pages starts a new spread (an odd page before it is followed by an
+// empty one), while one-page items (a picture, a title) and every page of a fixed-layout book
+// fill spreads continuously. A right-to-left book shows a spread's first page on the right.
 //
 // Positions (42, 43): (spine index, that item's page count in the current layout, page within
 // the item). On another window size the page within the item is carried over proportionally:
@@ -62,7 +64,7 @@ public:
     int DeleteMemo(int index);                     // 21
     // Opens the note editor on a note's text and keeps what it returns (highlights: 1).
     int EditMemo(int index);
-    int GetSearchResultCount() const;              // 24
+    int GetSearchResultCount() const;  // 24
     int GetSearchResult(int index, QString* text, quint8* spineByte, int* start, quint8* reserved,
                         int* length, int* page);                            // 25
     int ShowSearchResult(int index);                                        // 26
@@ -91,6 +93,9 @@ public:
     QString BookTitle() const;
     // Waits until the whole book is paginated (returns at once when it is).
     void WaitForPagination();
+    // Whether a spine item is laid out and ready to paint (chapters are made off the window
+    // thread once the book is paginated).
+    bool IsChapterReady(int spine) const { return m_mapDocs.count(spine) != 0; }
     // The text of the page(s) shown, for the harness and tests.
     QString VisibleText();
     // Selection inside one spine item, as the mouse makes it.
@@ -123,6 +128,9 @@ signals:
     void SearchEngineRequested(const QString& text);   // 11
     // A followed link that leaves the book; only http and https addresses are passed on.
     void ExternalLinkActivated(const QString& url);
+    // Part of the open book could not be read (an entry with a wrong checksum shows as an
+    // empty page); sent once per opened book.
+    void DamagedContentFound();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -160,12 +168,28 @@ private:
     void SaveNow();
     void Log(const QString& line) const;
     void PrefetchNeighbours();
+    // Lays out a chapter on a pool thread and puts it in the cache when it is done.
+    void PrepareInBackground(int spine);
+    // The chapter being prepared in the background, waited for; nullptr if none is.
+    std::unique_ptr<CChapterDocument> TakePrepared(int spine);
+    // Forgets the chapters being prepared; wait: until their workers are done (closing).
+    void DropPrepared(bool wait);
+    // Empties the chapter cache when the layout settings changed.
+    void SyncDocSettings();
+    // The chapter if it is made; else starts making it off the window thread and gives nullptr.
+    CChapterDocument* ReadyChapter(int spine);
     void ShowSelectionMenu(const QPoint& globalPos);
     void FollowLink(int spine, const QString& href);
     int PageOfOffsetGlobal(int spine, int offset) const;
+    // Whether a spine item goes on in the spread of the item before it (two-page layout).
+    bool FollowsOn(const ChapterInfo& chapter) const;
+    // The first page of the spread that shows (spine, local).
+    void SnapToSpread(int* spine, int* local) const;
+    void ReportDamage();
 
     std::shared_ptr<CEpubPackage> m_pPackage;
     bool m_bOpen = false;
+    bool m_bDamageReported = false;
     QString m_strBookPath, m_strIpdPath, m_strLogDir, m_strFontFamily;
     QString m_strUserId, m_strMemberNo, m_strDeviceId, m_strDataDir, m_strCountry, m_strInstallDir;
     int m_nLayout = 0;
@@ -182,6 +206,8 @@ private:
     std::map<int, std::unique_ptr<CChapterDocument>> m_mapDocs;
     QVector<int> m_arrDocOrder;  // most recently used last
     LayoutSettings m_settingsDocs;
+    // Chapters being laid out on pool threads for m_settingsDocs (the next one, ahead of time).
+    std::map<int, QFutureWatcher<CChapterDocument*>*> m_mapPreparing;
     LayoutSettings m_settingsPaginated;  // what the whole-book numbering was made with
     int m_nPaginatedLayout = -1;
 

@@ -7,6 +7,11 @@
 
 #include "engines/epub/EpubPackage.h"
 
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/ucdn.h>
+}
+
 namespace lks::epub {
 
 namespace {
@@ -14,7 +19,8 @@ namespace {
 QString Unquote(QString text)
 {
     text = text.trimmed();
-    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+        text.back() == text.front())
         text = text.mid(1, text.size() - 2);
     return text.trimmed();
 }
@@ -22,6 +28,58 @@ QString Unquote(QString text)
 constexpr qint64 kMaxFontBytes = 32 * 1024 * 1024;
 
 }  // namespace
+
+QStringList RegisterBuiltinFallbackFonts()
+{
+    static const QStringList families = [] {
+        QStringList out;
+        fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        if (!ctx)
+            return out;
+        QVector<QByteArray> fonts;
+        auto add = [&](const unsigned char* data, int len) {
+            if (!data || len <= 0)
+                return;
+            // The data lives in the library's image for the whole process: no copy.
+            const QByteArray bytes =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(data), len);
+            for (const QByteArray& known : std::as_const(fonts)) {
+                if (known.constData() == bytes.constData())
+                    return;
+            }
+            fonts.append(bytes);
+        };
+        for (int script = UCDN_SCRIPT_LATIN; script <= UCDN_LAST_SCRIPT; ++script) {
+            // The system's fonts (Nanum, DejaVu) cover these, and the reader's font comes first.
+            if (script == UCDN_SCRIPT_LATIN || script == UCDN_SCRIPT_GREEK ||
+                script == UCDN_SCRIPT_CYRILLIC || script == UCDN_SCRIPT_HANGUL ||
+                script == UCDN_SCRIPT_INHERITED)
+                continue;
+            int len = 0, subfont = 0;
+            const int lang = script == UCDN_SCRIPT_HAN ? FZ_LANG_zh_Hans : FZ_LANG_UNSET;
+            // A plain table look-up that throws nothing.
+            const unsigned char* data = fz_lookup_noto_font(ctx, script, lang, &len, &subfont);
+            add(data, len);
+        }
+        using Lookup = const unsigned char* (*)(fz_context*, int*);
+        for (Lookup lookup :
+             {Lookup(fz_lookup_noto_symbol1_font), Lookup(fz_lookup_noto_symbol2_font),
+              Lookup(fz_lookup_noto_math_font), Lookup(fz_lookup_noto_music_font),
+              Lookup(fz_lookup_noto_emoji_font)}) {
+            int len = 0;
+            const unsigned char* data = lookup(ctx, &len);
+            add(data, len);
+        }
+        fz_drop_context(ctx);
+        for (const QByteArray& font : std::as_const(fonts)) {
+            const int id = QFontDatabase::addApplicationFontFromData(font);
+            if (id >= 0)
+                out += QFontDatabase::applicationFontFamilies(id);
+        }
+        return out;
+    }();
+    return families;
+}
 
 QVector<FontFace> ParseFontFaces(const QString& css, const QString& sheetPath)
 {
@@ -72,15 +130,13 @@ QByteArray Deobfuscate(const QByteArray& font, const QString& algorithm, const Q
     }
     QByteArray out = font;
     const qsizetype n = qMin(length, out.size());
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = char(out[i] ^ key[i % key.size()]);
+    for (qsizetype i = 0; i < n; ++i) out[i] = char(out[i] ^ key[i % key.size()]);
     return out;
 }
 
 CEpubFonts::~CEpubFonts()
 {
-    for (int id : std::as_const(m_arrIds))
-        QFontDatabase::removeApplicationFont(id);
+    for (int id : std::as_const(m_arrIds)) QFontDatabase::removeApplicationFont(id);
 }
 
 void CEpubFonts::Load(const CEpubPackage& package)

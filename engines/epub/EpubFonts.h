@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace lks::epub {
@@ -24,6 +25,11 @@ QVector<FontFace> ParseFontFaces(const QString& css, const QString& sheetPath);
 // "http://ns.adobe.com/pdf/enc#RC" XORs the first 1024 bytes with the 16 bytes of its UUID.
 // Other algorithms leave the bytes as they are.
 QByteArray Deobfuscate(const QByteArray& font, const QString& algorithm, const QString& identifier);
+
+// Registers the fonts built into the PDF library (Noto, one per script, symbols and emoji) with
+// the application once, so that text in a script no system font covers is drawn the way the
+// PDF engine draws it instead of as boxes. Returns the families registered. GUI thread.
+QStringList RegisterBuiltinFallbackFonts();
 
 // The book's embedded fonts, registered with the application for as long as the book is open.
 // Maps each family name the book's sheets use (lower case) to the family Qt knows it by.

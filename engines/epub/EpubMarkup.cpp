@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QVector>
+#include <utility>
 
 #include "common/text/Xml.h"
 
@@ -17,15 +18,14 @@ bool IsNameChar(QChar c)
 
 bool IsVoidElement(const QString& name)
 {
-    static const QSet<QString> names = {"area", "base", "br",   "col",   "embed",
-                                        "hr",   "img",  "input", "link", "meta",
-                                        "param", "source", "track", "wbr"};
+    static const QSet<QString> names = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                        "input", "link", "meta", "param", "source", "track", "wbr"};
     return names.contains(name);
 }
 
 bool IsTablePart(const QString& name)
 {
-    static const QSet<QString> names = {"table", "tr",    "td",    "th",      "tbody",
+    static const QSet<QString> names = {"table", "tr",    "td",      "th",       "tbody",
                                         "thead", "tfoot", "caption", "colgroup", "col"};
     return names.contains(name);
 }
@@ -62,27 +62,54 @@ int TagEnd(const QString& s, int from)
 struct Attributes {
     QString strId, strClass, strStyle;
     bool bHidden = false;
+    qsizetype nIdFrom = -1, nIdTo = -1;  // the id attribute's place in the text read
 };
 
+// The attributes the pass needs, read by hand: a regular expression per tag was most of the
+// time the pass took on chapters of tens of thousands of elements.
 Attributes ParseAttributes(QStringView text)
 {
-    static const QRegularExpression attr(
-        R"re(([A-Za-z_:][-A-Za-z0-9_:.]*)(?:\s*=\s*("[^"]*"|'[^']*'|[^\s"'>/=`]+))?)re");
     Attributes out;
-    auto it = attr.globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        const QString name = m.captured(1).toLower();
-        QString value = m.captured(2);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
-            value = value.mid(1, value.size() - 2);
-        if (name == "id" || name == "xml:id")
-            out.strId = value;
-        else if (name == "class")
-            out.strClass = value;
-        else if (name == "style")
-            out.strStyle = value;
-        else if (name == "hidden")
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && (text[i].isSpace() || text[i] == '/')) ++i;
+        const qsizetype nameStart = i;
+        while (i < n && !text[i].isSpace() && text[i] != '=' && text[i] != '/' && text[i] != '>')
+            ++i;
+        if (i == nameStart) {
+            ++i;  // a stray character
+            continue;
+        }
+        const QStringView name = text.mid(nameStart, i - nameStart);
+        const qsizetype attributeStart = nameStart;
+        while (i < n && text[i].isSpace()) ++i;
+        QStringView value;
+        if (i < n && text[i] == '=') {
+            ++i;
+            while (i < n && text[i].isSpace()) ++i;
+            if (i < n && (text[i] == '"' || text[i] == '\'')) {
+                const QChar quote = text[i];
+                const qsizetype end = text.indexOf(quote, i + 1);
+                const qsizetype stop = end < 0 ? n : end;
+                value = text.mid(i + 1, stop - i - 1);
+                i = stop + 1;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < n && !text[i].isSpace() && text[i] != '>') ++i;
+                value = text.mid(valueStart, i - valueStart);
+            }
+        }
+        if (name.compare(u"id", Qt::CaseInsensitive) == 0 ||
+            name.compare(u"xml:id", Qt::CaseInsensitive) == 0) {
+            out.strId = value.toString();
+            out.nIdFrom = attributeStart;
+            out.nIdTo = qMin(i, n);
+        } else if (name.compare(u"class", Qt::CaseInsensitive) == 0)
+            out.strClass = value.toString();
+        else if (name.compare(u"style", Qt::CaseInsensitive) == 0)
+            out.strStyle = value.toString();
+        else if (name.compare(u"hidden", Qt::CaseInsensitive) == 0)
             out.bHidden = true;
     }
     return out;
@@ -112,16 +139,40 @@ bool MatchesRules(const QString& tag, const Attributes& a, const HiddenRules& ru
     return false;
 }
 
-QString AnchorMarkers(QStringList* pending)
+// Moves the waiting ids into the output as anchor marks.
+void FlushAnchors(QStringList* pending, QString* out, QStringList* ids)
 {
-    QString out;
-    for (QString id : *pending) {
-        id.replace('"', QLatin1String("&quot;"));
-        out += QStringLiteral("<span id=\"") + id + QStringLiteral("\"></span>");
+    for (const QString& id : std::as_const(*pending)) {
+        const int k = int(ids->size());
+        *out += QChar(kAnchorMark);
+        *out += QChar(char16_t(kAnchorIndexBase + (k >> 12)));
+        *out += QChar(char16_t(kAnchorIndexBase + (k & 0xFFF)));
+        ids->append(id);
     }
     pending->clear();
-    return out;
 }
+
+// Where the raw text of a style or script element that starts at from ends ("</name"), or -1.
+// A search that failed once fails for every later start, which keeps thousands of unclosed
+// elements linear.
+class RawTextEnds {
+public:
+    explicit RawTextEnds(const QString& s) : m_s(s) {}
+    int Find(const QString& name, int from)
+    {
+        const auto failed = m_mapFailedFrom.constFind(name);
+        if (failed != m_mapFailedFrom.cend() && failed.value() <= from)
+            return -1;
+        const int k = int(m_s.indexOf(QStringLiteral("</") + name, from, Qt::CaseInsensitive));
+        if (k < 0)
+            m_mapFailedFrom.insert(name, from);
+        return k;
+    }
+
+private:
+    const QString& m_s;
+    QHash<QString, int> m_mapFailedFrom;
+};
 
 }  // namespace
 
@@ -130,7 +181,8 @@ void CollectHiddenRules(const QString& css, HiddenRules* rules)
     static const QRegularExpression comment(R"(/\*.*?\*/)",
                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression ruleSet(R"(([^{}@;]+)\{([^{}]*)\})");
-    static const QRegularExpression simple(R"(^([A-Za-z][A-Za-z0-9]*)?(?:\.([-\w]+))?(?:#([-\w]+))?$)");
+    static const QRegularExpression simple(
+        R"(^([A-Za-z][A-Za-z0-9]*)?(?:\.([-\w]+))?(?:#([-\w]+))?$)");
     QString text = css;
     text.remove(comment);
     auto it = ruleSet.globalMatch(text);
@@ -157,6 +209,38 @@ void CollectHiddenRules(const QString& css, HiddenRules* rules)
                 rules->setTags.insert(tag);
         }
     }
+}
+
+void CollectSelectorIds(const QString& css, QSet<QString>* ids)
+{
+    static const QRegularExpression id(R"(#([A-Za-z_][-\w]*))");
+    auto it = id.globalMatch(css);
+    while (it.hasNext()) ids->insert(it.next().captured(1));
+}
+
+QStringList InlineStyleSheets(const QString& html)
+{
+    QStringList sheets;
+    RawTextEnds ends(html);
+    int i = 0;
+    while ((i = int(html.indexOf(QLatin1String("<style"), i, Qt::CaseInsensitive))) >= 0) {
+        const int open = int(html.indexOf('>', i));
+        if (open < 0)
+            break;
+        if (html.at(open - 1) == '/') {
+            i = open + 1;
+            continue;
+        }
+        int k = ends.Find(QStringLiteral("style"), open + 1);
+        if (k < 0) {
+            k = int(html.indexOf('<', open + 1));
+            if (k < 0)
+                k = int(html.size());
+        }
+        sheets.append(html.mid(open + 1, k - open - 1));
+        i = k;
+    }
+    return sheets;
 }
 
 QString DecodeChapterBytes(const QByteArray& bytes)
@@ -189,7 +273,8 @@ QString StripPrologue(const QString& html)
     static const QRegularExpression doctype(
         R"(<!DOCTYPE\s[^\[>]*(\[(.*?)\])?\s*>)",
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression entity(R"re(<!ENTITY\s+([A-Za-z_][-\w.]*)\s+("([^"]*)"|'([^']*)')\s*>)re");
+    static const QRegularExpression entity(
+        R"re(<!ENTITY\s+([A-Za-z_][-\w.]*)\s+("([^"]*)"|'([^']*)')\s*>)re");
     QString out = html;
     out.remove(xmlDecl);
     const auto m = doctype.match(out);
@@ -222,7 +307,8 @@ QString StripPrologue(const QString& html)
     return replaced;
 }
 
-QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupStats* stats)
+QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupStats* stats,
+                             const QSet<QString>& keptIds)
 {
     struct Open {
         QString strName;
@@ -231,7 +317,12 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
     };
     QVector<Open> stack;
     QStringList pending;  // ids waiting for the next text or picture
-    int hideAt = -1;      // stack index of the hidden element being skipped
+    QStringList anchorIds;
+    QString styleSheets;  // every style element's text, joined
+    int styleAt = -1;     // where the joined style element goes
+    QSet<QString> seenSheets;
+    RawTextEnds rawEnds(s);
+    int hideAt = -1;  // stack index of the hidden element being skipped
     int tableDepth = 0;
     int elements = 0;
     bool simplified = false;
@@ -244,8 +335,20 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
     auto emitText = [&](QStringView text) {
         if (hideAt >= 0)
             return;
-        if (inBody && !pending.isEmpty() && !IsBlank(text))
-            out += AnchorMarkers(&pending);
+        QString stray;
+        if (text.contains(QChar(kAnchorMark))) {
+            stray = text.toString().remove(QChar(kAnchorMark));
+            text = stray;
+        }
+        if (inBody && !pending.isEmpty() && !IsBlank(text)) {
+            // After the leading white space, which QTextDocument would otherwise keep.
+            int lead = 0;
+            while (lead < text.size() && text.at(lead).isSpace()) ++lead;
+            out += text.left(lead);
+            FlushAnchors(&pending, &out, &anchorIds);
+            out += text.mid(lead);
+            return;
+        }
         out += text;
     };
     while (i < n) {
@@ -281,8 +384,7 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         const bool closing = i + 1 < n && s.at(i + 1) == '/';
         int p = i + (closing ? 2 : 1);
         const int nameStart = p;
-        while (p < n && IsNameChar(s.at(p)))
-            ++p;
+        while (p < n && IsNameChar(s.at(p))) ++p;
         if (end < 0 || p == nameStart) {
             emitText(u"&lt;");
             ++i;
@@ -294,8 +396,7 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
 
         if (closing) {
             int k = int(stack.size()) - 1;
-            while (k >= 0 && stack[k].strName != name)
-                --k;
+            while (k >= 0 && stack[k].strName != name) --k;
             if (k >= 0) {
                 while (int(stack.size()) > k) {
                     const Open open = stack.takeLast();
@@ -322,8 +423,7 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
 
         if (local == "style" || local == "script") {
             // Raw text up to its end tag; an unclosed one ends at the next tag.
-            const QString close = QStringLiteral("</") + name;
-            int k = isVoid ? end : s.indexOf(close, end, Qt::CaseInsensitive);
+            int k = isVoid ? end : rawEnds.Find(name, end);
             int after;
             if (isVoid) {
                 after = end;
@@ -337,8 +437,17 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
                 const int gt = s.indexOf('>', k);
                 after = gt < 0 ? n : gt + 1;
             }
-            if (local == "style" && hideAt < 0 && !isVoid)
-                out += QStringLiteral("<style>") + s.mid(end, k - end) + QStringLiteral("</style>");
+            if (local == "style" && hideAt < 0 && !isVoid) {
+                if (styleAt < 0)
+                    styleAt = int(out.size());
+                // Each sheet once: Qt matches every element against every rule.
+                const QString sheet = s.mid(end, k - end);
+                if (!seenSheets.contains(sheet)) {
+                    seenSheets.insert(sheet);
+                    styleSheets += sheet;
+                    styleSheets += '\n';
+                }
+            }
             i = after;
             continue;
         }
@@ -381,30 +490,27 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
             i = end;
             continue;
         }
-        if (local == "img" && inBody && !pending.isEmpty()) {
-            // A picture records an id of its own only: it takes the oldest waiting one (a
-            // marker beside it could end up on a line, even a page, of its own).
-            if (a.strId.isEmpty()) {
-                QString id = pending.takeFirst();
-                id.replace('"', QLatin1String("&quot;"));
-                out += s.mid(i, p - i) + QStringLiteral(" id=\"") + id + '"' +
-                       s.mid(p, end - p);
-            } else {
-                pending.removeAll(a.strId);
-                out += QStringView(s).mid(i, end - i);
-            }
-        } else {
+        // A picture shows where its anchors are: marks go right before it.
+        if (local == "img" && inBody && !pending.isEmpty())
+            FlushAnchors(&pending, &out, &anchorIds);
+        if (!a.strId.isEmpty() && !keptIds.contains(a.strId)) {
+            // The tag without its id: the anchor mark stands for it.
+            out += QStringView(s).mid(i, p + a.nIdFrom - i);
+            out += QStringView(s).mid(p + a.nIdTo, end - p - a.nIdTo);
+        } else
             out += QStringView(s).mid(i, end - i);
-        }
         if (!isVoid)
             stack.append({name, false, table});
         else if (table)
             --tableDepth;
         i = end;
     }
+    if (styleAt >= 0)
+        out.insert(styleAt, QStringLiteral("<style>") + styleSheets + QStringLiteral("</style>"));
     if (stats) {
         stats->nElements = elements;
         stats->bSimplified = simplified;
+        stats->arrAnchorIds = anchorIds;
     }
     return out;
 }

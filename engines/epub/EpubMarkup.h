@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace lks::epub {
 
@@ -32,7 +33,18 @@ QString StripPrologue(const QString& html);
 struct MarkupStats {
     int nElements = 0;
     bool bSimplified = false;  // past the bounds: deep nesting or nested tables flattened
+    QStringList arrAnchorIds;  // the ids of the anchor marks, in document order
 };
+
+// Stands in the prepared markup where an id's anchor goes; the chapter document records the
+// mark's position and removes it. (QTextDocument keeps one character format per anchor name and
+// finds equal formats by a hash that is the same for all of them, which makes thousands of ids
+// take seconds to parse.) An interlinear-annotation character, never text of a book, followed
+// by the id's index in two characters (kAnchorIndexBase + 12 bits each), so that a mark Qt
+// drops with its text costs only its own id.
+constexpr char16_t kAnchorMark = 0xFFF9;
+constexpr char16_t kAnchorIndexBase = 0xE000;
+constexpr int kAnchorMarkLength = 3;
 
 // Bounds on a chapter's markup: past them the chapter is shown simplified rather than laid out
 // for minutes.
@@ -42,12 +54,21 @@ constexpr int kMaxElements = 200000;
 
 // One pass over the chapter markup, for what QTextDocument cannot do itself:
 // - elements with the hidden attribute, an inline "display:none" or a hiding rule are dropped;
-// - every id becomes an anchor right before the element's first text or picture (QTextDocument
-//   only records ids of elements that hold text themselves);
+// - every id becomes an anchor mark (kAnchorMark) right before the element's first text or
+//   picture (QTextDocument only records ids of elements that hold text themselves); the id
+//   attribute itself stays only where keptIds names it (ids the chapter's style sheets select);
 // - tables nested deeper than kMaxTableNesting, and elements nested deeper than
 //   kMaxNestingDepth, lose their own markup but keep their text;
-// - a style or script element left open ends at the next tag instead of swallowing the rest.
+// - a style or script element left open ends at the next tag instead of swallowing the rest;
+//   the style elements are joined into one, each distinct sheet once (QTextDocument matches
+//   every element against every rule, so thousands of copies are as slow as thousands of ids).
 QString RewriteChapterMarkup(const QString& html, const HiddenRules& rules,
-                             MarkupStats* stats = nullptr);
+                             MarkupStats* stats = nullptr, const QSet<QString>& keptIds = {});
+
+// The ids that "#id" selectors of css name (a superset: colours like #fff are taken too).
+void CollectSelectorIds(const QString& css, QSet<QString>* ids);
+
+// The text of the chapter's style elements, in order, found in one pass whatever is unclosed.
+QStringList InlineStyleSheets(const QString& html);
 
 }  // namespace lks::epub

@@ -1,13 +1,13 @@
 #include "engines/epub/EpubPackage.h"
 
-#include "engines/epub/EpubFonts.h"
-
 #include <zip.h>
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
 #include <QXmlStreamReader>
+
+#include "engines/epub/EpubFonts.h"
 
 namespace lks::epub {
 
@@ -171,8 +171,10 @@ QByteArray CEpubPackage::Read(const QString& zipPath) const
         st.size > zip_uint64_t(kMaxEntryBytes))
         return {};
     zip_file_t* file = zip_fopen_index(m_pZip, it.value(), 0);
-    if (!file)
+    if (!file) {
+        m_bDamaged = true;
         return {};
+    }
     QByteArray data(qsizetype(st.size), Qt::Uninitialized);
     zip_int64_t done = 0;
     while (done < zip_int64_t(st.size)) {
@@ -185,8 +187,10 @@ QByteArray CEpubPackage::Read(const QString& zipPath) const
     char probe;
     const bool atEnd = done == zip_int64_t(st.size) && zip_fread(file, &probe, 1) == 0;
     zip_fclose(file);
-    if (!atEnd)
+    if (!atEnd) {
+        m_bDamaged = true;
         return {};  // damaged entry (bad CRC or truncated data)
+    }
     return data;
 }
 
@@ -255,6 +259,12 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
             manifest.insert(attrs.value("id").toString(), item);
         } else if (name == u"spine") {
             tocId = attrs.value("toc").toString();
+            m_bRightToLeft = attrs.value("page-progression-direction") == u"rtl";
+        } else if (name == u"meta") {
+            if (attrs.value("property") == u"rendition:layout")
+                m_bFixedLayout = CollectText(xml).trimmed() == u"pre-paginated";
+            else if (attrs.value("name") == u"fixed-layout")
+                m_bFixedLayout = attrs.value("content").trimmed() == u"true";
         } else if (name == u"itemref") {
             spineIds.append(attrs.value("idref").toString());
         }
@@ -263,8 +273,10 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
         return false;
 
     const auto displayable = [](const QString& type) {
+        // Older books label chapters with the generic XML types.
         return type.isEmpty() || type == "application/xhtml+xml" || type == "text/html" ||
-               type == "image/svg+xml" || type.startsWith("image/");
+               type == "application/xml" || type == "text/xml" || type == "text/x-oeb1-document" ||
+               type.startsWith("image/");
     };
     for (const QString& id : spineIds) {
         Item item = manifest.value(id);
@@ -278,7 +290,8 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
                 item = *found;
             next = found->strFallback;
         }
-        if (item.strPath.isEmpty() || !Exists(item.strPath) ||
+        // Nothing to show (audio, a PDF, a cycle of fallbacks): not a page of garbled bytes.
+        if (item.strPath.isEmpty() || !displayable(item.strType) || !Exists(item.strPath) ||
             m_mapSpineIndex.contains(item.strPath))
             continue;
         m_mapSpineIndex.insert(item.strPath, m_arrSpine.size());

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -59,10 +60,17 @@ public:
     QString SpineType(int index) const;
     int SpineIndexOf(const QString& zipPath) const;
     const QVector<TocEntry>& Toc() const { return m_arrToc; }
+    // Pages turn right to left (the spine's page-progression-direction).
+    bool IsRightToLeft() const { return m_bRightToLeft; }
+    // Every spine item is one fixed page (comics, picture books: rendition:layout
+    // pre-paginated, or the older fixed-layout meta).
+    bool IsFixedLayout() const { return m_bFixedLayout; }
 
     bool Exists(const QString& zipPath) const;
     // The entry's bytes; empty when missing, unreadable or larger than the limit.
     QByteArray Read(const QString& zipPath) const;
+    // Whether a read so far found an entry whose data is damaged (wrong checksum, cut short).
+    bool HasDamagedEntry() const { return m_bDamaged.load(); }
 
     // Resolves an href found in baseFile to a zip path. Empty for web or other scheme addresses,
     // absolute paths and paths that climb above the container's root.
@@ -81,6 +89,7 @@ private:
 
     zip* m_pZip = nullptr;
     mutable std::mutex m_csZip;
+    mutable std::atomic<bool> m_bDamaged{false};
     QHash<QString, quint64> m_mapEntries;
     QVector<QString> m_arrSpine;
     QVector<QString> m_arrSpineTypes;
@@ -88,6 +97,8 @@ private:
     QVector<TocEntry> m_arrToc;
     QString m_strTitle;
     QString m_strIdentifier;
+    bool m_bRightToLeft = false;
+    bool m_bFixedLayout = false;
     QVector<QString> m_arrStyleSheets;
     std::unique_ptr<CEpubFonts> m_pFonts;
 };

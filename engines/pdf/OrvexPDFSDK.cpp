@@ -19,7 +19,6 @@ namespace lks::pdf {
 
 namespace {
 constexpr double kNoteSize = 20.0;        // points
-constexpr int kMaxHits = 20000;
 constexpr int kSizeBudgetMs = 15;  // page sizes read before the first page shows
 constexpr int kClickSlop = 4;      // pixels a click may move and still follow a link
 constexpr int kContextBefore = 15;
@@ -688,10 +687,9 @@ void COrvexPDFSDK::StartSearch(const QString& strText, bool bMatchCase, bool bWh
         const std::unique_ptr<CPdfDocument, void (*)(CPdfDocument*)> release(
             doc.get(), [](CPdfDocument* d) { d->ReleaseThreadDocument(); });
         int count = 0;
-        for (int page = 0; page < doc->PageCount() && count < kMaxHits && !m_bStopSearch;
-             ++page) {
+        for (int page = 0; page < doc->PageCount() && !m_bStopSearch; ++page) {
             const QString pageText = doc->PageText(page)->strText;
-            for (qsizetype i = pageText.indexOf(text, 0, cs); i >= 0 && count < kMaxHits;
+            for (qsizetype i = pageText.indexOf(text, 0, cs); i >= 0 && !m_bStopSearch;
                  i = pageText.indexOf(text, i + text.size(), cs)) {
                 if (bWholeWord) {
                     const bool leftOk = i == 0 || !pageText.at(i - 1).isLetterOrNumber();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +10,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <pugixml.hpp>
 
 #include "EpubTestSupport.h"
 #include "engines/epub/EpubCtrl.h"
@@ -28,7 +28,8 @@ int ManagerProgress(const QString& ipd)
     pugi::xml_node last = doc.document_element().child("lastpage");
     if (!last || !last.attribute("pageno") || !last.attribute("pagecount"))
         return -1;
-    const float x = (atoi(last.attribute("pageno").value()) + 1.0f) / atoi(last.attribute("pagecount").value());
+    const float x =
+        (atoi(last.attribute("pageno").value()) + 1.0f) / atoi(last.attribute("pagecount").value());
     return qMin(10, 1 - int(std::trunc(-10.0 * double(x))));
 }
 
@@ -495,4 +496,188 @@ TEST_F(EpubCtrlTest, OpensOnTheLastPageOfAFileWrittenByTheLibrary)
     const QString top = m_ctrl.VisibleText().left(30);
     ResizeAndWait(700, 560);  // the restored page is the one kept through a re-layout
     EXPECT_TRUE(m_ctrl.VisibleText().contains(top));
+}
+
+namespace {
+
+// A book of the given spine items: "P" a picture page, "T" a one-page title, "L" a chapter of
+// several pages. Metadata and spine attributes go into the package document as given.
+QVector<lks::epub::testbook::Entry> SpreadBook(const QString& items, const QString& metadata = {},
+                                               const QString& spineAttributes = {})
+{
+    using lks::epub::testbook::Entry;
+    QString manifest, spine;
+    QVector<Entry> files;
+    for (int i = 0; i < items.size(); ++i) {
+        const QString id = QStringLiteral("i%1").arg(i);
+        if (items[i] == 'P') {
+            manifest +=
+                QStringLiteral("<item id=\"%1\" href=\"p%2.png\" media-type=\"image/png\"/>")
+                    .arg(id)
+                    .arg(i);
+            files.append(
+                {QStringLiteral("OEBPS/p%1.png").arg(i), lks::epub::testbook::PngImage(300, 420)});
+        } else {
+            QString body = QStringLiteral("<h1>ITEM-%1</h1>").arg(i);
+            for (int k = 0; items[i] == 'L' && k < 40; ++k)
+                body += "<p>" + lks::epub::testbook::Paragraph(i, k) + "</p>";
+            manifest += QStringLiteral(
+                            "<item id=\"%1\" href=\"c%2.xhtml\" "
+                            "media-type=\"application/xhtml+xml\"/>")
+                            .arg(id)
+                            .arg(i);
+            files.append(
+                {QStringLiteral("OEBPS/c%1.xhtml").arg(i),
+                 ("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>" + body + "</body></html>")
+                     .toUtf8()});
+        }
+        spine += QStringLiteral("<itemref idref=\"%1\"/>").arg(id);
+    }
+    const QByteArray opf = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
+<metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Spreads</dc:title>
+<dc:identifier id="id">spreads</dc:identifier>%1</metadata>
+<manifest><item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>%2</manifest>
+<spine %3>%4</spine></package>)")
+                               .arg(metadata, manifest, spineAttributes, spine)
+                               .toUtf8();
+    QVector<Entry> entries = {
+        {"mimetype", "application/epub+zip"},
+        {"META-INF/container.xml",
+         "<?xml version=\"1.0\"?><container version=\"1.0\" "
+         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+         "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+         "</rootfiles></container>"},
+        {"OEBPS/content.opf", opf},
+        {"OEBPS/nav.xhtml",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
+         "<body><nav epub:type=\"toc\"><ol><li><a href=\"c0.xhtml\">x</a></li></ol></nav>"
+         "</body></html>"}};
+    entries += files;
+    return entries;
+}
+
+}  // namespace
+
+// Two-page spreads: picture pages and one-page titles fill both halves; a chapter of several
+// pages still opens a spread of its own; a fixed-layout book flows throughout.
+TEST_F(EpubCtrlTest, SpreadsFillWithPicturePagesAndOneCountStartsEachChapter)
+{
+    const struct {
+        const char* name;
+        QString items;
+        QString metadata;
+        // spine item shown on each half of each spread, "-" for an empty half
+        QStringList spreads;
+    } cases[] = {
+        {"comic: one picture per item", "PPPPP", {}, {"0 1", "2 3", "4 -"}},
+        {"title and imprint before a chapter", "TTL", {}, {"0 1", "2 2"}},
+        {"chapter after an odd picture run", "PPPL", {}, {"0 1", "2 -", "3 3"}},
+        {"fixed layout flows even after a long item",
+         "PLP",
+         "<meta property=\"rendition:layout\">pre-paginated</meta>",
+         {"0 1"}},
+    };
+    for (const auto& c : cases) {
+        const QString book = m_books.Write("spreads.epub", SpreadBook(c.items, c.metadata));
+        ASSERT_EQ(OpenAndWait(book, 1), 0) << c.name;
+        ASSERT_EQ(m_ctrl.GoToPage(0), 0);  // not where the last case's reading stopped
+        QStringList seen;
+        for (int guard = 0; guard < 40; ++guard) {
+            int spines[2] = {-1, -1};
+            for (int half = 0; half < 2; ++half) {
+                // The spine item whose text or picture shows in each half of the spread.
+                for (int spine = 0; spine < c.items.size() && spines[half] < 0; ++spine) {
+                    for (int offset = 0; offset < 6000 && spines[half] < 0; offset += 30) {
+                        const QPoint at = m_ctrl.PointOfOffset(spine, offset);
+                        if (!at.isNull() && (at.x() < m_ctrl.width() / 2) == (half == 0))
+                            spines[half] = spine;
+                    }
+                }
+            }
+            seen << (spines[0] < 0 ? QString("-") : QString::number(spines[0])) + " " +
+                        (spines[1] < 0 ? QString("-") : QString::number(spines[1]));
+            if (m_ctrl.NextPage() != 0)
+                break;
+        }
+        // Long chapters run over several spreads: compare the first spreads given.
+        EXPECT_EQ(seen.mid(0, c.spreads.size()), c.spreads) << c.name;
+        EXPECT_EQ(m_ctrl.GetPageCount() % 2, 0) << c.name;
+        m_ctrl.Close();
+    }
+}
+
+// A right-to-left book shows the first page of each spread on the right.
+TEST_F(EpubCtrlTest, RightToLeftSpreadsRunRightToLeft)
+{
+    for (const bool rtl : {false, true}) {
+        const QString book = m_books.Write(
+            "rtl.epub", SpreadBook("TT", {}, rtl ? "page-progression-direction=\"rtl\"" : ""));
+        ASSERT_EQ(OpenAndWait(book, 1), 0);
+        const QPoint first = m_ctrl.PointOfOffset(0, 0);
+        const QPoint second = m_ctrl.PointOfOffset(1, 0);
+        ASSERT_FALSE(first.isNull());
+        ASSERT_FALSE(second.isNull());
+        EXPECT_EQ(first.x() > second.x(), rtl);
+        m_ctrl.Close();
+    }
+}
+
+// A chapter whose stored checksum is wrong shows as an empty page, and the host hears once that
+// part of the book is damaged.
+TEST_F(EpubCtrlTest, DamagedChapterIsReportedOnce)
+{
+    auto entries = SpreadBook("TTT");
+    const QString path = m_books.Dir() + "/damaged.epub";
+    ASSERT_TRUE(lks::epub::testbook::WriteZip(path, entries, true));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("ITEM-1");
+    ASSERT_GT(at, 0);
+    bytes[at] = 'X';  // the stored entry keeps its old checksum
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    QSignalSpy damaged(&m_ctrl, &CEpubCtrl::DamagedContentFound);
+    ASSERT_EQ(OpenAndWait(path), 0);
+    EXPECT_TRUE(epubtest::WaitUntil([&] { return damaged.count() >= 1; }));
+    for (int i = 0; i < 4; ++i) m_ctrl.NextPage();
+    QTest::qWait(50);
+    EXPECT_EQ(damaged.count(), 1);
+    EXPECT_EQ(m_ctrl.GetPageCount(), 3) << "the damaged chapter keeps its (empty) page";
+
+    // An intact book says nothing.
+    damaged.clear();
+    ASSERT_EQ(OpenAndWait(m_books.Write("intact.epub", entries)), 0);
+    QTest::qWait(50);
+    EXPECT_EQ(damaged.count(), 0);
+}
+
+// A chapter not laid out yet used to be made on the window thread when a page of it was asked
+// for, which froze the window for seconds on a chapter of thousands of notes. Once the book is
+// paginated the page number is known at once, and the chapter follows from a worker.
+TEST_F(EpubCtrlTest, ChapterNotLaidOutIsMadeOffTheWindowThread)
+{
+    const QString book = m_books.Dir() + "/long.epub";
+    ASSERT_TRUE(lks::epub::testbook::MakeLongBook(book, 8, 60));
+    ASSERT_EQ(OpenAndWait(book), 0);
+    const int target = 6;
+    ASSERT_FALSE(m_ctrl.IsChapterReady(target));
+    int page = 0;
+    ASSERT_EQ(m_ctrl.PositionToPage(target, 1, 0, &page), 0);
+    ASSERT_EQ(m_ctrl.GoToPage(page + 1), 0);
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), page + 1);
+    EXPECT_FALSE(m_ctrl.IsChapterReady(target)) << "made on the window thread";
+    m_ctrl.repaint();  // shows what is there: the page follows when the chapter is ready
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsChapterReady(target); }));
+    EXPECT_FALSE(m_ctrl.VisibleText().isEmpty());
+    // The page drawn once it is ready carries ink.
+    QTest::qWait(20);
+    const QImage shot = m_ctrl.grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3) ink += qGray(shot.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 50);
 }

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QStringEncoder>
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QRawFont>
+#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QUrl>
-#include <QPainter>
 #include <thread>
 
 #include "EpubTestSupport.h"
@@ -48,15 +50,16 @@ TEST(EpubMarkup, IdsOnEveryKindOfElementBecomeAnchorsAtTheirFirstText)
 {
     QString filler;
     for (int i = 0; i < 40; ++i)
-        filler += QStringLiteral("<p>Filler paragraph %1 with enough words to fill a line or two "
-                                 "of the small test page.</p>")
+        filler += QStringLiteral(
+                      "<p>Filler paragraph %1 with enough words to fill a line or two "
+                      "of the small test page.</p>")
                       .arg(i);
-    const QString body =
-        filler + "<section id=\"sec\"><h2>SECTION-HEAD</h2><p>x</p></section>" + filler +
-        "<aside id=\"fn1\" epub:type=\"footnote\"><p>ASIDE-NOTE</p></aside>" + filler +
-        "<div id=\"outer\"><div><p>DIV-TEXT</p></div></div>" + filler +
-        "<table><tr id=\"row\"><td>ROW-CELL</td></tr></table>" + filler +
-        "<p>in <span id=\"deep\">DEEP-SPAN</span></p>";
+    const QString body = filler + "<section id=\"sec\"><h2>SECTION-HEAD</h2><p>x</p></section>" +
+                         filler +
+                         "<aside id=\"fn1\" epub:type=\"footnote\"><p>ASIDE-NOTE</p></aside>" +
+                         filler + "<div id=\"outer\"><div><p>DIV-TEXT</p></div></div>" + filler +
+                         "<table><tr id=\"row\"><td>ROW-CELL</td></tr></table>" + filler +
+                         "<p>in <span id=\"deep\">DEEP-SPAN</span></p>";
     epubtest::Books books;
     const QString path = books.Write("ids.epub", SmallBookEntries({Chapter(body)}, kNav));
     auto package = std::make_shared<CEpubPackage>();
@@ -68,8 +71,11 @@ TEST(EpubMarkup, IdsOnEveryKindOfElementBecomeAnchorsAtTheirFirstText)
     const struct {
         const char* id;
         const char* text;
-    } cases[] = {{"sec", "SECTION-HEAD"}, {"fn1", "ASIDE-NOTE"}, {"outer", "DIV-TEXT"},
-                 {"row", "ROW-CELL"},     {"deep", "DEEP-SPAN"}};
+    } cases[] = {{"sec", "SECTION-HEAD"},
+                 {"fn1", "ASIDE-NOTE"},
+                 {"outer", "DIV-TEXT"},
+                 {"row", "ROW-CELL"},
+                 {"deep", "DEEP-SPAN"}};
     for (const auto& c : cases) {
         ASSERT_TRUE(info.mapAnchors.contains(c.id)) << c.id;
         const int at = info.mapAnchors.value(c.id);
@@ -87,7 +93,8 @@ TEST(EpubMarkup, IdsOnEveryKindOfElementBecomeAnchorsAtTheirFirstText)
 
 TEST(EpubMarkup, HiddenContentIsNotShown)
 {
-    const QString css = ".hide { display: none } aside.fn{display:none;color:red} #gone{display:none}";
+    const QString css =
+        ".hide { display: none } aside.fn{display:none;color:red} #gone{display:none}";
     HiddenRules rules;
     CollectHiddenRules(css, &rules);
     const QString html =
@@ -125,11 +132,9 @@ TEST(EpubMarkup, PrologueWithInternalSubsetAndUtf16ChaptersDecode)
 TEST(EpubMarkup, DeepNestingIsSimplifiedAndKeepsItsText)
 {
     QString html = "<body>";
-    for (int i = 0; i < 50; ++i)
-        html += "<table><tr><td>";
+    for (int i = 0; i < 50; ++i) html += "<table><tr><td>";
     html += "INNERMOST";
-    for (int i = 0; i < 50; ++i)
-        html += "</td></tr></table>";
+    for (int i = 0; i < 50; ++i) html += "</td></tr></table>";
     html += "<p>AFTER</p></body>";
     MarkupStats stats;
     const QString out = RewriteChapterMarkup(html, {}, &stats);
@@ -182,12 +187,14 @@ TEST(EpubMarkup, PicturesLayOutTheSameOnEveryThreadAndFitOnOnePage)
 {
     QString body;
     for (int i = 0; i < 12; ++i)
-        body += QStringLiteral("<p>Paragraph %1 before the figures, long enough to wrap over two "
-                               "lines of the page.</p>")
+        body += QStringLiteral(
+                    "<p>Paragraph %1 before the figures, long enough to wrap over two "
+                    "lines of the page.</p>")
                     .arg(i);
-    body += "<div id=\"figA\"><p><img src=\"wide.png\" width=\"100%\"/></p></div>"
-            "<div><img src=\"tall.png\" style=\"width:100%\"/></div>"
-            "<p>Closing words.<br/></p>";
+    body +=
+        "<div id=\"figA\"><p><img src=\"wide.png\" width=\"100%\"/></p></div>"
+        "<div><img src=\"tall.png\" style=\"width:100%\"/></div>"
+        "<p>Closing words.<br/></p>";
     auto entries = SmallBookEntries({Chapter(body)}, kNav);
     entries.append({"OEBPS/wide.png", lks::epub::testbook::PngImage(800, 400)});
     entries.append({"OEBPS/tall.png", lks::epub::testbook::PngImage(300, 2000)});
@@ -218,8 +225,8 @@ TEST(EpubMarkup, PicturesLayOutTheSameOnEveryThreadAndFitOnOnePage)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             if (!it.fragment().charFormat().isImageFormat())
                 continue;
-            const QTextLine line = block.layout()->lineForTextPosition(
-                it.fragment().position() - block.position());
+            const QTextLine line =
+                block.layout()->lineForTextPosition(it.fragment().position() - block.position());
             const double top = rect.top() + line.y();
             const double bottom = top + line.height();
             EXPECT_EQ(int(top / 300), int((bottom - 1) / 300)) << "picture crosses a page end";
@@ -239,7 +246,8 @@ QImage FirstPicture(CChapterDocument& doc)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (format.isImageFormat())
-                return doc.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                return doc
+                    .resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
                     .value<QImage>();
         }
     }
@@ -305,18 +313,17 @@ TEST(EpubMarkup, BookStylesForCapitalsAndBlockBoxesAreKept)
     const QString head =
         "<style>.sc{font-variant:small-caps} .up{text-transform:uppercase}"
         " .box{border:1px solid #000000; background:#eeeeee; padding:4px}</style>";
-    auto entries = SmallBookEntries(
-        {Chapter("<p class=\"sc\">SMALLCAPS text</p><p class=\"up\">upper text</p>"
-                 "<div class=\"box\"><p>BOXED</p></div>",
-                 head)},
-        kNav);
+    auto entries =
+        SmallBookEntries({Chapter("<p class=\"sc\">SMALLCAPS text</p><p class=\"up\">upper text</p>"
+                                  "<div class=\"box\"><p>BOXED</p></div>",
+                                  head)},
+                         kNav);
     epubtest::Books books;
     auto package = std::make_shared<CEpubPackage>();
     ASSERT_EQ(package->Open(books.Write("styles.epub", entries)), OpenResult::Ok);
     CChapterDocument doc(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
     QTextBlock block = doc.begin();
-    while (block.isValid() && !block.text().startsWith("SMALLCAPS"))
-        block = block.next();
+    while (block.isValid() && !block.text().startsWith("SMALLCAPS")) block = block.next();
     ASSERT_TRUE(block.isValid());
     EXPECT_EQ(block.begin().fragment().charFormat().fontCapitalization(), QFont::SmallCaps);
     block = block.next();
@@ -352,10 +359,9 @@ TEST(EpubMarkup, EmbeddedObfuscatedFontsAreUsedForTheirFamilies)
     ASSERT_NE(hidden.left(1040), font.left(1040));
     ASSERT_EQ(Deobfuscate(hidden, idpf, identifier), font);
 
-    const QString head =
-        "<link rel=\"stylesheet\" href=\"s/book.css\"/>";
-    auto entries = SmallBookEntries(
-        {Chapter("<p>BODY-TEXT</p><p class=\"code\">CODE-TEXT</p>", head)}, kNav);
+    const QString head = "<link rel=\"stylesheet\" href=\"s/book.css\"/>";
+    auto entries =
+        SmallBookEntries({Chapter("<p>BODY-TEXT</p><p class=\"code\">CODE-TEXT</p>", head)}, kNav);
     QString opf = QString::fromUtf8(entries[2].data);
     opf.replace("<package ", "<package unique-identifier=\"bid\" ");
     opf.replace(" unique-identifier=\"id\"", "");
@@ -365,17 +371,19 @@ TEST(EpubMarkup, EmbeddedObfuscatedFontsAreUsedForTheirFamilies)
     opf.replace("</manifest>",
                 "<item id=\"css\" href=\"s/book.css\" media-type=\"text/css\"/></manifest>");
     entries[2].data = opf.toUtf8();
-    entries.append({"OEBPS/s/book.css",
-                    QByteArray("@font-face { font-family: \"Book Code\"; src: url(../f/code.ttf) }\n"
-                               "body { font-family: 'Book Code' } p.code { font-family: \"Book "
-                               "Code\", monospace }")});
+    entries.append(
+        {"OEBPS/s/book.css",
+         QByteArray("@font-face { font-family: \"Book Code\"; src: url(../f/code.ttf) }\n"
+                    "body { font-family: 'Book Code' } p.code { font-family: \"Book "
+                    "Code\", monospace }")});
     entries.append({"OEBPS/f/code.ttf", hidden});
-    entries.append({"META-INF/encryption.xml",
-                    QByteArray("<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
-                               "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
-                               "<enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
-                               "<enc:CipherData><enc:CipherReference URI=\"OEBPS/f/code.ttf\"/>"
-                               "</enc:CipherData></enc:EncryptedData></encryption>")});
+    entries.append(
+        {"META-INF/encryption.xml",
+         QByteArray("<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+                    "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+                    "<enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
+                    "<enc:CipherData><enc:CipherReference URI=\"OEBPS/f/code.ttf\"/>"
+                    "</enc:CipherData></enc:EncryptedData></encryption>")});
     epubtest::Books books;
     auto package = std::make_shared<CEpubPackage>();
     ASSERT_EQ(package->Open(books.Write("fonts.epub", entries)), OpenResult::Ok);
@@ -383,8 +391,7 @@ TEST(EpubMarkup, EmbeddedObfuscatedFontsAreUsedForTheirFamilies)
 
     CChapterDocument doc(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
     QTextBlock block = doc.begin();
-    while (block.isValid() && block.text() != "BODY-TEXT")
-        block = block.next();
+    while (block.isValid() && block.text() != "BODY-TEXT") block = block.next();
     ASSERT_TRUE(block.isValid());
     EXPECT_EQ(block.begin().fragment().charFormat().font().family(), "NanumGothic");
     block = block.next();
@@ -401,7 +408,8 @@ TEST(EpubMarkup, PageBreakBeforeTheFirstElementLeavesNoEmptyPage)
     epubtest::Books books;
     auto package = std::make_shared<CEpubPackage>();
     ASSERT_EQ(package->Open(books.Write("breaks.epub", entries)), OpenResult::Ok);
-    const ChapterInfo info = LayoutChapter(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
+    const ChapterInfo info =
+        LayoutChapter(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
     ASSERT_EQ(info.nPages, 2);  // the break before NEXT still counts
     EXPECT_EQ(info.strText.mid(info.arrPageStarts[0]).trimmed().left(5), "TITLE");
     EXPECT_EQ(info.strText.mid(info.arrPageStarts[1], 4), "NEXT");
@@ -424,4 +432,331 @@ TEST(EpubMarkup, TrailingLineBreaksOpenNoPage)
         const QString last = info.strText.mid(info.arrPageStarts.last());
         EXPECT_TRUE(last.contains("Line")) << height << ": " << last.toStdString();
     }
+}
+
+namespace {
+
+LayoutSettings SmallPage()
+{
+    return LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)};
+}
+
+std::shared_ptr<CEpubPackage> OpenBook(epubtest::Books& books, const QString& name,
+                                       const QVector<lks::epub::testbook::Entry>& entries)
+{
+    auto package = std::make_shared<CEpubPackage>();
+    if (package->Open(books.Write(name, entries)) != OpenResult::Ok)
+        return nullptr;
+    return package;
+}
+
+// What a chapter shows as text, white space squeezed (anchor marks must never be part of it).
+QString Shown(const QString& html, const HiddenRules& rules = {})
+{
+    QTextDocument doc;
+    doc.setHtml(RewriteChapterMarkup(html, rules));
+    QString text = doc.toPlainText();
+    text.remove(QChar(kAnchorMark));
+    for (QChar& c : text) {
+        if (c.unicode() >= kAnchorIndexBase && c.unicode() < kAnchorIndexBase + 0x1000)
+            c = '#';  // an index left behind shows as a stray character
+    }
+    return text.simplified();
+}
+
+}  // namespace
+
+// A chapter with thousands of ids was parsed in seconds while each id stood in the markup
+// twice (the element's own and an added empty span). Each id now stands once, as a mark the
+// chapter resolves, and every one still lands at its element's first text.
+TEST(EpubMarkup, ThousandsOfIdsStandOnceAndAllLand)
+{
+    QString body;
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        if (i % 3 == 0)
+            body += QStringLiteral("<section id=\"s%1\"><h2>HEAD-%1</h2><p>x</p></section>").arg(i);
+        else
+            body += QStringLiteral("<p id=\"n%1\">  NOTE-%1 text</p>").arg(i);
+    }
+    body += "<p class=\"styled\" id=\"keep\">STYLED-ID</p>";
+    const QString head = "<style>#keep{font-weight:bold}</style>";
+    epubtest::Books books;
+    auto package = OpenBook(books, "ids.epub", SmallBookEntries({Chapter(body, head)}, kNav));
+    ASSERT_TRUE(package);
+
+    QStringList ids;
+    const QString html =
+        PrepareChapterHtml(Chapter(body, head), "OEBPS/c1.xhtml", *package, SmallPage(), &ids);
+    EXPECT_EQ(ids.size(), n + 1);
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), n + 1) << "each id once";
+    EXPECT_EQ(html.count(QChar(kAnchorMark)), n + 1);
+    EXPECT_FALSE(html.contains("id=\"n1\"")) << "no id attribute beside the mark";
+    EXPECT_FALSE(html.contains("<span id"));
+    EXPECT_TRUE(html.contains("id=\"keep\"")) << "an id the style sheet selects stays";
+
+    const ChapterInfo info = LayoutChapter(package, 0, SmallPage());
+    EXPECT_FALSE(info.strText.contains(QChar(kAnchorMark)));
+    ASSERT_EQ(info.mapAnchors.size(), n + 1);
+    for (int i = 0; i < n; i += 7) {
+        const QString id = (i % 3 == 0 ? "s" : "n") + QString::number(i);
+        const QString text = (i % 3 == 0 ? "HEAD-" : "NOTE-") + QString::number(i);
+        const int at = int(
+            info.strText.indexOf(text + (i % 3 == 0 ? QString(QChar::ParagraphSeparator) : " ")));
+        ASSERT_GE(at, 0) << text.toStdString();
+        EXPECT_EQ(info.mapAnchors.value(id), at) << id.toStdString();
+    }
+    EXPECT_EQ(info.mapAnchors.value("keep"), int(info.strText.indexOf("STYLED-ID")));
+    // Nothing of the marks is left in the text around them.
+    EXPECT_TRUE(info.strText.contains("NOTE-1 text")) << "no stray space or character";
+}
+
+// Where an id lands, and that book text is never taken for a mark.
+TEST(EpubMarkup, AnchorPlacesTable)
+{
+    const struct {
+        const char* name;
+        const char* body;
+        const char* id;
+        const char* landsBefore;  // the text (or "\uFFFC" for a picture) the anchor is at
+    } cases[] = {
+        {"element with its own text", "<p>A</p><p id=\"a\">TARGET</p>", "a", "TARGET"},
+        {"empty element: the next text", "<p>A</p><div id=\"a\"></div><p>TARGET</p>", "a",
+         "TARGET"},
+        {"leading white space skipped", "<p>A</p><p id=\"a\">\n   TARGET</p>", "a", "TARGET"},
+        {"picture alone", "<p>A</p><div id=\"a\"><img src=\"p.png\"/></div><p>B</p>", "a",
+         "\xEF\xBF\xBC"},
+        {"picture keeps its own id", "<p>A</p><p><img id=\"a\" src=\"p.png\"/>B</p>", "a",
+         "\xEF\xBF\xBC"},
+        {"nested ids: both at the picture",
+         "<p>A</p><div id=\"o\"><div id=\"a\"><img src=\"p.png\"/></div></div><p>B</p>", "a",
+         "\xEF\xBF\xBC"},
+        {"inline span", "<p>A before <span id=\"a\">TARGET</span></p>", "a", "TARGET"},
+        {"xml:id", "<p>A</p><p xml:id=\"a\">TARGET</p>", "a", "TARGET"},
+        {"a mark character in the book's text", "<p>A\xEF\xBF\xB9</p><p id=\"a\">TARGET</p>", "a",
+         "TARGET"},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto entries = SmallBookEntries({Chapter(QString::fromUtf8(c.body))}, kNav);
+        entries.append({"OEBPS/p.png", lks::epub::testbook::PngImage(40, 30)});
+        auto package = OpenBook(books, "place.epub", entries);
+        ASSERT_TRUE(package) << c.name;
+        const ChapterInfo info = LayoutChapter(package, 0, SmallPage());
+        ASSERT_TRUE(info.mapAnchors.contains(c.id)) << c.name;
+        EXPECT_EQ(info.mapAnchors.value(c.id),
+                  int(info.strText.indexOf(QString::fromUtf8(c.landsBefore))))
+            << c.name;
+        EXPECT_FALSE(info.strText.contains(QChar(kAnchorMark))) << c.name;
+    }
+}
+
+// Each rule of the markup pass, with the case that breaks it: a rule that hid too much (body)
+// or too little would blank chapters or show notes meant to stay hidden.
+TEST(EpubMarkup, HiddenContentRulesTable)
+{
+    const struct {
+        const char* name;
+        const char* css;
+        const char* body;
+        const char* shown;
+    } cases[] = {
+        {"tag", "aside{display:none}", "<p>A</p><aside>H</aside>", "A"},
+        {"class", ".x{display : none}", "<p>A</p><p class=\"y x\">H</p>", "A"},
+        {"tag.class only on that tag", "p.x{display:none}",
+         "<p class=\"x\">H</p><div class=\"x\">A</div>", "A"},
+        {"id", "#g{display:none}", "<p>A</p><p id=\"g\">H</p>", "A"},
+        {"selector list", "h1, .x {display:none}", "<h1>H</h1><p class=\"x\">H</p><p>A</p>", "A"},
+        {"body and html are never hidden", "body{display:none} html{display:none}", "<p>A</p>",
+         "A"},
+        {"descendant selector is beyond the matcher", "div p{display:none}", "<div><p>A</p></div>",
+         "A"},
+        {"other declarations hide nothing", ".x{display:block;visibility:visible}",
+         "<p class=\"x\">A</p>", "A"},
+        {"a commented-out rule hides nothing", "/* .x{display:none} */", "<p class=\"x\">A</p>",
+         "A"},
+        {"hidden attribute", "", "<p hidden>H</p><p>A</p>", "A"},
+        {"inline style", "", "<p style=\"color:red;display:none\">H</p><p>A</p>", "A"},
+        {"hidden element's children go too", ".x{display:none}",
+         "<div class=\"x\"><p>H<b>H</b></p><img src=\"q.png\"/></div><p>A</p>", "A"},
+        {"text after a hidden element stays", ".x{display:none}",
+         "<p>A<span class=\"x\">H</span>B</p>", "AB"},
+    };
+    for (const auto& c : cases) {
+        HiddenRules rules;
+        CollectHiddenRules(QString::fromUtf8(c.css), &rules);
+        EXPECT_EQ(Shown(QStringLiteral("<body>") + QString::fromUtf8(c.body) + "</body>", rules)
+                      .remove(' '),
+                  QString::fromUtf8(c.shown))
+            << c.name;
+    }
+}
+
+// Markup the book gets wrong opens in bounded time and keeps its text: a stray "<" is text,
+// elements left open end where the next tag starts. The sizes are ones that took minutes
+// while a scan for the missing end tag ran once per element.
+TEST(EpubMarkup, MalformedMarkupTable)
+{
+    const auto repeat = [](const QString& piece, int n) {
+        QString out;
+        for (int i = 0; i < n; ++i) out += piece.arg(i);
+        return out;
+    };
+    const struct {
+        const char* name;
+        QString body;
+        QStringList kept;
+        QStringList gone;
+    } cases[] = {
+        {"stray less-than signs",
+         "<p>a < b and x<3, <> and 1 <2</p><p>NEXT</p>",
+         {"a < b and x<3, <> and 1 <2", "NEXT"},
+         {}},
+        {"unclosed style elements",
+         repeat("<style>p{color:red}<p>S%1</p>", 20000),
+         {"S0", "S19999"},
+         {"color:red"}},
+        {"unclosed script elements",
+         repeat("<script>var v%1;<p>J%1</p>", 5000),
+         {"J0", "J4999"},
+         {"var v"}},
+        {"unclosed drawings", repeat("<svg><p>G%1</p>", 5000), {"G0", "G4999"}, {}},
+        {"unclosed objects",
+         repeat("<object data=\"x.svg\"><p>O%1</p>", 5000),
+         {"O0", "O4999"},
+         {}},
+        {"a tag never closed", "<p>BEFORE</p><p class=\"x\" title=\"open", {"BEFORE"}, {}},
+        {"a tag named in a style sheet's comment",
+         "<style>/* a <dt> element cannot hold a pre */ p{color:red} b{content:\"<\"}</style>"
+         "<p>TEXT</p>",
+         {"TEXT"},
+         {"element", "color"}},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto package = OpenBook(books, "bad.epub", SmallBookEntries({Chapter(c.body)}, kNav));
+        ASSERT_TRUE(package) << c.name;
+        const ChapterInfo info = LayoutChapter(package, 0, SmallPage());
+        QString text = info.strText;
+        text.replace(QChar::ParagraphSeparator, ' ');
+        for (const QString& k : c.kept)
+            EXPECT_TRUE(text.contains(k)) << c.name << ": " << k.toStdString();
+        for (const QString& g : c.gone)
+            EXPECT_FALSE(text.contains(g)) << c.name << ": " << g.toStdString();
+    }
+    // Thousands of style elements reach the document as one.
+    const QString out = RewriteChapterMarkup(
+        "<head><style>a{}</style></head><body>" + repeat("<style>p{}<p>%1</p>", 500) + "</body>",
+        {});
+    EXPECT_EQ(out.count("<style>"), 1);
+    EXPECT_LT(out.indexOf("<style>"), out.indexOf("<body>"));
+}
+
+// A vertical book is laid out horizontally; the right-to-left direction it sets for vertical
+// lines would put each line's end first, so it goes with the vertical writing.
+TEST(EpubMarkup, RightToLeftThatOnlyServesVerticalWritingIsDropped)
+{
+    const struct {
+        const char* name;
+        const char* css;
+        bool rightToLeft;
+    } cases[] = {
+        {"vertical book", "html{-epub-writing-mode:vertical-rl;direction:rtl}", false},
+        {"vertical in the standard property", "body{writing-mode: vertical-rl} p{direction: rtl}",
+         false},
+        {"horizontal right-to-left book keeps it", "p{direction:rtl}", true},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        const QString head = QStringLiteral("<style>") + c.css + "</style>";
+        auto package =
+            OpenBook(books, "rtl.epub",
+                     SmallBookEntries(
+                         {Chapter("<p dir=\"rtl\">中文，句子。</p><p>第二段。</p>", head)}, kNav));
+        ASSERT_TRUE(package) << c.name;
+        CChapterDocument doc(package, 0, SmallPage());
+        QTextBlock block = doc.begin();
+        while (block.isValid() && !block.text().contains(u"中文")) block = block.next();
+        ASSERT_TRUE(block.isValid()) << c.name;
+        EXPECT_EQ(block.textDirection() == Qt::RightToLeft, c.rightToLeft) << c.name;
+    }
+}
+
+// Drawings that show a linked picture: the picture is read from the book (a separate drawing
+// cannot reach it by itself), a clip path never turns into a black box, and the drawing's text
+// can be found.
+TEST(EpubMarkup, DrawingsWithLinkedPicturesTable)
+{
+    const QByteArray svgPage =
+        R"svg(<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="300" height="200" viewBox="0 0 300 200">
+<defs><clipPath id="c"><rect x="0" y="0" width="300" height="200"/></clipPath></defs>
+<g clip-path="url(#c)"><image width="300" height="200" xlink:href="../Images/page.png"/></g>
+<text x="10" y="190">SVG-CAPTION</text></svg>)svg";
+    const struct {
+        const char* name;
+        QString chapter;  // empty: the drawing itself is the spine item
+    } cases[] = {
+        {"drawing as a spine item", QString()},
+        {"drawing as a picture", "<p><img src=\"../Images/page.svg\"/></p>"},
+        {"drawing as an object",
+         "<p><object data=\"../Images/page.svg\" type=\"image/svg+xml\">"
+         "FALLBACK</object></p>"},
+        {"inline drawing", QString::fromUtf8(svgPage).mid(svgPage.indexOf("<svg"))},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto entries =
+            SmallBookEntries({Chapter(c.chapter.isEmpty() ? "<p>x</p>" : c.chapter)}, kNav);
+        // The chapter sits in a folder of its own so that "../Images" is inside the book.
+        entries[4].strName = "OEBPS/Text/c1.xhtml";
+        QString opf = QString::fromUtf8(entries[2].data);
+        opf.replace("href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"",
+                    c.chapter.isEmpty()
+                        ? "href=\"Images/page.svg\" media-type=\"image/svg+xml\""
+                        : "href=\"Text/c1.xhtml\" media-type=\"application/xhtml+xml\"");
+        entries[2].data = opf.toUtf8();
+        entries.append({"OEBPS/Images/page.svg", svgPage});
+        entries.append({"OEBPS/Images/page.png", lks::epub::testbook::PngImage(300, 200)});
+        auto package = OpenBook(books, "svg.epub", entries);
+        ASSERT_TRUE(package) << c.name;
+        CChapterDocument doc(package, 0, SmallPage());
+        const QImage picture = FirstPicture(doc);
+        ASSERT_FALSE(picture.isNull()) << c.name;
+        // The linked picture's sky and grass are there, and no black box covers them.
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        const QColor sky = rgb.pixelColor(rgb.width() / 4, rgb.height() / 4);
+        const QColor grass = rgb.pixelColor(rgb.width() / 4, rgb.height() * 5 / 6);
+        EXPECT_GT(sky.blue(), 180) << c.name;
+        EXPECT_GT(grass.green(), 120) << c.name;
+        const bool textKept = c.chapter.isEmpty() || c.chapter.startsWith("<svg");
+        EXPECT_TRUE(!textKept || doc.toRawText().contains("SVG-CAPTION"))
+            << c.name << ": the drawing's text is searchable";
+        EXPECT_FALSE(doc.toRawText().contains("FALLBACK")) << c.name;
+    }
+}
+
+// Text in a script no system font covers is drawn with the fonts the PDF engine has built in,
+// not as boxes.
+TEST(EpubMarkup, ScriptsWithoutSystemFontsUseTheBuiltInFonts)
+{
+    const QStringList families = RegisterBuiltinFallbackFonts();
+    ASSERT_FALSE(families.isEmpty());
+    QFont font("NanumGothic");
+    font.setPixelSize(18);
+    QTextLayout text(QString::fromUtf8("नमस्ते दुनिया"), font);
+    text.beginLayout();
+    text.createLine();
+    text.endLayout();
+    const QTextLayout* layout = &text;
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout->glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u);
+        glyphs += int(run.glyphIndexes().size());
+        if (run.rawFont().familyName() == "NanumGothic")
+            continue;  // the spaces
+        EXPECT_TRUE(families.contains(run.rawFont().familyName()))
+            << run.rawFont().familyName().toStdString();
+    }
+    EXPECT_GT(glyphs, 0);
 }

@@ -134,3 +134,144 @@ TEST(EpubPackage, HostileEntryNamesAreNeverUsed)
     EXPECT_TRUE(package.Read("../evil.xhtml").isEmpty());
     EXPECT_TRUE(package.Exists("evil.xhtml"));  // an ordinary name at the root is fine
 }
+
+// Each rule of reading the spine, with the case that breaks it: a lost, repeated or
+// misplaced item changes every later page number.
+TEST(EpubPackage, SpineEntriesTable)
+{
+    const struct {
+        const char* name;
+        const char* manifest;
+        const char* spine;
+        const char* spineAttributes;
+        const char* metadata;
+        QStringList expected;  // spine paths below OEBPS/, in order; empty: the open fails
+        const char* types = "";
+        bool rtl = false;
+        bool fixed = false;
+    } cases[] = {
+        {"reading order, not manifest order",
+         R"(<item id="b" href="b.xhtml" media-type="application/xhtml+xml"/><item id="a" href="a.xhtml" media-type="application/xhtml+xml"/>)",
+         R"(<itemref idref="a"/><itemref idref="b"/>)",
+         "",
+         "",
+         {"a.xhtml", "b.xhtml"}},
+        {"unknown idref and missing file are skipped",
+         R"(<item id="a" href="a.xhtml" media-type="application/xhtml+xml"/><item id="gone" href="gone.xhtml" media-type="application/xhtml+xml"/>)",
+         R"(<itemref idref="nosuch"/><itemref idref="a"/><itemref idref="gone"/>)",
+         "",
+         "",
+         {"a.xhtml"}},
+        {"an item listed twice is read once",
+         R"(<item id="a" href="a.xhtml" media-type="application/xhtml+xml"/><item id="b" href="b.xhtml" media-type="application/xhtml+xml"/>)",
+         R"(<itemref idref="a"/><itemref idref="b"/><itemref idref="a"/>)",
+         "",
+         "",
+         {"a.xhtml", "b.xhtml"}},
+        {"non-linear items keep their place",
+         R"(<item id="a" href="a.xhtml" media-type="application/xhtml+xml"/><item id="b" href="b.xhtml" media-type="application/xhtml+xml"/>)",
+         R"(<itemref idref="b" linear="no"/><itemref idref="a"/>)",
+         "",
+         "",
+         {"b.xhtml", "a.xhtml"}},
+        {"unshowable type takes its fallback chain",
+         R"(<item id="x" href="x.bin" media-type="application/x-odd" fallback="y"/><item id="y" href="y.bin" media-type="application/x-odder" fallback="a"/><item id="a" href="a.xhtml" media-type="application/xhtml+xml"/>)",
+         R"(<itemref idref="x"/>)",
+         "",
+         "",
+         {"a.xhtml"}},
+        {"a fallback cycle ends",
+         R"(<item id="x" href="x.bin" media-type="application/x-odd" fallback="y"/><item id="y" href="y.bin" media-type="application/x-odd" fallback="x"/><item id="a" href="a.xhtml" media-type="application/xhtml+xml"/>)",
+         R"(<itemref idref="x"/><itemref idref="a"/>)",
+         "",
+         "",
+         {"a.xhtml"}},
+        {"pictures and drawings are pages",
+         R"(<item id="p" href="p.png" media-type="image/png"/><item id="s" href="s.svg" media-type="image/svg+xml"/>)",
+         R"(<itemref idref="p"/><itemref idref="s"/>)",
+         "",
+         "",
+         {"p.png", "s.svg"},
+         "image/png image/svg+xml"},
+        {"no showable item: not a book",
+         R"(<item id="x" href="x.bin" media-type="application/x-odd"/>)",
+         R"(<itemref idref="x"/>)",
+         "",
+         "",
+         {}},
+        {"right-to-left page progression",
+         R"(<item id="a" href="a.xhtml" media-type="application/xhtml+xml"/>)",
+         R"(<itemref idref="a"/>)",
+         R"(page-progression-direction="rtl")",
+         "",
+         {"a.xhtml"},
+         "",
+         true},
+        {"fixed layout",
+         R"(<item id="a" href="a.xhtml" media-type="application/xhtml+xml"/>)",
+         R"(<itemref idref="a"/>)",
+         "",
+         R"(<meta property="rendition:layout">pre-paginated</meta>)",
+         {"a.xhtml"},
+         "",
+         false,
+         true},
+        {"fixed layout, older meta",
+         R"(<item id="a" href="a.xhtml" media-type="application/xhtml+xml"/>)",
+         R"(<itemref idref="a"/>)",
+         "",
+         R"(<meta name="fixed-layout" content="true"/>)",
+         {"a.xhtml"},
+         "",
+         false,
+         true},
+    };
+    using lks::epub::testbook::Entry;
+    const QByteArray page =
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>x</p></body></html>";
+    for (const auto& c : cases) {
+        const QByteArray opf =
+            QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
+<metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>S</dc:title><dc:identifier id="id">s</dc:identifier>%1</metadata>
+<manifest>%2</manifest><spine %3>%4</spine></package>)")
+                .arg(QString::fromUtf8(c.metadata), QString::fromUtf8(c.manifest),
+                     QString::fromUtf8(c.spineAttributes), QString::fromUtf8(c.spine))
+                .toUtf8();
+        QVector<Entry> entries = {
+            {"mimetype", "application/epub+zip"},
+            {"META-INF/container.xml",
+             "<?xml version=\"1.0\"?><container version=\"1.0\" "
+             "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+             "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+             "</rootfiles></container>"},
+            {"OEBPS/content.opf", opf},
+            {"OEBPS/a.xhtml", page},
+            {"OEBPS/b.xhtml", page},
+            {"OEBPS/x.bin", "odd"},
+            {"OEBPS/y.bin", "odder"},
+            {"OEBPS/p.png", lks::epub::testbook::PngImage(20, 20)},
+            {"OEBPS/s.svg",
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>"}};
+        epubtest::Books books;
+        CEpubPackage package;
+        const OpenResult result = package.Open(books.Write("spine.epub", entries));
+        if (c.expected.isEmpty()) {
+            EXPECT_NE(result, OpenResult::Ok) << c.name;
+            continue;
+        }
+        ASSERT_EQ(result, OpenResult::Ok) << c.name;
+        QStringList spine, types;
+        for (int i = 0; i < package.SpineCount(); ++i) {
+            spine << package.SpinePath(i).mid(QString("OEBPS/").size());
+            types << package.SpineType(i);
+            EXPECT_EQ(package.SpineIndexOf(package.SpinePath(i)), i) << c.name;
+        }
+        EXPECT_EQ(spine, c.expected) << c.name;
+        if (*c.types) {
+            EXPECT_EQ(types.join(' '), QString::fromUtf8(c.types)) << c.name;
+        }
+        EXPECT_EQ(package.IsRightToLeft(), c.rtl) << c.name;
+        EXPECT_EQ(package.IsFixedLayout(), c.fixed) << c.name;
+    }
+}

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <pugixml.hpp>
 
 #include "engines/epub/EpubReadingData.h"
 

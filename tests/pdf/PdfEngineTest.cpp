@@ -756,6 +756,35 @@ TEST(PdfEngine, SearchRunsOffTheWindowThreadAndListsHitsAsFound)
     EXPECT_EQ(view->FindNext(), nullptr);
 }
 
+// Search used to stop at 20,000 hits without a word; a common word in a long book has more.
+// Every hit is listed, in page order, by both the blocking calls and the streamed search.
+TEST(PdfEngine, SearchListsEveryHitPastTwentyThousand)
+{
+    std::vector<fixtures::FixturePage> pages(12);
+    const QString line = QString("ab ").repeated(45);
+    for (auto& page : pages) {
+        for (int row = 0; row < 40; ++row)
+            page.arrText.push_back({QPointF(20, 20 + row * 18), line, 7});
+    }
+    const int perPage = 40 * 45;
+    const QString path = TempDir() + "/many-hits.pdf";
+    ASSERT_TRUE(fixtures::WriteTextPdf(path, pages));
+    auto view = MakeView();
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    int count = 0, lastPage = -1;
+    for (auto hit = view->FindFirst(QString(), "ab", false, false); hit; hit = view->FindNext()) {
+        ASSERT_GE(hit->GetPage(), lastPage);
+        lastPage = hit->GetPage();
+        ++count;
+    }
+    ASSERT_EQ(count, perPage * 12);
+    ASSERT_GT(count, 20000);
+    QSignalSpy finished(view.get(), &COrvexPDFSDK::SearchFinished);
+    view->StartSearch("ab", false, false);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(finished.at(0).at(0).toInt(), count);
+}
+
 TEST(PdfEngine, OpeningReadsThePageSizesAfterTheFirstPageWhenTheyTakeLong)
 {
     // No time at all for the sizes: every page first takes the first page's size, and the

@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
+#include <functional>
 
 #include "ReaderTestSupport.h"
 #include "common/controls/AboutBoxEx.h"
@@ -15,6 +17,7 @@
 #include "common/controls/SkinEdit.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
+#include "engines/pdf/fixtures/PdfFixtures.h"
 #include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
@@ -643,4 +646,72 @@ TEST_F(ReaderWindow, SearchBoxEnterAndSearchButton)
     QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
     EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
     LKS_WAIT_TRUE(epub->GetSearchResultCount() > 0);
+}
+
+// A book that cannot be opened (a download cut short, a zero-filled file, a PDF that wants a
+// password) used to leave a blank window without a word: the window stays, and a message says
+// the book cannot be opened, with the advice to download a library book again (not for a
+// password, which a new download keeps).
+TEST_F(ReaderWindow, BookThatCannotBeOpenedIsToldAndTheWindowStays)
+{
+    QTemporaryDir dir;
+    const QString plainPdf = dir.path() + "/plain.pdf";
+    ASSERT_TRUE(lks::pdf::fixtures::WriteBookPdf(plainPdf, 3));
+    const struct {
+        const char* name;
+        int type;
+        bool library;
+        std::function<bool(const QString&)> write;
+    } cases[] = {
+        {"truncated EPUB", 0, true,
+         [](const QString& path) {
+             QFile f(path);
+             return f.open(QIODevice::ReadWrite) && f.resize(f.size() / 2);
+         }},
+        {"zero-filled EPUB", 0, false,
+         [](const QString& path) {
+             QFile f(path);
+             const qint64 size = f.size();
+             return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                    f.write(QByteArray(size, '\0')) == size;
+         }},
+        {"password PDF", 1, true,
+         [&](const QString& path) {
+             QFile::remove(path);
+             return lks::pdf::fixtures::WriteEncryptedCopy(plainPdf, path, "secret");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList boxes;
+        lks::platform::SetMessageBoxHandler(
+            [&](const QString& caption, const QString& text, unsigned, QWidget*) {
+                EXPECT_EQ(caption, QString::fromUtf8(kCaption));
+                boxes << text;
+                return int(lks::platform::IDOK);
+            });
+        const QString key = c.type == 0 ? kEpubKey : kPdfKey;
+        m_pDlg = std::make_unique<CLarkspireTessalyManagerDlg>();
+        m_pDlg->m_nContentType = c.type;
+        m_pDlg->m_strBookPath = PlaceLibraryBook(key + (c.type == 0 ? ".epub" : ".pdf"), key);
+        ASSERT_TRUE(c.write(m_pDlg->m_strBookPath));
+        m_pDlg->m_strEbName = QStringLiteral("바람의 정원");
+        m_pDlg->m_strStackNo = c.library ? key.section('_', 1) : QString();
+        m_pDlg->m_strEbFileNo = key.section('_', 0, 0);
+        ASSERT_TRUE(m_pDlg->OnInitDialog());
+        m_pDlg->show();
+        LKS_WAIT_TRUE(!boxes.isEmpty());
+        QTest::qWait(30);
+        EXPECT_EQ(boxes.size(), 1);
+        const char* expected = c.type == 1     ? kTextCannotOpenLocked
+                               : c.library ? kTextCannotOpenLibraryBook
+                                           : kTextCannotOpenBook;
+        EXPECT_EQ(boxes.value(0), QString::fromUtf8(expected));
+        EXPECT_FALSE(View()->m_bDocumentOpen);
+        EXPECT_TRUE(m_pDlg->isVisible());
+        m_pDlg->hide();
+        m_pDlg.reset();
+        CViewCtrlDlg::ReleaseInstance();
+        lks::platform::SetMessageBoxHandler({});
+    }
 }
