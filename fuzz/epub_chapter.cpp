@@ -1,6 +1,7 @@
 // One chapter of a book, prepared and laid out in pages. The input is the chapter's XHTML; a line
-// "=== style.css" splits off a style sheet the chapter links. Every page starts after the one
-// before it, and every anchor lands inside the chapter.
+// "=== style.css" splits off a style sheet the chapter links. Pages start in order inside the
+// chapter (a picture taller than a page leaves pages that start where the next line does), and
+// every anchor lands inside the chapter.
 #include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
@@ -44,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ChapterInfo info = LayoutChapter(package, 0, settings);
     if (info.nPages < 1 || info.arrPageStarts.size() != info.nPages)
         std::abort();
-    for (int i = 1; i < info.arrPageStarts.size(); ++i) {
-        if (info.arrPageStarts[i] <= info.arrPageStarts[i - 1])
+    for (int i = 0; i < info.arrPageStarts.size(); ++i) {
+        if (info.arrPageStarts[i] < 0 || info.arrPageStarts[i] > info.strText.size() ||
+            (i > 0 && info.arrPageStarts[i] < info.arrPageStarts[i - 1]))
             std::abort();
     }
     for (auto it = info.mapAnchors.cbegin(); it != info.mapAnchors.cend(); ++it) {

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const ST_NOTICE_INFO& notice : reply.notices) {
         if (notice.title.isEmpty())
             std::abort();  // notices without a title are left out
-        if (ShortenText(notice.title).size() > 25)
-            std::abort();
+        if (ShortenText(notice.title).toUcs4().size() > 25)
+            std::abort();  // 22 characters and "..." at most, counted as characters
     }
     return 0;
 }

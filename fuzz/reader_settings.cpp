@@ -1,4 +1,5 @@
-// The reader's settings.xml: every value read is in its range and survives a save.
+// The reader's settings.xml: every value read is in its range and survives a save into the same
+// file (which keeps what else it holds, or starts anew when it is not a settings file).
 #include <cstdlib>
 
 #include "FuzzSupport.h"
@@ -24,10 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (first.nPdfLayout < 0 || first.nPdfLayout > 2 || first.nEpubLayout < 0 ||
         first.nEpubLayout > 1)
         std::abort();
-    const QString saved = lksfuzz::ScratchPath(QStringLiteral("saved-settings.xml"));
-    if (!SetUserSettingsXML(saved, first))
+    if (!SetUserSettingsXML(path, first))
         std::abort();
-    if (!Same(GetUserSettingsXML(saved), first))
+    if (!Same(GetUserSettingsXML(path), first))
         std::abort();
     return 0;
 }
