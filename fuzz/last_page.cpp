@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (found && pos.nReadPageCnt < 1)
         std::abort();  // a found position names a page
-    for (const int ipdPage : {-1, 0, pos.nReadPageCnt - 1})
-        PdfOfferNeeded(pos, found, ipdPage);
+    for (const int ipdPage : {-1, 0, pos.nReadPageCnt - 1}) PdfOfferNeeded(pos, found, ipdPage);
     return 0;
 }

@@ -17,7 +17,7 @@ shift 2
 scripts/deps.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLKS_SANITIZE=ON -DLKS_FUZZ=ON -DLKS_BUILD_TESTS=OFF -DLKS_BUILD_BENCH=OFF \
-  -DLKS_MODULES="viewer;epub;reader" >/dev/null
+  -DLKS_MODULES="viewer;epub;reader;uninstall" >/dev/null
 nice cmake --build build-fuzz -j 4 --target "fuzz_$target"
 mkdir -p "build-fuzz/corpus/$target" build-fuzz/crashes
 export ASAN_OPTIONS=detect_leaks=1
