@@ -1,7 +1,8 @@
 // myfolder.xml and the server's shelf text: what is read is written and read back the same, but
 // for what the file's encoding (CP949) cannot hold: a character outside it, or the U+FFFD a
 // damaged byte was read as, is written "?". Book keys are written as plain text, which is read
-// trimmed with runs of white space condensed: a key read from CDATA comes back so.
+// trimmed with runs of spaces condensed (other white space is written as a reference and
+// kept): a key read from CDATA comes back so.
 #include "viewer/core/Shelves.h"
 
 #include <QRegularExpression>
@@ -23,7 +24,7 @@ QString AsWritten(const QString& text)
 
 QString Condensed(const QString& text)
 {
-    static const QRegularExpression space(QStringLiteral("[ \\t\\n\\r\\v\\f]+"));
+    static const QRegularExpression space(QStringLiteral(" +"));
     QString out = text;
     out.replace(space, QStringLiteral(" "));
     if (out.startsWith(QLatin1Char(' ')))
