@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
 #include <cstdlib>
 
 #include "FuzzSupport.h"
@@ -35,8 +36,11 @@ void Check()
         std::abort();
     QString after;
     if (RegQueryString(key, QStringLiteral("InstallDir"), &after) != hasInstallDir ||
-        (hasInstallDir && after != installDir))
+        (hasInstallDir && after != installDir)) {
+        std::fprintf(stderr, "InstallDir %d [%s] -> [%s]\n", hasInstallDir,
+                     installDir.toUtf8().toHex().constData(), after.toUtf8().toHex().constData());
         std::abort();
+    }
     if (RegQueryString(key, QStringLiteral("WriteLog"), &after) != hasWriteLog ||
         (hasWriteLog && after != writeLog))
         std::abort();
