@@ -6,9 +6,10 @@ set(LKS_DEPS_text platform)
 set(LKS_DEPS_store text platform)
 set(LKS_DEPS_net text platform)
 set(LKS_DEPS_storesim text)
-set(LKS_DEPS_kit text platform res)
+set(LKS_DEPS_kit text platform res)  # res: the gallery and the kit tests show the programs' pictures
+set(LKS_DEPS_res kit)
 set(LKS_DEPS_pdf text platform)
-set(LKS_DEPS_epub text platform)
+set(LKS_DEPS_epub text platform res kit)
 set(LKS_DEPS_viewer store text platform net res kit storesim)
 set(LKS_DEPS_library viewer)
 set(LKS_DEPS_reader store text platform net res kit pdf epub storesim viewer)
@@ -90,3 +91,32 @@ function(lks_add_gtest name)
   set_tests_properties(${name}.whole PROPERTIES LABELS "${T_LABEL};whole" TIMEOUT 900)
 endfunction()
 
+
+# lks_add_artwork(<target> <name> <list sources...>): a generator (the shared main with the list of
+# pictures in the sources) paints the pictures at build time; rcc compiles them into <target>.
+# The library is linked whole, so its pictures register themselves in every program and test
+# that links it: nothing has to call anything before a picture is loaded.
+function(lks_add_artwork target name)
+  # INSTALL_FILES: what the list paints into the install folder (build/bin), besides resources.
+  cmake_parse_arguments(ART "" "" "INSTALL_FILES" ${ARGN})
+  set(gen ${target}_gen)
+  add_executable(${gen} ${CMAKE_SOURCE_DIR}/common/controls/res/ArtworkGen.cpp ${ART_UNPARSED_ARGUMENTS})
+  target_link_libraries(${gen} PRIVATE lks_art_paint Qt6::Gui)
+  lks_warnings(${gen})
+  set_target_properties(${gen} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+  set(art_dir ${CMAKE_CURRENT_BINARY_DIR}/artwork)
+  set(art_cpp ${CMAKE_CURRENT_BINARY_DIR}/qrc_lks_${name}_artwork.cpp)
+  add_custom_command(
+    OUTPUT ${art_cpp} ${ART_INSTALL_FILES}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${LKS_SANITIZER_ENV} $<TARGET_FILE:${gen}> ${art_dir} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+    COMMAND $<TARGET_FILE:Qt6::rcc> --name lks_${name}_artwork --no-compress -o ${art_cpp} ${art_dir}/artwork.qrc
+    DEPENDS ${gen}
+    COMMENT "Painting the ${name} artwork"
+    VERBATIM)
+  add_library(${target}_pictures STATIC ${art_cpp})
+  set_source_files_properties(${art_cpp} PROPERTIES GENERATED TRUE SKIP_AUTOMOC ON SKIP_AUTOUIC ON SKIP_AUTORCC ON)
+  target_link_libraries(${target}_pictures PRIVATE Qt6::Core)
+  add_library(${target} INTERFACE)
+  target_link_libraries(${target} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}_pictures>" Qt6::Core)
+endfunction()

@@ -3,6 +3,7 @@
 
 #include "FuzzSupport.h"
 #include "viewer/core/PurchaseList.h"
+#include "viewer/core/Refresh.h"
 
 using namespace lks::viewer;
 
@@ -20,13 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fromFile.contents.size() != reply.contents.size() || fromFile.strCode != reply.strCode)
         std::abort();  // the file and the reply are read alike
 
-    ContentMap added;
-    QStringList removed;
-    DiffContents(ContentMap(), reply.contents, &added, &removed);
-    if (added.size() != reply.contents.size() || !removed.isEmpty())
+    // The refresh's comparison against list 0's keys: against none, every book is new; against
+    // its own keys, none is new and none removed.
+    QStringList keys;
+    for (const auto& item : reply.contents) keys << item.first;
+    SRefreshDiff diff;
+    DiffRefresh({}, ContentMap(reply.contents), &diff);
+    if (diff.newBooks.size() != reply.contents.size() || !diff.removedKeys.isEmpty())
         std::abort();
-    DiffContents(reply.contents, reply.contents, &added, &removed);
-    if (!added.empty() || !removed.isEmpty())
+    DiffRefresh(keys, ContentMap(reply.contents), &diff);
+    if (!diff.Empty())
         std::abort();
     return 0;
 }

@@ -1,12 +1,15 @@
 #include "platform/AppInit.h"
 
+#include <langinfo.h>
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QString>
+#include <QTranslator>
 #include <clocale>
+#include <cstring>
 
 namespace lks::platform {
 
@@ -28,6 +31,13 @@ void InitGuiProcess()
     }
     // "%g", sscanf and the XML library must read and write numbers with a dot.
     std::setlocale(LC_NUMERIC, "C");
+    // The window titles are Korean, and X11 hands them to the window manager (WM_NAME) in the C
+    // library's character set: under a locale without Korean (LANG unset, LC_ALL=C) they would
+    // arrive as question marks. The programs' own texts need UTF-8 whatever the caller's locale.
+    const char* set = nl_langinfo(CODESET);
+    if (std::strcmp(set, "UTF-8") != 0 && std::strcmp(set, "utf8") != 0 &&
+        !std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C.utf8");
 }
 
 }  // namespace lks::platform

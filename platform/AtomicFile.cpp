@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 
 namespace lks::text {
 
@@ -142,16 +144,34 @@ QDateTime SessionStart()
 
 int RemoveLeftovers(const QString& folder, const QDateTime& since)
 {
+    // Names first: a folder of covers holds tens of thousands of files, and only the rare
+    // leftover needs its metadata read.
+    QStringList candidates;
+    const QByteArray dirName = QFile::encodeName(folder);
+    if (DIR* dir = ::opendir(dirName.constData())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const char* raw = e->d_name;
+            const size_t len = std::strlen(raw);
+            const bool part = len > 5 && std::strcmp(raw + len - 5, ".part") == 0;
+            if (!part && raw[0] != '.')
+                continue;
+            const QString name = QFile::decodeName(raw);
+            if (part || IsAtomicTemporary(name))
+                candidates << name;
+        }
+        ::closedir(dir);
+    }
+    const qint64 sinceMs = since.toMSecsSinceEpoch();
     int removed = 0;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (!name.endsWith(QLatin1String(".part")) && !IsAtomicTemporary(name))
+    for (const QString& name : candidates) {
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;  // links and anything but a plain file are left alone
+        const qint64 mtimeMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        if (mtimeMs >= sinceMs)
             continue;
-        if (entry.isSymLink() || !entry.isFile() || entry.lastModified() >= since)
-            continue;
-        if (QFile::remove(entry.absoluteFilePath()))
+        if (QFile::remove(path))
             ++removed;
     }
     return removed;

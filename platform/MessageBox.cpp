@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -91,9 +92,23 @@ QString OneLine(QString s)
     return s;
 }
 
+// A message box takes its final size in its own show handling: it is centred after that,
+// before the window system maps it.
+class CCentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QMessageBox::showEvent(e);
+        move(CentreOnOwner(parentWidget(), frameGeometry().size()));
+    }
+};
+
 int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, QWidget* owner)
 {
-    QMessageBox box(owner);
+    CCentredMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (type & 0xF0) {
@@ -136,16 +151,15 @@ int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, 
         box.setEscapeButton(QMessageBox::Ok);
     else if (set & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);
-    // Centred on its owner when that is on screen, else on the screen.
+    // Centred on its owner when that is on screen, else on the screen (again once shown).
     box.adjustSize();
-    QRect area;
-    if (owner && owner->isVisible() && !owner->isMinimized())
-        area = owner->window()->frameGeometry();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (!area.isEmpty())
-        box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+    box.move(CentreOnOwner(owner, box.size()));
     g_openBoxes.push_back(&box);
+    // A box comes to the front when it opens, also over another program's window.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     box.exec();
     g_openBoxes.erase(std::remove(g_openBoxes.begin(), g_openBoxes.end(), &box), g_openBoxes.end());
     const QMessageBox::StandardButton clicked =
@@ -219,6 +233,23 @@ void SetMessageBoxesClosing(bool bClosing)
 bool MessageBoxesClosing()
 {
     return g_bClosing;
+}
+
+QPoint CentreOnOwner(const QWidget* owner, const QSize& size)
+{
+    QRect area;
+    const QWidget* top = owner ? owner->window() : nullptr;
+    if (top && top->isVisible() && !top->isMinimized()) {
+        area = top->frameGeometry();
+        if (top->isMaximized() && top->screen())
+            area = top->screen()->availableGeometry();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isEmpty())
+        return {0, 0};
+    return {area.x() + (area.width() - size.width()) / 2,
+            area.y() + (area.height() - size.height()) / 2};
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <QSize>
 #include <QString>
-
 #include <functional>
 
 class QWidget;
@@ -40,5 +41,10 @@ bool MessageBoxesClosing();
 
 // Replaces the handler (tests); an empty function restores the product one.
 void SetMessageBoxHandler(MessageBoxHandler handler);
+
+// Where a dialog of size `size` stands centred on its owner: the owner's frame, or the work
+// area of its screen while it is maximised (the window system may not have grown it yet), or
+// the primary screen's work area without a shown owner.
+QPoint CentreOnOwner(const QWidget* owner, const QSize& size);
 
 }  // namespace lks::platform

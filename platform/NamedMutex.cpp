@@ -23,7 +23,7 @@ bool CNamedMutex::Create(const QString& name)
     Release();
     m_bAlreadyExists = false;
     // Mutex names are case-sensitive; the hash keeps any name a valid file name.
-    const QString path = RuntimeFolder() + QStringLiteral("/lks-mutex-") +
+    const QString path = RuntimeFolder() + QLatin1Char('/') + QLatin1String(kMutexFilePrefix) +
                          detail::ShortHash(name.toUtf8()) + QStringLiteral(".lock");
     // O_CLOEXEC: a program started by the holder must not inherit (and keep) the lock.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -4,6 +4,9 @@
 
 namespace lks::platform {
 
+// Lock files are "<runtime folder>/<prefix><hash>.lock".
+inline constexpr const char* kMutexFilePrefix = "lks-mutex-";
+
 // A named mutex across processes: flock on a lock file in the runtime folder whose name is a
 // hash of the mutex name. The kernel drops it when the holder dies (like an abandoned mutex).
 class CNamedMutex {

@@ -73,10 +73,13 @@ void CGotoPageDlg::TryAccept(bool bTellWhy)
     }
     if (!bTellWhy)
         return;
-    lks::platform::ShowMessageBox(QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ %1 ~ %2 ] ")
-                                      .arg(QString::number(1), QString::number(m_nPageCount)),
-                                  QString::fromUtf8(kCaption), lks::platform::MB_OK, this);
+    // The box is reset before the message takes the focus, so the check that runs as the focus
+    // leaves it finds a valid page and does not show the message a second time.
     m_pEdit->SetText(QStringLiteral("1"));
+    lks::platform::ShowMessageBox(
+        QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ %1 ~ %2 ] ")
+            .arg(QString::number(1), QString::number(m_nPageCount)),
+        QString::fromUtf8(kCaption), lks::platform::MB_OK, this);
     FocusEdit();
 }
 
@@ -92,9 +95,11 @@ void CGotoPageDlg::paintEvent(QPaintEvent*)
     p.fillRect(rect(), QColor(246, 246, 246));
     p.setPen(QColor(60, 60, 60));
     const QString n = QString::number(m_nPageCount);
-    p.drawText(QRect(21, 33, 375, 21), Qt::AlignLeft | Qt::AlignTop,
-               QStringLiteral("이동할 페이지 번호를 입력하세요. ( 1 ~ ") + n + QStringLiteral(" )"));
-    p.drawText(QRect(21, 56, 110, 21), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("페이지 번호:"));
+    p.drawText(
+        QRect(21, 33, 375, 21), Qt::AlignLeft | Qt::AlignTop,
+        QStringLiteral("이동할 페이지 번호를 입력하세요. ( 1 ~ ") + n + QStringLiteral(" )"));
+    p.drawText(LabelRect(p.fontMetrics()), Qt::AlignRight | Qt::AlignTop,
+               QStringLiteral("페이지 번호:"));
     p.drawText(QRect(181, 56, 180, 21), Qt::AlignLeft | Qt::AlignTop, QStringLiteral(" / ") + n);
 }
 
@@ -107,10 +112,27 @@ void CGotoPageDlg::focusInEvent(QFocusEvent* e)
 void CGotoPageDlg::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        TryAccept(false);
+        TryAccept(true);
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void CGotoPageDlg::reject()
+{
+    // Cancelling checks nothing: the box losing the focus as the dialog closes must not
+    // complain about the number or change it.
+    m_pEdit->m_dMin = 0;
+    m_pEdit->m_dMax = 0;
+    QDialog::reject();
+}
+
+QRect CGotoPageDlg::LabelRect(const QFontMetrics& fm)
+{
+    // "페이지 번호:" ends before the box (x 96) whatever the font makes of it.
+    const int w = fm.horizontalAdvance(QStringLiteral("페이지 번호:"));
+    const int right = 96 - 6;
+    return QRect(std::min(21, right - w), 56, std::max(w, right - 21), 21);
 }
 
 bool CGotoPageDlg::eventFilter(QObject* watched, QEvent* event)
@@ -118,7 +140,12 @@ bool CGotoPageDlg::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_pEdit->InnerEdit() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            TryAccept(false);
+            TryAccept(true);
+            return true;
+        }
+        // Esc cancels the dialog; the box neither restores its text nor checks it.
+        if (key == Qt::Key_Escape) {
+            reject();
             return true;
         }
     }

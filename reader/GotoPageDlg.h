@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QRect>
 
 class QPushButton;
 
@@ -11,7 +13,8 @@ class CThemeEdit;
 namespace lks::reader {
 
 // "페이지 이동": asks for a page between 1 and the book's page count. Enter and "이동" close
-// it only with a page in range; "이동" with one outside shows the range message.
+// it only with a page in range and show the range message with one outside; Esc and "취소"
+// close it without a check.
 class CGotoPageDlg : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +28,8 @@ public:
 
     // The page the text names (its leading decimal number, trimmed), or 0 outside 1..nCount.
     static int PageOf(const QString& text, int nCount);
+    // Where "페이지 번호:" is drawn: left of the box, right-aligned, never under it.
+    static QRect LabelRect(const QFontMetrics& fm);
 
     int m_nPageCount = 1;
     int m_nPage = 1;  // in: the current page + 1; out: the page entered
@@ -34,6 +39,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* e) override;
+    void reject() override;
 
 private:
     void TryAccept(bool bTellWhy);

@@ -16,6 +16,7 @@
 #include "common/controls/DlgResizeWnd.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
+#include "common/controls/MyEditCtrl.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SkinMenu.h"
 #include "common/controls/SystemMenu.h"
@@ -120,7 +121,7 @@ CLarkspireTessalyManagerDlg::CLarkspireTessalyManagerDlg(QWidget* parent)
 {
     lks::kit::SetResourceProgram(QStringLiteral("reader"));
     setMouseTracking(true);
-    setWindowIcon(QIcon(QPixmap::fromImage(QImage(QStringLiteral(":/res/reader/icon/128.png")))));
+    setWindowIcon(QIcon(QStringLiteral(":/res/reader/icon/128.png")));  // decoded when first used
     QFont font(QStringLiteral("맑은 고딕"));
     font.setPixelSize(16);
     setFont(font);
@@ -128,12 +129,29 @@ CLarkspireTessalyManagerDlg::CLarkspireTessalyManagerDlg(QWidget* parent)
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::activateRequested, this, [this] {
         if (isMinimized())
             showNormal();
-        raise();
-        activateWindow();
+        BringToFront();
     });
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::closeRequested, this,
             [this] { close(); });
     CreateControls();
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        m_cxVirtualScreen = primary->virtualSize().width();
+        m_cyVirtualScreen = primary->virtualSize().height();
+    }
+    auto watchScreen = [this](QScreen* screen) {
+        connect(screen, &QScreen::virtualGeometryChanged, this,
+                [this](const QRect& r) { OnDisplayChange(r.size()); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    auto recheck = [this] {
+        if (const QScreen* primary = QGuiApplication::primaryScreen())
+            OnDisplayChange(primary->virtualSize());
+    };
+    connect(qApp, &QGuiApplication::screenAdded, this, [watchScreen, recheck](QScreen* screen) {
+        watchScreen(screen);
+        recheck();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, recheck);
     m_pSysMenu = new lks::kit::CSystemMenu(this);
     m_pSysMenu->AppendItem(IDM_ABOUTBOX, QString::fromUtf8(CAboutBoxEx::kMenuText));
     connect(m_pSysMenu, &lks::kit::CSystemMenu::command, this,
@@ -170,7 +188,7 @@ void CLarkspireTessalyManagerDlg::CreateControls()
 {
     auto add = [this](int id, const QString& resource, const char* tip) {
         auto* b = new CHoverButton(this, true);
-        b->LoadFrameImage(QImage(resource));
+        b->LoadFrameImage(lks::kit::LoadSkinImage(resource));
         if (tip)
             b->SetTipText(QString::fromUtf8(tip));
         lks::kit::SetCtrlId(b, id);
@@ -235,7 +253,8 @@ void CLarkspireTessalyManagerDlg::CreateControls()
     m_pSearchEdit->m_crBorderRB = 0xFFFFFF;
     m_pSearchEdit->Create(lks::kit::WS_CHILD_VISIBLE_TABSTOP, {0, 35, 129, 53}, this,
                           IDC_SEARCH_EDIT);
-    m_pSearchEdit->InnerEdit()->setPlaceholderText(QString::fromUtf8(kSearchCue));
+    if (auto* cue = qobject_cast<lks::kit::CMyEditCtrl*>(m_pSearchEdit->InnerEdit()))
+        cue->SetCueText(QString::fromUtf8(kSearchCue));
     m_pSearchEdit->InnerEdit()->setFrame(false);
 
     m_pStatus = new lks::kit::CThemeStatic(this);
@@ -427,19 +446,35 @@ void CLarkspireTessalyManagerDlg::LayoutControls()
     }
 }
 
-QString CLarkspireTessalyManagerDlg::CutTitle(const QString& title, int cx, bool bPdf)
+QString CLarkspireTessalyManagerDlg::FitTitle(const QString& title, int cx, bool bPdf,
+                                              const QFontMetrics& fm)
 {
-    const int a = bPdf ? cx - 610 : cx - 400;
-    const int n = (a + 1) / 20;
-    if (title.size() > n + 1)
-        return title.left(std::max(0, n - 2)) + QStringLiteral("...");
-    return title;
+    // The room the title rule gives (x 410 or 200 to cx - 200), measured in pixels: a title of
+    // narrow letters that fits is not cut for its character count.
+    const int room = bPdf ? cx - 610 : cx - 400;
+    if (fm.horizontalAdvance(title) <= room)
+        return title;
+    for (qsizetype n = title.size() - 1; n > 0; --n) {
+        const QString cut = title.left(n) + QStringLiteral("...");
+        if (fm.horizontalAdvance(cut) <= room)
+            return cut;
+    }
+    return QStringLiteral("...");
+}
+
+QFont CLarkspireTessalyManagerDlg::TitleFont()
+{
+    QFont f(QStringLiteral("맑은 고딕"));
+    f.setPixelSize(20);
+    f.setBold(true);
+    return f;
 }
 
 QString CLarkspireTessalyManagerDlg::PaintedTitle() const
 {
     const CViewCtrlDlg* view = View();
-    return CutTitle(m_strEbName, width(), view && view->m_bDocumentOpen && view->m_bPdfActive);
+    return FitTitle(m_strEbName, width(), view && view->m_bDocumentOpen && view->m_bPdfActive,
+                    QFontMetrics(TitleFont()));
 }
 
 void CLarkspireTessalyManagerDlg::paintEvent(QPaintEvent*)
@@ -468,14 +503,11 @@ void CLarkspireTessalyManagerDlg::paintEvent(QPaintEvent*)
     if (!m_strEbName.isEmpty()) {
         const CViewCtrlDlg* view = View();
         const bool pdf = view && view->m_bDocumentOpen && view->m_bPdfActive;
-        QFont f(QStringLiteral("맑은 고딕"));
-        f.setPixelSize(20);
-        f.setBold(true);
-        p.setFont(f);
+        p.setFont(TitleFont());
         p.setPen(QColor(0x5A, 0x5A, 0x5A));
         const int left = pdf ? 410 : 200;
         p.drawText(QRect(left, 33, std::max(0, cx - 200 - left), 35), Qt::AlignCenter,
-                   CutTitle(m_strEbName, cx, pdf));
+                   FitTitle(m_strEbName, cx, pdf, p.fontMetrics()));
     }
 }
 
@@ -518,6 +550,46 @@ void CLarkspireTessalyManagerDlg::resizeEvent(QResizeEvent* event)
     update();
 }
 
+void CLarkspireTessalyManagerDlg::OnDisplayChange(const QSize& virtualSize)
+{
+    if (virtualSize.isEmpty() ||
+        (virtualSize.width() == m_cxVirtualScreen && virtualSize.height() == m_cyVirtualScreen))
+        return;
+    m_cxVirtualScreen = virtualSize.width();
+    m_cyVirtualScreen = virtualSize.height();
+    if (!isVisible())
+        return;
+    showMaximized();
+    showMinimized();
+}
+
+void CLarkspireTessalyManagerDlg::BringToFront()
+{
+    raise();
+    activateWindow();
+    // A box the reader waits on stands in front of it, or nobody sees the question.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+void CLarkspireTessalyManagerDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Started from the library, the reader opens in front of it (the manager may be
+    // maximised and still hold the focus from the double click).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isVisible())
+                return;
+            BringToFront();
+            RunPendingOffer();
+        },
+        Qt::QueuedConnection);
+}
+
 void CLarkspireTessalyManagerDlg::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
@@ -528,11 +600,21 @@ void CLarkspireTessalyManagerDlg::changeEvent(QEvent* event)
     m_mapButtons[IDC_RESTORE]->setVisible(m_bMaximized);
 }
 
+CTabCtrlDlg* CLarkspireTessalyManagerDlg::SidePanel()
+{
+    // The PDF outline is read after the first page; a panel wanted before that gets it now.
+    if (CViewCtrlDlg* view = View())
+        view->FlushDeferredOutline();
+    return CTabCtrlDlg::Instance();
+}
+
 void CLarkspireTessalyManagerDlg::HideSidePanel(bool bHide)
 {
     CViewCtrlDlg* view = View();
     if (!view)
         return;
+    if (!bHide)
+        SidePanel();
     if (bHide) {
         view->setParent(m_pFrameBox);
         view->setGeometry(m_pFrameBox->rect());
@@ -580,7 +662,7 @@ void CLarkspireTessalyManagerDlg::LoadBookmarkList()
         quint8 spine = 0;
         int offset = 0, page = 0;
         if (epub->GetBookmark(i, &text, &spine, &offset, &page) == 0)
-            list->AddItem(text, std::max(0, page));
+            panel->Bookmarks()->AddItem(text, std::max(0, page));
     }
     list->update();
 }
@@ -602,7 +684,7 @@ void CLarkspireTessalyManagerDlg::LoadMemoList()
         QString text;
         quint8 spineByte = 0, colour = 0;
         if (epub->GetMemo(i, &memo, &text, &spineByte, &start, &colour, &end, &page, &spine) == 0)
-            list->AddMemoItem(text, {std::max(0, page), memo, 0});
+            panel->Memos()->AddItem(text, std::max(0, page), memo);
     }
     list->update();
 }
@@ -622,7 +704,7 @@ void CLarkspireTessalyManagerDlg::LoadSearchResults()
         quint8 spine = 0, reserved = 0;
         int start = 0, length = 0, page = 0;
         if (epub->GetSearchResult(i, &text, &spine, &start, &reserved, &length, &page) == 0)
-            list->AddItem(text, std::max(0, page));
+            panel->Search()->AddItem(text, std::max(0, page));
     }
     list->update();
 }
@@ -721,11 +803,13 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
 
 bool CLarkspireTessalyManagerDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // The EPUB page has no scrolling of its own: the wheel turns its pages (the PDF view
-    // scrolls through its pages itself).
+    // Over the book, in every layout and for both kinds of book, the wheel turns pages; it
+    // does not scroll the PDF view. The side panel's lists keep their own wheel.
     if (event->type() == QEvent::Wheel) {
         CViewCtrlDlg* view = View();
-        if (view && view->m_bDocumentOpen && !view->m_bPdfActive && watched == view->EpubCtrl()) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (view && view->m_bDocumentOpen && w && (w == view || view->isAncestorOf(w)) &&
+            w->window() == this) {
             wheelEvent(static_cast<QWheelEvent*>(event));
             return true;
         }
@@ -754,10 +838,22 @@ void CLarkspireTessalyManagerDlg::wheelEvent(QWheelEvent* event)
     CViewCtrlDlg* view = View();
     if (!view || !view->m_bDocumentOpen)
         return QDialog::wheelEvent(event);
-    if (event->angleDelta().y() < 0)
+    event->accept();
+    // One page per wheel step (120); the finer steps of touch pads add up to whole steps.
+    const int delta = event->angleDelta().y();
+    if (delta == 0)
+        return;
+    if ((delta > 0) != (m_nWheelRest > 0))
+        m_nWheelRest = 0;  // turned the other way: start over
+    m_nWheelRest += delta;
+    while (m_nWheelRest <= -120) {
+        m_nWheelRest += 120;
         view->NextPage();
-    else if (event->angleDelta().y() > 0)
+    }
+    while (m_nWheelRest >= 120) {
+        m_nWheelRest -= 120;
         view->PrevPage();
+    }
 }
 
 int CLarkspireTessalyManagerDlg::BorderZone(const QPoint& pt) const

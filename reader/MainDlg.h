@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QMenu>
 #include <functional>
 #include <map>
@@ -16,6 +17,9 @@ class CSkinEdit;
 class CSystemMenu;
 class CThemeStatic;
 }  // namespace lks::kit
+namespace lks::pdf {
+class COrvexPDFSDK;
+}
 namespace lks::platform {
 class CNamedMutex;
 class CWindowEndpoint;
@@ -25,6 +29,7 @@ namespace lks::reader {
 
 class CViewCtrlDlg;
 class CSplitterHost;
+class CTabCtrlDlg;
 
 // The reader's main window: its own caption strip with the title, caption buttons and main
 // menu, a tool bar, a search box, a status line and the frame box with the side panel and the
@@ -44,6 +49,8 @@ public:
     lks::kit::CSystemMenu* SystemMenu() const { return m_pSysMenu; }
     void OnSysCommand(int id);
     void HideSidePanel(bool bHide);
+    // The side panel, with the open book's contents read in.
+    CTabCtrlDlg* SidePanel();
     void SetStatusText(const QString& text);
     QString StatusText() const;
     void LoadContentsList();
@@ -64,7 +71,12 @@ public:
     // Last-read page with the store.
     bool GetLastPage();
     bool SaveLastPage();
+    // Asks the store for the position; the offer follows once the window shows the book.
     void OfferLastPage();
+    // The offer, when one waits and what it compares is known (the EPUB control's ready event
+    // and the window's first showing call it).
+    void RunPendingOffer();
+    bool OfferPending() const { return m_nOfferPending != kOfferNone; }
 
     // Pieces for tests and the other windows.
     lks::kit::CHoverButton* Button(int id) const;
@@ -84,9 +96,13 @@ public:
     // Arithmetic of the window, as free of widgets as it can be.
     static QSize DefaultWindowSize(const QRect& workArea);
     static QSize StoredWindowSize(int width, int height, const QRect& workArea);
-    static QString CutTitle(const QString& title, int cx, bool bPdf);
+    // The title as painted: whole when it fits the rule's room in pixels, else cut to fit it.
+    static QString FitTitle(const QString& title, int cx, bool bPdf, const QFontMetrics& fm);
+    static QFont TitleFont();
     static int ZoomIn(int zoom);
     static int ZoomOut(int zoom);
+    // The zoom the steps start from: the percentage, or in a fit mode the scale shown.
+    static int ShownZoom(const lks::pdf::COrvexPDFSDK* ctrl);
 
     // Book (from the command line).
     int m_nContentType = 0;
@@ -109,6 +125,10 @@ public:
     bool m_bSidePanelHidden = true;
     bool m_bMaximized = false;
     int m_nWidth = -1, m_nHeight = -1;
+    // The virtual screen (all displays together) when last seen; a change of it (a display
+    // added, removed or resized) shows the window maximised and then minimised.
+    int m_cxVirtualScreen = 0, m_cyVirtualScreen = 0;
+    void OnDisplayChange(const QSize& virtualSize);
     bool m_bLoadingContents = false;
 
     // EPUB view values handed over when a book opens.
@@ -124,6 +144,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -146,9 +167,11 @@ private:
     void OpenMyFile();
     void SetLayout(int n);
     void RunClosePath();
+    void ExitWithoutClosePath();
     void ApplyWindowSize();
     int BorderZone(const QPoint& pt) const;
     void RegisterTitle(const QString& ebName);
+    void BringToFront();
 
     std::map<int, lks::kit::CHoverButton*> m_mapButtons;
     lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // border resizes the system refuses
@@ -166,6 +189,8 @@ private:
     bool m_bClosing = false;
     bool m_bClosePathDone = false;
     bool m_bInitialised = false;
+    int m_nWheelRest = 0;  // wheel turns not yet a whole step
+    enum { kOfferNone, kOfferPdf, kOfferEpub } m_nOfferPending = kOfferNone;
 };
 
 }  // namespace lks::reader

@@ -35,7 +35,8 @@ bool CLarkspireTessalyManagerDlg::GetLastPage()
         return true;  // offline: nothing asked, nothing shown
     const SLastPageQuery q{m_strPuid, m_strMemberNo, m_strStackNo, m_strEbFileNo, m_strFileVer};
     QByteArray reply;
-    if (!BoundedGet(LastPageUrl(m_interface.strLastPageUrl, q), kRequestBoundMs, &reply))
+    if (!BoundedGet(LastPageUrl(InterfaceAddress(m_interface, "PCVIEWER_0037"), q), kRequestBoundMs,
+                    &reply))
         return false;
     if (reply.isEmpty()) {
         Box(kTextLastPageTimeout, lks::platform::MB_OK, this);
@@ -50,8 +51,8 @@ bool CLarkspireTessalyManagerDlg::SaveLastPage()
         return true;
     const SLastPageQuery q{m_strPuid, m_strMemberNo, m_strStackNo, m_strEbFileNo, m_strFileVer};
     QByteArray reply;
-    if (!BoundedGet(SaveLastPageUrl(m_interface.strSaveLastPageUrl, q, m_position), kRequestBoundMs,
-                    &reply))
+    if (!BoundedGet(SaveLastPageUrl(InterfaceAddress(m_interface, "PCVIEWER_0036"), q, m_position),
+                    kRequestBoundMs, &reply))
         return false;
     if (reply.isEmpty()) {
         Box(kTextSaveTimeout, lks::platform::MB_OK, this);
@@ -62,19 +63,45 @@ bool CLarkspireTessalyManagerDlg::SaveLastPage()
 
 void CLarkspireTessalyManagerDlg::OfferLastPage()
 {
-    CViewCtrlDlg* view = View();
+    m_nOfferPending = kOfferNone;
     m_bLastPageFound = false;
     if (!GetLastPage()) {
         Box(kTextLastPageFailed, lks::platform::MB_OK, this);
         return;
     }
-    if (view->m_bPdfActive) {
-        if (PdfOfferNeeded(m_position, m_bLastPageFound, view->m_nIpdLastPage) &&
-            Box(kTextGoToLastPage, lks::platform::MB_YESNO, this) == lks::platform::IDYES)
+    // The question is asked once the window is on screen (so the box has an owner to stand
+    // in front of), and for an EPUB book once the pages it compares are laid out at the size
+    // the reader shows them: the first page is on screen long before the whole book is paged.
+    const CViewCtrlDlg* view = View();
+    if (m_bLastPageFound && view)
+        m_nOfferPending = view->m_bPdfActive ? kOfferPdf : kOfferEpub;
+    QMetaObject::invokeMethod(
+        this, [this] { RunPendingOffer(); }, Qt::QueuedConnection);
+}
+
+void CLarkspireTessalyManagerDlg::RunPendingOffer()
+{
+    CViewCtrlDlg* view = View();
+    if (!m_bLibraryBook) {
+        m_nOfferPending = kOfferNone;  // the library book was replaced by a file of this PC
+        return;
+    }
+    if (m_nOfferPending == kOfferNone || m_bClosing || !view || !view->m_bDocumentOpen ||
+        !isVisible())
+        return;
+    if (m_nOfferPending == kOfferPdf) {
+        m_nOfferPending = kOfferNone;
+        if (view->m_bPdfActive &&
+            PdfOfferNeeded(m_position, m_bLastPageFound, view->m_nIpdLastPage) &&
+            Box(kTextGoToLastPage, lks::platform::MB_YESNO, this) == lks::platform::IDYES &&
+            view->m_bDocumentOpen)
             view->GoToPage(m_position.nReadPageCnt - 1);
         return;
     }
     lks::epub::CEpubCtrl* epub = view->EpubCtrl();
+    if (view->m_bPdfActive || !epub->IsPaginated())
+        return;  // the control's ready event comes back here
+    m_nOfferPending = kOfferNone;
     SEpubPositionCalls calls;
     calls.current = [epub](int* a, int* b, int* c) { return epub->GetCurrentPosition(a, b, c, 1); };
     calls.toPage = [epub](int s, int t, int p, int* out) {
@@ -88,7 +115,8 @@ void CLarkspireTessalyManagerDlg::OfferLastPage()
             view->GoToPage(offer.nPage);
             break;
         case SEpubOffer::kAsk:
-            if (Box(kTextGoToLastPage, lks::platform::MB_YESNO, this) == lks::platform::IDYES)
+            if (Box(kTextGoToLastPage, lks::platform::MB_YESNO, this) == lks::platform::IDYES &&
+                view->m_bDocumentOpen)
                 view->GoToPage(offer.nPage);
             break;
         case SEpubOffer::kCannotCompute:
@@ -134,10 +162,27 @@ void CLarkspireTessalyManagerDlg::RunClosePath()
     emit closePathDone();
 }
 
+void CLarkspireTessalyManagerDlg::ExitWithoutClosePath()
+{
+    // "프로그램 종료" ends the reader without telling the store or the library; the page is
+    // still kept in the per-book file, so reading goes on here where it stopped.
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
+    if (CViewCtrlDlg* view = View(); view && view->m_bDocumentOpen) {
+        if (view->m_bPdfActive)
+            view->SaveLastPageToIpd(view->GetCurrentPage());
+        view->CloseDocument();  // the EPUB control writes its file as it closes
+    }
+    m_bClosePathDone = true;
+    m_pEndpoint->Unregister();
+    done(QDialog::Accepted);
+}
+
 void CLarkspireTessalyManagerDlg::closeEvent(QCloseEvent* event)
 {
-    // Every way out comes here: the close button, the exit command, Alt+F4, a close request
-    // from the library manager or the uninstall tool, and SIGTERM.
+    // Every close message comes here: the close button, Alt+F4, a close request from the
+    // library manager or the uninstall tool, and SIGTERM. The exit command does not.
     if (m_bClosing) {
         event->ignore();
         return;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <cmath>
 
 #include "common/controls/AboutBoxEx.h"
 #include "common/controls/HoverButton.h"
@@ -17,9 +18,9 @@
 #include "reader/CommandLine.h"
 #include "reader/GotoPageDlg.h"
 #include "reader/MainDlg.h"
-#include "reader/SidePanel.h"
 #include "reader/ReaderIds.h"
 #include "reader/ReaderTexts.h"
+#include "reader/SidePanel.h"
 #include "reader/SplitterHost.h"
 #include "reader/ViewCtrlDlg.h"
 
@@ -54,6 +55,17 @@ int CLarkspireTessalyManagerDlg::ZoomOut(int zoom)
         if (kZoomSteps[i] < zoom)
             return kZoomSteps[i];
     return zoom;
+}
+
+int CLarkspireTessalyManagerDlg::ShownZoom(const lks::pdf::COrvexPDFSDK* ctrl)
+{
+    // In a fit mode the steps go on from the scale on screen, not from below the smallest
+    // step: one step in from a page fitted to the width makes it larger.
+    const int zoom = ctrl->GetZoom();
+    if (zoom != 1 && zoom != 2)
+        return zoom;
+    const double dpi = ctrl->logicalDpiX() > 0 ? ctrl->logicalDpiX() : 96.0;
+    return std::max(3, int(std::lround(ctrl->Scale() * 72.0 / dpi * 100.0)));
 }
 
 void CLarkspireTessalyManagerDlg::RegisterTitle(const QString& ebName)
@@ -183,7 +195,7 @@ void CLarkspireTessalyManagerDlg::RunSearch(const QString& raw, bool bCheckCue)
         return;
     if (m_bSidePanelHidden)
         HideSidePanel(false);
-    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
+    CTabCtrlDlg* panel = SidePanel();
     if (panel)
         panel->OnSearchTab();
     view->SearchText(text);
@@ -260,6 +272,7 @@ bool CLarkspireTessalyManagerDlg::OpenMyFilePath(const QString& path)
             }
         }
     }
+    m_nOfferPending = kOfferNone;  // the store's page was for the book now closed
     view->OpenLocalFile(path);
     m_strBookPath = path;
     m_strEbName = name;
@@ -314,7 +327,7 @@ void CLarkspireTessalyManagerDlg::OnCommand(int id)
         case ID_LIST_BOOKMARK:
         case ID_BOOKMARK_LIST:
             showPanel();
-            if (CTabCtrlDlg* panel = CTabCtrlDlg::Instance()) {
+            if (CTabCtrlDlg* panel = SidePanel()) {
                 panel->ShowPage(id == ID_LIST_CONTENTS ? CTabCtrlDlg::kContents
                                 : id == ID_LIST_MEMO   ? CTabCtrlDlg::kMemos
                                                        : CTabCtrlDlg::kBookmarks);
@@ -342,11 +355,11 @@ void CLarkspireTessalyManagerDlg::OnCommand(int id)
             break;
         case ID_ZOOM_IN:
             if (pdf)
-                ctrl->SetZoom(ZoomIn(ctrl->GetZoom()));
+                ctrl->SetZoom(ZoomIn(ShownZoom(ctrl)));
             break;
         case ID_ZOOM_OUT:
             if (pdf)
-                ctrl->SetZoom(ZoomOut(ctrl->GetZoom()));
+                ctrl->SetZoom(ZoomOut(ShownZoom(ctrl)));
             break;
         case ID_FIT_WIDTH:
             if (pdf)
@@ -430,7 +443,7 @@ void CLarkspireTessalyManagerDlg::OnCommand(int id)
             break;
         }
         case ID_EXIT:
-            close();  // the one close path
+            ExitWithoutClosePath();
             break;
         default:
             break;

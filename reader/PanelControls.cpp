@@ -142,9 +142,12 @@ int CTransparentListBox::RowAt(int y) const
 QString CTransparentListBox::EmptyText() const
 {
     switch (m_nListKind) {
-        case 0: return QStringLiteral("책갈피가 없습니다.");
-        case 1: return QStringLiteral("메모/하이라이트가 없습니다.");
-        default: return QStringLiteral("검색된 결과가 없습니다.");
+        case 0:
+            return QStringLiteral("책갈피가 없습니다.");
+        case 1:
+            return QStringLiteral("메모/하이라이트가 없습니다.");
+        default:
+            return QStringLiteral("검색된 결과가 없습니다.");
     }
 }
 
@@ -160,7 +163,7 @@ QString CTransparentListBox::KindText(int row) const
     const ST_MEMO_ITEM* m = GetMemo(row);
     if (!m)
         return QString();
-    return m->isNote == 1 ? QStringLiteral("메모")
+    return m->isNote == 1   ? QStringLiteral("메모")
            : m->isNote == 2 ? QStringLiteral("밑줄")
                             : QStringLiteral("하이라이트");
 }
@@ -182,7 +185,8 @@ void CTransparentListBox::paintEvent(QPaintEvent*)
     p.setFont(normal);
     if (m_items.empty()) {
         p.setPen(isEnabled() ? m_crText : QColor(140, 140, 140));
-        p.drawText(QRect(0, 0, width(), kRowHeight), Qt::AlignHCenter | Qt::AlignVCenter, EmptyText());
+        p.drawText(QRect(0, 0, width(), kRowHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+                   EmptyText());
     }
     for (int row = m_nTop; row < GetCount(); ++row) {
         const QRect r = RowRect(row);
@@ -199,7 +203,8 @@ void CTransparentListBox::paintEvent(QPaintEvent*)
         p.fillRect(r.left(), r.bottom() - 1, r.width(), 1, QColor(192, 192, 192));
         p.fillRect(r.left(), r.bottom(), r.width(), 1, Qt::white);
         QString line = m_items[size_t(row)].text;
-        line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
         p.setFont(normal);
         p.setPen(text);
         const QRect textRect(r.left() + 5, r.top() + 5, r.width() - 10, 18);
@@ -327,11 +332,75 @@ VividTree::VividTree(QWidget* parent) : QTreeWidget(parent)
     QFont f(QStringLiteral("맑은 고딕"));
     f.setPixelSize(15);
     setFont(f);
+    // The tree paints its own background (by mode) and selection; items draw only their text.
+    viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral(
-        "QTreeWidget { background: rgb(245,245,244); color: rgb(90,90,90); outline: 0; }"
+        "QTreeWidget { background: transparent; color: rgb(90,90,90); outline: 0; }"
         "QTreeWidget::item { height: 18px; }"
         "QTreeWidget::item:selected { background: rgb(211,209,204); color: rgb(90,90,90); }"
         "QTreeWidget::branch:selected { background: rgb(211,209,204); }"));
+    // In the bitmap mode an expanded item shifts what lies under the rest: paint it all again.
+    connect(this, &QTreeWidget::itemExpanded, this, [this] {
+        if (m_nBackgroundMode == 0)
+            viewport()->update();
+    });
+}
+
+void VividTree::SetItemIcon(const QIcon& icon)
+{
+    m_iconItem = icon;
+    viewport()->update();
+}
+
+QIcon VividTree::GetItemIcon(QTreeWidgetItem*) const
+{
+    return m_iconItem;
+}
+
+QImage VividTree::PaintBackground(const QSize& size) const
+{
+    QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QPainter p(&img);
+    const QRect r(QPoint(0, 0), size);
+    if (m_nBackgroundMode == 0 && !m_bmpBackground.isNull()) {
+        if (m_bStretchBitmap)
+            p.drawImage(r, m_bmpBackground);
+        else
+            p.drawTiledPixmap(r, QPixmap::fromImage(m_bmpBackground));
+    } else if (m_nBackgroundMode == 1) {
+        QLinearGradient g(0, 0, std::max(1, size.width()), 0);
+        g.setColorAt(0, m_crGradientFrom);
+        g.setColorAt(1, m_crGradientTo);
+        p.fillRect(r, g);
+    } else {
+        // Mode 2, and mode 0 without a bitmap: the window colour, then the panel colour.
+        p.fillRect(r, palette().color(QPalette::Window));
+        p.fillRect(r, kPanel);
+    }
+    return img;
+}
+
+void VividTree::paintEvent(QPaintEvent* e)
+{
+    {
+        QPainter p(viewport());
+        p.drawImage(0, 0, PaintBackground(viewport()->size()));
+    }
+    QTreeWidget::paintEvent(e);
+}
+
+void VividTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const
+{
+    QTreeWidget::drawRow(painter, option, index);
+    if (model()->hasChildren(index))
+        return;
+    QTreeWidgetItem* item = itemFromIndex(index);
+    const QIcon icon = GetItemIcon(item);
+    if (icon.isNull())
+        return;
+    const QRect text = visualRect(index);
+    icon.paint(painter, QRect(text.left() - 18, text.center().y() - 7, 16, 16));
 }
 
 void VividTree::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
@@ -354,6 +423,13 @@ void VividTree::keyPressEvent(QKeyEvent* e)
         return;
     }
     QTreeWidget::keyPressEvent(e);
+}
+
+void VividTree::mouseReleaseEvent(QMouseEvent* e)
+{
+    QTreeWidget::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton)
+        emit released();
 }
 
 std::vector<int> ContentsParents(const std::vector<SContentsEntry>& entries)

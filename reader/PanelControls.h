@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+#include <QImage>
 #include <QTreeWidget>
 #include <QWidget>
 #include <vector>
@@ -96,11 +98,37 @@ public:
     enum Role { KeyRole = Qt::UserRole + 1, KindRole, PageRole, TargetRole };
 
     explicit VividTree(QWidget* parent = nullptr);
-    int m_nBackgroundMode = 2;
+
+    // The icon drawn 18 pixels left of the text of items without children (16 x 16).
+    virtual void SetItemIcon(const QIcon& icon);
+    virtual QIcon GetItemIcon(QTreeWidgetItem* item) const;
+    // Background: 0 the bitmap (tiled, or stretched with m_bStretchBitmap; the solid fill while
+    // there is none), 1 a horizontal gradient between the two colours, 2 a solid fill.
+    void SetBackgroundBitmap(const QImage& bitmap) { m_bmpBackground = bitmap; }
+    // The background as painted under the items, for a viewport of size.
+    QImage PaintBackground(const QSize& size) const;
+
+    int m_nBackgroundMode = 1;
+    bool m_bStretchBitmap = false;
+    QColor m_crGradientFrom{245, 245, 244};
+    QColor m_crGradientTo{245, 245, 244};
+
+signals:
+    // A left button release on the tree (the panel then activates the main window).
+    void released();
 
 protected:
-    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+    void paintEvent(QPaintEvent* e) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void drawBranches(QPainter* painter, const QRect& rect,
+                      const QModelIndex& index) const override;
     void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QIcon m_iconItem;  // for items without children; none by default
+    QImage m_bmpBackground;
 };
 
 // One contents entry as the EPUB control gives it: the tree is built from entries in document

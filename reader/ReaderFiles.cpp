@@ -98,6 +98,12 @@ bool ReadInterfaceXml(const QString& installDir, const QString& country, SInterf
     return true;
 }
 
+QString InterfaceAddress(const SInterfaceInfo& info, const char* code)
+{
+    const auto it = info.mapInterface.find(QString::fromLatin1(code));
+    return it == info.mapInterface.end() ? QString() : it->second;
+}
+
 QString UserSettingsPath(const QString& ebookDir, const QString& country, const QString& userId)
 {
     lks::viewer::UserPaths paths;

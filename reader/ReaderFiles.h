@@ -40,6 +40,8 @@ struct SInterfaceInfo {
 // Interface.xml of the install folder: true when the root, the account's group and the five
 // codes the reader uses (0033, 0036, 0037, 0038, 0042) exist.
 bool ReadInterfaceXml(const QString& installDir, const QString& country, SInterfaceInfo* info);
+// The whole table's address for a code (the last-read page requests take theirs from it).
+QString InterfaceAddress(const SInterfaceInfo& info, const char* code);
 
 // settings.xml of the user's Myebook folder.
 struct SUserSettings {

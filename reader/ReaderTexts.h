@@ -28,6 +28,8 @@ inline constexpr const char* kTextNoSelection = "선택된 텍스트가 없습�
 inline constexpr const char* kTextNoFontInFour = "4페이지 보기에서는 폰트 설정을 할 수 없습니다.";
 inline constexpr const char* kTextFileInUse = "이미 다른 창에서 보고 있는 파일입니다.";
 inline constexpr const char* kSearchCue = "본문 검색";
+inline constexpr const char* kTextNoBrowser =
+    "웹 브라우저를 실행할 수 없습니다.\n기본 웹 브라우저 설정을 확인해 주세요.";
 inline constexpr const char* kTextCannotOpenBook =
     "책을 열 수 없습니다.\n파일이 손상되었거나 끝까지 받아지지 않았습니다.";
 inline constexpr const char* kTextCannotOpenLibraryBook =

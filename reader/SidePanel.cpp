@@ -18,9 +18,9 @@ namespace {
 
 const QColor kPanel(245, 245, 244);
 constexpr int IDC_TAB_CONTENTS = 1142, IDC_TAB_BOOKMARK = 1117, IDC_TAB_MEMO = 1120,
-              IDC_TAB_SEARCH = 1122, IDC_PAGE_FRAME = 1124, IDC_TREE = 1132, IDC_BOOKMARK_LIST = 1126,
-              IDC_MEMO_LIST = 1128, IDC_SEARCH_LIST = 1130, IDC_SEARCH_BOX = 1103,
-              IDC_SEARCH_GO = 1104, IDC_SEARCH_CLEAR = 1102;
+              IDC_TAB_SEARCH = 1122, IDC_PAGE_FRAME = 1124, IDC_TREE = 1132,
+              IDC_BOOKMARK_LIST = 1126, IDC_MEMO_LIST = 1128, IDC_SEARCH_LIST = 1130,
+              IDC_SEARCH_BOX = 1103, IDC_SEARCH_GO = 1104, IDC_SEARCH_CLEAR = 1102;
 
 CTransparentListBox* MakeList(QWidget* parent, int id, int kind)
 {
@@ -74,6 +74,12 @@ CContentsDlg::CContentsDlg(QWidget* parent) : CPanelPage(parent)
 {
     m_pTree = new VividTree(this);
     lks::kit::SetCtrlId(m_pTree, IDC_TREE);
+    m_pTree->m_nBackgroundMode = 2;
+    // A release on the tree brings the main window back to the front, as one on the panel does.
+    connect(m_pTree, &VividTree::released, this, [] {
+        if (CLarkspireTessalyManagerDlg* dlg = PanelMainDlg())
+            dlg->activateWindow();
+    });
     connect(m_pTree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { OnSelChanged(item); });
 }

@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "engines/epub/EpubCtrl.h"
 #include "reader/SidePanel.h"
+#include "reader/ViewCtrlDlg.h"
 
 namespace lks::reader {
 
@@ -77,8 +79,26 @@ void CSplitterHost::paintEvent(QPaintEvent*)
     p.fillRect(x - 2, 0, 4, height(), QColor(211, 209, 204));
 }
 
+namespace {
+
+// The EPUB control hears of every press and release on the splitter (call 28 with three empty
+// texts): the page drops a selection the mouse was making.
+void TellEpub(bool bRepaint)
+{
+    CViewCtrlDlg* view = CViewCtrlDlg::Instance();
+    if (!view || !view->m_bDocumentOpen || view->m_bPdfActive)
+        return;
+    view->EpubCtrl()->SetGoToPageTexts(QString(), QString(), QString());
+    if (bRepaint)
+        view->EpubCtrl()->repaint();
+}
+
+}  // namespace
+
 void CSplitterHost::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton)
+        TellEpub(false);
     if (event->button() == Qt::LeftButton &&
         BarRect().adjusted(-1, 0, 1, 0).contains(event->position().toPoint())) {
         m_bDragging = true;
@@ -101,6 +121,7 @@ void CSplitterHost::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    TellEpub(true);
     if (window())
         window()->activateWindow();
     if (!m_bDragging)

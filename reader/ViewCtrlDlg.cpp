@@ -73,6 +73,9 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
         m_pMainDlg->m_bLoadingContents = true;
         m_pMainDlg->LoadContentsList();
         m_pMainDlg->m_bLoadingContents = false;
+        // After the control's page event, so the status line shows the page under the question.
+        QMetaObject::invokeMethod(
+            m_pMainDlg, [dlg = m_pMainDlg] { dlg->RunPendingOffer(); }, Qt::QueuedConnection);
     });
     connect(m_pEpub, &CEpubCtrl::PageShown, this, [this](int page) { OnEpubPageShown(page); });
     connect(m_pEpub, &CEpubCtrl::ShareRequested, this,
@@ -139,8 +142,10 @@ CViewCtrlDlg::~CViewCtrlDlg()
     m_mapMemoAnnot.clear();
     m_mapBookmarkAnnot.clear();
     m_mapFindResult.clear();
-    if (m_bDocumentOpen && m_bPdfActive)
+    if (m_bDocumentOpen && m_bPdfActive) {
+        FlushIpdSave();
         m_pPdf->CloseFile();
+    }
     if (s_pInstance == this)
         s_pInstance = nullptr;
 }
@@ -149,7 +154,11 @@ CViewCtrlDlg::~CViewCtrlDlg()
 
 void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
 {
+    FlushIpdSave();
     m_bDocumentOpen = false;
+    m_bPagePainted = false;
+    m_bIpdSavePending = false;
+    m_bOutlinePending = false;
     m_bFirstPaintPending = qEnvironmentVariableIsSet("LARKSPIRE_FIRST_PAINT_LOG");
     m_bRestorePending = false;
     m_strIpdPath = IpdPathOf(bookPath);
@@ -210,6 +219,7 @@ void CViewCtrlDlg::TellOpenFailed()
 
 void CViewCtrlDlg::CloseDocument()
 {
+    FlushIpdSave();
     if (m_bDocumentOpen && m_bPdfActive && m_timerIpd.isActive())
         SaveLastPageToIpd(m_pPdf->GetCurrentPage());
     if (m_bDocumentOpen) {
@@ -455,19 +465,39 @@ void CViewCtrlDlg::paintEvent(QPaintEvent*)
 
 bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // Once the page is on screen, what the open left for later runs: the outline goes into
+    // the (hidden) side panel and the per-book file held back is written.
+    if (event->type() == QEvent::Paint && !m_bPagePainted && m_bDocumentOpen &&
+        watched == m_pPdf->viewport()) {
+        m_bPagePainted = true;
+        QTimer::singleShot(0, this, [this] {
+            FlushDeferredOutline();
+            FlushIpdSave();
+        });
+    }
     // With LARKSPIRE_FIRST_PAINT_LOG set, the moment the first page of a book has been painted
-    // is appended there (monotonic clock, ns), for timing the open from outside the process.
+    // is appended there (monotonic clock, ns), for timing the open from outside the process,
+    // followed by 1 when the page itself was drawn in that paint (0: still blank) and the
+    // page's size in pixels. The paint goes on its usual way (through the scroll area's own filter
+    // for the PDF view), so the time includes the page's drawing.
     if (m_bFirstPaintPending && event->type() == QEvent::Paint && m_bDocumentOpen &&
         (watched == m_pEpub || watched == m_pPdf->viewport())) {
         m_bFirstPaintPending = false;
-        watched->event(event);
+        QCoreApplication::sendEvent(watched, event);
         const QByteArray log = qgetenv("LARKSPIRE_FIRST_PAINT_LOG");
         if (!log.isEmpty()) {
             timespec ts{};
             clock_gettime(CLOCK_MONOTONIC, &ts);
+            const bool drawn = watched == m_pEpub ? m_pEpub->VisiblePagesReady()
+                                                  : m_pPdf->PagesDrawnInLastPaint();
+            const QSize area = watched == m_pEpub
+                                   ? m_pEpub->size()
+                                   : m_pPdf->PageRectInView(m_pPdf->GetCurrentPage()).size();
             lks::text::AppendToFile(
                 QString::fromLocal8Bit(log),
-                QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) + '\n');
+                QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) + ' ' +
+                    (drawn ? '1' : '0') + ' ' + QByteArray::number(area.width()) + 'x' +
+                    QByteArray::number(area.height()) + '\n');
         }
         return true;
     }

@@ -68,11 +68,16 @@ public:
     // on every page change, the whole file after every annotation change.
     void LoadPdfReadingData();
     void LoadPdfOutline();
+    // The outline held back while a PDF book opens, read into the contents tree now if pending.
+    void FlushDeferredOutline();
     bool LoadIpdFile(const QString& path);
     void SaveIpdFile();
+    // The whole-file write held back while a book opens, made now if still pending.
+    void FlushIpdSave();
     void SaveLastPageToIpd(int nPage);
     // Annotations, bookmarks, contents and search.
-    void RefreshAnnotationLists();
+    // bSaveNow false: the whole-file write waits until the book's first page has been painted.
+    void RefreshAnnotationLists(bool bSaveNow = true);
     void ToggleBookmark();
     void DeleteMemo(int nRow);
     // A note's text in the control's own editor (a double click on its row).
@@ -88,6 +93,8 @@ public:
     void LookUpDictionary(const QString& text);
     void WebSearch(const QString& text);
     void WebSearch2(const QString& text);
+    // Opens a page of the four above; tells the user when no browser could show it.
+    void OpenSharePage(const QString& url);
 
     std::map<int, lks::pdf::PdfOutlineEntryPtr> m_mapOutline;
     int m_nOutlineCount = 0;
@@ -146,7 +153,10 @@ private:
     lks::kit::CHoverButton* m_pShowButton = nullptr;
     QString m_strInstallDir;
     bool m_bFirstPaintPending = false;
-    QTimer m_timerIpd;  // writes the page of a PDF book once turning stops
+    bool m_bPagePainted = false;     // the open book's page has been painted
+    bool m_bIpdSavePending = false;  // the whole-file write waits for that paint
+    bool m_bOutlinePending = false;  // so does reading the outline
+    QTimer m_timerIpd;               // writes the page of a PDF book once turning stops
 };
 
 }  // namespace lks::reader

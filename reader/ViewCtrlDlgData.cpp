@@ -5,9 +5,11 @@
 #include "common/controls/SkinEdit.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
+#include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
 #include "reader/IpdFile.h"
 #include "reader/MainDlg.h"
+#include "reader/ReaderTexts.h"
 #include "reader/Sharing.h"
 #include "reader/SidePanel.h"
 #include "reader/ViewCtrlDlg.h"
@@ -48,10 +50,14 @@ CTransparentListBox* PanelList(int page)
     if (!panel)
         return nullptr;
     switch (page) {
-        case CTabCtrlDlg::kBookmarks: return panel->Bookmarks()->List();
-        case CTabCtrlDlg::kMemos: return panel->Memos()->List();
-        case CTabCtrlDlg::kSearch: return panel->Search()->List();
-        default: return nullptr;
+        case CTabCtrlDlg::kBookmarks:
+            return panel->Bookmarks()->List();
+        case CTabCtrlDlg::kMemos:
+            return panel->Memos()->List();
+        case CTabCtrlDlg::kSearch:
+            return panel->Search()->List();
+        default:
+            return nullptr;
     }
 }
 
@@ -63,10 +69,21 @@ void CViewCtrlDlg::LoadPdfReadingData()
 {
     if (!m_bDocumentOpen || !m_bPdfActive)
         return;
-    LoadPdfOutline();
+    // The outline (a long one takes a while) is read once the first page is on screen, or
+    // when the side panel is wanted before that.
+    if (m_bPagePainted) {
+        LoadPdfOutline();
+    } else {
+        m_nOutlineCount = 0;
+        m_mapOutline.clear();
+        if (CTabCtrlDlg* panel = CTabCtrlDlg::Instance())
+            panel->Contents()->Tree()->clear();
+        m_bOutlinePending = true;
+    }
     LoadIpdFile(m_strIpdPath);
     m_bSuppressIpdWrite = false;
-    RefreshAnnotationLists();
+    // Rewriting the file (synced to the disk) is no reason to keep the first page waiting.
+    RefreshAnnotationLists(m_bPagePainted);
     m_mapFindResult.clear();
     m_nFindCount = 0;
     if (CTransparentListBox* list = PanelList(CTabCtrlDlg::kSearch))
@@ -91,7 +108,8 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
     }
     const int pages = m_pPdf->GetPageCount();
     for (const SIpdAnnotation& a : data.arrAnnotations) {
-        const lks::pdf::PdfPagePtr page = a.nPage >= 0 && a.nPage < pages ? m_pPdf->GetPage(a.nPage) : nullptr;
+        const lks::pdf::PdfPagePtr page =
+            a.nPage >= 0 && a.nPage < pages ? m_pPdf->GetPage(a.nPage) : nullptr;
         if (!page)
             continue;
         const lks::pdf::PdfAnnotationPtr annot =
@@ -107,7 +125,8 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
     const QString picture = (m_pMainDlg ? m_pMainDlg->m_folders.strInstallDir : QString()) +
                             QStringLiteral("/module/bookmark.bmp");
     for (const SIpdBookmark& m : data.arrBookmarks) {
-        const lks::pdf::PdfPagePtr page = m.nPage >= 0 && m.nPage < pages ? m_pPdf->GetPage(m.nPage) : nullptr;
+        const lks::pdf::PdfPagePtr page =
+            m.nPage >= 0 && m.nPage < pages ? m_pPdf->GetPage(m.nPage) : nullptr;
         if (!page)
             continue;
         const lks::pdf::PdfAnnotationPtr annot = page->AddAnnotation(
@@ -126,6 +145,7 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
 
 void CViewCtrlDlg::SaveIpdFile()
 {
+    m_bIpdSavePending = false;
     if (!m_bDocumentOpen || !m_bPdfActive || m_strIpdPath.isEmpty())
         return;
     SIpdData data;
@@ -168,6 +188,10 @@ void CViewCtrlDlg::SaveLastPageToIpd(int nPage)
     m_timerIpd.stop();
     if (!m_bPdfActive || m_strIpdPath.isEmpty())
         return;
+    if (m_bIpdSavePending && m_bDocumentOpen && nPage == m_pPdf->GetCurrentPage()) {
+        SaveIpdFile();  // the whole file, this page included
+        return;
+    }
     WriteIpdLastPage(m_strIpdPath, nPage, m_pPdf->GetPageCount());
 }
 
@@ -187,6 +211,15 @@ void CViewCtrlDlg::LoadPdfOutline()
     AddOutlineItems(m_pPdf->GetOutlineFirstChild(nullptr), nullptr);
     if (m_pMainDlg)
         m_pMainDlg->m_bLoadingContents = false;
+}
+
+void CViewCtrlDlg::FlushDeferredOutline()
+{
+    if (!m_bOutlinePending)
+        return;
+    m_bOutlinePending = false;
+    if (m_bDocumentOpen && m_bPdfActive)
+        LoadPdfOutline();
 }
 
 void CViewCtrlDlg::AddOutlineItems(const lks::pdf::PdfOutlineEntryPtr& first, void* parentItem)
@@ -214,7 +247,7 @@ void CViewCtrlDlg::GoToOutline(int nKey)
 
 // --- annotations and bookmarks ---------------------------------------------------------------
 
-void CViewCtrlDlg::RefreshAnnotationLists()
+void CViewCtrlDlg::RefreshAnnotationLists(bool bSaveNow)
 {
     if (!m_bDocumentOpen || !m_bPdfActive)
         return;
@@ -241,11 +274,12 @@ void CViewCtrlDlg::RefreshAnnotationLists()
             const QString type = annot->GetType();
             if (IsMemoType(type)) {
                 if (memos)
-                    memos->AddMemoItem(annot->GetContents(), {i, MemoKind(type), m_nMemoCount});
+                    CTabCtrlDlg::Instance()->Memos()->AddItem(annot->GetContents(), i,
+                                                              MemoKind(type), m_nMemoCount);
                 m_mapMemoAnnot[m_nMemoCount++] = annot;
             } else if (type == QLatin1String("Image")) {
                 if (marks)
-                    marks->AddItem(annot->GetContents(), i);
+                    CTabCtrlDlg::Instance()->Bookmarks()->AddItem(annot->GetContents(), i);
                 m_mapBookmarkAnnot[i] = annot;
             }
         }
@@ -255,7 +289,16 @@ void CViewCtrlDlg::RefreshAnnotationLists()
             list->m_bFreeze = false;
             list->update();
         }
-    SaveIpdFile();
+    if (bSaveNow)
+        SaveIpdFile();
+    else
+        m_bIpdSavePending = true;
+}
+
+void CViewCtrlDlg::FlushIpdSave()
+{
+    if (m_bIpdSavePending)
+        SaveIpdFile();
 }
 
 void CViewCtrlDlg::ToggleBookmark()
@@ -325,7 +368,8 @@ void CViewCtrlDlg::EditMemo(int nRow)
     const auto it = m_mapMemoAnnot.find(item->memoKey);
     if (it == m_mapMemoAnnot.end())
         return;
-    const lks::pdf::PdfAnnotationPtr note = it->second;  // the refresh that follows rebuilds the map
+    const lks::pdf::PdfAnnotationPtr note =
+        it->second;  // the refresh that follows rebuilds the map
     GoToMemo(*item);
     m_pPdf->EditNote(note);
 }
@@ -395,7 +439,8 @@ int CViewCtrlDlg::SearchText(const QString& text)
              hit = m_pPdf->FindNext()) {
             m_mapFindResult[m_nFindCount] = hit;
             if (list)
-                list->AddItem(ListText(hit->GetText()), hit->GetPage());
+                CTabCtrlDlg::Instance()->Search()->AddItem(ListText(hit->GetText()),
+                                                           hit->GetPage());
             ++m_nFindCount;
         }
     }
@@ -425,11 +470,9 @@ void CViewCtrlDlg::OnEpubSearchDone(const QString& text)
 {
     if (!m_bDocumentOpen || m_bPdfActive || !m_pMainDlg)
         return;
+    CTabCtrlDlg* panel = m_pMainDlg->SidePanel();
     m_pMainDlg->LoadSearchResults();
     m_pMainDlg->SearchBox()->InnerEdit()->setText(text);
-    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
-    if (!panel)
-        return;
     panel->Search()->Edit()->InnerEdit()->setText(text);
     if (panel->Search()->List()->GetCount() > 0) {
         panel->Search()->ShowResultState(text);
@@ -446,27 +489,33 @@ void CViewCtrlDlg::SendTextToSns(const QString& text)
 {
     if (!m_pMainDlg)
         return;
-    lks::platform::ShellOpenUrl(ShareAddress(ShareTarget::Sns, m_pMainDlg->m_interface.strSnsUrl,
-                                             text, m_pMainDlg->m_strEbFileNo,
-                                             m_pMainDlg->m_bLibraryBook));
+    OpenSharePage(ShareAddress(ShareTarget::Sns, m_pMainDlg->m_interface.strSnsUrl, text,
+                               m_pMainDlg->m_strEbFileNo, m_pMainDlg->m_bLibraryBook));
 }
 
 void CViewCtrlDlg::LookUpDictionary(const QString& text)
 {
-    lks::platform::ShellOpenUrl(
-        ShareAddress(ShareTarget::Dictionary, ShareHost(ShareTarget::Dictionary), text));
+    OpenSharePage(ShareAddress(ShareTarget::Dictionary, ShareHost(ShareTarget::Dictionary), text));
 }
 
 void CViewCtrlDlg::WebSearch(const QString& text)
 {
-    lks::platform::ShellOpenUrl(
-        ShareAddress(ShareTarget::WebSearch, ShareHost(ShareTarget::WebSearch), text));
+    OpenSharePage(ShareAddress(ShareTarget::WebSearch, ShareHost(ShareTarget::WebSearch), text));
 }
 
 void CViewCtrlDlg::WebSearch2(const QString& text)
 {
-    lks::platform::ShellOpenUrl(
+    OpenSharePage(
         ShareAddress(ShareTarget::SearchEngine, ShareHost(ShareTarget::SearchEngine), text));
+}
+
+void CViewCtrlDlg::OpenSharePage(const QString& url)
+{
+    // The user asked for the page: without a browser to show it, say so.
+    if (!lks::platform::ShellOpenUrl(url))
+        lks::platform::ShowMessageBox(QString::fromUtf8(kTextNoBrowser),
+                                      QString::fromUtf8(kCaption), lks::platform::MB_OK,
+                                      m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
 }
 
 }  // namespace lks::reader

@@ -4,4 +4,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLKS_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$(nproc)"
+cmake --build build-asan -j "${LKS_JOBS:-$(nproc)}"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Drives the library manager under Xvfb as a user would, saving a screenshot after each step.
 set -uo pipefail
+# The steps type Korean text: xdotool needs a UTF-8 locale for that, whatever the caller's is
+# (the programs themselves run in the caller's locale).
+export LC_ALL=C.UTF-8
 
 shot() {  # the whole screen
   import -window root "$SHOTS/$1.png" 2>/dev/null && echo "Screenshot: $SHOTS/$1.png"

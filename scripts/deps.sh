@@ -36,6 +36,7 @@ pkgs=(
   mupdf-tools
   qt6-translations-l10n
   dbus-daemon
+  dpkg-dev
 )
 pkgs+=("$@")  # extra packages a script needs (the fuzzing compiler)
 missing=()

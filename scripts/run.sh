@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${LKS_IN_XVFB:-}" ]; then
   scripts/deps.sh
-  scripts/build.sh
+  scripts/build.sh lks_run  # the three programs, the store simulator and its catalogue
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${LKS_IN_XVFB:-}" ]; then
   export LKS_IN_XVFB=1

@@ -1,6 +1,9 @@
 #include "uninstall/UninstallTool.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +16,8 @@
 #include "common/net/HttpForm.h"
 #include "common/net/ProcessControl.h"
 #include "common/net/URLEncode.h"
+#include "common/store/LocalFiles.h"
+#include "common/store/StoreProtocol.h"
 #include "common/text/Cp949.h"
 #include "common/text/Xml.h"
 #include "platform/FileTree.h"
@@ -87,11 +92,12 @@ QString HelpText()
     return QStringLiteral(
         "Usage: LKSUninstallProc LKSDeleteFile | LKSImageFile\n"
         "\n"
-        "Run by the package's removal script. Both switches first ask running copies of\n"
-        "Larkspire PC Reader and Larkspire PC Viewer of this installation to close and end\n"
-        "those that do not.\n"
+        "Run by the package's removal script. Both switches first ask the user's running\n"
+        "copies of Larkspire PC Reader and Larkspire PC Viewer (same system root, whatever\n"
+        "folder they started from) to close and end those that do not.\n"
         "  LKSDeleteFile  deregister this PC from the signed-in account, delete Interface.xml\n"
-        "                 from the install folder and delete the data folder\n"
+        "                 from the install folder, delete the data folder and what the\n"
+        "                 programs left beside it (lock files, empty folders)\n"
         "  LKSImageFile   delete only the signed-in user's cover folder (Thumb)\n"
         "\n"
         "Exit codes:\n"
@@ -120,14 +126,8 @@ CUninstallTool::CUninstallTool(PrintFn print, BoxFn box)
 
 bool CUninstallTool::ReadLocalSettings()
 {
-    lks::text::CXmlDoc doc;
-    if (!doc.LoadFile(m_strDataDir + QStringLiteral("/Localsettings.xml")))
-        return false;
-    const pugi::xml_node root = doc.Root();
-    if (!root || std::string(root.name()) != "TessalyPCViewerLocalSettings")
-        return false;
-    const pugi::xml_node settings = lks::text::FirstChildElement(root, "Settings");
-    if (!settings)
+    lks::viewer::TextMap map;
+    if (!lks::viewer::ReadLocalSettings(m_strDataDir + QStringLiteral("/Localsettings.xml"), &map))
         return false;
     struct Field {
         const char* name;
@@ -136,35 +136,30 @@ bool CUninstallTool::ReadLocalSettings()
     const Field fields[] = {
         {"memberNo", &m_strMemberNo}, {"userID", &m_strUserId}, {"country", &m_strCountry}};
     for (const Field& f : fields) {
-        const pugi::xml_node e = lks::text::FirstChildElement(settings, f.name);
-        if (!e)
+        const auto it = map.find(QString::fromLatin1(f.name));
+        if (it == map.end())
             return false;
-        *f.target = doc.Text(e);
+        *f.target = it->second;
     }
     return true;
 }
 
 QString CUninstallTool::ReadInterfaceUrl(const QString& path) const
 {
-    lks::text::CXmlDoc doc;
-    if (!doc.LoadFile(path))
+    lks::viewer::InterfaceTable table;
+    if (!lks::viewer::ParseInterfaceXml(path, m_strCountry != QLatin1String("LKS"), &table))
         return QString();
-    const pugi::xml_node root = doc.Root();
-    if (!root || std::string(root.name()) != "TessalyPCViewerInterfaceSettings")
-        return QString();
-    const char* group = m_strCountry == QLatin1String("LKS") ? "LKS" : "USA";
-    const pugi::xml_node table = lks::text::FirstChildElement(root, group);
-    if (!table)
-        return QString();
-    return doc.ChildText(table, "PCVIEWER_0043");
+    const auto it = table.map.find(QStringLiteral("PCVIEWER_0043"));
+    return it == table.map.end() ? QString() : it->second;
 }
 
 void CUninstallTool::ReadInstallDir()
 {
     QString value;
-    m_strInstallDir = lks::platform::RegQueryString(ProductKey(), QStringLiteral("InstallDir"), &value)
-                          ? value
-                          : QDir::currentPath();
+    m_strInstallDir =
+        lks::platform::RegQueryString(ProductKey(), QStringLiteral("InstallDir"), &value)
+            ? value
+            : QDir::currentPath();
 }
 
 void CUninstallTool::ReadPuid()
@@ -205,9 +200,8 @@ bool CUninstallTool::DeregisterDevice(const QString& address) const
 {
     const lks::net::CURLEncode enc;
     // The device id is encoded too: it comes from a file and must not add to the query.
-    const QString query =
-        address + QStringLiteral("&puid=") + enc.Encode(m_strPuid) + QStringLiteral("&memberNo=") +
-        enc.Encode(m_strMemberNo);
+    const QString query = address + QStringLiteral("&puid=") + enc.Encode(m_strPuid) +
+                          QStringLiteral("&memberNo=") + enc.Encode(m_strMemberNo);
     const std::unique_ptr<lks::net::CHttpForm> form = NewDeregistrationForm(address);
     return form->Get(query) > 0 && ParseResultCode(form->GetResponse());
 }
@@ -220,13 +214,46 @@ bool CUninstallTool::DeleteTree(const QString& folder, const QString& root)
     return lks::platform::DeleteFolderInside(folder, true, root, true);
 }
 
+void CUninstallTool::RemoveLeftovers(const QString& root)
+{
+    const int rootFd =
+        ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return;
+    // The lock files of the programs' named mutexes and window sockets, when they live under the
+    // system root (a shared runtime folder is emptied by the session itself). A file someone
+    // still holds stays: taking it away would let the next taker lock a file the holder does not
+    // see.
+    const int runFd = ::openat(rootFd, "run", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (runFd >= 0) {
+        const QDir run(root + QStringLiteral("/run"));
+        const QStringList programs = {QStringLiteral("lks-*.lock")};  // mutexes and windows
+        for (const QString& name :
+             run.entryList(programs, QDir::Files | QDir::Hidden | QDir::System)) {
+            const QByteArray native = QFile::encodeName(name);
+            const int fd = ::openat(runFd, native.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                ::unlinkat(runFd, native.constData(), 0);
+            ::close(fd);
+        }
+        ::close(runFd);
+        ::unlinkat(rootFd, "run", AT_REMOVEDIR);  // only when empty
+    }
+    ::unlinkat(rootFd, "registry.ini.lock", 0);
+    ::unlinkat(rootFd, "ProgramData", AT_REMOVEDIR);  // only when empty (and never a link)
+    ::close(rootFd);
+}
+
 void CUninstallTool::CloseRunningPrograms() const
 {
     // Readers first (they may still save their page), then the manager; each is asked to
-    // close and ended only if it does not. Only this installation's programs are touched.
+    // close and ended only if it does not. Every copy of the user's that uses this system root
+    // goes, whatever folder it was started from: its data folder is about to be deleted.
     for (const char* image : {lks::net::kReaderImageName, lks::net::kViewerImageName})
         lks::net::CloseThenTerminateProcessByName(QString::fromLatin1(image),
-                                                  lks::net::kCloseWaitMs, m_strInstallDir);
+                                                  lks::net::kCloseWaitMs);
 }
 
 bool CUninstallTool::DeregisterForDelete()
@@ -256,18 +283,16 @@ bool CUninstallTool::DeregisterForDelete()
     return ok;
 }
 
-bool CUninstallTool::DeleteUserCovers()
+bool CUninstallTool::DeleteUserCovers(const QString& root)
 {
     if (!ReadLocalSettings() || m_strUserId.isEmpty() || m_strCountry.isEmpty())
         return true;
+    lks::viewer::UserPaths paths;
     // A user id that could lead out of its folder deletes nothing.
-    if (!lks::platform::IsSingleFolderName(m_strUserId))
+    if (!lks::viewer::BuildUserPaths(m_strDataDir + QStringLiteral("/ebook"),
+                                     m_strCountry != QLatin1String("LKS"), m_strUserId, &paths))
         return false;
-    const QString account =
-        m_strCountry == QLatin1String("LKS") ? QStringLiteral("USER") : QStringLiteral("GLOBAL_USER");
-    const QString thumb = m_strDataDir + QStringLiteral("/ebook/") + account + QLatin1Char('/') +
-                          m_strUserId + QStringLiteral("/Thumb");
-    return DeleteTree(thumb, m_strDataDir);
+    return DeleteTree(paths.thumb, root);
 }
 
 int CUninstallTool::Run(const QStringList& args)
@@ -287,15 +312,19 @@ int CUninstallTool::Run(const QStringList& args)
     m_pfnPrint(Text(kTextClosing));
     CloseRunningPrograms();
     m_pfnPrint(Text(kTextClosed));
-    const QString appData = lks::platform::CommonAppDataFolder();
-    m_strDataDir = appData + QLatin1Char('/') + QLatin1String(kDataFolderName);
+    // Every step below is opened from the system root down, never through a link: a link in
+    // place of ProgramData must not send the delete elsewhere.
+    const QString root = lks::platform::SystemRoot();
+    m_strDataDir = lks::viewer::DataFolderIn(root + QStringLiteral("/ProgramData"));
 
     if (!deleteFiles)
-        return DeleteUserCovers() ? kExitOk : kExitDeleteFailed;
+        return DeleteUserCovers(root) ? kExitOk : kExitDeleteFailed;
 
     const bool deregistered = DeregisterForDelete();
     m_pfnPrint(Text(kTextDeleting));
-    const bool deleted = DeleteTree(m_strDataDir, appData);
+    const bool deleted = DeleteTree(m_strDataDir, root);
+    if (deleted)
+        RemoveLeftovers(root);
     if (deregistered)
         return deleted ? kExitOk : kExitDeleteFailed;
     return deleted ? kExitDeregisterFailed : kExitDeregisterAndDeleteFailed;

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 
@@ -16,7 +15,6 @@ namespace lks::uninstall {
 inline constexpr const char* kProgramName = "LKSUninstallProc";
 inline constexpr const char* kDeleteFileSwitch = "LKSDeleteFile";
 inline constexpr const char* kImageFileSwitch = "LKSImageFile";
-inline constexpr const char* kDataFolderName = "Larkspire Tessaly PC Viewer";
 
 // Exit codes: the removal script tells the outcomes apart by them.
 enum ExitCode : int {
@@ -62,9 +60,13 @@ public:
     bool DeregisterDevice(const QString& address) const;
     // The port the deregistration request uses for address (the scheme's own without one).
     static int DeregistrationPort(const QString& address);
-    // Deletes folder with everything in it, only inside root, never through a link; also true
-    // when there was nothing to delete.
+    // Deletes folder with everything in it, only inside root, walked down from root without
+    // following a link; an entry that cannot go does not stop the walk. True when everything
+    // went, also when there was nothing to delete.
     static bool DeleteTree(const QString& folder, const QString& root);
+    // What the programs leave in the system root besides the data folder: the registry's lock
+    // file, unheld mutex files in <root>/run, and run/ and ProgramData/ once they are empty.
+    static void RemoveLeftovers(const QString& root);
 
     QString m_strUserId;
     QString m_strMemberNo;
@@ -78,7 +80,7 @@ private:
     void CloseRunningPrograms() const;
     // Both return true on success.
     bool DeregisterForDelete();
-    bool DeleteUserCovers();
+    bool DeleteUserCovers(const QString& root);
 
     PrintFn m_pfnPrint;
     BoxFn m_pfnBox;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -26,8 +28,8 @@ bool CanShowBoxes()
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
     const QString platform = QGuiApplication::platformName();
-    const bool screen = platform != QLatin1String("offscreen") &&
-                        platform != QLatin1String("minimal");
+    const bool screen =
+        platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
     return screen || !qEnvironmentVariableIsEmpty("LARKSPIRE_MSGBOX_LOG");
 }
 
@@ -35,6 +37,28 @@ void Write(FILE* stream, const QByteArray& bytes)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
+}
+
+// The tool runs inside a removal that nobody may be watching (a display nobody looks at, an
+// unattended upgrade): a box that is not answered in time closes by itself, and its text then
+// goes to stderr so it is not lost.
+constexpr int kBoxTimeoutMs = 60000;
+
+bool ShowBoxWithTimeout(const QString& text, const QString& caption)
+{
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            timedOut = true;
+            box->close();
+        }
+    });
+    timer.start(kBoxTimeoutMs);
+    lks::platform::ShowMessageBox(text, caption,
+                                  lks::platform::MB_OK | lks::platform::MB_ICONWARNING);
+    return !timedOut;
 }
 
 }  // namespace
@@ -61,16 +85,14 @@ int main(int argc, char** argv)
 
     const QString caption = QString::fromLatin1(lks::uninstall::kProgramName);
     lks::uninstall::CUninstallTool tool(
-        [&](const QString& text) { Write(stdout, lks::uninstall::EncodeForConsole(text, codeset)); },
         [&](const QString& text) {
-            if (CanShowBoxes())
-                lks::platform::ShowMessageBox(text, caption,
-                                              lks::platform::MB_OK | lks::platform::MB_ICONWARNING);
-            else
+            Write(stdout, lks::uninstall::EncodeForConsole(text, codeset));
+        },
+        [&](const QString& text) {
+            if (!CanShowBoxes() || !ShowBoxWithTimeout(text, caption))
                 Write(stderr,
-                      lks::uninstall::EncodeForConsole(caption + QStringLiteral(": ") + text +
-                                                           QLatin1Char('\n'),
-                                                       codeset));
+                      lks::uninstall::EncodeForConsole(
+                          caption + QStringLiteral(": ") + text + QLatin1Char('\n'), codeset));
         });
     return tool.Run(app->arguments().mid(1));
 }

@@ -1,7 +1,12 @@
 // Downloads a book body streamed by a local server through CHttpForm::DownloadBook and through
 // `curl -s -o` of the same address, in one run, and reports throughput and resident memory.
+// DownloadBook puts the book on the disk (fsync) before it reports it complete; curl does not,
+// so curl's time includes an fsync of its file made at once after it ends: both are timed to
+// the data on the disk.
 //   bench_net_download [megabytes=300] [rounds=3] [folder=temporary]
+#include <fcntl.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -101,6 +106,10 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         const int rc = QProcess::execute(QStringLiteral("curl"), {"-s", "-o", curlFile, url});
+        if (const int fd = ::open(QFile::encodeName(curlFile).constData(), O_RDONLY); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
         const qint64 curlMs = timer.elapsed();
         const qint64 curlBytes = QFileInfo(curlFile).size();
         QFile::remove(curlFile);
@@ -135,7 +144,7 @@ int main(int argc, char** argv)
         oursRates.push_back(ours);
         curlRates.push_back(theirs);
         std::printf(
-            "round %d: DownloadBook %lld ms (%.0f MB/s), curl %lld ms (%.0f MB/s), "
+            "round %d: DownloadBook %lld ms (%.0f MB/s), curl + fsync %lld ms (%.0f MB/s), "
             "ratio %.2f; RSS before %ld kB, peak %ld kB, growth %ld kB\n",
             round, static_cast<long long>(oursMs), ours, static_cast<long long>(curlMs), theirs,
             ours / theirs, rssBefore, peak, growth);
@@ -148,7 +157,8 @@ int main(int argc, char** argv)
     std::sort(curlRates.begin(), curlRates.end());
     const double ours = oursRates[oursRates.size() / 2], theirs = curlRates[curlRates.size() / 2];
     std::printf(
-        "median: DownloadBook %.0f MB/s, curl %.0f MB/s, ratio %.2f (goal >= 0.90); "
+        "median: DownloadBook %.0f MB/s, curl + fsync %.0f MB/s, ratio %.2f (goal >= 0.90; both "
+        "synced); "
         "largest resident growth %.1f MB (goal < 32 MB)\n",
         ours, theirs, ours / theirs, worstGrowthKb / 1024.0);
     return 0;

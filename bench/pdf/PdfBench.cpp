@@ -1,7 +1,9 @@
 // pdf-bench [file.pdf ...]
 // 1. For each file: renders every page at 100 dpi in this process on one thread through the
 //    engine's renderer, and has `mutool draw -r 100` draw the same pages, in alternating rounds;
-//    reports the medians and their ratio. Also the same pages through the engine's thread pool.
+//    reports the medians and their ratio. Also the same pages through the engine's thread pool
+//    (three workers, asked for six pages at a time as paging asks), beside the engine's one
+//    thread in the same round: wall time and CPU time per page and their ratios.
 // 2. On the first file: time from OpenFile to the first page painted (1000 x 800 view, fit
 //    width), a page turn once the neighbours have been prepared, and turns made back to back.
 // 3. On the first file, in a child process: the peak memory of paging through the whole book.
@@ -16,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
+#include <thread>
 #include <vector>
 
 #include "bench/ProcessMemory.h"
@@ -47,27 +51,48 @@ QSize Px100(CPdfDocument& doc, int page)
     return QSize(qRound(s.width() * 100 / 72.0), qRound(s.height() * 100 / 72.0));
 }
 
-double EngineSequentialMs(const QString& file)
+// CPU time of the whole process (every thread), ms.
+double CpuMs()
 {
-    auto doc = CPdfDocument::Open(file, QString());
-    if (!doc)
-        return -1;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < doc->PageCount(); ++i) (void)doc->Render(i, Px100(*doc, i), 0, nullptr);
-    return Ms(t);
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-double EnginePoolMs(const QString& file)
+struct SRun {
+    double wallMs = -1;
+    double cpuMs = -1;
+};
+
+SRun EngineSequential(const QString& file)
 {
     auto doc = CPdfDocument::Open(file, QString());
     if (!doc)
-        return -1;
+        return {};
+    doc->ReadPageSizes(nullptr);
+    QElapsedTimer t;
+    const double cpu0 = CpuMs();
+    t.start();
+    for (int i = 0; i < doc->PageCount(); ++i) (void)doc->Render(i, Px100(*doc, i), 0, nullptr);
+    return {Ms(t), CpuMs() - cpu0};
+}
+
+double EngineSequentialMs(const QString& file)
+{
+    return EngineSequential(file).wallMs;
+}
+
+SRun EnginePool(const QString& file)
+{
+    auto doc = CPdfDocument::Open(file, QString());
+    if (!doc)
+        return {};
     doc->ReadPageSizes(nullptr);
     CPdfRenderCache cache;
     cache.SetDocument(doc);
     std::vector<CPdfRenderCache::Request> req;
     QElapsedTimer t;
+    const double cpu0 = CpuMs();
     t.start();
     // In batches that fit the cache, as paging through the book would ask for them.
     for (int first = 0; first < doc->PageCount(); first += 6) {
@@ -77,7 +102,34 @@ double EnginePoolMs(const QString& file)
         cache.Prefetch(req, first, first + 5);
         cache.WaitIdle();
     }
-    return Ms(t);
+    return {Ms(t), CpuMs() - cpu0};
+}
+
+// The machine's own floor for three threads: the same fixed arithmetic split over three
+// threads against one thread, wall time ratio (1/3 when three cores are free for this process).
+double ParallelFloor()
+{
+    auto burn = [](long n) {
+        volatile double x = 0;
+        for (long k = 0; k < n; ++k) x = x + double(k) * 0.5;
+    };
+    constexpr long kWork = 60'000'000;
+    QElapsedTimer t;
+    t.start();
+    burn(kWork);
+    const double one = Ms(t);
+    t.restart();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i) threads.emplace_back([&] { burn(kWork / 3); });
+    for (auto& th : threads) th.join();
+    return Ms(t) / one;
+}
+
+QString LoadAverage()
+{
+    QFile f("/proc/loadavg");
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2)
+                                       : QString("?");
 }
 
 double MutoolMs(const QString& mutool, const QString& file)
@@ -146,14 +198,19 @@ int main(int argc, char** argv)
 
     // --- 1. Every page at 100 dpi, engine and mutool side by side.
     out << "render every page at 100 dpi, medians of " << kRounds
-        << " alternating rounds (mutool includes its start)\n";
-    out << QString("%1 %2 %3 %4 %5 %6\n")
+        << " alternating rounds (mutool includes its start; load " << LoadAverage() << ")\n";
+    out << QString("%1 %2 %3 %4 %5 | %6 %7 %8 | %9 %10 %11\n")
                .arg("file", -24)
-               .arg("pages", 6)
-               .arg("engine ms/p", 12)
-               .arg("mutool ms/p", 12)
-               .arg("ratio", 6)
-               .arg("pool ms/p", 10);
+               .arg("pages", 5)
+               .arg("engine ms/p", 11)
+               .arg("mutool ms/p", 11)
+               .arg("ratio", 5)
+               .arg("pool ms/p", 9)
+               .arg("wall ratio", 10)
+               .arg("(rounds)", 17)
+               .arg("1-thr cpu/p", 11)
+               .arg("pool cpu/p", 10)
+               .arg("cpu ratio", 9);
     out.flush();
     for (const QString& file : files) {
         auto doc = CPdfDocument::Open(file, QString());
@@ -164,23 +221,43 @@ int main(int argc, char** argv)
         const int pages = doc->PageCount();
         doc.reset();
         (void)EngineSequentialMs(file);  // warm the file cache for both
-        std::vector<double> engine, tool, pool;
+        std::vector<double> engine, tool, pool, engineCpu, poolCpu, wallRatio, cpuRatio, floors;
         for (int round = 0; round < kRounds; ++round) {
-            engine.push_back(EngineSequentialMs(file));
+            const SRun one = EngineSequential(file);
+            engine.push_back(one.wallMs);
+            engineCpu.push_back(one.cpuMs);
             if (!mutool.isEmpty())
                 tool.push_back(MutoolMs(mutool, file));
-            pool.push_back(EnginePoolMs(file));
+            const SRun three = EnginePool(file);
+            pool.push_back(three.wallMs);
+            poolCpu.push_back(three.cpuMs);
+            // Pool against the one thread of the same round, so the machine's load hits both.
+            wallRatio.push_back(three.wallMs / one.wallMs);
+            cpuRatio.push_back(three.cpuMs / one.cpuMs);
+            floors.push_back(ParallelFloor());
         }
         const double e = Median(engine) / pages, m = tool.empty() ? -1 : Median(tool) / pages;
-        out << QString("%1 %2 %3 %4 %5 %6\n")
-                   .arg(QFileInfo(file).fileName(), -24)
-                   .arg(pages, 6)
-                   .arg(e, 12, 'f', 3)
-                   .arg(m, 12, 'f', 3)
-                   .arg(m > 0 ? e / m : 0.0, 6, 'f', 2)
-                   .arg(Median(pool) / pages, 10, 'f', 3);
+        QStringList rounds;
+        for (double r : wallRatio) rounds << QString::number(r, 'f', 2);
+        out << QString("%1 %2 %3 %4 %5 | %6 %7 %8 | %9 %10 %11\n")
+                   .arg(QFileInfo(file).fileName().left(24), -24)
+                   .arg(pages, 5)
+                   .arg(e, 11, 'f', 3)
+                   .arg(m, 11, 'f', 3)
+                   .arg(m > 0 ? e / m : 0.0, 5, 'f', 2)
+                   .arg(Median(pool) / pages, 9, 'f', 3)
+                   .arg(Median(wallRatio), 10, 'f', 2)
+                   .arg("(" + rounds.join(' ') + ")", 17)
+                   .arg(Median(engineCpu) / pages, 11, 'f', 3)
+                   .arg(Median(poolCpu) / pages, 10, 'f', 3)
+                   .arg(Median(cpuRatio), 9, 'f', 2);
+        out << QString("  machine floor for three threads (fixed arithmetic, 3 threads / 1): %1\n")
+                   .arg(Median(floors), 0, 'f', 2);
         out.flush();
     }
+    out << "wall ratio: pool wall time per page / one thread's (goal <= 0.45; the machine floor "
+           "above is the best any three threads reach here); cpu ratio: the pool's CPU per page / "
+           "one thread's (goal <= 1.15)\n";
 
     // --- 2. Open to first page shown, and page turns.
     const QString file = files.front();

@@ -1,16 +1,23 @@
 // The reader against the demo catalogue's long EPUB and 520-page PDF:
 // 1. from the library manager's open command (its StartReader with the library argument list)
-//    to the book's first page painted in the reader process, warm, beside the floor of the
-//    same program starting and ending at its first launch check (no book);
+//    to the book's first page painted in the reader process (the page drawn in that paint),
+//    beside two floors started in the same round: a bare Qt window built against the same Qt
+//    (start to its first paint) and `mutool draw` of the PDF's page 1 at the size the reader
+//    drew it (start to exit). For the EPUB the floor is the bare window plus the engine's own
+//    open and first page in this process;
 // 2. a page key held down (auto-repeat, one key every 33 ms): each turn from the key event to
 //    the turned page painted, beside the floor of painting the page without turning;
 // 3. peak memory (VmHWM) with the long EPUB open and paginated, beside the process before it.
-// Usage: reader-bench [rounds] (default 7). Runs offscreen with its own system root.
+// Usage: reader-bench [rounds] [more.pdf ...] (default 7 rounds). Runs offscreen with its own
+// system root.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -67,8 +74,8 @@ void Pump(int ms)
     }
 }
 
-// Waits for a new line in a log file; its value, or -1 after timeoutMs.
-double WaitLine(const QString& path, int lines, int timeoutMs)
+// Waits for line `lines` of a log file; its fields, or none after timeoutMs.
+QList<QByteArray> WaitLine(const QString& path, int lines, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
@@ -76,17 +83,29 @@ double WaitLine(const QString& path, int lines, int timeoutMs)
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) {
             const QList<QByteArray> all = f.readAll().split('\n');
-            if (all.size() > lines && !all[lines].isEmpty())
-                return all[lines].toDouble();
+            if (all.size() > lines + 1 && !all[lines].isEmpty())
+                return all[lines].split(' ');
         }
-        Pump(2);
+        Pump(1);  // the store simulator answers through this thread's event loop
     }
-    return -1;
+    return {};
+}
+
+double Median(std::vector<double> v)
+{
+    return Stats(std::move(v)).median;
+}
+
+QString LoadAverage()
+{
+    QFile f("/proc/loadavg");
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2)
+                                       : QString("?");
 }
 
 struct SBook {
-    const char* label;
-    QString key, name, type, path;
+    QString label;
+    QString key, name, type, path, source;
 };
 
 }  // namespace
@@ -130,11 +149,23 @@ int main(int argc, char** argv)
         data + "/Localsettings.xml",
         {{"memberNo", "100001"}, {"userID", "demo"}, {"country", "LKS"}, {"puid", puid}});
     qputenv("LARKSPIRE_PROBE_URL", (sim.BaseUrl() + "/").toUtf8());
-    std::vector<SBook> books = {{"long EPUB", "10001_50001", "긴 책", "epub", {}},
-                                {"520-page PDF", "10011_50031", "큰 PDF", "pdf", {}}};
+    std::vector<SBook> books = {{"long EPUB", "10001_50001", "긴 책", "epub", {}, {}},
+                                {"520-page PDF", "10011_50031", "큰 PDF", "pdf", {}, {}}};
+    // More PDF books from the command line (real books: they stay outside the repository).
+    for (int i = 2; i < argc; ++i) {
+        const QString file = QString::fromLocal8Bit(argv[i]);
+        books.push_back({"",
+                         QString("1002%1_5010%1").arg(i),
+                         QFileInfo(file).completeBaseName(),
+                         "pdf",
+                         {},
+                         file});
+    }
     for (SBook& b : books) {
         b.path = contents + "/" + b.key + ".lkb";
-        const QString from = catalogue + (b.type == "epub" ? "/long.epub" : "/large.pdf");
+        const QString from = !b.source.isEmpty() ? b.source
+                             : b.type == "epub"  ? catalogue + "/long.epub"
+                                                 : catalogue + "/large.pdf";
         if (!QFile::copy(from, b.path)) {
             std::printf("missing %s (build the store-sim catalogue first)\n", qPrintable(from));
             return 1;
@@ -143,66 +174,142 @@ int main(int argc, char** argv)
 
     // --- 1. open command to first page painted, in the reader process -------------------
     const QString reader = lks::viewer::ReaderProgramPath(bin);
-    const QString paintLog = root.path() + "/paint.log", boxLog = root.path() + "/boxes.log";
+    const QString bare = bin + "/bare-qt-window";
+    const QString mutool = QStandardPaths::findExecutable("mutool");
+    const QString paintLog = root.path() + "/paint.log", bareLog = root.path() + "/bare.log";
     qputenv("LARKSPIRE_FIRST_PAINT_LOG", paintLog.toLocal8Bit());
-    qputenv("LARKSPIRE_MSGBOX_LOG", boxLog.toLocal8Bit());
     qputenv("LARKSPIRE_MSGBOX_ANSWER", "no");
-    std::printf("1. open command to first page painted (%d rounds, the first is cold)\n", rounds);
-    // Starts the reader as the manager does and times until pred gives the moment (ms).
-    auto measure = [&](const QStringList& args, const std::function<double(double)>& until,
-                       const QString& title) {
-        std::vector<double> warm;
-        double cold = -1;
-        for (int r = 0; r < rounds; ++r) {
-            QFile::remove(paintLog);
-            QFile::remove(boxLog);
-            const double t0 = NowMs();
-            if (!lks::viewer::StartReader(reader, args, QString(), 0))
-                break;
-            const double at = until(t0);
-            const double ms = at > 0 ? at - t0 : -1;
-            if (r == 0)
-                cold = ms;
-            else
-                warm.push_back(ms);
-            if (!title.isEmpty()) {
-                Pump(100);
-                lks::platform::PostCloseByTitle(title);
-                QElapsedTimer t;
-                t.start();
-                while (lks::platform::FindWindowByTitle(title) && t.elapsed() < 20000) Pump(20);
-            }
-            Pump(300);  // the process ends
-        }
-        return std::make_pair(cold, Stats(warm));
-    };
-    // Floor: the same program started the same way, up to its first launch check's message.
-    const auto [floorCold, floorWarm] = measure(
-        {},
-        [&](double) {
-            QElapsedTimer t;
-            t.start();
-            while (!QFile::exists(boxLog) && t.elapsed() < 20000) QThread::usleep(200);
-            return NowMs();
-        },
-        QString());
     std::printf(
-        "   floor (no book: start to the first check's message): cold %.1f ms; warm median "
-        "%.1f ms, worst %.1f ms\n",
-        floorCold, floorWarm.median, floorWarm.worst);
-    for (const SBook& b : books) {
+        "1. open command to first page painted (%d rounds, the first is cold and left "
+        "out; contenders in turn in each round; load %s)\n",
+        rounds, qPrintable(LoadAverage()));
+    // Reader start to its first page painted: ms, whether the page was drawn in that paint,
+    // and the page's size.
+    struct SOpen {
+        double ms = -1;
+        bool bDrawn = false;
+        QSize size;
+    };
+    auto openBook = [&](const SBook& b) {
+        SOpen o;
+        QFile::remove(paintLog);
         const QStringList args =
             lks::viewer::LibraryReaderArguments(b.path, b.name, b.key.section('_', 1).toInt(),
                                                 b.key.section('_', 0, 0).toInt(), b.type, "1.0");
-        const auto [cold, s] = measure(
-            args, [&](double) { return WaitLine(paintLog, 0, 20000) / 1e6; },
-            b.name + " - LARKSPIRE");
-        std::printf(
-            "   %-13s cold %.1f ms; warm median %.1f ms, worst %.1f ms (goal < 400); "
-            "ratio to the floor %.1f\n",
-            b.label, cold, s.median, s.worst,
-            floorWarm.median > 0 ? s.median / floorWarm.median : 0);
+        const double t0 = NowMs();
+        if (!lks::viewer::StartReader(reader, args, QString(), 0))
+            return o;
+        const QList<QByteArray> f = WaitLine(paintLog, 0, 20000);
+        if (f.size() >= 3) {
+            o.ms = f[0].toDouble() / 1e6 - t0;
+            o.bDrawn = f[1] == "1";
+            const QList<QByteArray> wh = f[2].split('x');
+            if (wh.size() == 2)
+                o.size = QSize(wh[0].toInt(), wh[1].toInt());
+        }
+        const QString title = b.name + " - LARKSPIRE";
+        Pump(100);
+        lks::platform::PostCloseByTitle(title);
+        QElapsedTimer t;
+        t.start();
+        while (lks::platform::FindWindowByTitle(title) && t.elapsed() < 20000) Pump(20);
+        Pump(300);  // the process ends
+        return o;
+    };
+    auto bareWindow = [&](QSize size) {
+        QFile::remove(bareLog);
+        const double t0 = NowMs();
+        qint64 pid = 0;
+        if (!QProcess::startDetached(
+                bare, {bareLog, QString::number(size.width()), QString::number(size.height())},
+                QDir::currentPath(), &pid))
+            return -1.0;
+        const QList<QByteArray> f = WaitLine(bareLog, 0, 20000);
+        Pump(200);  // it ends by itself
+        return f.isEmpty() ? -1.0 : f[0].toDouble() / 1e6 - t0;
+    };
+    auto mutoolPage1 = [&](const QString& file, QSize size) {
+        if (mutool.isEmpty())
+            return -1.0;
+        QProcess p;
+        const double t0 = NowMs();
+        p.start(mutool, {"draw", "-q", "-w", QString::number(size.width()), "-h",
+                         QString::number(size.height()), "-c", "rgb", "-F", "pnm", "-o",
+                         "/dev/null", file, "1"});
+        p.waitForFinished(-1);
+        return p.exitCode() == 0 ? NowMs() - t0 : -1.0;
+    };
+    // The EPUB engine's own open and first page at the reader's page size, in this process.
+    auto epubEngine = [&](const QString& file, QSize size) {
+        lks::epub::CEpubCtrl ctrl;
+        ctrl.resize(size);
+        const double t0 = NowMs();
+        if (ctrl.Open(file, root.path() + "/engine.ipd", 0, 0) != 0)
+            return -1.0;
+        (void)ctrl.grab();
+        const double ms = NowMs() - t0;
+        ctrl.Close();
+        return ms;
+    };
+    const SBook& epubBook = books[0];
+    std::vector<const SBook*> pdfBooks;
+    for (const SBook& b : books)
+        if (b.type == "pdf")
+            pdfBooks.push_back(&b);
+    struct SPdfRow {
+        std::vector<double> reader, tool, ratio;
+        QSize size;
+    };
+    std::vector<SPdfRow> pdfRows(pdfBooks.size());
+    std::vector<double> bareMs, epubMs, engineMs, epubRatio, epubOver;
+    int notDrawn = 0;
+    QSize epubSize;
+    for (int r = 0; r < rounds; ++r) {
+        const SOpen e = openBook(epubBook);
+        notDrawn += e.ms > 0 && !e.bDrawn;
+        const double floorBare = bareWindow(e.size.isValid() ? e.size : QSize(800, 600));
+        const double engine = epubEngine(epubBook.path, e.size);
+        for (size_t i = 0; i < pdfBooks.size(); ++i) {
+            const SOpen p = openBook(*pdfBooks[i]);
+            notDrawn += p.ms > 0 && !p.bDrawn;
+            const double tool = mutoolPage1(pdfBooks[i]->path, p.size);
+            if (r == 0)
+                continue;  // cold
+            SPdfRow& row = pdfRows[i];
+            row.size = p.size;
+            row.reader.push_back(p.ms);
+            row.tool.push_back(tool);
+            if (tool > 0 && p.ms > 0)
+                row.ratio.push_back(p.ms / tool);
+        }
+        if (r == 0)
+            continue;
+        epubSize = e.size;
+        bareMs.push_back(floorBare);
+        epubMs.push_back(e.ms);
+        engineMs.push_back(engine);
+        if (floorBare > 0 && engine > 0 && e.ms > 0) {
+            epubRatio.push_back(e.ms / (floorBare + engine));
+            epubOver.push_back(e.ms - floorBare - engine);
+        }
     }
+    std::printf("   bare Qt window, start to first paint: median %.1f ms\n", Median(bareMs));
+    for (size_t i = 0; i < pdfBooks.size(); ++i)
+        std::printf(
+            "   %-13s reader median %.1f ms; mutool draw page 1 at %dx%d median %.1f "
+            "ms; ratio median %.2f (goal <= 1.3)\n",
+            qPrintable(pdfBooks[i]->label.isEmpty() ? pdfBooks[i]->name : pdfBooks[i]->label),
+            Median(pdfRows[i].reader), pdfRows[i].size.width(), pdfRows[i].size.height(),
+            Median(pdfRows[i].tool), Median(pdfRows[i].ratio));
+    std::printf(
+        "   %-13s reader median %.1f ms; bare window + engine open and page 1 "
+        "(%dx%d, %.1f ms) = %.1f ms; over that floor median %+.1f ms (goal <= +15), "
+        "ratio %.2f\n",
+        qPrintable(epubBook.label), Median(epubMs), epubSize.width(), epubSize.height(),
+        Median(engineMs), Median(bareMs) + Median(engineMs), Median(epubOver), Median(epubRatio));
+    if (notDrawn > 0)
+        std::printf("   WARNING: %d timed paints did not draw the page\n", notDrawn);
+    std::printf("   (load now %s)\n", qPrintable(LoadAverage()));
     qunsetenv("LARKSPIRE_FIRST_PAINT_LOG");
     qunsetenv("LARKSPIRE_PROBE_URL");  // the in-process part asks no store
 
@@ -215,7 +322,7 @@ int main(int argc, char** argv)
         dlg->m_strBookPath = b.path;
         dlg->m_strEbName = b.name;
         if (!dlg->OnInitDialog()) {
-            std::printf("   could not open %s\n", b.label);
+            std::printf("   could not open %s\n", qPrintable(b.label));
             continue;
         }
         dlg->show();
@@ -243,8 +350,8 @@ int main(int argc, char** argv)
         std::printf(
             "   %-13s turn median %.2f ms, p95 %.2f, worst %.2f (goal median < 16, worst "
             "< 50); floor (paint only) median %.2f, worst %.2f; ratio %.1f; page %d of %d\n",
-            b.label, t.median, t.p95, t.worst, f.median, f.worst,
-            f.median > 0 ? t.median / f.median : 0, view->GetCurrentPage() + 1,
+            qPrintable(b.label.isEmpty() ? b.name : b.label), t.median, t.p95, t.worst, f.median,
+            f.worst, f.median > 0 ? t.median / f.median : 0, view->GetCurrentPage() + 1,
             view->GetPageCount());
         if (!view->m_bPdfActive)
             std::printf(

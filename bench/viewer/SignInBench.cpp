@@ -1,6 +1,7 @@
 // bench_viewer_signin [books]: sign-in with a large library, from the purchase list's last byte
 // to the first tiles painted: the list fetched over HTTP as sign-in fetches it (read by the list
-// reader, contents.xml replaced), put into the book lists, the shown page laid out and painted.
+// reader), put into the book lists, the shown page laid out and painted; contents.xml is then
+// replaced, as sign-in replaces it after its first paint (timed on its own).
 // Each round runs in a fresh process; peak RSS is that process's. Covers are not part of it: at
 // sign-in they arrive later, on their own thread.
 //
@@ -104,15 +105,20 @@ int RunRound(const QString& replyFile)
     const QString url = QStringLiteral("http://127.0.0.1:%1/list").arg(port);
     lks::net::CHttpForm form(url);
     // As sign-in does: the list reader decides whether the reply replaces contents.xml.
+    // As sign-in does: the books are read while the list arrives, the rest at its end.
     SContentsReply parsed;
+    CContentsStreamReader reader;
     Clock::time_point readFrom, readTo;
     const auto accept = [&](const QByteArray& bytes) {
         readFrom = Clock::now();
-        const bool ok = ParseContentsReply(bytes, &parsed) && parsed.IsOk();
+        const bool ok = reader.Finish(bytes, &parsed) && parsed.IsOk();
         readTo = Clock::now();
         return ok;
     };
-    if (form.GetXml(url, contents, accept) <= 0)
+    // As sign-in does: the reply replaces contents.xml after the first paint.
+    QByteArray accepted;
+    if (form.FetchXml(url, accept, &accepted,
+                      [&reader](const QByteArray& soFar) { reader.Progress(soFar); }) <= 0)
         return 1;
     const Clock::time_point fetched = Clock::now();
     LibraryMap library;
@@ -122,13 +128,17 @@ int RunRound(const QString& replyFile)
     view->RecalButtonPos(false);
     pane->repaint();
     const Clock::time_point painted = Clock::now();
+    if (!lks::text::WriteFileAtomic(contents, accepted))
+        return 1;
+    const Clock::time_point saved = Clock::now();
 
     const Clock::time_point start{Clock::duration(lastByte.load())};
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.2f %.2f %.2f %.1f %.1f %.2f %.2f %.2f\n", Ms(start, painted), Ms(start, listed),
-                Ms(listed, painted), usage.ru_maxrss / 1024.0, rssBefore / 1024.0,
-                Ms(start, fetched), Ms(start, readFrom), Ms(readFrom, readTo));
+    std::printf("%.2f %.2f %.2f %.1f %.1f %.2f %.2f %.2f %.2f\n", Ms(start, painted),
+                Ms(start, listed), Ms(listed, painted), usage.ru_maxrss / 1024.0,
+                rssBefore / 1024.0, Ms(start, fetched), Ms(start, readFrom), Ms(readFrom, readTo),
+                Ms(painted, saved));
     std::fflush(stdout);
     server.stop();
     serving.join();
@@ -152,7 +162,7 @@ int main(int argc, char** argv)
     const QByteArray reply = lksbench::MakeReply(books);
     if (!lks::text::WriteFileAtomic(replyFile, reply))
         return 1;
-    std::vector<double> total, toList, toPaint, peak, before, toFetched, toRead, reading;
+    std::vector<double> total, toList, toPaint, peak, before, toFetched, toRead, reading, saving;
     for (int r = 0; r < kRounds; ++r) {
         const std::vector<double> v = lksbench::RunRound({"--round", replyFile});
         total.push_back(v.at(0));
@@ -163,17 +173,19 @@ int main(int argc, char** argv)
         toFetched.push_back(v.at(5));
         toRead.push_back(v.at(6));
         reading.push_back(v.at(7));
+        saving.push_back(v.at(8));
     }
     using lksbench::Median;
     std::printf("sign-in: %d books, %.1f MB purchase list; %d rounds in fresh processes, medians\n",
                 books, reply.size() / 1048576.0, kRounds);
     std::printf("last byte -> reply handed to the list reader:  %7.1f ms\n", Median(toRead));
-    std::printf("list reader (parse into records):             %7.1f ms\n", Median(reading));
-    std::printf("last byte -> contents.xml saved, lists filled: %7.1f ms\n", Median(toList));
+    std::printf("list reader after the last byte (the rest):   %7.1f ms\n", Median(reading));
+    std::printf("last byte -> lists filled:                    %7.1f ms\n", Median(toList));
     std::printf("book lists -> first tiles painted:            %8.1f ms\n", Median(toPaint));
     std::printf(
         "last byte -> first tiles painted:             %8.1f ms (goal: under 250 ms -> %s)\n",
         Median(total), Median(total) < 250 ? "met" : "missed");
+    std::printf("after the paint: contents.xml replaced (fsync) %6.1f ms\n", Median(saving));
     std::printf(
         "peak RSS: %.1f MB (%.1f MB before the reply; the in-process server holds the "
         "%.1f MB reply)\n",

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "common/controls/KitResources.h"
 #include "common/controls/ThemeDraw.h"
 
 CAboutBoxEx::CAboutBoxEx(QWidget* parent, bool bReader) : QDialog(parent), m_bReader(bReader)
@@ -39,10 +38,9 @@ void CAboutBoxEx::paintEvent(QPaintEvent*)
     p.setPen(QColor(0xF5, 0xF5, 0xF5));
     p.drawLine(20, 66, 393, 66);
     // The pictures below the lines: the program icon and the two store logos.
-    lks::kit::LoadBitmapResource(0);  // registers the artwork
-    const QImage icon(QStringLiteral(":/res/viewer/icon/128.png"));
+    const QImage icon(QStringLiteral(":/res/kit/about/icon.png"));
     if (!icon.isNull())
         p.drawImage(QRect(25, 85, 48, 48), icon);
-    p.drawImage(95, 90, QImage(QStringLiteral(":/res/viewer/bmp/172.png")));
-    p.drawImage(95, 118, QImage(QStringLiteral(":/res/viewer/bmp/199.png")));
+    p.drawImage(95, 90, QImage(QStringLiteral(":/res/kit/about/logo-home.png")));
+    p.drawImage(95, 118, QImage(QStringLiteral(":/res/kit/about/logo-global.png")));
 }

@@ -1,12 +1,13 @@
 #include "common/controls/KitResources.h"
 
 #include <QFile>
+#include <QHash>
 #include <QVariant>
 #include <QWidget>
+#include <mutex>
 
 #include "common/controls/KitHooks.h"
 #include "common/controls/WinGeom.h"
-#include "viewer/res/Artwork.h"
 
 namespace lks::kit {
 
@@ -15,9 +16,15 @@ QString g_program = QStringLiteral("viewer");
 CKitHooks g_nullHooks;
 CKitHooks* g_hooks = &g_nullHooks;
 
-void EnsureArtwork()
+// A program's own picture of that number, else the kit's own (as a resource of the kit's
+// library would be found when the program has none of that number).
+QImage LoadResource(const QString& ownPath, const char* kind, int id)
 {
-    lks::res::EnsureArtworkLoaded();
+    QImage img(ownPath);
+    if (img.isNull())
+        img.load(
+            QStringLiteral(":/res/kit/%1/%2.png").arg(QLatin1String(kind), QString::number(id)));
+    return img;
 }
 }  // namespace
 
@@ -49,23 +56,42 @@ QString PngResourcePath(int id)
     return QStringLiteral(":/res/%1/png/%2.png").arg(g_program, QString::number(id));
 }
 
-QImage LoadBitmapResource(int id)
+namespace {
+// Skin art is decoded once per process and shared: a window paints its strips on every paint
+// and a dozen buttons use the same picture. QImage shares the pixels until one is changed.
+QImage SharedImage(const QString& path, QImage::Format format, const char* kind = nullptr,
+                   int id = 0)
 {
-    EnsureArtwork();
-    QImage img(BitmapResourcePath(id));
+    static std::mutex s_cs;
+    static QHash<QString, QImage> s_mapImages;
+    std::lock_guard lock(s_cs);
+    const auto it = s_mapImages.constFind(path);
+    if (it != s_mapImages.constEnd())
+        return it.value();
+    QImage img = kind ? LoadResource(path, kind, id) : QImage(path);
     if (img.isNull())
         return img;
+    if (format != QImage::Format_Invalid)
+        img = img.convertToFormat(format);
+    s_mapImages.insert(path, img);
+    return img;
+}
+}  // namespace
+
+QImage LoadBitmapResource(int id)
+{
     // Bitmaps are opaque 24-bit pictures.
-    return img.convertToFormat(QImage::Format_RGB32);
+    return SharedImage(BitmapResourcePath(id), QImage::Format_RGB32, "bmp", id);
 }
 
 QImage LoadPngResource(int id)
 {
-    EnsureArtwork();
-    QImage img(PngResourcePath(id));
-    if (img.isNull())
-        return img;
-    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return SharedImage(PngResourcePath(id), QImage::Format_ARGB32_Premultiplied, "png", id);
+}
+
+QImage LoadSkinImage(const QString& path)
+{
+    return SharedImage(path, QImage::Format_Invalid);
 }
 
 void SetCtrlId(QWidget* w, int id)

@@ -73,6 +73,14 @@ bool CPics::CreateFromMemory(const QByteArray& bytes)
     return true;
 }
 
+void CPics::SetPicture(const QImage& image)
+{
+    Release();
+    m_image = image;
+    m_nWidth = image.width();
+    m_nHeight = image.height();
+}
+
 void DrawPicturePlaceholder(QPainter& p, const WinRect& r)
 {
     if (r.IsEmpty())

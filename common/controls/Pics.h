@@ -16,6 +16,8 @@ class CPics {
 public:
     bool OpenFile(const QString& path);
     bool CreateFromMemory(const QByteArray& bytes);
+    // Takes a picture decoded elsewhere (the covers are decoded off the GUI thread).
+    void SetPicture(const QImage& image);
     // Stretched into the rectangle; without a picture the placeholder, and false.
     bool Draw(QPainter* p, const WinRect& r, int flag = 0) const;
     void Release();

@@ -6,6 +6,7 @@
 
 #include "common/controls/KitHooks.h"
 #include "common/controls/KitResources.h"
+#include "common/controls/MyEditCtrl.h"
 #include "common/controls/ThemeDraw.h"
 
 namespace lks::kit {
@@ -17,7 +18,8 @@ CSkinEdit::CSkinEdit(QWidget* parent, bool readerBuild)
         m_nFontHeight = 15;
         m_crText = 0x450308;
     }
-    m_pEdit = new QLineEdit(this);
+    // The reader's skin edits have the reader's inner edit, which can show a cue text.
+    m_pEdit = readerBuild ? new CMyEditCtrl(this) : new QLineEdit(this);
     SetupInnerEdit(m_pEdit, Qt::AlignHCenter);
     SetCtrlId(m_pEdit, IDC_INNER_EDIT);
     m_pEdit->setGeometry(0, 0, 40, 20);

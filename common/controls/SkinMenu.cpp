@@ -1,9 +1,11 @@
 #include "common/controls/SkinMenu.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -67,7 +69,16 @@ CSkinMenu::CSkinMenu(QWidget* parent) : QMenu(parent)
 
 QSize CSkinMenu::MeasureItem(bool separator) const
 {
-    return QSize(m_nItemWidth, separator ? m_nSepHeight : m_nItemHeight);
+    int width = m_nItemWidth;
+    if (!m_bShorten) {
+        // Whole texts: the rows are as wide as the longest one needs (text from x 10, and room
+        // for a sub-menu's arrow at the right).
+        const QFontMetrics fm(MakeKitFont(QString::fromUtf8(kFontMalgun), m_nFontHeight, m_bBold));
+        for (const QAction* a : actions())
+            if (!a->isSeparator())
+                width = std::max(width, 10 + fm.horizontalAdvance(a->text()) + 16);
+    }
+    return QSize(width, separator ? m_nSepHeight : m_nItemHeight);
 }
 
 int CSkinMenu::Cp949Bytes(QChar c)
@@ -122,6 +133,7 @@ void CSkinMenu::LoadFromMenu(const QMenu* source)
             entry->m_crFourth = m_crFourth;
             entry->m_crSepUpper = m_crSepUpper;
             entry->m_crSepLower = m_crSepLower;  // the parent's lower-line colour
+            entry->m_bShorten = m_bShorten;
             entry->LoadFromMenu(sub);
             entry->setTitle(a->text());
             addMenu(entry);
@@ -163,8 +175,7 @@ void CSkinMenu::paintEvent(QPaintEvent* e)
     QPainter p(this);
     p.setFont(MakeKitFont(QString::fromUtf8(kFontMalgun), m_nFontHeight, m_bBold));
     p.fillRect(rect(), ColorFromRef(m_crItemBack));
-    DrawBorder(p, m_crFrame, m_crFrame, m_crFrame, m_crFrame,
-               {0, 0, width() - 1, height() - 1});
+    DrawBorder(p, m_crFrame, m_crFrame, m_crFrame, m_crFrame, {0, 0, width() - 1, height() - 1});
     for (QAction* a : actions()) {
         const QRect r = actionGeometry(a);
         if (!r.isEmpty() && e->rect().intersects(r))

@@ -1,12 +1,12 @@
 #include "common/controls/ThemeEdit.h"
 
-#include <QRegularExpressionValidator>
-
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QWheelEvent>
 #include <cstdlib>
 
 #include "common/controls/KitResources.h"
@@ -120,6 +120,7 @@ CThemeEdit::CThemeEdit(QWidget* parent) : QWidget(parent)
         emit notify(CtrlId(this), EN_UPDATE);
         emit notify(CtrlId(this), EN_CHANGE);
     });
+    connect(m_pEdit, &CBaseEdit::painted, this, [this] { CheckHorizontalScroll(); });
     SetFont(m_bBold, m_nFontHeight);
     ApplyColors();
 }
@@ -138,7 +139,32 @@ bool CThemeEdit::Create(unsigned style, const WinRect& rect, QWidget* parent, in
 
 void CThemeEdit::SetText(const QString& text)
 {
+    // A text longer than the edit may hold is cut: the edit could not grow to it.
+    if (text.size() > m_pEdit->maxLength())
+        emit notify(CtrlId(this), EN_ERRSPACE);
     m_pEdit->setText(text);
+}
+
+void CThemeEdit::CheckHorizontalScroll()
+{
+    const int first = m_pEdit->FirstVisibleChar();
+    if (first == m_nFirstVisible)
+        return;
+    m_nFirstVisible = first;
+    emit notify(CtrlId(this), EN_HSCROLL);
+}
+
+int CBaseEdit::FirstVisibleChar() const
+{
+    // QLineEdit's lookup is not const, though it changes nothing.
+    return const_cast<CBaseEdit*>(this)->cursorPositionAt(
+        QPoint(contentsRect().left() + textMargins().left() + 1, height() / 2));
+}
+
+void CBaseEdit::paintEvent(QPaintEvent* e)
+{
+    QLineEdit::paintEvent(e);
+    emit painted();
 }
 QString CThemeEdit::GetText() const
 {
@@ -186,8 +212,8 @@ void CThemeEdit::ApplyEditStyle(unsigned style)
         h = Qt::AlignRight;
     m_pEdit->setAlignment(h | (m_pEdit->alignment() & Qt::AlignVertical_Mask));
     if (style & ES_NUMBER)
-        m_pEdit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]*")), m_pEdit));
+        m_pEdit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pEdit));
     else
         m_pEdit->setValidator(nullptr);
     m_nCase = (style & ES_UPPERCASE) ? 1 : (style & ES_LOWERCASE) ? 2 : 0;
@@ -209,6 +235,11 @@ bool CThemeEdit::eventFilter(QObject* o, QEvent* e)
             m_pEdit->insert(m_nCase == 1 ? typed.toUpper() : typed.toLower());
             return true;
         }
+    }
+    // The wheel over an edit is a vertical scroll request, whether or not the text can move.
+    if (o == m_pEdit && e->type() == QEvent::Wheel) {
+        if (static_cast<QWheelEvent*>(e)->angleDelta().y() != 0)
+            emit notify(CtrlId(this), EN_VSCROLL);
     }
     if (o == m_pEdit) {
         if (e->type() == QEvent::FocusIn) {

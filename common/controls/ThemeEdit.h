@@ -40,11 +40,17 @@ public:
 
     void EndEdit();
 
+    // The first character shown at the left edge (0 unless the text is scrolled sideways).
+    int FirstVisibleChar() const;
+
 signals:
     void endLabelEdit(const lks::kit::ST_END_LABEL_EDIT& record);
+    // Drawn: the text's sideways scroll is settled (the line edit sets it while drawing).
+    void painted();
 
 protected:
     bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
@@ -97,8 +103,11 @@ protected:
 private:
     void ApplyColors();
     void CheckRange();
+    // EN_HSCROLL when the text has moved sideways in the box since the last look.
+    void CheckHorizontalScroll();
     CBaseEdit* m_pEdit = nullptr;
     int m_nCase = 0;  // 1 upper, 2 lower
+    int m_nFirstVisible = 0;
 };
 
 }  // namespace lks::kit

@@ -10,8 +10,10 @@
 #include <QScrollBar>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 #include "common/controls/KitHooks.h"
 #include "common/controls/KitResources.h"
@@ -36,24 +38,65 @@ struct SortKey {
     QByteArray bytes;
 };
 
+// Appends the CP949 bytes of text, as text::ToCp949 gives them. The code page has no state,
+// so each character converts on its own: from a table filled as characters are first met,
+// instead of a conversion call per cell (a sort of a large list converts every cell).
+void AppendCp949(const QString& text, QByteArray* out)
+{
+    // 0: not met yet; else the byte count in the top byte and the bytes below it.
+    thread_local std::vector<quint32> table(65536, 0);
+    const qsizetype start = out->size();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out->append(char(u));
+            continue;
+        }
+        quint32 entry = c.isSurrogate() ? 0xFFFFFFFF : table[u];
+        if (entry == 0) {
+            const QByteArray one = text::ToCp949(QString(c));
+            entry = one.isEmpty() || one.size() > 2
+                        ? 0xFFFFFFFF
+                        : quint32(one.size()) << 24 | quint32(uchar(one[0])) << 8 |
+                              (one.size() > 1 ? quint32(uchar(one[1])) : 0);
+            table[u] = entry;
+        }
+        if (entry == 0xFFFFFFFF) {
+            // Beyond the table (a pair of surrogates): the whole text in one call.
+            out->truncate(start);
+            out->append(text::ToCp949(text));
+            return;
+        }
+        out->append(char((entry >> 8) & 0xFF));
+        if ((entry >> 24) > 1)
+            out->append(char(entry & 0xFF));
+    }
+}
+
 SortKey MakeKey(const QString& text)
 {
     SortKey k;
     k.isInt = CHeadCtrl::IsPlainInteger(text, &k.value);
-    if (!k.isInt)
-        k.bytes = text::ToCp949(text.trimmed());
+    if (k.isInt)
+        k.bytes = QByteArray::number(k.value);
+    else
+        AppendCp949(text.trimmed(), &k.bytes);
     return k;
+}
+
+// Byte-wise, as unsigned bytes (Hangul's lead bytes are above 0x80).
+bool BytesLess(const char* a, qsizetype na, const char* b, qsizetype nb)
+{
+    const int c = std::memcmp(a, b, size_t(std::min(na, nb)));
+    return c != 0 ? c < 0 : na < nb;
 }
 
 bool KeyLess(const SortKey& a, const SortKey& b)
 {
     if (a.isInt && b.isInt)
         return a.value < b.value;
-    const QByteArray& x = a.isInt ? QByteArray::number(a.value) : a.bytes;
-    const QByteArray& y = b.isInt ? QByteArray::number(b.value) : b.bytes;
-    // Byte-wise, as unsigned bytes (Hangul's lead bytes are above 0x80).
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
-                                        [](char l, char r) { return uchar(l) < uchar(r); });
+    // An integer compares as its decimal text.
+    return BytesLess(a.bytes.constData(), a.bytes.size(), b.bytes.constData(), b.bytes.size());
 }
 
 }  // namespace
@@ -73,8 +116,7 @@ bool CHeadCtrl::IsPlainInteger(const QString& text, int* value)
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
         ++i;
     const int digitsFrom = i;
-    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 0x80)
-        ++i;
+    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 0x80) ++i;
     qint64 v = 0;
     if (i > digitsFrom) {
         bool ok = false;
@@ -371,8 +413,7 @@ int CThemeListCtrl::GetColumnFormat(int column) const
 std::vector<int> CThemeListCtrl::ColumnEdges() const
 {
     std::vector<int> e{0};
-    for (const Column& c : m_columns)
-        e.push_back(e.back() + c.width);
+    for (const Column& c : m_columns) e.push_back(e.back() + c.width);
     return e;
 }
 
@@ -397,8 +438,7 @@ bool CThemeListCtrl::SetItemText(int row, int column, const QString& text)
     if (row < 0 || row >= GetItemCount() || column < 0 || column >= std::max(1, GetColumnCount()))
         return false;
     QStringList& t = m_rows[size_t(row)].texts;
-    while (t.size() <= column)
-        t.append(QString());
+    while (t.size() <= column) t.append(QString());
     t[column] = text;
     viewport()->update(ToQRect(GetItemRect(row)));
     return true;
@@ -518,8 +558,7 @@ void CThemeListCtrl::SetCellColor(int row, int column, COLORREF text, COLORREF b
 void CThemeListCtrl::ClearColorRecords()
 {
     m_cellColors.clear();
-    for (Row& r : m_rows)
-        r.hasBack = false;
+    for (Row& r : m_rows) r.hasBack = false;
     viewport()->update();
 }
 
@@ -570,7 +609,8 @@ void CThemeListCtrl::SetDownloadStatus(const QString& key)
     if (QThread::currentThread() != thread()) {
         QPointer<CThemeListCtrl> self(this);
         QMetaObject::invokeMethod(
-            this, [self, key] {
+            this,
+            [self, key] {
                 if (self)
                     self->ApplyDownloadStatus(key);
             },
@@ -597,28 +637,50 @@ void CThemeListCtrl::SortByColumn(int column, bool ascending)
     if (column < 0 || column >= std::max(1, GetColumnCount()))
         return;
     CommitEdit();
-    std::vector<SortKey> keys;
+    // The keys' bytes lie in one buffer, in row order: the sort reads neighbouring memory
+    // instead of one allocation per row.
+    struct SKeyRef {
+        int row;
+        bool isInt;
+        int value;
+        qsizetype at, size;
+    };
+    std::vector<SKeyRef> keys;
     keys.reserve(m_rows.size());
-    for (const Row& r : m_rows)
-        keys.push_back(MakeKey(r.texts.value(column)));
-    std::vector<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return ascending ? KeyLess(keys[size_t(a)], keys[size_t(b)])
-                         : KeyLess(keys[size_t(b)], keys[size_t(a)]);
-    });
+    QByteArray bytes;
+    bytes.reserve(qsizetype(m_rows.size()) * 32);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const QString text = m_rows[i].texts.value(column);
+        SKeyRef k{int(i), false, 0, bytes.size(), 0};
+        k.isInt = CHeadCtrl::IsPlainInteger(text, &k.value);
+        if (k.isInt)
+            bytes.append(QByteArray::number(k.value));
+        else
+            AppendCp949(text.trimmed(), &bytes);
+        k.size = bytes.size() - k.at;
+        keys.push_back(k);
+    }
+    const char* base = bytes.constData();
+    const auto less = [base](const SKeyRef& a, const SKeyRef& b) {
+        if (a.isInt && b.isInt)
+            return a.value < b.value;
+        return BytesLess(base + a.at, a.size, base + b.at, b.size);
+    };
+    if (ascending)
+        std::stable_sort(keys.begin(), keys.end(), less);
+    else
+        std::stable_sort(keys.begin(), keys.end(),
+                         [&less](const SKeyRef& a, const SKeyRef& b) { return less(b, a); });
     std::vector<Row> sorted;
     sorted.reserve(m_rows.size());
     std::vector<int> newIndex(m_rows.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        sorted.push_back(std::move(m_rows[size_t(order[k])]));
-        newIndex[size_t(order[k])] = int(k);
+    for (size_t k = 0; k < keys.size(); ++k) {
+        sorted.push_back(std::move(m_rows[size_t(keys[k].row)]));
+        newIndex[size_t(keys[k].row)] = int(k);
     }
     m_rows = std::move(sorted);
-    for (CellColor& c : m_cellColors)
-        c.row = newIndex[size_t(c.row)];
-    for (int& c : m_checked)
-        c = newIndex[size_t(c)];
+    for (CellColor& c : m_cellColors) c.row = newIndex[size_t(c.row)];
+    for (int& c : m_checked) c = newIndex[size_t(c)];
     m_nSelected = -1;  // the selection does not survive a sort
     viewport()->update();
     emit rowsSorted(column, ascending);
@@ -637,6 +699,14 @@ void CThemeListCtrl::UpdateScrollBars()
     const int total = ColumnEdges().back();
     horizontalScrollBar()->setRange(0, std::max(0, total - viewport()->width()));
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+    // An arrow click moves by a share of the view, as Qt's item views step per pixel: the view
+    // width over the columns it shows plus one (a one-pixel step needs hundreds of clicks).
+    const std::vector<int> edges = ColumnEdges();
+    int shown = 0;
+    for (size_t c = 1; c < edges.size(); ++c)
+        if (edges[c] > edges[c - 1] && edges[c - 1] < viewport()->width())
+            ++shown;
+    horizontalScrollBar()->setSingleStep(std::max(2, viewport()->width() / (shown + 1)));
 }
 
 void CThemeListCtrl::resizeEvent(QResizeEvent* e)
@@ -701,7 +771,8 @@ void CThemeListCtrl::DrawRow(QPainter& p, int row, const WinRect& r)
             const bool sunken = row == m_nPressedRow && c == m_nPressedColumn;
             const COLORREF light = sunken ? 0x808080 : 0xC0C0C0;
             const COLORREF dark = sunken ? 0xC0C0C0 : 0x808080;
-            DrawBevelRings(p, 3, {cell.left, cell.top, cell.right - 1, cell.bottom - 2}, light, dark);
+            DrawBevelRings(p, 3, {cell.left, cell.top, cell.right - 1, cell.bottom - 2}, light,
+                           dark);
         }
     }
     if (selected && hasFocus())
@@ -723,8 +794,7 @@ void CThemeListCtrl::paintEvent(QPaintEvent*)
     FillSolid(p, ClientRect(viewport()), m_crBack);
     const int top = GetTopIndex();
     const int last = std::min(GetItemCount(), top + GetCountPerPage() + 1);
-    for (int row = top; row < last; ++row)
-        DrawRow(p, row, GetItemRect(row));
+    for (int row = top; row < last; ++row) DrawRow(p, row, GetItemRect(row));
 }
 
 void CThemeListCtrl::Notify(int code, int row, int column, unsigned newState)
@@ -895,8 +965,7 @@ void CThemeListCtrl::SetColumnKind(int column, int kind, const QString& options)
 QStringList CThemeListCtrl::ComboOptions(const QString& options)
 {
     QStringList out;
-    for (const QString& piece : options.split(QLatin1Char('\n')))
-        out.append(piece.trimmed());
+    for (const QString& piece : options.split(QLatin1Char('\n'))) out.append(piece.trimmed());
     return out;
 }
 

@@ -45,8 +45,8 @@ QFont CTransparentListBox::ListFont() const
     return MakeKitFont(m_strFace, m_nFontHeight, false);
 }
 
-void CTransparentListBox::SetAppearance(const QString& face, COLORREF text, COLORREF selText,
-                                        int, int, int)
+void CTransparentListBox::SetAppearance(const QString& face, COLORREF text, COLORREF selText, int,
+                                        int, int)
 {
     m_strFace = face;
     m_crText = text;
@@ -345,9 +345,8 @@ void CTransparentListBox::keyPressEvent(QKeyEvent* e)
         return;
     }
     if ((key == Qt::Key_Up || key == Qt::Key_Down) && GetCount() > 0) {
-        const int row =
-            std::clamp(m_nSelected < 0 ? 0 : m_nSelected + (key == Qt::Key_Up ? -1 : 1), 0,
-                       GetCount() - 1);
+        const int row = std::clamp(m_nSelected < 0 ? 0 : m_nSelected + (key == Qt::Key_Up ? -1 : 1),
+                                   0, GetCount() - 1);
         if (row != m_nSelected) {
             SetCurSel(row);
             m_bHighlight = 1;
@@ -373,7 +372,9 @@ void CTransparentListBox::ShowContextMenu(int x, int y, int row)
     menu.m_crSelBack = 0xC0C0C0;
     menu.m_crSepUpper = m_crMenuSepUpper;
     menu.m_crSepLower = m_crMenuSepLower;
-    menu.m_nItemWidth = 70;
+    // 70 px clips "이름 바꾸기" after the 10-px indent in the substitute face; the tile's book
+    // menu is as wide.
+    menu.m_nItemWidth = 90;
     menu.LoadFromMenu(source.actions().at(0)->menu());
     const int command = ExecMenu(menu, mapToGlobal(QPoint(x, y)));
     if (command != 0)

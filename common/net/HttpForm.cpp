@@ -418,6 +418,22 @@ int CHttpForm::GetToFileEx(const QString& strUrl, const QString& strFilePath)
 int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile,
                       const std::function<bool(const QByteArray& reply)>& accept)
 {
+    return GetXmlReply(strUrl, &strContentsFile, accept, nullptr, {});
+}
+
+int CHttpForm::FetchXml(const QString& strUrl,
+                        const std::function<bool(const QByteArray& reply)>& accept,
+                        QByteArray* pAccepted,
+                        const std::function<void(const QByteArray& soFar)>& progress)
+{
+    return GetXmlReply(strUrl, nullptr, accept, pAccepted, progress);
+}
+
+int CHttpForm::GetXmlReply(const QString& strUrl, const QString* pContentsFile,
+                           const std::function<bool(const QByteArray& reply)>& accept,
+                           QByteArray* pAccepted,
+                           const std::function<void(const QByteArray& soFar)>& progress)
+{
     BeginCall();
     if (!ParseUrl(strUrl))
         return 0;
@@ -425,6 +441,9 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile,
     bool haveReply = false;
     const int r = GetReply(request, kXmlTimeoutMs, [&](Request& q) {
         std::unique_ptr<char[]> block(new char[kBlock + 1]);
+        // A announced length is room made once, not a long list copied as it grows.
+        if (q.m_bHasContentLength && q.m_nContentLength > 0 && q.m_nContentLength <= kMaxTextReply)
+            q.m_strResponse.reserve(qsizetype(q.m_nContentLength));
         for (;;) {
             const int n = q.Read(block.get(), kBlock);
             if (n < 0)
@@ -435,6 +454,8 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile,
                 return -1;
             q.m_strResponse.append(block.get(), n);
             q.m_nBytesReceived += n;
+            if (progress)
+                progress(q.m_strResponse);
         }
         haveReply = true;
         // The cached list is replaced only by a reply its reader accepts.
@@ -445,8 +466,10 @@ int CHttpForm::GetXml(const QString& strUrl, const QString& strContentsFile,
         };
         if (!(accept ? accept(q.m_strResponse) : meetsTheRule(q.m_strResponse)))
             return 0;  // the caller reads the code from the reply
-        if (!lks::text::WriteFileAtomic(strContentsFile, q.m_strResponse)) {
-            q.SetError(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(strContentsFile));
+        if (pAccepted)
+            *pAccepted = q.m_strResponse;
+        if (pContentsFile && !lks::text::WriteFileAtomic(*pContentsFile, q.m_strResponse)) {
+            q.SetError(-6, QStringLiteral("ERROR: Cannot Open File(%1)").arg(*pContentsFile));
             return -1;
         }
         return 1;

@@ -39,6 +39,12 @@ public:
     // decides; a caller that reads the list passes its reader, so the reply is parsed once.
     int GetXml(const QString& strUrl, const QString& strContentsFile,
                const std::function<bool(const QByteArray& reply)>& accept = {});
+    // The same without the file: a reply that accept takes is handed back in *pAccepted for
+    // the caller to store when it can (the start saves it after the library is on screen).
+    // progress, when given, sees the reply received so far after each piece that arrives.
+    int FetchXml(const QString& strUrl, const std::function<bool(const QByteArray& reply)>& accept,
+                 QByteArray* pAccepted,
+                 const std::function<void(const QByteArray& soFar)>& progress = {});
     // A book: the body after its 20-byte result header goes to strBookFile, through
     // "<file>.part"; the old file stays unless the whole book arrived.
     int DownloadBook(const QString& strUrl, const QString& strBookFile, const QString& strKey,
@@ -72,6 +78,10 @@ public:
     QString PathWithQuery() const;
 
 private:
+    int GetXmlReply(const QString& strUrl, const QString* pContentsFile,
+                    const std::function<bool(const QByteArray& reply)>& accept,
+                    QByteArray* pAccepted,
+                    const std::function<void(const QByteArray& soFar)>& progress);
     void BeginCall();
     void Prepare(Request& request, int nTimeoutMs) const;
     // Connect, OpenRequest, headers. Result of the failing step, or 1.

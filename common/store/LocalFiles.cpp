@@ -21,6 +21,11 @@ QString Value(const TextMap& map, const char* key)
 
 }  // namespace
 
+QString DataFolderIn(const QString& appData)
+{
+    return appData + QStringLiteral("/Larkspire Tessaly PC Viewer");
+}
+
 bool ReadLocalSettings(const QString& path, TextMap* map)
 {
     map->clear();

@@ -9,6 +9,9 @@ namespace lks::viewer {
 
 using TextMap = std::map<QString, QString>;
 
+// The machine-wide data folder inside the common application-data folder (appData).
+QString DataFolderIn(const QString& appData);
+
 // Localsettings.xml: root TessalyPCViewerLocalSettings / Settings with memberNo, puid, userID and
 // country as CDATA, euc-kr. Reading takes memberNo, userID and country (never puid) into map,
 // each only when its element exists. False when the file is missing or not our document.

@@ -532,6 +532,24 @@ bool CXmlDoc::Parse(const QByteArray& bytes)
     return true;
 }
 
+bool CXmlDoc::ParseFragment(const char* data, size_t size, XmlEncoding encoding)
+{
+    m_doc.reset();
+    m_bLoaded = false;
+    m_encoding = encoding;
+    const bool ownReading = NeedsOwnReading(data, data + size);
+    const unsigned options =
+        (ownReading ? kParseOptions : kParseOptions | pugi::parse_escapes) | pugi::parse_fragment;
+    if (!m_doc.load_buffer(data, size, options, pugi::encoding_utf8)) {
+        m_doc.reset();
+        return false;
+    }
+    if (ownReading)
+        ReadValues(m_doc, m_encoding);
+    m_bLoaded = true;
+    return true;
+}
+
 QString CXmlDoc::Decode(const char* bytes) const
 {
     if (!bytes || !*bytes)

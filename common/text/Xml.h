@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <pugixml.hpp>
 
 namespace lks::text {
@@ -22,8 +21,12 @@ public:
     CXmlDoc(const CXmlDoc&) = delete;
     CXmlDoc& operator=(const CXmlDoc&) = delete;
 
-    bool LoadFile(const QString& path);     // false: missing, unreadable or not XML
-    bool Parse(const QByteArray& bytes);    // a server reply or any text
+    bool LoadFile(const QString& path);   // false: missing, unreadable or not XML
+    bool Parse(const QByteArray& bytes);  // a server reply or any text
+    // A piece of a document in its known encoding: any run of elements, text and comments
+    // with no declaration of its own (several top-level elements allowed). False when the
+    // piece is not well formed on its own.
+    bool ParseFragment(const char* data, size_t size, XmlEncoding encoding);
     bool IsLoaded() const { return m_bLoaded; }
 
     pugi::xml_document& Doc() { return m_doc; }

@@ -1,20 +1,14 @@
 #include "engines/epub/EpubCtrl.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFontDatabase>
-#include <QFormLayout>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QThread>
@@ -26,7 +20,10 @@
 #include <cmath>
 #include <numeric>
 
+#include "common/text/HitContext.h"
 #include "engines/epub/EpubFonts.h"
+#include "engines/epub/EpubSettingsDlg.h"
+#include "engines/epub/EpubViewSettings.h"
 
 namespace lks::epub {
 
@@ -144,6 +141,16 @@ LayoutSettings CEpubCtrl::CurrentSettings() const
     s.dBasePx = kDefaultBasePx * m_nFontScale / 100.0;
     s.sizePage = PageSize();
     return s;
+}
+
+bool CEpubCtrl::VisiblePagesReady() const
+{
+    if (!m_bOpen)
+        return false;
+    for (const Slot& slot : VisibleSlots())
+        if (!IsChapterReady(slot.nSpine))
+            return false;
+    return true;
 }
 
 QVector<CEpubCtrl::Slot> CEpubCtrl::VisibleSlots() const
@@ -756,17 +763,28 @@ int CEpubCtrl::SetFontFile(const QString& fontFile)
         Log(QStringLiteral("font not usable: %1").arg(fontFile));
         return 1;
     }
-    if (families.first() != m_strFontFamily) {
-        m_strFontFamily = families.first();
-        Relayout();
-    }
+    // The book font is the default; a typeface the user chose stays.
+    m_strBookFontFamily = families.first();
+    if (m_strUserFontFamily.isEmpty())
+        SetFontFamily(m_strBookFontFamily);
     return 0;
+}
+
+void CEpubCtrl::SetFontFamily(const QString& family)
+{
+    if (family.isEmpty() || family == m_strFontFamily)
+        return;
+    m_strFontFamily = family;
+    Relayout();
 }
 
 int CEpubCtrl::SetViewValues(int colour, int, int fontScale)
 {
-    m_crBackground = FromColorRef(colour);
-    SetFontScale(fontScale);
+    // The host's values hold until the user has chosen in the settings dialog.
+    if (!m_bUserView) {
+        m_crBackground = FromColorRef(colour);
+        SetFontScale(fontScale);
+    }
     update();
     return 0;
 }
@@ -789,39 +807,91 @@ void CEpubCtrl::SetBackgroundColour(const QColor& colour)
     emit BackgroundChanged(0, ToColorRef(colour));
 }
 
-void CEpubCtrl::ShowSettingsDialog()
+QStringList CEpubCtrl::OfferedFamilies() const
 {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("글꼴/배경 설정"));
-    auto* form = new QFormLayout(&dialog);
-    auto* size = new QSpinBox(&dialog);
-    size->setRange(50, 300);
-    size->setSingleStep(10);
-    size->setSuffix(QStringLiteral(" %"));
-    size->setValue(m_nFontScale);
-    form->addRow(QStringLiteral("글자 크기"), size);
-    auto* background = new QComboBox(&dialog);
-    const QList<QPair<QString, QColor>> colours = {
-        {QStringLiteral("흰색"), QColor(255, 255, 255)},
-        {QStringLiteral("미색"), QColor(251, 244, 228)},
-        {QStringLiteral("회색"), QColor(230, 230, 230)},
-        {QStringLiteral("연두색"), QColor(227, 240, 222)}};
-    for (const auto& c : colours) background->addItem(c.first, c.second);
-    background->setCurrentIndex(qMax(0, background->findData(m_crBackground)));
-    form->addRow(QStringLiteral("배경색"), background);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("확인"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("취소"));
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    SetBackgroundColour(background->currentData().value<QColor>());
-    SetFontScale(size->value());
+    // The book font first, then the Korean typefaces installed here.
+    QStringList families;
+    if (!m_strBookFontFamily.isEmpty())
+        families << m_strBookFontFamily;
+    const QStringList korean = QFontDatabase::families(QFontDatabase::Korean);
+    for (const QString& f : korean)
+        if (!families.contains(f) && !QFontDatabase::isPrivateFamily(f))
+            families << f;
+    if (!m_strUserFontFamily.isEmpty() && !families.contains(m_strUserFontFamily))
+        families << m_strUserFontFamily;
+    if (families.isEmpty())
+        families << m_strFontFamily;
+    return families;
 }
 
-void CEpubCtrl::SetGoToPageTexts(const QString&, const QString&, const QString&) {}
+QString CEpubCtrl::ViewSettingsPath() const
+{
+    // The user id names a folder: one that could leave the data folder names none.
+    if (m_strDataDir.isEmpty() || m_strUserId.isEmpty() || m_strUserId.startsWith('.') ||
+        m_strUserId.contains('/') || m_strUserId.contains('\\'))
+        return QString();
+    const QString tree = m_strCountry == QLatin1String("LKS") ? QStringLiteral("USER")
+                                                              : QStringLiteral("GLOBAL_USER");
+    return QStringLiteral("%1/ebook/%2/%3/Myebook/epubview.xml")
+        .arg(m_strDataDir, tree, m_strUserId);
+}
+
+void CEpubCtrl::LoadViewSettings()
+{
+    m_bUserView = false;
+    m_strUserFontFamily.clear();
+    const QString path = ViewSettingsPath();
+    EpubViewSettings v;
+    if (path.isEmpty() || !ReadEpubViewSettings(path, &v))
+        return;
+    m_bUserView = true;
+    SetFontScale(v.nScale);
+    SetBackgroundColour(v.crBackground);
+    if (!v.strFamily.isEmpty() && QFontDatabase::hasFamily(v.strFamily)) {
+        m_strUserFontFamily = v.strFamily;
+        SetFontFamily(v.strFamily);
+    }
+}
+
+void CEpubCtrl::ShowSettingsDialog()
+{
+    CEpubSettingsDlg::Values values;
+    values.strFamily = m_strFontFamily;
+    values.nScale = m_nFontScale;
+    values.crBackground = m_crBackground;
+    CEpubSettingsDlg dialog(OfferedFamilies(), values, this);
+    if (!(m_fnSettingsRunner ? m_fnSettingsRunner(dialog) : dialog.exec()))
+        return;
+    ApplyViewSettings(dialog.Result());
+}
+
+void CEpubCtrl::ApplyViewSettings(const CEpubSettingsDlg::Values& chosen)
+{
+    // Kept for the user: the next book and the next start show the same.
+    EpubViewSettings v;
+    v.strFamily = chosen.strFamily == m_strBookFontFamily ? QString() : chosen.strFamily;
+    v.nScale = chosen.nScale;
+    v.crBackground = chosen.crBackground;
+    m_bUserView = true;
+    m_strUserFontFamily = v.strFamily;
+    SetBackgroundColour(chosen.crBackground);
+    SetFontScale(chosen.nScale);
+    SetFontFamily(chosen.strFamily.isEmpty() ? m_strBookFontFamily : chosen.strFamily);
+    const QString path = ViewSettingsPath();
+    if (!path.isEmpty() && !WriteEpubViewSettings(path, v))
+        Log(QStringLiteral("could not write %1").arg(path));
+}
+
+void CEpubCtrl::SetGoToPageTexts(const QString&, const QString&, const QString&)
+{
+    // The host's splitter was pressed or released: a selection the mouse was making in the
+    // page ends there, and its menu with it.
+    m_bSelecting = false;
+    m_nSelSpine = -1;
+    if (m_pMenu)
+        m_pMenu->hide();
+    update();
+}
 
 void CEpubCtrl::SetAccount(const QString& userId, const QString& memberNo, const QString& deviceId,
                            short)
@@ -829,6 +899,7 @@ void CEpubCtrl::SetAccount(const QString& userId, const QString& memberNo, const
     m_strUserId = userId;
     m_strMemberNo = memberNo;
     m_strDeviceId = deviceId;
+    LoadViewSettings();  // the user's typeface, size and colour
 }
 
 void CEpubCtrl::SetFolders(const QString& dataDir, const QString& country,
@@ -1055,8 +1126,7 @@ int CEpubCtrl::Search(const QString& text)
             hit.nSpine = spine;
             hit.nStart = pos;
             hit.nLength = needle.size();
-            const int from = qMax(0, pos - 15);
-            hit.strText = ListText(body.mid(from, kContextChars + 20));
+            hit.strText = lks::text::HitContext(body, pos, needle.size());
             m_arrHits.append(hit);
         }
     }
@@ -1112,6 +1182,10 @@ int CEpubCtrl::GetCurrentPosition(int* fileSeq, int* total, int* page, int flag)
 {
     if (!m_bOpen)
         return 1;
+    // A file holding only the library's page number: which chapter that page falls in is known
+    // once the book is paged; until then the position shown is the book's start, not the place.
+    if (m_nPendingGlobalPage >= 0)
+        WaitForPagination();
     const int n = qMax(1, RawPageCount(m_nCurSpine));
     *fileSeq = m_nCurSpine;
     *total = n;

@@ -12,6 +12,7 @@
 #include "engines/epub/EpubChapter.h"
 #include "engines/epub/EpubPackage.h"
 #include "engines/epub/EpubReadingData.h"
+#include "engines/epub/EpubSettingsDlg.h"
 
 class QMenu;
 
@@ -96,6 +97,8 @@ public:
     // Whether a spine item is laid out and ready to paint (chapters are made off the window
     // thread once the book is paginated).
     bool IsChapterReady(int spine) const { return m_mapDocs.count(spine) != 0; }
+    // True when every page shown now has its chapter laid out (none waits for a worker).
+    bool VisiblePagesReady() const;
     // The text of the page(s) shown, for the harness and tests.
     QString VisibleText();
     // Selection inside one spine item, as the mouse makes it.
@@ -113,6 +116,19 @@ public:
     QColor BackgroundColour() const { return m_crBackground; }
     void SetFontScale(int percent);
     void SetBackgroundColour(const QColor& colour);
+    QString FontFamily() const { return m_strFontFamily; }
+    // The typefaces the settings dialog offers: the book font (call 3) first, then the Korean
+    // fonts installed here.
+    QStringList OfferedFamilies() const;
+    // What the settings dialog chose: applied and kept in the user's folder.
+    void ApplyViewSettings(const CEpubSettingsDlg::Values& chosen);
+    // Runs the settings dialog instead of exec (tests); returns whether it was accepted.
+    void SetSettingsRunner(std::function<bool(CEpubSettingsDlg&)> runner)
+    {
+        m_fnSettingsRunner = std::move(runner);
+    }
+    // "<data>/ebook/<USER|GLOBAL_USER>/<user>/Myebook/epubview.xml"; empty without an account.
+    QString ViewSettingsPath() const;
 
 signals:
     void DocumentReady();                              // 1
@@ -181,6 +197,8 @@ private:
     void ShowSelectionMenu(const QPoint& globalPos);
     void FollowLink(int spine, const QString& href);
     int PageOfOffsetGlobal(int spine, int offset) const;
+    void SetFontFamily(const QString& family);
+    void LoadViewSettings();
     // Whether a spine item goes on in the spread of the item before it (two-page layout).
     bool FollowsOn(const ChapterInfo& chapter) const;
     // The first page of the spread that shows (spine, local).
@@ -191,6 +209,10 @@ private:
     bool m_bOpen = false;
     bool m_bDamageReported = false;
     QString m_strBookPath, m_strIpdPath, m_strLogDir, m_strFontFamily;
+    QString m_strBookFontFamily;  // the font file of call 3
+    QString m_strUserFontFamily;  // chosen in the settings dialog (empty: the book font)
+    bool m_bUserView = false;     // the user chose typeface, size and colour; they win
+    std::function<bool(CEpubSettingsDlg&)> m_fnSettingsRunner;
     QString m_strUserId, m_strMemberNo, m_strDeviceId, m_strDataDir, m_strCountry, m_strInstallDir;
     int m_nLayout = 0;
     int m_nFontScale = 100;

@@ -1,28 +1,30 @@
 #include "engines/pdf/OrvexPDFSDK.h"
 
+#include <QClipboard>
 #include <QFileInfo>
-#include <QTimer>
-#include <QUrl>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "common/text/HitContext.h"
 #include "platform/ShellOpen.h"
 
 namespace lks::pdf {
 
 namespace {
-constexpr double kNoteSize = 20.0;        // points
-constexpr int kSizeBudgetMs = 15;  // page sizes read before the first page shows
-constexpr int kClickSlop = 4;      // pixels a click may move and still follow a link
-constexpr int kContextBefore = 15;
-constexpr int kContextAfter = 40;
+constexpr double kNoteSize = 20.0;  // points
+constexpr int kSizeBudgetMs = 15;   // page sizes read before the first page shows
+constexpr int kClickSlop = 4;       // pixels a click may move and still follow a link
 const QString kAuthor = QStringLiteral("Larkspire");
 
 // Where a hit is, worked out when it is first asked for (most hits are never shown).
@@ -171,22 +173,12 @@ void COrvexPDFSDK::LoadOutline() const
 
 // ---------------------------------------------------------------- view options and modules
 
-void COrvexPDFSDK::ShowStatusBar(bool bShow)
-{
-    m_arrViewOptions[0] = bShow;
-}
-void COrvexPDFSDK::ShowNavigationPane(bool bShow)
-{
-    m_arrViewOptions[1] = bShow;
-}
-void COrvexPDFSDK::ShowToolbar(bool bShow)
-{
-    m_arrViewOptions[2] = bShow;
-}
-void COrvexPDFSDK::ShowMenuBar(bool bShow)
-{
-    m_arrViewOptions[3] = bShow;
-}
+// The view has no status bar, navigation pane, tool bar or menu bar of its own: the host
+// shows its own; these calls are taken and change nothing.
+void COrvexPDFSDK::ShowStatusBar(bool) {}
+void COrvexPDFSDK::ShowNavigationPane(bool) {}
+void COrvexPDFSDK::ShowToolbar(bool) {}
+void COrvexPDFSDK::ShowMenuBar(bool) {}
 
 bool COrvexPDFSDK::EnableContextMenu(bool bEnable)
 {
@@ -195,20 +187,20 @@ bool COrvexPDFSDK::EnableContextMenu(bool bEnable)
     return bOld;
 }
 
-// The engine's texts need no language file; it is kept only for reference.
+// The texts of the context menu and of the messages the view draws; an unreadable file leaves
+// the texts as they were.
 void COrvexPDFSDK::LoadLanguageFile(const QString& strFile)
 {
-    m_strLanguageFile = strFile;
+    m_texts.Load(strFile);
 }
 
 // A font file (TrueType or OpenType) for Korean text whose font a book does not embed; it takes
 // effect for documents opened afterwards. An unreadable file leaves the built-in fonts in use.
 void COrvexPDFSDK::LoadCJKFontData(const QString& strFile)
 {
-    m_strCjkFontFile = strFile;
     const QFileInfo fi(strFile);
     CPdfDocument::SetCjkFontFile(fi.isFile() && fi.isReadable() ? fi.absoluteFilePath()
-                                                                 : QString());
+                                                                : QString());
 }
 
 // ---------------------------------------------------------------- properties
@@ -699,12 +691,9 @@ void COrvexPDFSDK::StartSearch(const QString& strText, bool bMatchCase, bool bWh
                     if (!leftOk || !rightOk)
                         continue;
                 }
-                const qsizetype from = std::max<qsizetype>(0, i - kContextBefore);
-                QString context = pageText.mid(from, i - from + text.size() + kContextAfter);
-                context.replace(QLatin1Char('\r'), QLatin1Char(' '));
-                context.replace(QLatin1Char('\n'), QLatin1Char(' '));
                 auto hit = std::make_shared<CPdfSearchHit>(
-                    page, context.simplified(), HitRect(doc, page, int(i), int(text.size())), gen);
+                    page, lks::text::HitContext(pageText, i, text.size()),
+                    HitRect(doc, page, int(i), int(text.size())), gen);
                 {
                     std::lock_guard lock(m_csSearch);
                     if (id != m_nSearchId)
@@ -806,9 +795,11 @@ void COrvexPDFSDK::paintEvent(QPaintEvent* event)
 {
     QPainter p(viewport());
     p.fillRect(event->rect(), QColor(0x80, 0x80, 0x80));
+    m_bLastPaintComplete = false;
     if (!m_bOpen)
         return;
     bool bRenderedNow = false;
+    bool bComplete = true;
     for (int page = 0; page < GetPageCount(); ++page) {
         const QRect r = PageRectInView(page);
         if (r.isNull() || !r.intersects(event->rect()))
@@ -819,6 +810,7 @@ void COrvexPDFSDK::paintEvent(QPaintEvent* event)
             bRenderedNow = true;
         }
         if (img.isNull()) {
+            bComplete = false;
             p.fillRect(r, Qt::white);
             if (m_cache.HasFailed(page, r.size(), m_nRotation))
                 DrawErrorPlaceholder(p, r);
@@ -849,6 +841,7 @@ void COrvexPDFSDK::paintEvent(QPaintEvent* event)
         }
         p.restore();
     }
+    m_bLastPaintComplete = bComplete;
     if (bRenderedNow || !m_bPainted) {
         m_bPainted = true;
         SchedulePrefetch();
@@ -856,6 +849,35 @@ void COrvexPDFSDK::paintEvent(QPaintEvent* event)
 }
 
 // A page the library could not draw: a crossed frame, so the reader sees it is not blank.
+QMenu* COrvexPDFSDK::BuildContextMenu()
+{
+    auto* menu = new QMenu(this);
+    const auto add = [&](const char* id, auto fn) {
+        QAction* a = menu->addAction(m_texts.Get(QString::fromLatin1(id)));
+        connect(a, &QAction::triggered, this, fn);
+        return a;
+    };
+    add("menu.copy", [this] {
+        if (QClipboard* clip = QGuiApplication::clipboard())
+            clip->setText(GetSelectedText());
+    })->setEnabled(!GetSelectedText().isEmpty());
+    menu->addSeparator();
+    add("menu.hand", [this] { SetTool(QStringLiteral("Hand Tool")); });
+    add("menu.select", [this] { SetTool(QStringLiteral("Select Text Tool")); });
+    menu->addSeparator();
+    add("menu.fitwidth", [this] { SetZoom(kZoomFitWidth); });
+    add("menu.fitpage", [this] { SetZoom(kZoomFitPage); });
+    add("menu.rotate", [this] { SetRotation(short((m_nRotation + 1) % 4)); });
+    return menu;
+}
+
+void COrvexPDFSDK::ShowContextMenu(const QPoint& globalPos)
+{
+    QMenu* menu = BuildContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
 void COrvexPDFSDK::DrawErrorPlaceholder(QPainter& p, const QRect& r) const
 {
     p.save();
@@ -865,6 +887,12 @@ void COrvexPDFSDK::DrawErrorPlaceholder(QPainter& p, const QRect& r) const
     p.drawRect(inner);
     p.drawLine(inner.topLeft(), inner.bottomRight());
     p.drawLine(inner.topRight(), inner.bottomLeft());
+    // Say so in words below the cross.
+    const QRect line(inner.left(), inner.bottom() + 4, inner.width(), 40);
+    p.fillRect(line.adjusted(0, 0, 0, -16), Qt::white);
+    p.setPen(QColor(120, 40, 40));
+    p.drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+               m_texts.Get(QStringLiteral("msg.pagefailed")));
     p.restore();
 }
 
@@ -980,6 +1008,8 @@ void COrvexPDFSDK::mousePressEvent(QMouseEvent* event)
         bool bCancel = false;
         short nMenu = 0;
         emit ContextMenuQuery(&bCancel, &nMenu);
+        if (m_bContextMenu && !bCancel)
+            ShowContextMenu(event->globalPosition().toPoint());
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -1077,8 +1107,7 @@ void COrvexPDFSDK::mouseReleaseEvent(QMouseEvent* event)
                         (pos - m_ptPress).manhattanLength() <= kClickSlop;
     if (event->button() == Qt::LeftButton)
         m_bPressed = false;
-    const std::optional<PdfLink> link =
-        bClick && m_tool != Tool::Note ? LinkAt(pos) : std::nullopt;
+    const std::optional<PdfLink> link = bClick && m_tool != Tool::Note ? LinkAt(pos) : std::nullopt;
     if (m_bDragging) {
         m_bDragging = false;
         viewport()->setCursor(ToolCursor());
@@ -1151,6 +1180,7 @@ void COrvexPDFSDK::EditNote(const PdfAnnotationPtr& annot)
     m_pEditingNote = annot;
     m_pNoteEditor = new QPlainTextEdit(viewport());
     m_pNoteEditor->setPlainText(annot->GetContents());
+    m_pNoteEditor->setPlaceholderText(m_texts.Get(QStringLiteral("note.placeholder")));
     m_pNoteEditor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #fff8c0; }"));
     const QSize size(220, 120);
     QPoint at = v.isValid() ? v.topRight().toPoint() + QPoint(4, 0) : QPoint(20, 20);

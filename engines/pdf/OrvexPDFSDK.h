@@ -3,8 +3,8 @@
 #include <QAbstractScrollArea>
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -17,7 +17,9 @@
 #include "engines/pdf/PdfRenderCache.h"
 #include "engines/pdf/PdfSearchHit.h"
 #include "engines/pdf/PdfTextLayer.h"
+#include "engines/pdf/PdfTexts.h"
 
+class QMenu;
 class QPlainTextEdit;
 
 namespace lks::pdf {
@@ -91,6 +93,9 @@ public:
     bool ViewToPdf(const QPoint& viewPoint, int* pnPage, QPointF* pPdfPoint) const;
     // Lets queued background rendering finish.
     void WaitForRendering();
+    // True when the last paint drew every page it showed from its rendered image (none was
+    // left white waiting for the pool).
+    bool PagesDrawnInLastPaint() const { return m_bLastPaintComplete; }
     // How long opening may read page sizes before the rest are left to a worker (-1: default).
     void SetPageSizeBudget(int nMs) { m_nSizeBudgetMs = nMs; }
     // How long a page may take to draw while the window waits, and on a pool thread.
@@ -108,6 +113,9 @@ public:
     void FollowLink(const PdfLink& link);
     QPlainTextEdit* NoteEditor() const { return m_pNoteEditor; }
     void EditNote(const PdfAnnotationPtr& annot);
+    // The control's own texts (language file of call 95) and its context menu, made from them.
+    const CPdfTexts& Texts() const { return m_texts; }
+    QMenu* BuildContextMenu();
 
 signals:
     void ZoomChanged(int nZoom);                                 // 2
@@ -148,6 +156,7 @@ private:
     bool ViewToPagePoint(const QPoint& viewPoint, int* pnPage, QPointF* pTopLeftPoint) const;
     void DrawAnnotation(QPainter& p, int nPage, const CPdfAnnotation& annot) const;
     void DrawErrorPlaceholder(QPainter& p, const QRect& r) const;
+    void ShowContextMenu(const QPoint& globalPos);
     Qt::CursorShape ToolCursor() const;
     PdfAnnotationPtr NoteAt(const QPoint& viewPoint) const;
     void CommitNoteEditor(bool bKeepText);
@@ -174,6 +183,7 @@ private:
     PdfLayoutResult m_layout;
     bool m_bSettingScroll = false;
     bool m_bPainted = false;
+    bool m_bLastPaintComplete = false;
     bool m_bPrefetchPosted = false;
     int m_nLastNotifiedPage = -1;
 
@@ -205,10 +215,8 @@ private:
     QPlainTextEdit* m_pNoteEditor = nullptr;
     PdfAnnotationPtr m_pEditingNote;
 
-    bool m_arrViewOptions[4] = {true, true, true, true};
-    bool m_bContextMenu = true;
-    QString m_strLanguageFile;
-    QString m_strCjkFontFile;
+    bool m_bContextMenu = true;  // call 116; the host's query (event 21) may still cancel it
+    CPdfTexts m_texts;
 };
 
 }  // namespace lks::pdf

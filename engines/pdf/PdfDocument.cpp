@@ -9,8 +9,8 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <algorithm>
@@ -33,6 +33,7 @@ constexpr double kDefaultPageW = 612.0;
 constexpr double kDefaultPageH = 792.0;
 constexpr double kMaxPageSide = 14400.0;  // the largest page PDF allows
 constexpr size_t kMaxCachedPages = 64;
+constexpr size_t kMaxCachedLists = 16;  // display lists of the pages last drawn
 constexpr int kMaxOutlineEntries = 100000;
 constexpr int kMaxOutlineDepth = 64;
 constexpr int kMaxTitle = 4096;
@@ -329,7 +330,8 @@ int RescuePageTree(fz_context* ctx, pdf_document* pdf)
                 if ((pass == 0) != (i == first))
                     continue;
                 pdf_obj* obj = TryLoadObject(ctx, pdf, i);
-                if (obj && pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page))) {
+                if (obj &&
+                    pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Page))) {
                     pdf_array_push_drop(ctx, kids, pdf_new_indirect(ctx, pdf, i, 0));
                     count = count + 1;
                 }
@@ -402,8 +404,7 @@ QString CPdfDocument::CjkFontFile()
     return QFile::decodeName(g_strCjkFile);
 }
 
-std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath,
-                                                 const QString& strPassword,
+std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath, const QString& strPassword,
                                                  OpenResult* pResult)
 {
     if (pResult)
@@ -424,7 +425,8 @@ std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath,
     {
         pdf = pdf_open_document(ctx, path.constData());
         fz_document* doc = &pdf->super;
-        if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, password.constData()))
+        if (fz_needs_password(ctx, doc) &&
+            !fz_authenticate_password(ctx, doc, password.constData()))
             result = OpenResult::Encrypted;
         else {
             pages = CountPages(ctx, pdf);
@@ -465,6 +467,7 @@ CPdfDocument::~CPdfDocument()
     // No thread uses the document any more: every user holds a reference while it works.
     std::lock_guard lock(m_csDoc);
     fz_context* ctx = PdfThreadContext();
+    for (const SPageList& l : m_lstLists) fz_drop_display_list(ctx, l.pList);
     for (const auto& [id, doc] : m_mapThreadDocs)
         if (doc)
             fz_drop_document(ctx, doc);
@@ -614,6 +617,67 @@ void CPdfDocument::ReleaseThreadDocument()
         fz_drop_document(PdfThreadContext(), doc);
 }
 
+fz_display_list* CPdfDocument::PageList(int nPage, CPdfCookie* pCookieIn, float* pBounds,
+                                        RenderStatus* pStatus)
+{
+    *pStatus = RenderStatus::Failed;
+    fz_context* ctx = PdfThreadContext();
+    if (!ctx)
+        return nullptr;
+    fz_cookie* const pCookie = pCookieIn ? static_cast<fz_cookie*>(pCookieIn->Raw()) : nullptr;
+    std::lock_guard lock(m_csDoc);
+    for (auto it = m_lstLists.begin(); it != m_lstLists.end(); ++it) {
+        if (it->nPage != nPage)
+            continue;
+        m_lstLists.splice(m_lstLists.begin(), m_lstLists, it);
+        std::copy(std::begin(it->bounds), std::end(it->bounds), pBounds);
+        *pStatus = RenderStatus::Ok;
+        return fz_keep_display_list(ctx, it->pList);
+    }
+    fz_page* page = nullptr;
+    fz_display_list* list = nullptr;
+    fz_device* dev = nullptr;
+    fz_rect bounds = fz_empty_rect;
+    fz_var(page);
+    fz_var(list);
+    fz_var(dev);
+    fz_var(bounds);
+    volatile bool failed = false;
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, m_pDoc, nPage);
+        bounds = fz_bound_page(ctx, page);
+        if (fz_is_empty_rect(bounds))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "empty page");
+        list = fz_new_display_list(ctx, bounds);
+        dev = fz_new_list_device(ctx, list);
+        fz_run_page(ctx, page, dev, fz_identity, pCookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) failed = true;
+    const bool aborted = pCookieIn && pCookieIn->Aborted();
+    if (failed || aborted) {
+        // An abandoned list is incomplete: it is not kept.
+        fz_drop_display_list(ctx, list);
+        *pStatus = aborted ? RenderStatus::Aborted : RenderStatus::Failed;
+        return nullptr;
+    }
+    SPageList entry{nPage, list, {bounds.x0, bounds.y0, bounds.x1, bounds.y1}};
+    std::copy(std::begin(entry.bounds), std::end(entry.bounds), pBounds);
+    m_lstLists.push_front(entry);
+    while (m_lstLists.size() > kMaxCachedLists) {
+        fz_drop_display_list(ctx, m_lstLists.back().pList);
+        m_lstLists.pop_back();
+    }
+    *pStatus = RenderStatus::Ok;
+    return fz_keep_display_list(ctx, list);
+}
+
 QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookieIn,
                                 RenderStatus* pStatus)
 {
@@ -621,30 +685,34 @@ QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfC
     fz_context* ctx = PdfThreadContext();
     if (!ctx || nPage < 0 || nPage >= m_nPages || pixelSize.isEmpty())
         return QImage();
+    // The page is read and interpreted once, into a display list under the document's lock;
+    // every thread then draws from that list with its own context, without the lock. Objects,
+    // fonts and images thus load once for the document, whichever thread asks.
+    float b[4];
+    RenderStatus listStatus;
+    fz_display_list* list = PageList(nPage, pCookieIn, b, &listStatus);
+    if (!list) {
+        *pStatus = listStatus;
+        return QImage();
+    }
     const QSize size = CappedSize(pixelSize);
     QImage img = NewPageImage(size);
-    if (img.isNull())
+    if (img.isNull()) {
+        fz_drop_display_list(ctx, list);
         return QImage();
+    }
     const int nTurns = ((nRotation % 4) + 4) % 4;
     unsigned char* const bits = img.bits();
     const int stride = int(img.bytesPerLine());
+    const fz_rect bounds{b[0], b[1], b[2], b[3]};
 
-    // Each pool thread draws from its own copy of the document, so pages draw in parallel and
-    // never wait for the window's text calls; the opening thread uses the shared one.
-    Access access = Acquire();
-    fz_page* page = nullptr;
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
-    fz_var(page);
     fz_var(pix);
     fz_var(dev);
     volatile bool failed = false;
     fz_try(ctx)
     {
-        page = fz_load_page(ctx, access.pDoc, nPage);
-        const fz_rect bounds = fz_bound_page(ctx, page);
-        if (fz_is_empty_rect(bounds))
-            fz_throw(ctx, FZ_ERROR_GENERIC, "empty page");
         const double bw = bounds.x1 - bounds.x0, bh = bounds.y1 - bounds.y0;
         const double pw = (nTurns % 2) ? size.height() : size.width();
         const double ph = (nTurns % 2) ? size.width() : size.height();
@@ -654,18 +722,18 @@ QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfC
         const fz_rect placed = fz_transform_rect(bounds, ctm);
         ctm = fz_concat(ctm, fz_translate(-placed.x0, -placed.y0));
         // The image's own memory, BGRA on this little-endian machine, as QImage keeps it.
-        pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), size.width(), size.height(),
-                                      nullptr, 1, stride, bits);
+        pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), size.width(), size.height(), nullptr,
+                                      1, stride, bits);
         fz_clear_pixmap_with_value(ctx, pix, 0xFF);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
-        fz_run_page(ctx, page, dev, ctm, pCookie);
+        fz_run_display_list(ctx, list, dev, ctm, fz_infinite_rect, pCookie);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx)
     {
         fz_drop_device(ctx, dev);
         fz_drop_pixmap(ctx, pix);
-        fz_drop_page(ctx, page);
+        fz_drop_display_list(ctx, list);
     }
     fz_catch(ctx) failed = true;
     if (pCookieIn && pCookieIn->Aborted()) {
@@ -719,11 +787,10 @@ PdfPageTextPtr CPdfDocument::PageText(int nPage)
                     // Control codes (some writers map the space glyph to U+0001) read as a space.
                     const char32_t c = ch->c < 0x20 ? U' ' : char32_t(ch->c);
                     const QPointF origin(ch->origin.x, ch->origin.y);
-                    const QRectF box =
-                        ToRect(fz_rect_from_quad(ch->quad))
-                            .united(QRectF(origin + up * (0.9 * ch->size),
-                                           origin - up * (0.25 * ch->size))
-                                        .normalized());
+                    const QRectF box = ToRect(fz_rect_from_quad(ch->quad))
+                                           .united(QRectF(origin + up * (0.9 * ch->size),
+                                                          origin - up * (0.25 * ch->size))
+                                                       .normalized());
                     const QString s = QString::fromUcs4(&c, 1);
                     for (QChar unit : s) {
                         data->strText += unit;
@@ -780,7 +847,8 @@ std::vector<PdfLink> CPdfDocument::Links(int nPage)
                 link.nPage = ResolvePage(ctx, m_pDoc, l->uri, &x, &y);
                 if (link.nPage < 0 || link.nPage >= m_nPages)
                     continue;
-                link.ptTarget = QPointF(std::isfinite(x) ? x : qQNaN(), std::isfinite(y) ? y : qQNaN());
+                link.ptTarget =
+                    QPointF(std::isfinite(x) ? x : qQNaN(), std::isfinite(y) ? y : qQNaN());
             }
             links.push_back(link);
         }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 
 struct fz_context;
 struct fz_document;
+struct fz_display_list;
 
 namespace lks::pdf {
 
@@ -27,10 +29,10 @@ struct PdfOutlineItem {
 
 // A link area of a page: a page of this document or an outside address.
 struct PdfLink {
-    QRectF rect;        // page points from the top left of the page as shown
-    int nPage = -1;     // target page, -1 for an outside address
-    QPointF ptTarget;   // target point on that page (top-left points), NaN when not given
-    QString strUri;     // the outside address
+    QRectF rect;       // page points from the top left of the page as shown
+    int nPage = -1;    // target page, -1 for an outside address
+    QPointF ptTarget;  // target point on that page (top-left points), NaN when not given
+    QString strUri;    // the outside address
 };
 
 // The text of one page with the box of every UTF-16 unit of it (page points from the top left
@@ -57,9 +59,11 @@ private:
 enum class RenderStatus { Ok, Failed, Aborted };
 
 // An open PDF file on the PDF library. Every call may come from any thread: each thread uses
-// its own copy of the library's context. The thread that opened the file uses the document
-// under one lock; other threads that draw pages or read text open their own copy of it, so
-// they run in parallel and never hold up the opening (window) thread.
+// its own copy of the library's context. Pages are drawn from one document: each page is
+// interpreted once into a display list under the document's lock, and any thread draws from
+// that list in parallel without the lock. Text is read on the opening thread from the shared
+// document; other threads (the search) read it from their own copy of the file, so a search
+// never holds up the window.
 class CPdfDocument {
 public:
     enum class OpenResult { Ok, NotFound, Damaged, Encrypted, NoPages };
@@ -110,6 +114,10 @@ private:
     void ReadOneSize(int nPage);
     QImage RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookie,
                       RenderStatus* pStatus);
+    // The page's display list (a new reference) and its bounds (x0, y0, x1, y1), made now if
+    // not kept; null when it cannot be made or the cookie abandoned it.
+    fz_display_list* PageList(int nPage, CPdfCookie* pCookie, float* pBounds,
+                              RenderStatus* pStatus);
 
     mutable std::recursive_mutex m_csDoc;  // the shared document and its reads
     fz_document* m_pDoc = nullptr;
@@ -126,6 +134,13 @@ private:
     std::map<int, PdfPageTextPtr> m_mapText;
     std::map<int, std::vector<PdfLink>> m_mapLinks;
     std::map<std::thread::id, fz_document*> m_mapThreadDocs;  // null: could not be opened
+
+    struct SPageList {
+        int nPage;
+        fz_display_list* pList;
+        float bounds[4];
+    };
+    std::list<SPageList> m_lstLists;  // under m_csDoc, the page last asked for first
 };
 
 // The calling thread's context of the PDF library (made on first use, one per thread).

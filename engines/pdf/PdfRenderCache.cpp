@@ -8,7 +8,6 @@ namespace lks::pdf {
 namespace {
 constexpr qint64 kCacheBudget = 32LL * 1024 * 1024;  // bytes of page images kept
 constexpr int kWorkers = 3;
-constexpr auto kWatchStep = std::chrono::milliseconds(20);
 
 qint64 Bytes(const QImage& img)
 {
@@ -86,8 +85,13 @@ CPdfRenderCache::Running* CPdfRenderCache::Start(const Request& r, int nLimitMs)
     auto* job = new Running;
     job->r = r;
     job->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nLimitMs);
+    // The watchdog needs waking only when this deadline comes before every other.
+    const bool bEarliest =
+        std::all_of(m_lstRunning.begin(), m_lstRunning.end(),
+                    [&](const Running* j) { return job->deadline < j->deadline; });
     m_lstRunning.push_back(job);
-    m_cvWatch.notify_all();
+    if (bEarliest)
+        m_cvWatch.notify_all();
     return job;
 }
 
@@ -100,13 +104,16 @@ void CPdfRenderCache::Finish(Running* job)
 
 void CPdfRenderCache::Watch()
 {
+    // Sleeps until the nearest deadline rather than waking at a fixed step while pages draw.
     std::unique_lock lock(m_cs);
     while (!m_bQuit) {
         if (m_lstRunning.empty()) {
             m_cvWatch.wait(lock);
             continue;
         }
-        m_cvWatch.wait_for(lock, kWatchStep);
+        auto next = m_lstRunning.front()->deadline;
+        for (const Running* job : m_lstRunning) next = std::min(next, job->deadline);
+        m_cvWatch.wait_until(lock, next);
         const auto now = std::chrono::steady_clock::now();
         for (Running* job : m_lstRunning)
             if (now >= job->deadline)
@@ -268,11 +275,10 @@ void CPdfRenderCache::Run()
             status == RenderStatus::Aborted && std::chrono::steady_clock::now() >= job->deadline;
         Finish(job);
         --m_nBusyWorkers;
-        if (gen == m_nGeneration && !m_bQuit &&
-            (status != RenderStatus::Aborted || bTimedOut)) {
+        if (gen == m_nGeneration && !m_bQuit && (status != RenderStatus::Aborted || bTimedOut)) {
             // A page that failed, or ran out of time, is drawn as failed rather than retried.
-            m_mapImages[r.nPage] = Entry{std::move(img), r.size, r.nRotation,
-                                         status != RenderStatus::Ok};
+            m_mapImages[r.nPage] =
+                Entry{std::move(img), r.size, r.nRotation, status != RenderStatus::Ok};
             EvictOverBudget(r.nPage);
             const int page = r.nPage;
             QMetaObject::invokeMethod(

@@ -8,12 +8,16 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <pugixml.hpp>
 
 #include "EpubTestSupport.h"
+#include "common/controls/ThemeButton.h"
 #include "engines/epub/EpubCtrl.h"
+#include "engines/epub/EpubSettingsDlg.h"
+#include "engines/epub/EpubViewSettings.h"
 
 using lks::epub::CEpubCtrl;
 
@@ -465,14 +469,13 @@ TEST_F(EpubCtrlTest, SettingsDialogChangesFontSizeAndBackground)
     const int pagesBefore = m_ctrl.GetPageCount();
     QSignalSpy background(&m_ctrl, &CEpubCtrl::BackgroundChanged);
     bool answered = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialog->findChild<QSpinBox*>()->setValue(150);
-        dialog->findChild<QComboBox*>()->setCurrentIndex(1);
+    // The dialog in the kit's look: size steps and colour swatches are kit buttons.
+    m_ctrl.SetSettingsRunner([&](lks::epub::CEpubSettingsDlg& dialog) {
+        EXPECT_FALSE(dialog.findChild<QSpinBox*>());
+        for (int i = 0; i < 5; ++i) dialog.LargerButton()->click();
+        dialog.ColourButton(1)->click();
         answered = true;
-        dialog->accept();
+        return true;
     });
     m_ctrl.ShowSettingsDialog();
     ASSERT_TRUE(answered);
@@ -496,6 +499,55 @@ TEST_F(EpubCtrlTest, OpensOnTheLastPageOfAFileWrittenByTheLibrary)
     const QString top = m_ctrl.VisibleText().left(30);
     ResizeAndWait(700, 560);  // the restored page is the one kept through a re-layout
     EXPECT_TRUE(m_ctrl.VisibleText().contains(top));
+}
+
+TEST(EpubViewSettingsFile, RoundTripBadValuesAndTheUsersFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + "/Myebook/epubview.xml";  // its folder is made
+    lks::epub::EpubViewSettings chosen;
+    chosen.strFamily = QStringLiteral("NanumGothic");
+    chosen.nScale = 130;
+    chosen.crBackground = QColor(251, 244, 228);
+    ASSERT_TRUE(lks::epub::WriteEpubViewSettings(path, chosen));
+    lks::epub::EpubViewSettings read;
+    ASSERT_TRUE(lks::epub::ReadEpubViewSettings(path, &read));
+    EXPECT_EQ(read, chosen);
+
+    // Values out of range fall back to the defaults; another file is not taken.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<epubview font=\"\" size=\"9000\" background=\"not a colour\"/>");
+    f.close();
+    ASSERT_TRUE(lks::epub::ReadEpubViewSettings(path, &read));
+    EXPECT_EQ(read, lks::epub::EpubViewSettings());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<ebookcontent/>");
+    f.close();
+    EXPECT_FALSE(lks::epub::ReadEpubViewSettings(path, &read));
+    EXPECT_FALSE(lks::epub::ReadEpubViewSettings(dir.path() + "/missing.xml", &read));
+
+    // The file lives in the user's Myebook folder of the account's tree; a user id that would
+    // lead out of the data folder gives no file at all.
+    CEpubCtrl ctrl;
+    struct SCase {
+        QString country, user, path;
+    };
+    const SCase cases[] = {
+        {"LKS", "demo", "/data/ebook/USER/demo/Myebook/epubview.xml"},
+        {"USA", "globaldemo", "/data/ebook/GLOBAL_USER/globaldemo/Myebook/epubview.xml"},
+        {"LKS", "", ""},
+        {"LKS", "..", ""},
+        {"LKS", "../../etc", ""},
+        {"LKS", "a/b", ""},
+        {"LKS", "a\\b", ""},
+    };
+    for (const SCase& c : cases) {
+        ctrl.SetFolders("/data", c.country, "/install");
+        ctrl.SetAccount(c.user, "1", "P", 1);
+        EXPECT_EQ(ctrl.ViewSettingsPath(), c.path) << c.user.toStdString();
+    }
 }
 
 namespace {

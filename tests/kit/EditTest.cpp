@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-#include "TestSupport.h"
-
 #include <QDialog>
 #include <QFontMetrics>
 #include <QPainter>
@@ -11,13 +7,17 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "KitTestUtil.h"
+#include "TestSupport.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/LBEditorWnd.h"
-#include "common/controls/TransparentListBox.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/ThemeEdit.h"
+#include "common/controls/TransparentListBox.h"
 #include "platform/MessageBox.h"
 
 using namespace lks::kit;
@@ -104,8 +104,9 @@ TEST(SkinEdit, TextCellStartsOnTheInnerEditsTopRow)
         int border;
         int fontHeight;
     };
-    for (const Case& c : {Case{true, {0, 0, 103, 18}, 1, 14}, Case{true, {0, 0, 160, 30}, 2, 14},
-                          Case{false, {0, 0, 216, 18}, 1, 12}, Case{false, {0, 0, 216, 26}, 1, 12}}) {
+    for (const Case& c :
+         {Case{true, {0, 0, 103, 18}, 1, 14}, Case{true, {0, 0, 160, 30}, 2, 14},
+          Case{false, {0, 0, 216, 18}, 1, 12}, Case{false, {0, 0, 216, 26}, 1, 12}}) {
         QWidget host;
         host.resize(c.rect.Width(), c.rect.Height());
         QLineEdit* inner = nullptr;
@@ -139,7 +140,8 @@ TEST(SkinEdit, TextCellStartsOnTheInnerEditsTopRow)
         EXPECT_EQ(inner->geometry().top(), innerTop);
         const QFont font = inner->font();
         // The named face's cell is the font height: "맑은 고딕" 4/3 em, "돋움" one em.
-        EXPECT_EQ(font.pixelSize(), c.skin ? int(std::lround(c.fontHeight * 3.0 / 4.0)) : c.fontHeight);
+        EXPECT_EQ(font.pixelSize(),
+                  c.skin ? int(std::lround(c.fontHeight * 3.0 / 4.0)) : c.fontHeight);
 
         // The same letters written with their cell on the inner edit's top row.
         QImage want = kittest::Canvas(c.rect.Width(), c.rect.Height());
@@ -444,9 +446,8 @@ TEST(ShelfEditor, RowOutsideTheListFails)
     // No rename is under way: the main window's mark is not left set (it blocks the keys).
     ASSERT_FALSE(f.hooks.hooks.calls.empty());
     EXPECT_EQ(f.hooks.hooks.calls.back(), "renaming off");
-    EXPECT_EQ(std::count(f.hooks.hooks.calls.begin(), f.hooks.hooks.calls.end(),
-                         QString("pane on")),
-              0);
+    EXPECT_EQ(
+        std::count(f.hooks.hooks.calls.begin(), f.hooks.hooks.calls.end(), QString("pane on")), 0);
 }
 
 TEST(ShelfEditor, ClickOutsideCommits)
@@ -477,8 +478,8 @@ TEST(ThemeEdit, NotificationsAndContainerStylesReachTheInnerEdit)
     EXPECT_TRUE(inner->alignment() & Qt::AlignRight);
     QTest::keyClicks(inner, QStringLiteral("12a3"));
     EXPECT_EQ(inner->text(), "123");  // ES_NUMBER takes digits only
-    EXPECT_EQ(codes, (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE,
-                                       EN_CHANGE}));
+    EXPECT_EQ(codes,
+              (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE}));
     codes.clear();
     inner->setMaxLength(3);
     QTest::keyClick(inner, Qt::Key_4);
@@ -505,4 +506,52 @@ TEST(ThemeEdit, NotificationsAndContainerStylesReachTheInnerEdit)
         EXPECT_EQ(in->text(), c.typed) << c.style;
         delete x;
     }
+}
+
+// The scroll and space notices: EN_HSCROLL when the text moves sideways in the box (typing past
+// its right edge, going home again), EN_VSCROLL for a wheel turn over it, EN_ERRSPACE when a
+// text is cut to the edit's limit.
+TEST(ThemeEdit, ScrollAndSpaceNotifications)
+{
+    QWidget host;
+    host.resize(200, 60);
+    auto* e = new CThemeEdit(&host);
+    e->Create(WS_VISIBLE, {0, 0, 60, 22}, &host, 1041);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));  // the edit settles its scroll when drawn
+    std::vector<int> codes;
+    QObject::connect(e, &CThemeEdit::notify, [&](int, int code) {
+        if (code != EN_UPDATE && code != EN_CHANGE)
+            codes.push_back(code);
+    });
+    CBaseEdit* inner = e->InnerEdit();
+    auto count = [&](int code) { return int(std::count(codes.begin(), codes.end(), code)); };
+
+    // A short text fits: nothing scrolls.
+    QTest::keyClicks(inner, QStringLiteral("ab"));
+    inner->repaint();
+    EXPECT_EQ(count(EN_HSCROLL), 0);
+    // Past the right edge the text moves left once it is drawn.
+    QTest::keyClicks(inner, QStringLiteral("cdefghijklmnopqrstuvwxyz0123456789"));
+    inner->repaint();
+    EXPECT_GT(inner->FirstVisibleChar(), 0);
+    EXPECT_EQ(count(EN_HSCROLL), 1);
+    inner->repaint();  // drawn again without a move: no new notice
+    EXPECT_EQ(count(EN_HSCROLL), 1);
+    QTest::keyClick(inner, Qt::Key_Home);
+    inner->repaint();
+    EXPECT_EQ(inner->FirstVisibleChar(), 0);
+    EXPECT_EQ(count(EN_HSCROLL), 2);
+
+    QWheelEvent wheel(QPointF(10, 10), inner->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(inner, &wheel);
+    EXPECT_EQ(count(EN_VSCROLL), 1);
+
+    inner->setMaxLength(5);
+    e->SetText(QStringLiteral("12345"));
+    EXPECT_EQ(count(EN_ERRSPACE), 0);
+    e->SetText(QStringLiteral("1234567"));
+    EXPECT_EQ(count(EN_ERRSPACE), 1);
+    EXPECT_EQ(e->GetText(), QStringLiteral("12345"));
 }

@@ -2,9 +2,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <thread>
@@ -63,7 +64,10 @@ TEST(ThemeListCtrl, CompareTable)
                           Case{"1a", "1", false}, Case{"-3", "2", true}, Case{"abc", "abd", true},
                           Case{"Z", "가", true},      // ASCII before Hangul
                           Case{"갂", "가", true},     // 0x8141 before 0xB0A1, unlike Unicode
-                          Case{"가", "나", true}, Case{"10", "9x", true}, Case{"", "0", true}}) {
+                          Case{"가", "나", true}, Case{"10", "9x", true}, Case{"", "0", true},
+                          // Outside CP949 a character is "?" (0x3F), which is below "@".
+                          Case{"ก", "@", true}, Case{"가ก", "가@", true}, Case{"😀", "@", true},
+                          Case{"가😀나", "가@", true}}) {
         const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
         EXPECT_EQ(CHeadCtrl::CompareItems(a, b, 4), c.less ? 1 : 0) << c.a << " vs " << c.b;
         EXPECT_EQ(CHeadCtrl::CompareItems(a, b, 3), c.less ? 0 : 1) << c.a << " vs " << c.b;
@@ -129,8 +133,8 @@ TEST(ThemeListCtrl, GeometryTable)
     struct XCase {
         int x, column;
     };
-    for (const XCase& c : {XCase{-1, -1}, XCase{0, 0}, XCase{99, 0}, XCase{100, 1},
-                           XCase{299, 2}, XCase{300, -1}})
+    for (const XCase& c :
+         {XCase{-1, -1}, XCase{0, 0}, XCase{99, 0}, XCase{100, 1}, XCase{299, 2}, XCase{300, -1}})
         EXPECT_EQ(h.list->HitTestColumn(c.x), c.column) << c.x;
     EXPECT_EQ(h.list->m_header.ColumnAt(100), 0);  // the header's sum reaches x
     EXPECT_EQ(h.list->m_header.ColumnAt(101), 1);
@@ -330,12 +334,12 @@ TEST(ThemeListCtrl, PaintsRowsHeaderAndSelection)
     h.list->SetSelectedItem(1);
     const QImage img = kittest::Grab(h.list);
     const int y0 = 20 + 8;
-    EXPECT_EQ(Px(img, 350, y0), Rgb(0xFFFFFF));            // even row
-    EXPECT_EQ(Px(img, 350, y0 + 17), Rgb(0xCC9933));       // selected
-    EXPECT_EQ(Px(img, 350, y0 + 51), Rgb(0xFFE6D2));       // odd row
-    EXPECT_EQ(Px(img, 350, y0 + 80), Rgb(0xDBD5CA));       // below the rows
-    EXPECT_EQ(Px(img, 5, 10), Rgb(0x1A0C00));              // header cell
-    EXPECT_EQ(Px(img, 0, 10), Rgb(0x6E3E1C));              // its frame
+    EXPECT_EQ(Px(img, 350, y0), Rgb(0xFFFFFF));       // even row
+    EXPECT_EQ(Px(img, 350, y0 + 17), Rgb(0xCC9933));  // selected
+    EXPECT_EQ(Px(img, 350, y0 + 51), Rgb(0xFFE6D2));  // odd row
+    EXPECT_EQ(Px(img, 350, y0 + 80), Rgb(0xDBD5CA));  // below the rows
+    EXPECT_EQ(Px(img, 5, 10), Rgb(0x1A0C00));         // header cell
+    EXPECT_EQ(Px(img, 0, 10), Rgb(0x6E3E1C));         // its frame
 }
 
 TEST(ThemeListCtrl, MultiRowHeaderCoversMergedCells)
@@ -365,4 +369,33 @@ TEST(ThemeListCtrl, DialogMakesTheListInPlaceOfTheTemplate)
     EXPECT_EQ(list->geometry(), QRect(5, 5, 195, 95));
     EXPECT_EQ(CtrlId(list), 1020);
     EXPECT_EQ(list->objectName(), "ListCtrl0");
+}
+
+// An arrow of the horizontal scroll bar moves the columns by a share of the view (the view's
+// width over the columns it shows plus one), never by a single pixel.
+TEST(ThemeListCtrl, HorizontalArrowStepsByAShareOfTheView)
+{
+    struct Case {
+        int width;    // of the list
+        int columns;  // of 150 pixels each
+    };
+    for (const Case& c : {Case{400, 12}, Case{700, 11}, Case{300, 20}}) {
+        QWidget host;
+        host.resize(c.width + 20, 200);
+        auto* list = new CThemeListCtrl(&host);
+        list->Create(WS_BORDER_LIST, {0, 0, c.width, 200}, &host, 1015);
+        for (int col = 0; col < c.columns; ++col)
+            list->InsertColumn(col, QString::number(col), LVCFMT_LEFT, 150);
+        list->InsertItem(0, QStringLiteral("0"));
+        host.show();
+        QApplication::processEvents();
+        QScrollBar* bar = list->horizontalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << c.width;
+        const int vw = list->viewport()->width();
+        const int shown = (vw + 149) / 150;
+        EXPECT_EQ(bar->singleStep(), std::max(2, vw / (shown + 1))) << c.width;
+        EXPECT_GE(bar->singleStep(), 20) << c.width;
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(bar->value(), bar->singleStep()) << c.width;
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "KitTestUtil.h"
 #include "common/controls/SkinMenu.h"
+#include "common/controls/ThemeDraw.h"
 #include "common/controls/TransparentListBox.h"
 
 using namespace lks::kit;
@@ -43,6 +44,14 @@ struct ShelfList : CTransparentListBox {
         openedAt.push_back(mapFromGlobal(global));
         selectedWhenOpened = GetCurSel();
         EXPECT_EQ(menu.actions().size(), 2);
+        // Every item's text fits its row with the 10-pixel indent on both sides, in the font it
+        // is drawn in (at the old 70 pixels "이름 바꾸기" ran into the menu's edge).
+        const QFontMetrics fm(
+            MakeKitFont(QStringLiteral("맑은 고딕"), menu.m_nFontHeight, menu.m_bBold));
+        menu.adjustSize();  // lays the rows out as the shown menu has them
+        for (QAction* a : menu.actions())
+            EXPECT_LE(10 + fm.horizontalAdvance(a->text()) + 10, menu.actionGeometry(a).width())
+                << a->text().toStdString() << " in " << menu.m_nItemWidth;
         return pick;
     }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -10,8 +11,10 @@
 #include <QTimer>
 
 #include "LibraryFixture.h"
+#include "common/controls/KitResources.h"
 #include "viewer/core/ViewerIds.h"
 #include "viewer/windows/CoverCache.h"
+#include "viewer/windows/DragDropPictureDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
 #include "viewer/windows/RefreshDlg.h"
 #include "viewer/windows/ThumbnailView.h"
@@ -155,7 +158,9 @@ TEST_F(Bookshelf, SortsByEachKey)
     EXPECT_EQ(SortModeFromOption(QStringLiteral("3")), SORT_AUTHOR);
     EXPECT_EQ(SortModeFromOption(QStringLiteral("1")), SORT_RECENT_BUY);
     EXPECT_EQ(SortModeFromOption(QStringLiteral("0")), SORT_RECENT_READ);
-    EXPECT_EQ(SortModeFromOption(QStringLiteral("junk")), SORT_RECENT_READ);
+    // Anything else changes nothing (-1): the button keeps its label, the view its order.
+    for (const char* other : {"junk", "4", "-1", "", "02", "1x"})
+        EXPECT_EQ(SortModeFromOption(QString::fromLatin1(other)), -1) << other;
     EXPECT_EQ(SortOptionOfMode(SORT_DOWNLOAD), QString());
     EXPECT_EQ(SortOptionOfMode(SORT_AUTHOR), QStringLiteral("3"));
 }
@@ -396,6 +401,44 @@ TEST_F(Bookshelf, DragOntoAShelfRowSendsTheAddCommand)
     EXPECT_EQ(rig.host.m_arrCommands.size(), 1u);
 }
 
+// During a drag the keys go wherever the focus is: Esc and Enter are swallowed and leave the
+// drag on; any other system key ends it, and the release that follows adds nothing.
+TEST_F(Bookshelf, ASystemKeyEndsTheDrag)
+{
+    CDragDropPictureDlg* picture = CDragDropPictureDlg::GetInstance();
+    CTransparentBook* cover = tile(6).Book();
+    const QPoint press = cover->mapToGlobal(QPoint(70, 90));
+    rig.host.m_rcShelf = QRect(press.x() - 400, press.y() + 200, 200, 300);
+    rig.host.m_nShelfCount = 8;
+    const QPoint row1 = rig.host.m_rcShelf.topLeft() + QPoint(20, 30 + 5);
+    QWidget* focus = view();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool ends;
+    };
+    const Case cases[] = {
+        {Qt::Key_Escape, Qt::NoModifier, false}, {Qt::Key_Return, Qt::NoModifier, false},
+        {Qt::Key_F4, Qt::AltModifier, false},    {Qt::Key_A, Qt::AltModifier, true},
+        {Qt::Key_Alt, Qt::AltModifier, true},    {Qt::Key_F10, Qt::NoModifier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        rig.host.m_arrCommands.clear();
+        SendMouse(cover, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(cover, QEvent::MouseMove, row1, Qt::NoButton, Qt::LeftButton);
+        ASSERT_TRUE(picture->isVisible());
+        QKeyEvent key(QEvent::KeyPress, c.key, c.mods);
+        QApplication::sendEvent(focus, &key);
+        EXPECT_EQ(cover->m_bDragging, !c.ends);
+        EXPECT_EQ(picture->isVisible(), !c.ends);
+        SendMouse(cover, QEvent::MouseButtonRelease, row1, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(rig.host.m_arrCommands.size(), c.ends ? 0u : 1u);
+        EXPECT_FALSE(cover->m_bDragging);
+    }
+    CDragDropPictureDlg::ReleaseInstance();
+}
+
 TEST_F(Bookshelf, CoversLoadOffTheGuiThreadAndShow)
 {
     rig.host.WriteCover(Key(0), 220, 346, QColor(200, 30, 30));
@@ -418,6 +461,50 @@ TEST_F(Bookshelf, CoversLoadOffTheGuiThreadAndShow)
     // No cover file: the placeholder, 110 x 173.
     tile(2).Book()->repaint();
     EXPECT_EQ(tile(2).Book()->m_rcDrawn, (lks::kit::WinRect{18, 10, 128, 183}));
+}
+
+// The shadow pieces are drawn for a white ground: the selected tile's grey rounded ground
+// shows no white-edged shadow, every other tile keeps it.
+TEST_F(Bookshelf, OnlyUnselectedTilesDrawTheCoverShadow)
+{
+    rig.host.WriteCover(Key(0), 220, 346, QColor(200, 30, 30));
+    rig.host.WriteCover(Key(1), 220, 346, QColor(30, 30, 200));
+    CCoverCache::Instance().Clear();
+    view()->RecalButtonPos(false);
+    tile(0).Book()->repaint();
+    tile(1).Book()->repaint();
+    ASSERT_TRUE(CCoverCache::Instance().WaitIdle(30000));
+    const lks::kit::WinRect r = tile(1).Book()->m_rcDrawn;
+    ASSERT_EQ(r, (lks::kit::WinRect{18, 10, 128, 183}));
+    // Points of the right-edge and bottom shadow pieces, in tile coordinates (cover at 20, 20).
+    const QImage right = lks::kit::LoadBitmapResource(268);
+    const QImage bottom = lks::kit::LoadBitmapResource(269);
+    struct Probe {
+        QPoint tilePt;
+        QColor shadow;
+    };
+    const Probe probes[] = {
+        {{20 + r.right + 1, 20 + r.top + 60}, right.pixelColor(1, 50)},
+        {{20 + r.left + 30, 20 + r.bottom + 1}, bottom.pixelColor(20, 1)},
+    };
+    const QColor selectedGround(0xDC, 0xDC, 0xDC);
+    for (const Probe& pr : probes) ASSERT_NE(pr.shadow, selectedGround);
+
+    QTest::mouseClick(tile(1).Book(), Qt::LeftButton, {}, QPoint(70, 90));
+    ASSERT_TRUE(tile(1).m_bSelected);
+    ASSERT_FALSE(tile(0).m_bSelected);
+    const QImage selected = tile(1).grab().toImage();
+    const QImage plain = tile(0).grab().toImage();
+    for (const Probe& pr : probes) {
+        EXPECT_EQ(plain.pixelColor(pr.tilePt), pr.shadow) << pr.tilePt.x() << "," << pr.tilePt.y();
+        EXPECT_EQ(selected.pixelColor(pr.tilePt), selectedGround)
+            << pr.tilePt.x() << "," << pr.tilePt.y();
+    }
+    // Unselected again: the shadow is back.
+    QTest::mouseClick(tile(0).Book(), Qt::LeftButton, {}, QPoint(70, 90));
+    ASSERT_FALSE(tile(1).m_bSelected);
+    const QImage again = tile(1).grab().toImage();
+    for (const Probe& pr : probes) EXPECT_EQ(again.pixelColor(pr.tilePt), pr.shadow);
 }
 
 TEST_F(Bookshelf, ListsAreReadUnderTheWorkersLock)

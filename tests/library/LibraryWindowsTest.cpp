@@ -4,36 +4,40 @@
 // wait on the network without blocking the window.
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 #include <set>
 
 #include "LibraryProgramFixture.h"
-#include "common/controls/SkinEdit.h"
+#include "common/controls/AboutBoxEx.h"
+#include "common/controls/KitHooks.h"
 #include "common/controls/LBEditorWnd.h"
+#include "common/controls/SkinEdit.h"
+#include "common/controls/SystemMenu.h"
+#include "common/controls/ThemeMenu.h"
+#include "platform/PowerEvents.h"
 #include "viewer/core/Notices.h"
 #include "viewer/core/Shelves.h"
-#include "common/controls/AboutBoxEx.h"
-#include "common/controls/SystemMenu.h"
-#include "platform/PowerEvents.h"
 #include "viewer/windows/LayoutTopDlg.h"
 #include "viewer/windows/LogoutDlg.h"
+#include "viewer/windows/MsgBox.h"
 #include "viewer/windows/SettingLogoDlg.h"
 #include "viewer/windows/TransparentBook.h"
 
 using namespace signintest;
 using namespace lks::viewer;
+using lks::kit::CTransparentListBox;
 using lks::platform::IDCANCEL;
 using lks::platform::IDOK;
-using lks::kit::CTransparentListBox;
 
 namespace {
 
@@ -165,8 +169,7 @@ protected:
     {
         for (const QString& key : View()->PageKeys()) {
             const ST_CONTENT_INFO& b = m_pApp->m_mapLibrary[0][key];
-            if (b.downCntPolicy == 0 &&
-                !m_pDlg->BookActions()->HasDownloadInfo(key) &&
+            if (b.downCntPolicy == 0 && !m_pDlg->BookActions()->HasDownloadInfo(key) &&
                 !m_pDlg->BookActions()->IsDownloading(key))
                 return key;
         }
@@ -352,7 +355,9 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
          [&] { return logoSeen; }},
         {1062, "about box", [&] { CloseNextModal<CAboutBoxEx>(&aboutSeen); },
          [&] { return aboutSeen; }},
-        {32880, "refresh the purchase list", {},
+        {32880,
+         "refresh the purchase list",
+         {},
          [this] { return CountRequests(QStringLiteral("PCVIEWER_0001")) > 0; }},
         {32814, "notice page",
          [this] { WAIT_TRUE(m_pDlg->NoticeBoard() && m_pDlg->NoticeBoard()->NoticeCount() > 0); },
@@ -388,9 +393,9 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
          }},
     };
     // The top bar carries all but the first menu's last part and the program items.
-    const std::set<int> onTopBar = {32805, 32806, 32867, 32880, 32824, 32825, 32826,
-                                    32809, 32808, 32812, 32901, 32900, 32810, 32814,
-                                    32815, 32881, 32816, 32820, 32821, 32822, 32823, 32827};
+    const std::set<int> onTopBar = {32805, 32806, 32867, 32880, 32824, 32825, 32826, 32809,
+                                    32808, 32812, 32901, 32900, 32810, 32814, 32815, 32881,
+                                    32816, 32820, 32821, 32822, 32823, 32827};
     for (Via via : {MAIN_MENU, TOP_BAR}) {
         for (Case& c : cases) {
             if (via == TOP_BAR && !onTopBar.count(c.id))
@@ -407,23 +412,27 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
                 // The menu button opens the skinned copy; the item is chosen in it.
                 EXPECT_TRUE(ChooseFromMainMenu(c.id));
             } else {
+                // The theme menu of the sub-menu that holds the item opens; the item is clicked.
                 bool chosen = false;
-                auto conn = QObject::connect(top, &CLayoutTopDlg::menuShown, top, [&](QMenu* shown) {
-                    QTimer::singleShot(0, shown, [&, shown] {
-                        QAction* a = FindAction(shown, c.id);
-                        chosen = a != nullptr;
-                        if (a) {
-                            shown->setActiveAction(a);
-                            QTest::keyClick(shown, Qt::Key_Return);
-                        } else {
-                            shown->close();
-                        }
-                    });
-                });
                 for (int n = 0; n < 4 && !chosen; ++n) {
-                    top->Menu(n)->PopupAt(top, QPoint(0, 0));
+                    lks::kit::CThemeMenu* menu = top->Menu(n);
+                    const auto& items = menu->Menu().sub.at(size_t(n)).sub;
+                    int pos = -1;
+                    for (size_t i = 0; i < items.size(); ++i)
+                        if (items[i].id == c.id)
+                            pos = int(i);
+                    if (pos < 0)
+                        continue;
+                    menu->PopupAt(top, QPoint(0, 0));
+                    lks::kit::CBaseMenu* popup = menu->Popup(0);
+                    ASSERT_NE(popup, nullptr);
+                    const QPoint at =
+                        popup->mapToGlobal(lks::kit::ToQRect(popup->GetItemRect(pos)).center());
+                    SendMouse(popup, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+                    SendMouse(popup, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+                    SendMouse(popup, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+                    chosen = true;
                 }
-                QObject::disconnect(conn);
                 EXPECT_TRUE(chosen);
             }
             WAIT_TRUE(c.done());
@@ -448,9 +457,8 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
     // on the header opens it too, and its close asks the exit question.
     aboutSeen = false;
     CloseNextModal<CAboutBoxEx>(&aboutSeen);
-    EXPECT_TRUE(ChooseFromWindowMenu(16, [this] {
-        QTest::keyClick(m_pDlg.get(), Qt::Key_Space, Qt::AltModifier);
-    }));
+    EXPECT_TRUE(ChooseFromWindowMenu(
+        16, [this] { QTest::keyClick(m_pDlg.get(), Qt::Key_Space, Qt::AltModifier); }));
     WAIT_TRUE(aboutSeen);
     boxes.Clear();
     boxes.Answer([](const QString&) { return int(IDCANCEL); });
@@ -491,8 +499,7 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     {
         const int before = View()->VScrollPos();
         QWheelEvent wheel(QPointF(40, 15), library->mapToGlobal(QPointF(40, 15)), {},
-                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(library, &wheel);
         EXPECT_GT(View()->VScrollPos(), before);
         EXPECT_EQ(m_pDlg->m_bMaximized ? m_pDlg->m_nScrollPosMaximized : m_pDlg->m_nScrollPos,
@@ -607,7 +614,8 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(editor->text(), QStringLiteral(" 만화"));
     QTest::keyClick(editor, Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_EQ(Left()->Shelves(), (QStringList{QStringLiteral("장편 소설"), QStringLiteral("만화")}));
+    EXPECT_EQ(Left()->Shelves(),
+              (QStringList{QStringLiteral("장편 소설"), QStringLiteral("만화")}));
 
     // Deleting: without a chosen shelf nothing is asked; the row menu deletes the row it opened
     // on, and the last shelf gone shows the library.
@@ -650,8 +658,9 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(Left()->m_nAnimFrame, 0);
 
     // Recommendations and events: numbered rows, banners that turn, links only to web pages.
-    Left()->m_listBestSeller->SetItems({{QStringLiteral("첫 책"), QStringLiteral("http://127.0.0.1:9/a")},
-                                        {QStringLiteral("둘째 책"), QStringLiteral("javascript:x")}});
+    Left()->m_listBestSeller->SetItems(
+        {{QStringLiteral("첫 책"), QStringLiteral("http://127.0.0.1:9/a")},
+         {QStringLiteral("둘째 책"), QStringLiteral("javascript:x")}});
     QFile::remove(lks::platform::SystemRoot() + "/urls.log");
     QTest::mouseClick(Left()->m_listBestSeller, Qt::LeftButton, {}, QPoint(30, 5));
     QTest::mouseClick(Left()->m_listBestSeller, Qt::LeftButton, {}, QPoint(30, 25));
@@ -660,12 +669,35 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     CEventListBox* events = Left()->m_listEvent;
     events->Rotate();  // no banners: nothing turns
     EXPECT_EQ(events->BannerIndex(), 0);
-    events->SetBanners({QString(), QString()},
-                       {QStringLiteral("http://127.0.0.1:9/e1"), QStringLiteral("https://127.0.0.1:9/e2")});
+    events->SetBanners({QString(), QString()}, {QStringLiteral("http://127.0.0.1:9/e1"),
+                                                QStringLiteral("https://127.0.0.1:9/e2")});
     events->Rotate();
     EXPECT_EQ(events->BannerIndex(), 1);
     QTest::mouseClick(events, Qt::LeftButton, {}, QPoint(50, 10));
     EXPECT_TRUE(OpenedUrls().contains(QStringLiteral("https://127.0.0.1:9/e2")));
+    // Banner pictures fill their boxes, the shown one on top; one that cannot be read leaves
+    // its box grey.
+    const QString dir = lks::platform::SystemRoot();
+    const QColor colours[] = {QColor(200, 40, 40), QColor(40, 40, 200)};
+    QStringList banners;
+    for (int i = 0; i < 2; ++i) {
+        QImage img(95, 33, QImage::Format_RGB32);
+        img.fill(colours[i]);
+        banners << dir + QStringLiteral("/banner%1.png").arg(i);
+        ASSERT_TRUE(img.save(banners.last()));
+    }
+    events->SetBanners(banners, {QStringLiteral("http://127.0.0.1:9/e1"),
+                                 QStringLiteral("http://127.0.0.1:9/e2")});
+    QImage shot = events->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 30), colours[0]);
+    EXPECT_EQ(shot.pixelColor(100, 68 + 30), colours[1]);
+    events->Rotate();
+    shot = events->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 30), colours[1]);
+    events->ShowPair(dir + QStringLiteral("/missing.png"), banners[0]);
+    shot = events->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 30), QColor(0xC8, 0xC8, 0xC8));
+    EXPECT_EQ(shot.pixelColor(100, 68 + 30), colours[0]);
 }
 
 TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
@@ -835,14 +867,60 @@ TEST_F(LibraryWindows, ListPaneRowsOpenTheBookMenuAndDropOntoAShelf)
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
 
+// The status column shows the list's own texts for the three states (exactly "다운로드중...",
+// whatever the percent), and the download code's own text (a failure) as it stands.
+TEST(ListPane, StatusColumnTakesTheListsTextsThroughSetDownloadStatus)
+{
+    struct Hooks : lks::kit::CKitHooks {
+        std::map<QString, int> states;
+        int BookDownloadState(const QString& key) const override
+        {
+            auto it = states.find(key);
+            return it == states.end() ? lks::kit::BOOK_UNKNOWN : it->second;
+        }
+    } hooks;
+    lks::kit::SetKitHooks(&hooks);
+    CReportDlg report;
+    std::vector<SReportRow> rows;
+    for (const char* key : {"1_1", "2_1", "3_1"}) {
+        SReportRow row;
+        for (int c = 1; c <= 10; ++c) row.texts << QStringLiteral("c%1").arg(c);
+        row.texts << QString::fromLatin1(key);
+        rows.push_back(row);
+    }
+    report.FillRows(rows);
+    struct Case {
+        QString key;
+        int listState;
+        SBookViewState state;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"1_1",
+         lks::kit::BOOK_DOWNLOADING,
+         {false, true, 40, 40, 0, "다운로드중..."},
+         "다운로드중..."},
+        {"2_1", lks::kit::BOOK_DOWNLOADED, {true, false, 100, 100, 0, "완료"}, "완료"},
+        {"3_1", lks::kit::BOOK_WAITING, {false, false, 0, 0, 0, "대기"}, "대기"},
+        {"1_1", lks::kit::BOOK_WAITING, {false, false, 0, 0, 0, "실패"}, "실패"},
+    };
+    for (const Case& c : cases) {
+        hooks.states[c.key] = c.listState;
+        report.SetRowState(c.key, c.state);
+        EXPECT_EQ(report.m_pList->GetItemText(report.RowOfKey(c.key), CReportDlg::kStatusColumn),
+                  c.shown)
+            << c.key.toStdString() << " " << c.shown.toStdString();
+    }
+    lks::kit::SetKitHooks(nullptr);
+}
+
 TEST(ResultList, ListsFailuresOnlyAndKeepsEachRowsKeyThroughASort)
 {
     CResultDlg dlg;
-    auto* retry = dlg.findChild<QAbstractButton*>(QStringLiteral("retry"));
-    ASSERT_NE(retry, nullptr);
+    // The list ends with its one button.
+    EXPECT_EQ(dlg.findChildren<QAbstractButton*>(), QList<QAbstractButton*>{dlg.OkButton()});
     dlg.SetErrors({{"k1", "OK"}, {"k2", "OK"}}, {});
     EXPECT_EQ(dlg.List()->GetItemCount(), 0);
-    EXPECT_FALSE(retry->isEnabled());
 
     // Rows in key order; a book the library does not hold has no title.
     dlg.SetErrors({{"k1", "오류 B"}, {"k2", "OK"}, {"k3", "오류 A"}, {"k9", "오류 C"}},
@@ -861,25 +939,77 @@ TEST(ResultList, ListsFailuresOnlyAndKeepsEachRowsKeyThroughASort)
     EXPECT_EQ(column(1), (QStringList{"", "가 책", "나 책"}));
     EXPECT_EQ((QStringList{dlg.KeyOfRow(0), dlg.KeyOfRow(1), dlg.KeyOfRow(2)}),
               (QStringList{"k9", "k3", "k1"}));
-    QStringList asked;
-    QObject::connect(&dlg, &CResultDlg::retryRequested,
-                     [&](const QStringList& keys) { asked = keys; });
-    // Enter is OK wherever the focus is: the list, or the retry button itself.
-    for (QWidget* focus : {static_cast<QWidget*>(list), static_cast<QWidget*>(retry)}) {
+    // Enter is OK wherever the focus is: the list, or the button itself.
+    for (QWidget* focus : {static_cast<QWidget*>(list), static_cast<QWidget*>(dlg.OkButton())}) {
         dlg.show();
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key_Return);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
     }
-    EXPECT_TRUE(asked.isEmpty());
-    dlg.show();
-    QTest::mouseClick(retry, Qt::LeftButton);
-    EXPECT_EQ(asked, (QStringList{"k1", "k3", "k9"}));
-    EXPECT_FALSE(dlg.isVisible());
 }
 
-TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
+// The list is centred on its owner once it is shown (on the screen without a shown owner), with
+// the size it shows at.
+TEST(ResultList, OpensCentredOnItsOwner)
+{
+    QWidget owner;
+    owner.setGeometry(60, 40, 1000, 700);
+    struct Case {
+        bool ownerShown;
+        QRect area;
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : {Case{true, QRect()}, Case{false, screen}}) {
+        owner.setVisible(c.ownerShown);
+        const QRect area = c.ownerShown ? owner.frameGeometry() : c.area;
+        CResultDlg dlg(&owner);
+        dlg.SetErrors({{"k1", "오류"}}, {});
+        dlg.show();
+        EXPECT_LE((dlg.geometry().center() - area.center()).manhattanLength(), 2)
+            << c.ownerShown << " " << dlg.geometry().x() << "," << dlg.geometry().y();
+        dlg.hide();
+    }
+}
+
+// Frameless boxes move from any point no control and no resize zone covers.
+TEST(ResultList, TheListAndTheMessageBoxDragFromTheirGround)
+{
+    CResultDlg result;
+    result.SetErrors({{"k1", "오류"}}, {});
+    CMsgBox::SetMsgBoxValues(lks::platform::MB_OK, QStringLiteral("tessaly PC"),
+                             QStringLiteral("본문"));
+    CMsgBox box;
+    box.OnInitDialog();
+    struct Case {
+        lks::kit::CThemeDialog* dlg;
+        QWidget* target;
+        QPoint at;
+        bool drags;
+    };
+    const Case cases[] = {
+        {&result, &result, {150, 20}, true},                    // the title strip
+        {&result, &result, {300, 240}, true},                   // beside the button
+        {&result, &result, {3, 3}, false},                      // the border zone
+        {&result, result.List()->viewport(), {40, 40}, false},  // the list takes its own press
+        {&box, &box, {150, 40}, true},
+        {&box, &box, {150, 157}, false},  // the bottom border zone
+    };
+    for (const Case& c : cases) {
+        c.dlg->show();
+        int drags = 0;
+        const auto conn =
+            QObject::connect(c.dlg, &lks::kit::CThemeDialog::dragRequested, [&drags] { ++drags; });
+        QTest::mousePress(c.target, Qt::LeftButton, {}, c.at);
+        QTest::mouseRelease(c.target, Qt::LeftButton, {}, c.at);
+        QObject::disconnect(conn);
+        EXPECT_EQ(drags, c.drags ? 1 : 0) << c.at.x() << "," << c.at.y();
+    }
+    result.hide();
+    box.hide();
+}
+
+TEST_F(LibraryWindows, DownloadAllListsRefusedBooksAndTheNextDownloadAllRetriesThem)
 {
     ScriptedBoxes boxes;
     StartSignedIn(QStringLiteral("2"));
@@ -908,12 +1038,13 @@ TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
                              texts << result->List()->GetItemText(i, 2);
                              keys << result->KeyOfRow(i);
                          }
-                         QTimer::singleShot(0, dlg, [dlg] {
-                             dlg->findChild<QAbstractButton*>(QStringLiteral("retry"))->click();
-                         });
+                         QTimer::singleShot(
+                             0, dlg, [dlg] { static_cast<CResultDlg*>(dlg)->OkButton()->click(); });
                      });
     m_pDlg->OnMainCommand(ID_MENU_MYBOOK_DOWNLOAD_ALL);
     LKS_WAIT_TRUE_MS(!shown.isNull(), 60000);
+    LKS_WAIT_TRUE_MS(!shown->isVisible(), 60000);
+    WAIT_TRUE(lks::platform::CWorkerRegistry::Instance().RunningCount() == 0);
     // The two refused books (and any the store limits) are listed with the code's text.
     const QString refused = m_pDlg->GetErrorText(QStringLiteral("551"));
     ASSERT_FALSE(refused.isEmpty());
@@ -922,7 +1053,8 @@ TEST_F(LibraryWindows, DownloadAllListsRefusedBooksWithTheirTextAndRetriesThem)
         EXPECT_FALSE(texts[i].contains(QStringLiteral("<RESULT>")));
         EXPECT_FALSE(titles[i].isEmpty());
     }
-    // Retried from the list: the refused books are downloaded now.
+    // "책 전체 다운로드" again retries what failed: the refused books are downloaded now.
+    m_pDlg->OnMainCommand(ID_MENU_MYBOOK_DOWNLOAD_ALL);
     WAIT_TRUE(lks::platform::CWorkerRegistry::Instance().RunningCount() == 0);
     // (a book the store limits stays refused)
     WAIT_TRUE(std::count_if(keys.begin(), keys.end(), [&](const QString& k) {
@@ -1030,7 +1162,8 @@ TEST_F(LibraryWindows, SearchBoxKeysAndBrowserFailure)
     EXPECT_EQ(CountRequests(QStringLiteral("/ebook/download.do")), 0);
     EXPECT_EQ(lks::platform::CWorkerRegistry::Instance().RunningCount(), 0);
     EXPECT_TRUE(LogText().contains(QStringLiteral("COrvexBooksReaderDlg::OnSearchFocus")));
-    EXPECT_TRUE(LogText().contains(QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary TRUE")));
+    EXPECT_TRUE(LogText().contains(
+        QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary TRUE")));
     // Esc clears the search and the whole library comes back.
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_TRUE(m_pDlg->SearchBox()->GetText().isEmpty());
@@ -1058,6 +1191,7 @@ TEST_F(LibraryWindows, SearchBoxKeysAndBrowserFailure)
     // No browser can start: the user is told.
     qputenv("LARKSPIRE_URL_LOG", "/nonexistent-folder/urls.log");
     m_pDlg->OnMainCommand(32815);
-    EXPECT_TRUE(boxes.Has(QStringLiteral("웹 브라우저를 실행할 수 없습니다.\n기본 웹 브라우저 설정을 확인해 주세요.")));
+    EXPECT_TRUE(boxes.Has(QStringLiteral(
+        "웹 브라우저를 실행할 수 없습니다.\n기본 웹 브라우저 설정을 확인해 주세요.")));
     qputenv("LARKSPIRE_URL_LOG", (lks::platform::SystemRoot() + "/urls.log").toUtf8());
 }

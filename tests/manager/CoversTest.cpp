@@ -1,5 +1,6 @@
-// Covers against the store simulator: fetched a few at a time in the background, never stored
-// as the default picture, and given up on when the image server does not answer.
+// Covers against the store simulator: fetched a few at a time in the background, the image
+// server's default picture in place of a missing one, and given up on when the image server
+// does not answer.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,18 +46,21 @@ protected:
 
 }  // namespace
 
-TEST_F(Covers, FetchesWhatIsMissingAndLeavesNoFileForAFailure)
+TEST_F(Covers, FetchesWhatIsMissingAndStoresTheDefaultPictureForAFailure)
 {
     QFile have(Path("1_1"));
     ASSERT_TRUE(have.open(QIODevice::WriteOnly));
     have.write("mine");
     have.close();
+    const QString def = m_sim.BaseUrl() + "/2004/images/noimage_200.gif";
+    const QString noDefault = m_sim.BaseUrl() + "/img/no-default.gif";
     const std::vector<SCoverJob> jobs = {
-        {"1_1", m_covers[0], Path("1_1")},                        // there already
-        {"2_1", m_covers[1], Path("2_1")},                        // fetched
-        {"3_1", QString(), Path("3_1")},                          // no address
-        {"4_1", m_sim.BaseUrl() + "/img/none.jpg", Path("4_1")},  // 404
-        {"5_1", "  " + m_covers[2] + " ", Path("5_1")},
+        {"1_1", m_covers[0], Path("1_1"), def},                        // there already
+        {"2_1", m_covers[1], Path("2_1"), def},                        // fetched
+        {"3_1", QString(), Path("3_1"), def},                          // no address: default
+        {"4_1", m_sim.BaseUrl() + "/img/none.jpg", Path("4_1"), def},  // 404: default
+        {"5_1", "  " + m_covers[2] + " ", Path("5_1"), def},
+        {"6_1", m_sim.BaseUrl() + "/img/gone.jpg", Path("6_1"), noDefault},  // neither
     };
     std::vector<QString> arrived;
     std::mutex mutex;
@@ -69,22 +73,57 @@ TEST_F(Covers, FetchesWhatIsMissingAndLeavesNoFileForAFailure)
         nullptr);
     EXPECT_EQ(out.nSkipped, 1);
     EXPECT_EQ(out.nFetched, 2);
-    EXPECT_EQ(out.nFailed, 2);
+    EXPECT_EQ(out.nDefaults, 2);
+    EXPECT_EQ(out.nFailed, 1);
     EXPECT_FALSE(out.bServerDead);
     std::sort(arrived.begin(), arrived.end());
-    EXPECT_EQ(arrived, (std::vector<QString>{"2_1", "5_1"}));
+    EXPECT_EQ(arrived, (std::vector<QString>{"2_1", "3_1", "4_1", "5_1"}));
     QFile mine(Path("1_1"));
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), "mine");
     EXPECT_GT(QFileInfo(Path("2_1")).size(), 100);
-    // Neither a picture nor the default picture under the cover's name: a placeholder is drawn
-    // and the next refresh tries again.
-    EXPECT_FALSE(QFileInfo::exists(Path("3_1")));
-    EXPECT_FALSE(QFileInfo::exists(Path("4_1")));
-    for (const auto& r : m_sim.Requests()) EXPECT_FALSE(r.path.contains("noimage")) << r.path.toStdString();
-    EXPECT_EQ(ImageRequests(), 3);
+    // The default picture is stored like any other cover, so it is not fetched again.
+    EXPECT_GT(QFileInfo(Path("3_1")).size(), 0);
+    EXPECT_EQ(QFileInfo(Path("3_1")).size(), QFileInfo(Path("4_1")).size());
+    // When the default cannot be had either, the cover is left for the next fetch: one try
+    // of each, no loop.
+    EXPECT_FALSE(QFileInfo::exists(Path("6_1")));
+    int defaults = 0, others = 0;
+    for (const auto& r : m_sim.Requests()) {
+        defaults += r.path == "/2004/images/noimage_200.gif";
+        others += r.path == "/img/gone.jpg" || r.path == "/img/no-default.gif";
+    }
+    EXPECT_EQ(defaults, 2);
+    EXPECT_EQ(others, 2);
     // Nothing half written is left behind.
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 5);
+
+    // A second run finds every file but the one that failed, and asks only for that.
+    m_sim.ClearRequests();
+    const SCoverOutcome again = FetchCovers(jobs, {}, nullptr);
+    EXPECT_EQ(again.nSkipped, 5);
+    EXPECT_EQ(again.nFailed, 1);
+}
+
+TEST(DefaultCoverUrl, TheImageServersNoImagePicture)
+{
+    const struct {
+        const char* img;
+        const char* store;
+        const char* expected;
+    } cases[] = {
+        {"http://img.example.com:8080/covers/1.jpg?x=1", "http://store.example.com/a.do",
+         "http://img.example.com:8080/2004/images/noimage_200.gif"},
+        {"", "https://store.example.com/ebook/PCViewerInterface.do?_method=PV0004",
+         "https://store.example.com/2004/images/noimage_200.gif"},
+        {"  ", "http://127.0.0.1:18102/x", "http://127.0.0.1:18102/2004/images/noimage_200.gif"},
+        {"file:///etc/passwd", "", ""},  // only a web server's picture
+        {"not a url", "also not", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultCoverUrl(QString::fromUtf8(c.img), QString::fromUtf8(c.store)),
+                  QString::fromUtf8(c.expected))
+            << c.img;
 }
 
 // A picture over the size cap never reaches the disk; a fetched one is the owner's alone.

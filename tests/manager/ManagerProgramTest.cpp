@@ -1,10 +1,13 @@
 // The library's upkeep in the running program against the store simulator: refresh, covers and
 // shelves through the main window's entry points.
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <thread>
 
 #include "../library/LibraryProgramFixture.h"
+#include "common/controls/LBEditorWnd.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/ThemeStatic.h"
 #include "platform/AtomicFile.h"
@@ -12,10 +15,14 @@
 #include "viewer/core/Notices.h"
 #include "viewer/core/Shelves.h"
 #include "viewer/windows/BookshelfHost.h"
+#include "viewer/windows/LayoutLeftDlg.h"
+#include "viewer/windows/RefreshDlg.h"
 #include "viewer/windows/TransparentBook.h"
+#include "viewer/windows/TransparentStatic.h"
 
 using namespace signintest;
 using namespace lks::viewer;
+using lks::kit::CLBEditorWnd;
 
 namespace {
 
@@ -75,6 +82,27 @@ protected:
     }
     CShelves* Shelves() { return m_pDlg->Shelves(); }
 };
+
+// The daily log is written while the object lives.
+struct SDailyLogOn {
+    SDailyLogOn() { SetRegValue(QStringLiteral("WriteLog"), QStringLiteral("true")); }
+    ~SDailyLogOn() { SetRegValue(QStringLiteral("WriteLog"), QStringLiteral("false")); }
+};
+
+// The first step of steps not found as a whole log line after the one before it ("" when
+// all are there in that order).
+QString FirstMissingInOrder(const QString& log, const QStringList& steps)
+{
+    qsizetype at = 0;
+    for (const QString& step : steps) {
+        const QString line = QStringLiteral("내서재] ") + step + QStringLiteral("\r\n");
+        const qsizetype found = log.indexOf(line, at);
+        if (found < 0)
+            return step;
+        at = found + line.size();
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -158,22 +186,229 @@ TEST_F(Manager, AFailedRefreshSaysSoKeepsTheListsAndTheNextOneWorks)
     EXPECT_FALSE(m_pDlg->IsEnded());
 }
 
-TEST_F(Manager, DeviceCheck512DuringRefreshEmptiesTheMemberAndAsksForSignIn)
+// A device deregistered elsewhere (512 or 522) while the library is open: the member number
+// goes, the sign-in dialog asks, and a cancel ends the program, taking the signed-out
+// account's library off the screen first.
+TEST_F(Manager, DeregisteredDuringARefreshThenCancelledEndsTheProgramWithNothingShown)
+{
+    const SDailyLogOn logOn;
+    for (const int code : {512, 522}) {
+        SCOPED_TRACE(code);
+        QDir(DataRoot() + QStringLiteral("/log")).removeRecursively();
+        StartDemo();
+        WAIT_TRUE(LibraryShown(m_pDlg.get()));
+        ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("읽을 책")));
+        ASSERT_GT(m_pDlg->ThumbnailView()->ListCount(), 0);
+        m_sim.AddFaults({ResultFault("PCVIEWER_0001", code)});
+        ASSERT_TRUE(m_pDlg->OnStartRefresh());
+        WAIT_TRUE(LoginDialog() && LoginDialog()->isVisible());
+        EXPECT_EQ(ReadSettings()["memberNo"], "");
+        EXPECT_EQ(m_pDlg->LocalInfo(QStringLiteral("memberNo")), "");
+        const QString t = QStringLiteral("THREAD::OnRefreshContents::");
+        EXPECT_EQ(
+            FirstMissingInOrder(LogText(), {t + "GetDeviceInfoParseXML", t + "단말기 인증 실패",
+                                            t + "단말기 인증 실패::SetLocalInfoXML",
+                                            t + "단말기 인증 실패::ShowSplashWindow FALSE",
+                                            t + "ShowSpinWindow", t + "InitInterfaceXmlList"}),
+            QString());
+        LoginDialog()->reject();
+        WAIT_TRUE(m_pDlg->IsEnded());
+        EXPECT_TRUE(Library0Keys().isEmpty());
+        EXPECT_EQ(m_pDlg->ThumbnailView()->ListCount(), 0);
+        for (int i = 0; i < kTilePoolSize; ++i)
+            EXPECT_FALSE(m_pApp->m_pTransparentStatic[i].isVisible()) << i;
+        EXPECT_EQ(Shelves()->Count(), 0);
+        EXPECT_EQ(CLayoutLeftDlg::Instance()->ShelfCount(), 0);
+        EXPECT_TRUE(m_pDlg->m_strSelectedKey.isEmpty());
+        StopProgram();
+        m_sim.ClearFaults();
+    }
+}
+
+// The list shown when a refresh began comes back at the next sign-in (after a sign-out);
+// without a refresh since start-up the sign-in shows the whole library.
+TEST_F(Manager, TheListOfTheLastRefreshIsShownAgainAtTheNextSignIn)
+{
+    const struct {
+        int kind, row, list;
+    } cases[] = {{1, 0, 1}, {1, 1, 2}, {2, 1, 4}, {0, 0, 0}};
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 0);
+    ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("첫 책장")));
+    ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("둘째 책장")));
+    m_pDlg->m_strSelectedKey = BookKey(2);
+    m_pDlg->OnLibraryCommand(ID_ADD_TO_FOLDER_FIRST + 1);
+    CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        left->OnSelectList(c.kind, c.row);
+        ASSERT_EQ(m_pDlg->GetCurSelLibrary(), c.list);
+        Refresh();
+        left->OnSelectList(0, 0);  // something else is shown when the account signs out
+
+        m_pDlg->OnRegister();  // the sign-in again, as after a sign-out
+        WAIT_TRUE(LibraryShown(m_pDlg.get()) && !Library0Keys().isEmpty() &&
+                  m_pDlg->m_bLibraryReady);
+        QApplication::processEvents();
+        EXPECT_EQ(m_pDlg->GetCurSelLibrary(), c.list);
+        EXPECT_FALSE(m_pDlg->m_bUseRestoreLibrary);
+        EXPECT_EQ(m_pApp->m_nLibraryKind, c.kind);
+        if (c.kind == 2) {
+            EXPECT_EQ(left->SelectedShelfRow(), c.row);
+            EXPECT_EQ(m_pDlg->ThumbnailView()->ListCount(), 1);
+        }
+        EXPECT_TRUE(m_pDlg->m_strSelectedKey.isEmpty());
+    }
+}
+
+// Entering the search box lays the shelf out from its top and marks a search; leaving it hands
+// the keyboard to the store button and gives a list of more than one page its pager back.
+TEST_F(Manager, TheSearchBoxFocusRelaysTheShelfAndLeavingItRestoresThePager)
 {
     StartDemo();
     WAIT_TRUE(LibraryShown(m_pDlg.get()));
-    m_sim.AddFaults({ResultFault("PCVIEWER_0001", 512)});
-    QSignalSpy ended(m_pDlg.get(), &COrvexBooksReaderDlg::refreshEnded);
-    ASSERT_TRUE(m_pDlg->OnStartRefresh());
-    WAIT_TRUE(LoginDialog() && LoginDialog()->isVisible());
-    EXPECT_EQ(ReadSettings()["memberNo"], "");
-    EXPECT_EQ(m_pDlg->LocalInfo(QStringLiteral("memberNo")), "");
-    // Cancelled with a library on this PC: the library stays.
-    LoginDialog()->reject();
-    WAIT_TRUE(ended.count() == 1);
-    EXPECT_FALSE(m_pDlg->IsEnded());
-    EXPECT_TRUE(m_pDlg->m_bLibraryReady);
-    EXPECT_FALSE(Library0Keys().isEmpty());
+    {
+        // More books than one page holds.
+        std::lock_guard lock(m_pApp->m_csLibrary);
+        ContentMap& all = m_pApp->m_mapLibrary[0];
+        for (int i = 0; i < 250; ++i) {
+            ST_CONTENT_INFO b;
+            b.ebFileNo = 900000 + i;
+            b.stackNo = 1;
+            b.ebFileName = QStringLiteral("Extra %1").arg(i);
+            all[b.Key()] = b;
+        }
+    }
+    m_pDlg->OnRefreshLibrary(true);
+    CThumbnailView* view = m_pDlg->ThumbnailView();
+    ASSERT_GT(view->ListCount(), 200);
+    ASSERT_TRUE(view->Pager() && view->Pager()->isVisible());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    ASSERT_GT(view->verticalScrollBar()->value(), 0);
+
+    m_pDlg->activateWindow();
+    QLineEdit* edit = m_pDlg->SearchBox()->InnerEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(m_pDlg->m_bSearching);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->ListCount(), int(Library0Keys().size()));  // nothing typed: all shown
+    view->Pager()->hide();                                     // whatever hid it meanwhile
+
+    view->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), m_pDlg->FrameButton(1027));
+    EXPECT_FALSE(m_pDlg->m_bSearching);
+    EXPECT_TRUE(view->Pager()->isVisible());
+}
+
+// The selected book's tile is known by its index in the pool, and the open command acts on
+// that tile.
+TEST_F(Manager, TheSelectedTileIsKnownByItsPoolIndex)
+{
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    CThumbnailView* view = m_pDlg->ThumbnailView();
+    EXPECT_EQ(m_pApp->m_nSelectedTile, -1);
+    CTransparentStatic* tile = view->Tile(3);
+    ASSERT_TRUE(tile);
+    QTest::mouseClick(tile->Book(), Qt::LeftButton, {}, QPoint(70, 90));
+    const int index = int(tile - m_pApp->m_pTransparentStatic);
+    EXPECT_EQ(m_pApp->m_nSelectedTile, index);
+    EXPECT_EQ(m_pDlg->m_strSelectedKey, tile->BookKey());
+    // Not downloaded: the open command downloads it.
+    m_pDlg->BookActions()->SetNoOpenAfterDownload(true);
+    m_pDlg->OnMainCommand(1035);
+    WAIT_TRUE(m_pDlg->BookActions()->HasDownloadInfo(tile->BookKey()));
+    EXPECT_EQ(m_pApp->m_nSelectedTile, index);
+}
+
+// Support reads the daily log as the record of what the program did: a refresh that finds a
+// new book while a shelf is shown, the sign-out's reset and the next sign-in write their steps
+// in the order they take them.
+TEST_F(Manager, TheDailyLogRecordsTheRefreshAndTheResetStepByStep)
+{
+    QDir(DataRoot() + QStringLiteral("/log")).removeRecursively();
+    const SDailyLogOn logOn;
+    const QString added = KeyWithCover(4);
+    m_sim.SetHiddenBooks({added});
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("읽을 책")));
+    m_pDlg->SelectLibraryList(2, 0);
+    m_sim.SetHiddenBooks({});
+    QDir(DataRoot() + QStringLiteral("/log")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(DataRoot() + QStringLiteral("/log")));
+    Refresh();
+    WAIT_TRUE(LogText().contains(QStringLiteral("THREAD::OnNotice::RefreshNotice ")) &&
+              lks::platform::CWorkerRegistry::Instance().RunningCount() == 0);
+    const QString refresh = LogText();
+    const QString t = QStringLiteral("THREAD::OnRefreshContents");
+    const QString d = QStringLiteral("COrvexBooksReaderDlg::");
+    const QString view = QStringLiteral("THEAPP->m_pLayoutRightDlg->m_pThumbnailView->");
+    EXPECT_EQ(FirstMissingInOrder(refresh, {d + "AfxBeginThread OnRefreshContents",
+                                            t,
+                                            t + "::IsUpdateSoftware",
+                                            t + "::GetDeviceInfoParseXML",
+                                            t + "::RefreshMyContents",
+                                            d + "RefreshMyContents",
+                                            d + "RefreshMyContents::GetContentsParseXML",
+                                            t + "::DOWNLOAD THUMBNAIL JPG",
+                                            t + "::DOWNLOAD THUMBNAIL JPG: " + added,
+                                            t + "::SetTimer NOTICE EVENT",
+                                            t + "::SendMessage UM_MESSAGE_REFRESH_CONTENTS",
+                                            d + "OnRefreshItem::REMOVED",
+                                            d + "OnRefreshItem::00000000000000",
+                                            d + "OnRefreshItem::UpdateDownloadedContents",
+                                            t + "::GetMyFolderXML",
+                                            d + "GetMyFolderXML",
+                                            t + "::UpdateUserFolder",
+                                            t + "::UpdateNewFolder",
+                                            d + "UpdateNewFolder",
+                                            t + "::" + view + "RecalButtonPos",
+                                            t + "::SendMessage WM_SIZE",
+                                            t + "::GetCurSelLibrary",
+                                            d + "OnRefreshLibrary",
+                                            d + "OnRefreshLibrary::1111",
+                                            d + "OnRefreshLibrary::2222",
+                                            d + "OnRefreshLibrary::3333",
+                                            d + "OnRefreshLibrary::" + view + "RecalButtonPos",
+                                            d + "GetCurSelLibrary",
+                                            d + "GetCurSelLibrary 3",
+                                            d + "OnRefreshLibrary::SendMessage WM_SIZE"}),
+              QString());
+    // The cover of the new book, and the notices that the refresh fetched.
+    EXPECT_TRUE(refresh.contains(d + "DownloadFile: http"));
+    EXPECT_EQ(FirstMissingInOrder(refresh, {"THREAD::OnNotice"}), QString());
+    EXPECT_TRUE(refresh.contains(QStringLiteral("내서재] GetNoticeXML:\r\n<?xml")));
+    EXPECT_EQ(
+        FirstMissingInOrder(refresh, {"THREAD::OnNotice::RefreshTessaly ", d + "RefreshTessaly",
+                                      "THREAD::OnNotice::RefreshNotice "}),
+        QString());
+    EXPECT_FALSE(refresh.contains(d + "OnStartRefresh"));
+
+    // Shelves are written, then the sign-out's reset and the next sign-in.
+    ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("둘째")));
+    EXPECT_TRUE(LogText().contains(d + "SetMyFolderXML\r\n"));
+    QDir(DataRoot() + QStringLiteral("/log")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(DataRoot() + QStringLiteral("/log")));
+    m_pDlg->OnRegister();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()) && !Library0Keys().isEmpty());
+    const QString t2 = QStringLiteral("THREAD::OnLogIn");
+    EXPECT_EQ(
+        FirstMissingInOrder(
+            LogText(),
+            {d + "OnRegister::OnUpdateLibrary", d + "OnUpdateLibrary", d + "OnUpdateLibrary::1111",
+             d + "OnUpdateLibrary::2222", d + "OnUpdateLibrary::3333", d + "OnUpdateLibrary::4444",
+             d + "OnUpdateLibrary::5555", d + "OnUpdateLibrary::" + view + "RecalButtonPos",
+             d + "OnUpdateLibrary::" + view + "RecalScrollBars", d + "AfxBeginThread OnLogIn", t2,
+             t2 + "::InitLocalXmlList", t2 + "::LoadMyContents", d + "LoadThumbnails",
+             t2 + "::SendMessage UM_MESSAGE_REFRESH", t2 + "::GetMyFolderXML",
+             t2 + "::UpdateUserFolder", t2 + "::UpdateNewFolder",
+             t2 + "::" + view + "RecalButtonPos(FALSE)"}),
+        QString());
+    EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);
 }
 
 TEST_F(Manager, TheWindowShowsBeforeAnyCoverArrives)
@@ -202,6 +437,48 @@ TEST_F(Manager, TheWindowShowsBeforeAnyCoverArrives)
     }
 }
 
+// A book without a picture gets the image server's default picture as its cover file; covers
+// that could not be had at the sign-in (the image server did not answer) are fetched at the
+// next refresh, though no book is new.
+TEST_F(Manager, DefaultCoversAndCoversMissedAtSignInComeWithTheNextRefresh)
+{
+    QDir(DataRoot() + QStringLiteral("/ebook/USER/demo/Thumb")).removeRecursively();
+    QString error;
+    ASSERT_TRUE(m_sim.AddFaults("/img/ close count=0\n/2004/ close count=0", &error))
+        << error.toStdString();
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    int covers = 0;
+    for (const auto& b : m_sim.Catalogue().books) covers += QFileInfo::exists(Cover(b.Key()));
+    EXPECT_EQ(covers, 0);
+
+    m_sim.ClearFaults();
+    m_sim.ClearRequests();
+    Refresh();
+    WAIT_TRUE(m_pDlg->CoverFetchesRunning() == 0);
+    QString bare;
+    for (const auto& b : m_sim.Catalogue().books) {
+        EXPECT_TRUE(QFileInfo::exists(Cover(b.Key()))) << b.Key().toStdString();
+        if (b.cover.isEmpty())
+            bare = b.Key();
+    }
+    ASSERT_FALSE(bare.isEmpty()) << "the catalogue has a book without a picture";
+    EXPECT_EQ(viewertest::ReadAll(Cover(bare)),
+              viewertest::ReadAll(m_sim.Catalogue().dir + "/" + m_sim.Catalogue().noimage));
+    int defaults = 0;
+    for (const auto& r : m_sim.Requests()) defaults += r.path == "/2004/images/noimage_200.gif";
+    EXPECT_GE(defaults, 1);
+
+    // Stored like any other cover: the next refresh asks for none of them again.
+    m_sim.ClearRequests();
+    Refresh();
+    WAIT_TRUE(m_pDlg->CoverFetchesRunning() == 0);
+    for (const auto& r : m_sim.Requests())  // the event banners are fetched anew, not covers
+        EXPECT_FALSE((r.path.startsWith("/img/") && !r.path.startsWith("/img/banners/")) ||
+                     r.path.startsWith("/2004/"))
+            << r.path.toStdString();
+}
+
 TEST_F(Manager, ShelvesThroughTheMainWindowAndADropOnAShelf)
 {
     // Shelves kept on this PC (and fetched from the store earlier) are read at sign-in.
@@ -217,14 +494,31 @@ TEST_F(Manager, ShelvesThroughTheMainWindowAndADropOnAShelf)
         EXPECT_EQ(m_pApp->m_mapLibrary[3].size(), 1u);  // the unknown book is dropped
     }
 
-    // The name editor: Esc on a new row stores nothing; Enter makes the shelf, trimmed.
+    // The left pane's name editor on a new row: Esc stores nothing; Enter makes the shelf,
+    // trimmed; a second shelf of the same name is a shelf of its own.
+    CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
+    ASSERT_NE(left, nullptr);
+    const auto newShelf = [left](const QString& text, int key) {
+        left->OnBnClickedButtonAddFolder();
+        CLBEditorWnd* editor = nullptr;
+        for (CLBEditorWnd* e : left->findChildren<CLBEditorWnd*>())
+            if (!e->m_bEnded)
+                editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key(key));
+    };
     const QByteArray file = viewertest::ReadAll(myebook + "/myfolder.xml");
-    EXPECT_FALSE(m_pDlg->OnShelfEditEnded(1, QString(), false));
+    newShelf(QStringLiteral("버릴 책장"), Qt::Key_Escape);
     EXPECT_EQ(Shelves()->Count(), 1);
+    EXPECT_EQ(left->ShelfCount(), 1);
     EXPECT_EQ(viewertest::ReadAll(myebook + "/myfolder.xml"), file);
-    EXPECT_TRUE(m_pDlg->OnShelfEditEnded(1, QStringLiteral(" 소설 "), true));
-    EXPECT_FALSE(m_pDlg->OnShelfEditEnded(2, QStringLiteral("소설"), true));
-    EXPECT_TRUE(m_boxes.Has(CShelves::Message(CShelves::DuplicateName)));
+    newShelf(QStringLiteral(" 소설 "), Qt::Key_Return);
+    newShelf(QStringLiteral("소설"), Qt::Key_Return);
+    EXPECT_EQ(Shelves()->Names(), (QStringList{QStringLiteral("서버 책장"), QStringLiteral("소설"),
+                                               QStringLiteral("소설")}));
+    EXPECT_EQ(left->ShelfCount(), 3);
+    ASSERT_TRUE(m_pDlg->DeleteShelf(2, false));  // the row asked for, not the first of the name
     EXPECT_EQ(Shelves()->Names(),
               (QStringList{QStringLiteral("서버 책장"), QStringLiteral("소설")}));
 

@@ -132,8 +132,11 @@ TEST_F(Notices, LinksOpenOnlyWebAddresses)
     EXPECT_FALSE(Board()->OpenRecommendation(9));
     EXPECT_TRUE(Board()->OpenBanner(1));
     EXPECT_FALSE(Board()->OpenBanner(2));
-    m_pDlg->OnMenuStore();
-    EXPECT_TRUE(UrlLog().contains("/store/home.do"));
+    // The store button and the menu's store item open the store's home page.
+    QTest::mouseClick(m_pDlg->FrameButton(1027), Qt::LeftButton);
+    EXPECT_EQ(UrlLog().count("/store/home.do"), 1);
+    m_pDlg->OnMainCommand(32815);
+    EXPECT_EQ(UrlLog().count("/store/home.do"), 2);
 }
 
 TEST_F(Notices, FetchesAreNotDoubledFailuresKeepTheListsAndTimersComeBackAfterARefresh)

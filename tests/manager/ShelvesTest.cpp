@@ -119,19 +119,48 @@ TEST_F(Shelves, CreateRenameDeleteAndBooksRoundTripThroughTheFile)
     EXPECT_TRUE(library[4].empty());
 }
 
-TEST_F(Shelves, NamesAreTrimmedDefaultedAndNeverDuplicated)
+TEST_F(Shelves, NamesAreTrimmedAndDefaulted)
 {
     EXPECT_EQ(m_shelves.Create(QStringLiteral("   ")), CShelves::Done);
     EXPECT_EQ(m_shelves.Names(), QStringList{CShelves::DefaultName()});
-    EXPECT_EQ(m_shelves.Create(QString()), CShelves::DuplicateName);
-    EXPECT_EQ(m_shelves.Create(QStringLiteral("역사")), CShelves::Done);
-    EXPECT_EQ(m_shelves.Create(QStringLiteral(" 역사 ")), CShelves::DuplicateName);
-    EXPECT_EQ(m_shelves.Rename(0, QStringLiteral("역사")), CShelves::DuplicateName);
+    EXPECT_EQ(m_shelves.Create(QStringLiteral(" 역사 ")), CShelves::Done);
     EXPECT_EQ(m_shelves.Rename(1, QStringLiteral("역사 ")), CShelves::Done);  // its own name
     EXPECT_EQ(m_shelves.Rename(5, QStringLiteral("x")), CShelves::NoSuchShelf);
-    EXPECT_FALSE(CShelves::Message(CShelves::DuplicateName).isEmpty());
     EXPECT_EQ(CShelves::Message(CShelves::AlreadyOnShelf), "이미 등록된 책 입니다.");
+    EXPECT_EQ(m_shelves.Names(), (QStringList{CShelves::DefaultName(), QStringLiteral("역사")}));
     EXPECT_EQ(Reread().size(), 2u);
+}
+
+// Shelves are known by their row: a second "새 책장", or a rename onto another shelf's name,
+// makes two shelves of one name whose books stay apart, in memory and in the file.
+TEST_F(Shelves, ShelvesOfOneNameKeepTheirBooksApart)
+{
+    m_list0 = Books({"100_1", "200_1"});
+    ASSERT_EQ(m_shelves.Create(QString()), CShelves::Done);
+    ASSERT_EQ(m_shelves.Create(QString()), CShelves::Done);
+    ASSERT_EQ(m_shelves.Create(QStringLiteral("소설")), CShelves::Done);
+    ASSERT_EQ(m_shelves.Rename(2, CShelves::DefaultName()), CShelves::Done);
+    ASSERT_EQ(m_shelves.AddBook(0, QStringLiteral("100_1")), CShelves::Done);
+    ASSERT_EQ(m_shelves.AddBook(1, QStringLiteral("200_1")), CShelves::Done);
+    EXPECT_EQ(m_shelves.Names(), QStringList(3, CShelves::DefaultName()));
+
+    const QByteArray file = ReadFile(m_path);
+    const QString name = CShelves::DefaultName();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(lks::text::FromCp949(file).contains(ShelfKey(name, row))) << row;
+
+    const std::vector<SShelf> read = Reread();
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].books, std::set<QString>{QStringLiteral("100_1")});
+    EXPECT_EQ(read[1].books, std::set<QString>{QStringLiteral("200_1")});
+    EXPECT_TRUE(read[2].books.empty());
+
+    // The delete takes the row asked for, not the first shelf of that name.
+    ASSERT_EQ(m_shelves.Delete(1), CShelves::Done);
+    const std::vector<SShelf> after = Reread();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].books, std::set<QString>{QStringLiteral("100_1")});
+    EXPECT_TRUE(after[1].books.empty());
 }
 
 TEST_F(Shelves, AwkwardNamesSurviveTheRoundTrip)

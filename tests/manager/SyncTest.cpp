@@ -117,6 +117,55 @@ TEST_F(Sync, ToServerThenToPCCarriesReadingDataAndShelvesBothWays)
     EXPECT_EQ(RequestCodes(), (QStringList{"PCVIEWER_0032", "PCVIEWER_0032", "PCVIEWER_0032"}));
 }
 
+// While the store is slow, the busy window says which way the run goes, whatever it showed
+// before, and sits in the middle of the main window.
+TEST_F(Sync, TheBusyWindowNamesTheRunningSync)
+{
+    const struct {
+        bool bToPC;
+        const char* code;
+        const char* text;
+    } cases[] = {{true, "PCVIEWER_0032", "PC로 동기화 중..."},
+                 {false, "PCVIEWER_0031", "서버로 동기화 중..."}};
+    CSpinDlg* spin = m_pApp->m_pSpinDlg;
+    ASSERT_NE(spin, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        spin->SetText(QStringLiteral("잠시만 기다려 주세요."));  // what an earlier wait showed
+        lks::storesim::SFault slow;
+        slow.match = QString::fromLatin1(c.code);
+        slow.delayMs = 1500;
+        slow.count = 3;
+        m_sim.AddFaults({slow});
+        QSignalSpy ended(m_pDlg.get(), &COrvexBooksReaderDlg::syncEnded);
+        ASSERT_TRUE(m_pDlg->StartSync(c.bToPC));
+        ASSERT_TRUE(WaitFor([&] { return spin->isVisible(); }));
+        EXPECT_EQ(spin->Text(), QString::fromUtf8(c.text));
+        const QRect main = m_pDlg->frameGeometry();
+        EXPECT_EQ(spin->geometry().size(), QSize(216, 49));
+        EXPECT_LE(std::abs(spin->geometry().center().x() - main.center().x()), 1);
+        EXPECT_LE(std::abs(spin->geometry().center().y() - main.center().y()), 1);
+        ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
+        EXPECT_FALSE(spin->isVisible());
+        m_sim.ClearFaults();
+    }
+}
+
+TEST(SpinWindowRect, CentredOnTheOwnersClientArea)
+{
+    const struct {
+        QRect window;
+        QSize client;
+        QRect expected;
+    } cases[] = {
+        {{0, 0, 1280, 900}, {1280, 900}, {532, 425, 216, 49}},
+        {{100, 50, 861, 686}, {861, 686}, {422, 368, 216, 49}},   // halves truncate
+        {{-300, -20, 200, 40}, {200, 40}, {-308, -24, 216, 49}},  // smaller than the window
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpinWindowRect(c.window, c.client), c.expected) << c.window.x();
+}
+
 TEST_F(Sync, AFailedStepIsNamedAndNothingLocalIsLost)
 {
     const QByteArray ipdA = Read(Ipd(m_keyA));

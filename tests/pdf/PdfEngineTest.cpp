@@ -418,6 +418,36 @@ TEST(PdfEngine, TextAndOutlineAnswerWhilePagesRenderOnOtherThreads)
     for (auto& t : busy) t.join();
 }
 
+TEST(PdfEngine, APageDrawnOnSeveralThreadsAtOnceMatchesOneDrawing)
+{
+    // Threads draw the same pages at once from the one document (its pages are interpreted once
+    // and shared): every picture equals the one drawn alone, at each size and rotation asked.
+    auto doc = CPdfDocument::Open(BookFixture(6), QString());
+    ASSERT_TRUE(doc);
+    const struct {
+        int page;
+        QSize size;
+        int rotation;
+    } cases[] = {{2, QSize(300, 390), 0}, {2, QSize(390, 300), 1}, {5, QSize(600, 780), 0}};
+    std::vector<QImage> alone;
+    for (const auto& c : cases) alone.push_back(doc->Render(c.page, c.size, c.rotation, nullptr));
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 8; ++round)
+                for (size_t i = 0; i < std::size(cases); ++i) {
+                    const QImage img =
+                        doc->Render(cases[i].page, cases[i].size, cases[i].rotation, nullptr);
+                    if (img.isNull() || img != alone[i])
+                        ++mismatches;
+                }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(mismatches, 0);
+    for (const QImage& img : alone) EXPECT_FALSE(img.isNull());
+}
+
 TEST(PdfEngine, SearchFindsHitsInPageOrderWithContext)
 {
     auto view = MakeView();
@@ -850,14 +880,14 @@ TEST(PdfEngine, ABookWhosePageTreeIsLostOpensFromItsPages)
     EXPECT_FLOAT_EQ(view->GetPageWidth(1), 420);
     view->GoToPage(2);
     Snapshot(*view);
-    // Drawn on the pool's threads too (they open their own copies of the file).
+    // Drawn on the pool's threads too.
     view->WaitForRendering();
 }
 
 TEST(PdfEngine, PagesKeepComingFromTheOpenedFileWhenItIsReplaced)
 {
-    // A new download replaces the book's file while it is read: the pool's threads, which open
-    // their own copies, still draw the book that was opened.
+    // A new download replaces the book's file while it is read: other threads still draw and
+    // read the book that was opened.
     const QString path = TempDir() + "/replaced.pdf";
     QFile::remove(path);
     ASSERT_TRUE(QFile::copy(BookFixture(7), path));

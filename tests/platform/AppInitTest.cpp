@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <langinfo.h>
 
 #include <QFont>
 #include <QFontInfo>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/AppInit.h"
 
@@ -23,4 +25,19 @@ TEST(AppInit, KoreanFontNamesAndNumberFormat)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", 1.5);
     EXPECT_STREQ(buf, "1.5");
+}
+
+TEST(AppInit, CharacterSetIsUtf8WhateverTheCallersLocale)
+{
+    // LANG unset or LC_ALL=C leaves the C library in ASCII: X11 would then hand Korean window
+    // titles to the window manager as question marks.
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    for (const char* callers : {"C", "POSIX", "C.UTF-8"}) {
+        SCOPED_TRACE(callers);
+        ASSERT_NE(std::setlocale(LC_CTYPE, callers), nullptr);
+        lks::platform::InitGuiProcess();
+        const std::string set = nl_langinfo(CODESET);
+        EXPECT_TRUE(set == "UTF-8" || set == "utf8") << set;
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
 }

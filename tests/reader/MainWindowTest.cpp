@@ -2,19 +2,26 @@
 // and menu per book type, commands, page turns and the status line, the last-read page offer
 // and the close path.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <functional>
+#include <tuple>
 
 #include "ReaderTestSupport.h"
 #include "common/controls/AboutBoxEx.h"
 #include "common/controls/HoverButton.h"
-#include "common/controls/SystemMenu.h"
+#include "common/controls/KitResources.h"
+#include "common/controls/MyEditCtrl.h"
 #include "common/controls/SkinEdit.h"
+#include "common/controls/SkinMenu.h"
+#include "common/controls/SystemMenu.h"
+#include "common/controls/ThemeEdit.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "engines/pdf/fixtures/PdfFixtures.h"
@@ -22,6 +29,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
 #include "reader/CommandLine.h"
+#include "reader/GotoPageDlg.h"
 #include "reader/IpdFile.h"
 #include "reader/LastPage.h"
 #include "reader/MainDlg.h"
@@ -90,12 +98,29 @@ protected:
 
 TEST(ReaderWindowRules, TitleSizesAndZoomSteps)
 {
+    // The title fills the room the rule gives (x 410 or 200 to cx - 200) in pixels: a title
+    // of narrow letters is not cut for its number of characters, a long one is cut to fit.
+    const QFontMetrics fm(CLarkspireTessalyManagerDlg::TitleFont());
+    const QString narrow = QStringLiteral("Light and Lines of Iiii 1");  // 25 characters
+    ASSERT_LE(fm.horizontalAdvance(narrow), 1000 - 610);
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::FitTitle(narrow, 1000, true, fm), narrow);
     const QString title40 = QString(40, QChar(u'가'));
-    EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle(title40, 1000, false),
-              title40.left(28) + "...");
-    EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle(title40, 2000, false), title40);
-    EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle(title40, 1000, true), title40.left(17) + "...");
-    EXPECT_EQ(CLarkspireTessalyManagerDlg::CutTitle("abc", 100, true), "...");
+    struct SCase {
+        int cx;
+        bool pdf;
+    };
+    for (const SCase& c : {SCase{1000, false}, SCase{1000, true}, SCase{1280, true}}) {
+        const int room = c.pdf ? c.cx - 610 : c.cx - 400;
+        const QString cut = CLarkspireTessalyManagerDlg::FitTitle(title40, c.cx, c.pdf, fm);
+        ASSERT_TRUE(cut.endsWith("...")) << c.cx;
+        const QString kept = cut.chopped(3);
+        EXPECT_TRUE(title40.startsWith(kept));
+        EXPECT_LE(fm.horizontalAdvance(cut), room) << c.cx;
+        // One character more would not fit.
+        EXPECT_GT(fm.horizontalAdvance(title40.left(kept.size() + 1) + "..."), room) << c.cx;
+    }
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::FitTitle(title40, 2000, false, fm), title40);
+    EXPECT_EQ(CLarkspireTessalyManagerDlg::FitTitle("abc", 100, true, fm), "...");
 
     EXPECT_EQ(CLarkspireTessalyManagerDlg::DefaultWindowSize(QRect(0, 0, 1920, 1040)),
               QSize(1166, 936));
@@ -257,13 +282,24 @@ TEST_F(ReaderWindow, PdfBookOpensWithItsToolbarZoomRotationAndLayouts)
     EXPECT_TRUE(m_pDlg->MenuAction(ID_LAYOUT_FOUR)->isEnabled());
     EXPECT_FALSE(m_pDlg->MenuAction(ID_FONT_BACKGROUND)->isEnabled());
 
-    // Zoom through the tool bar: fit width -> 25 -> 50, back to 25, then fit page and width.
+    // Zoom through the tool bar: the steps go on from the scale shown, so one step in from fit
+    // width makes the page larger and one step out makes it smaller.
+    using D = CLarkspireTessalyManagerDlg;
+    const int fitWidth = pdf->PageRectInView(0).width();
+    const int shown = D::ShownZoom(pdf);
+    EXPECT_GT(shown, 25);
     QTest::mouseClick(m_pDlg->Button(IDC_TB_ZOOM_IN), Qt::LeftButton);
-    EXPECT_EQ(pdf->GetZoom(), 25);
+    EXPECT_EQ(pdf->GetZoom(), D::ZoomIn(shown));
+    EXPECT_GT(pdf->PageRectInView(0).width(), fitWidth);
     QTest::mouseClick(m_pDlg->Button(IDC_TB_ZOOM_IN), Qt::LeftButton);
-    EXPECT_EQ(pdf->GetZoom(), 50);
+    EXPECT_EQ(pdf->GetZoom(), D::ZoomIn(D::ZoomIn(shown)));
     QTest::mouseClick(m_pDlg->Button(IDC_TB_ZOOM_OUT), Qt::LeftButton);
-    EXPECT_EQ(pdf->GetZoom(), 25);
+    EXPECT_EQ(pdf->GetZoom(), D::ZoomIn(shown));
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_FIT_WIDTH), Qt::LeftButton);
+    EXPECT_EQ(pdf->GetZoom(), 2);
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_ZOOM_OUT), Qt::LeftButton);
+    EXPECT_EQ(pdf->GetZoom(), D::ZoomOut(shown));
+    EXPECT_LT(pdf->PageRectInView(0).width(), fitWidth);
     QTest::mouseClick(m_pDlg->Button(IDC_TB_FIT_PAGE), Qt::LeftButton);
     EXPECT_EQ(pdf->GetZoom(), 1);
     QTest::mouseClick(m_pDlg->Button(IDC_TB_FIT_WIDTH), Qt::LeftButton);
@@ -306,6 +342,61 @@ TEST_F(ReaderWindow, PdfBookOpensWithItsToolbarZoomRotationAndLayouts)
     LKS_WAIT_TRUE(ReadIpdLastPage(view->m_strIpdPath) == 2);
 }
 
+TEST_F(ReaderWindow, FirstPaintLogTimesThePaintThatDrawsThePage)
+{
+    // The start-up benchmark times the open up to this line: the paint it marks must be the
+    // one that draws the page, not one that leaves it blank.
+    const QString log = lks::platform::SystemRoot() + "/first-paint.log";
+    for (int type : {1, 0}) {
+        QFile::remove(log);
+        qputenv("LARKSPIRE_FIRST_PAINT_LOG", log.toLocal8Bit());
+        ASSERT_TRUE(Open(type ? kPdfKey : kEpubKey, type)) << type;
+        m_pDlg->resize(1000, 800);
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(log) && t.elapsed() < 10000) QTest::qWait(10);
+        qunsetenv("LARKSPIRE_FIRST_PAINT_LOG");
+        const QList<QByteArray> fields = ReadFile(log).trimmed().split(' ');
+        ASSERT_EQ(fields.size(), 3) << type;
+        EXPECT_GT(fields[0].toLongLong(), 0) << type;
+        EXPECT_EQ(fields[1], "1") << type;
+        const QList<QByteArray> size = fields[2].split('x');
+        ASSERT_EQ(size.size(), 2);
+        EXPECT_GT(size[0].toInt(), 100) << type;
+        EXPECT_GT(size[1].toInt(), 100) << type;
+        // One line: later paints are not logged.
+        QTest::qWait(50);
+        EXPECT_EQ(ReadFile(log).count('\n'), 1) << type;
+        if (type) {
+            lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
+            EXPECT_TRUE(pdf->PagesDrawnInLastPaint());
+        }
+        m_pDlg->hide();
+        m_pDlg.reset();
+        CViewCtrlDlg::ReleaseInstance();
+    }
+}
+
+TEST_F(ReaderWindow, PdfBookFileIsRewrittenAfterTheFirstPageNotBefore)
+{
+    // Opening a PDF book rewrites its per-book file from what was read back; that synced write
+    // waits until the first page is on screen, and is never lost when no paint comes.
+    const QString ipd = ContentsDir() + "/" + kPdfKey + ".ipd";
+    for (bool paint : {true, false}) {
+        QFile::remove(ipd);
+        ASSERT_TRUE(Open(kPdfKey, 1)) << paint;
+        EXPECT_FALSE(QFileInfo::exists(ipd)) << paint;
+        if (paint)
+            LKS_WAIT_TRUE(QFileInfo::exists(ipd));
+        else
+            View()->CloseDocument();
+        EXPECT_EQ(ReadIpdLastPage(ipd), 0) << paint;
+        m_pDlg->hide();
+        m_pDlg.reset();
+        CViewCtrlDlg::ReleaseInstance();
+    }
+}
+
 TEST_F(ReaderWindow, StoredSizeMinimiseAndTitle)
 {
     ASSERT_TRUE(SetUserSettingsXML(SettingsPath(), {0, 0, 900, 650}));
@@ -315,7 +406,10 @@ TEST_F(ReaderWindow, StoredSizeMinimiseAndTitle)
                                   .expandedTo(QSize(800, 600)));
     EXPECT_EQ(View()->m_nEpubLayout, 0);
     m_pDlg->resize(1000, 700);
-    EXPECT_EQ(m_pDlg->PaintedTitle(), QString(28, QChar(u'나')) + "...");
+    EXPECT_EQ(m_pDlg->PaintedTitle(), CLarkspireTessalyManagerDlg::FitTitle(
+                                          QString(40, QChar(u'나')), 1000, false,
+                                          QFontMetrics(CLarkspireTessalyManagerDlg::TitleFont())));
+    EXPECT_TRUE(m_pDlg->PaintedTitle().endsWith("..."));
     LKS_WAIT_TRUE(GetUserSettingsXML(SettingsPath()).nWidth == 1000);
     // Minimising keeps the last real size.
     m_pDlg->showMinimized();
@@ -414,11 +508,11 @@ TEST_F(ReaderWindow, AboutBoxFromTheMenuAndTheWindowMenu)
 
     // Alt+Space opens the window menu; its last item is the about box.
     QStringList items;
-    QObject::connect(m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown, m_pDlg.get(),
-                     [&](QMenu* shown) {
-        for (QAction* a : shown->actions()) items << a->text();
-        QTimer::singleShot(0, shown, [shown] { QTest::keyClick(shown, Qt::Key_A); });
-    });
+    QObject::connect(
+        m_pDlg->SystemMenu(), &lks::kit::CSystemMenu::menuShown, m_pDlg.get(), [&](QMenu* shown) {
+            for (QAction* a : shown->actions()) items << a->text();
+            QTimer::singleShot(0, shown, [shown] { QTest::keyClick(shown, Qt::Key_A); });
+        });
     closeAboutBox();
     QTest::keyClick(m_pDlg.get(), Qt::Key_Space, Qt::AltModifier);
     EXPECT_EQ(readerBoxes, 2);
@@ -428,7 +522,7 @@ TEST_F(ReaderWindow, AboutBoxFromTheMenuAndTheWindowMenu)
     EXPECT_EQ(View()->GetCurrentPage(), page);
 }
 
-TEST_F(ReaderWindow, ExitCommandTakesTheOneClosePathForEveryAccount)
+TEST_F(ReaderWindow, ExitCommandEndsQuietlyAndTheCloseButtonTakesTheClosePath)
 {
     BoxRecorder boxes;
     // A global-store account: the manager's window still has its one title.
@@ -443,43 +537,72 @@ TEST_F(ReaderWindow, ExitCommandTakesTheOneClosePathForEveryAccount)
     QObject::connect(&manager, &lks::platform::CWindowEndpoint::activateRequested,
                      [&] { ++activations; });
     Online();
-    m_sim.ClearRequests();
     // GLOBAL_USER keeps this account's books.
     const QString contents = DataRoot() + "/ebook/GLOBAL_USER/globaldemo/Contents";
     const QString book = contents + "/" + kPdfKey + ".lkb";
+    const QString ipd = contents + "/" + kPdfKey + ".ipd";
     QFile::remove(book);
+    QFile::remove(ipd);
     ASSERT_TRUE(QFile::copy(CatalogueBook(kPdfKey + ".pdf"), book));
-    m_pDlg = std::make_unique<CLarkspireTessalyManagerDlg>();
-    m_pDlg->m_nContentType = 1;
-    m_pDlg->m_strBookPath = book;
-    m_pDlg->m_strEbName = "별빛 물리학";
-    m_pDlg->m_strStackNo = "50031";
-    m_pDlg->m_strEbFileNo = "10011";
-    ASSERT_TRUE(m_pDlg->OnInitDialog());
-    m_pDlg->show();
+    auto open = [&] {
+        m_pDlg = std::make_unique<CLarkspireTessalyManagerDlg>();
+        m_pDlg->m_nContentType = 1;
+        m_pDlg->m_strBookPath = book;
+        m_pDlg->m_strEbName = "별빛 물리학";
+        m_pDlg->m_strStackNo = "50031";
+        m_pDlg->m_strEbFileNo = "10011";
+        const bool ok = m_pDlg->OnInitDialog();
+        m_pDlg->show();
+        return ok;
+    };
+    auto savesSent = [&] {
+        QStringList sent;
+        for (const auto& r : m_sim.Requests())
+            if (r.code == QLatin1String("PCVIEWER_0036"))
+                sent << QString::fromLatin1(r.query);
+        return sent;
+    };
+    ASSERT_TRUE(open());
     EXPECT_EQ(m_pDlg->m_interface.strLastPageUrl, m_sim.InterfaceUrl("PCVIEWER_0037", "USA"));
 
     // Show the library activates the manager's window.
     QTest::mouseClick(m_pDlg->Button(IDC_TB_LIBRARY), Qt::LeftButton);
     LKS_WAIT_TRUE(activations == 1);
 
+    // "프로그램 종료": nothing to the store, no signal to the library, the page kept here.
     CViewCtrlDlg* view = View();
     view->GoToPage(3);
     LKS_WAIT_TRUE(view->GetCurrentPage() == 3);
+    m_sim.ClearRequests();
     bool done = false;
     QObject::connect(m_pDlg.get(), &CLarkspireTessalyManagerDlg::closePathDone,
                      [&] { done = true; });
-    m_pDlg->OnCommand(ID_EXIT);
+    m_pDlg->MenuAction(ID_EXIT)->trigger();
+    EXPECT_FALSE(m_pDlg->isVisible());
+    EXPECT_EQ(ReadIpdLastPage(ipd), 3);
+    EXPECT_FALSE(lks::platform::FindWindowByTitle("별빛 물리학 - LARKSPIRE"));
+    QTest::qWait(200);  // a signal or a request would have arrived by now
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(signalsSeen.empty());
+    EXPECT_TRUE(savesSent().isEmpty());
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    m_pDlg.reset();
+    CViewCtrlDlg::ReleaseInstance();
+
+    // The close button: the page to the store, then the close signal to the library.
+    ASSERT_TRUE(open());
+    LKS_WAIT_TRUE(View()->GetCurrentPage() == 3);  // from the per-book file
+    View()->GoToPage(5);
+    LKS_WAIT_TRUE(View()->GetCurrentPage() == 5);
+    QObject::connect(m_pDlg.get(), &CLarkspireTessalyManagerDlg::closePathDone,
+                     [&] { done = true; });
+    QTest::mouseClick(m_pDlg->Button(IDC_CLOSE), Qt::LeftButton);
     LKS_WAIT_TRUE(done && signalsSeen.size() == 1);
     EXPECT_EQ(signalsSeen[0], QByteArray("10011_50031"));
-    EXPECT_EQ(ReadIpdLastPage(contents + "/" + kPdfKey + ".ipd"), 3);
-    QString sent;
-    for (const auto& r : m_sim.Requests())
-        if (r.code == QLatin1String("PCVIEWER_0036"))
-            sent = QString::fromLatin1(r.query);
-    EXPECT_TRUE(sent.contains("&readPageCnt=4&")) << sent.toStdString();
+    EXPECT_EQ(ReadIpdLastPage(ipd), 5);
+    ASSERT_EQ(savesSent().size(), 1);
+    EXPECT_TRUE(savesSent()[0].contains("&readPageCnt=6&")) << savesSent()[0].toStdString();
     EXPECT_FALSE(m_pDlg->isVisible());
-    EXPECT_FALSE(lks::platform::FindWindowByTitle("별빛 물리학 - LARKSPIRE"));
 }
 
 TEST_F(ReaderWindow, OpenMyFileSavesTheLibraryBookAndHonoursOtherReaders)
@@ -535,9 +658,12 @@ TEST_F(ReaderWindow, OpenMyFileSavesTheLibraryBookAndHonoursOtherReaders)
 TEST_F(ReaderWindow, PdfOfferComparesThePerBookFilesPage)
 {
     QStringList asked;
+    int ownerShown = 0;
     lks::platform::SetMessageBoxHandler(
-        [&](const QString&, const QString& text, unsigned, QWidget*) {
+        [&](const QString&, const QString& text, unsigned, QWidget* owner) {
             asked << text;
+            // The question stands on the reader's window, which is on screen by then.
+            ownerShown += owner == m_pDlg.get() && owner->isVisible();
             return int(lks::platform::IDYES);
         });
     Online();
@@ -560,13 +686,124 @@ TEST_F(ReaderWindow, PdfOfferComparesThePerBookFilesPage)
                   1);
         ASSERT_TRUE(Open(kPdfKey, 1, "별빛 물리학"));
         EXPECT_EQ(View()->m_nIpdLastPage, 4);
+        LKS_WAIT_TRUE(!m_pDlg->OfferPending());
         EXPECT_EQ(asked.size(), c.ask ? 1 : 0);
+        EXPECT_EQ(ownerShown, c.ask ? 1 : 0);
+        ownerShown = 0;
         LKS_WAIT_TRUE(View()->GetCurrentPage() == c.page);
         m_pDlg->hide();
         m_pDlg.reset();
         CViewCtrlDlg::ReleaseInstance();
     }
     lks::platform::SetMessageBoxHandler({});
+}
+
+TEST_F(ReaderWindow, EpubOfferOnlyWhenThePlacesDifferAndWithoutWaitingForTheWholeBook)
+{
+    QStringList asked;
+    int ownerShown = 0;
+    lks::platform::SetMessageBoxHandler(
+        [&](const QString&, const QString& text, unsigned, QWidget* owner) {
+            asked << text;
+            ownerShown += owner == m_pDlg.get() && owner->isVisible();
+            return int(lks::platform::IDYES);
+        });
+    Online();
+    auto sentPositions = [&] {
+        QStringList sent;
+        for (const auto& r : m_sim.Requests())
+            if (r.code == QLatin1String("PCVIEWER_0036"))
+                sent << QString::fromLatin1(r.query).section("&fileSeq=", 1).section("&curr", 0, 0);
+        return sent;
+    };
+    // Closing sends this reader's place to the store.
+    auto closeReader = [&] {
+        m_pDlg->close();
+        m_pDlg.reset();
+        CViewCtrlDlg::ReleaseInstance();
+        asked.clear();
+        ownerShown = 0;
+    };
+
+    // Read into a chapter, on a page past its first, and close: the store gets the place.
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    lks::epub::CEpubCtrl* epub = View()->EpubCtrl();
+    int a = 0, b = 0, c = 0;
+    for (int page = 1; page < View()->GetPageCount() && c == 0; ++page) {
+        View()->GoToPage(page);
+        ASSERT_EQ(epub->GetCurrentPosition(&a, &b, &c, 1), 0);
+    }
+    ASSERT_GT(c, 0) << "the book needs a chapter of more than one page";
+    const int page = View()->GetCurrentPage();
+    m_sim.ClearRequests();
+    QTest::mouseClick(m_pDlg->Button(IDC_CLOSE), Qt::LeftButton);
+    LKS_WAIT_TRUE(sentPositions().size() == 1);
+    EXPECT_EQ(sentPositions()[0],
+              QStringLiteral("%1&totalPageCnt=%2&readPageCnt=%3").arg(a).arg(b).arg(c + 1));
+
+    // The same PC at the same size: the place converts back to the same page, no question.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        closeReader();
+        ASSERT_TRUE(Open(kEpubKey, 0));
+        WaitPaginated();
+        LKS_WAIT_TRUE(!m_pDlg->OfferPending());
+        EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+        EXPECT_EQ(View()->GetCurrentPage(), page);
+    }
+
+    // Another device read further: the first page shows at once and the window is not held
+    // until the whole book is laid out; the question comes when it is, in front of the window.
+    closeReader();
+    const SLastPageQuery q{kPuid, "100001", "50001", "10001", "1.0"};
+    QByteArray reply;
+    ASSERT_EQ(BoundedGet(SaveLastPageUrl(m_sim.InterfaceUrl("PCVIEWER_0036"), q, {a + 1, 1, 1}),
+                         5000, &reply),
+              1);
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    epub = View()->EpubCtrl();
+    EXPECT_FALSE(epub->IsPaginated());
+    EXPECT_TRUE(m_pDlg->OfferPending());
+    EXPECT_TRUE(asked.isEmpty());
+    LKS_WAIT_TRUE(asked.size() == 1);
+    EXPECT_EQ(asked[0], QString::fromUtf8(kTextGoToLastPage));
+    EXPECT_EQ(ownerShown, 1);
+    // Yes: the next chapter, at the same place in it (a one-page place: the middle).
+    int seq = 0, total = 0, at = 0;
+    ASSERT_EQ(epub->GetCurrentPosition(&seq, &total, &at, 1), 0);
+    EXPECT_EQ(seq, a + 1);
+    EXPECT_EQ(at, total / 2);
+    EXPECT_GT(View()->GetCurrentPage(), page);
+    lks::platform::SetMessageBoxHandler({});
+}
+
+TEST_F(ReaderWindow, ShowingTheSidePanelKeepsTheFirstCharacterOfTheEpubPage)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    CViewCtrlDlg* view = View();
+    lks::epub::CEpubCtrl* epub = view->EpubCtrl();
+    // In both layouts, a few pages in: the page that shows with the panel (and after it)
+    // still holds what began the page before.
+    for (int layout : {0, 1}) {
+        m_pDlg->OnCommand(layout == 0 ? ID_LAYOUT_ONE : ID_LAYOUT_TWO);
+        WaitPaginated();
+        for (int page : {3, 7}) {
+            SCOPED_TRACE(QStringLiteral("layout %1 page %2").arg(layout).arg(page).toStdString());
+            view->GoToPage(page);
+            const QString before = epub->VisibleText().simplified().left(30);
+            ASSERT_FALSE(before.isEmpty());
+            for (lks::kit::CHoverButton* button : {view->ShowButton(), view->HideButton()}) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                LKS_WAIT_TRUE(epub->IsPaginated());
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(epub->VisibleText().simplified().contains(before))
+                    << before.toStdString() << " | "
+                    << epub->VisibleText().simplified().left(80).toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(ReaderWindow, OpenMyFileMenuShowsTheFileDialog)
@@ -648,6 +885,174 @@ TEST_F(ReaderWindow, SearchBoxEnterAndSearchButton)
     LKS_WAIT_TRUE(epub->GetSearchResultCount() > 0);
 }
 
+TEST_F(ReaderWindow, GotoPageEscCancelsAndEnterTellsTheRange)
+{
+    BoxRecorder boxes;
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    const QString range = QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ 1 ~ %1 ] ")
+                              .arg(View()->GetPageCount());
+    int result = -1;
+    m_pDlg->m_fnRunGotoPage = [&](CGotoPageDlg& dlg) {
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        // "페이지 번호:" ends left of the box.
+        EXPECT_LT(CGotoPageDlg::LabelRect(QFontMetrics(dlg.font())).right(), dlg.Edit()->x());
+        // Enter with a page past the end: the range message, as "이동" gives it.
+        dlg.Edit()->InnerEdit()->setText("99");
+        QTest::keyClick(dlg.Edit()->InnerEdit(), Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(boxes.Texts(), QStringList{range});
+        // Esc: closed without a word, the box as it was.
+        dlg.Edit()->InnerEdit()->setText("0");
+        QTest::keyClick(dlg.Edit()->InnerEdit(), Qt::Key_Escape);
+        EXPECT_FALSE(dlg.isVisible());
+        QCoreApplication::processEvents();  // a check on the focus leaving would run now
+        EXPECT_EQ(dlg.Edit()->GetText(), "0");
+        result = dlg.result();
+        return dlg.result();
+    };
+    View()->GoToPage(2);
+    const int page = View()->GetCurrentPage();
+    m_pDlg->OnCommand(ID_GOTO_PAGE);
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    EXPECT_EQ(boxes.Texts(), QStringList{range});
+    EXPECT_EQ(View()->GetCurrentPage(), page);
+}
+
+TEST_F(ReaderWindow, SearchBoxShowsItsCueAndMenusShowWholeTexts)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    QLineEdit* box = m_pDlg->SearchBox()->InnerEdit();
+    ASSERT_TRUE(qobject_cast<lks::kit::CMyEditCtrl*>(box));
+    EXPECT_EQ(lks::kit::CtrlId(box), 1002);
+    EXPECT_EQ(box->text(), QString::fromUtf8(kSearchCue));
+    auto focus = [box](QEvent::Type type) {
+        QFocusEvent e(type, Qt::MouseFocusReason);
+        QApplication::sendEvent(box, &e);
+    };
+    focus(QEvent::FocusIn);
+    EXPECT_TRUE(box->text().isEmpty());  // the cue goes when the box gets the focus
+    focus(QEvent::FocusOut);
+    EXPECT_EQ(box->text(), QString::fromUtf8(kSearchCue));  // and comes back on an empty box
+    box->setText(QStringLiteral("바람"));
+    focus(QEvent::FocusIn);
+    focus(QEvent::FocusOut);
+    EXPECT_EQ(box->text(), QStringLiteral("바람"));  // a typed text stays
+    // The cue itself is not searched for.
+    box->setText(QString::fromUtf8(kSearchCue));
+    QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
+    EXPECT_TRUE(m_pDlg->m_bSidePanelHidden);
+
+    // The main menu as it opens: every row as wide as its whole text, in every sub-menu.
+    lks::kit::SkinMenuPoolCount = 0;
+    lks::kit::CSkinMenu menu;
+    menu.m_bShorten = false;
+    menu.LoadFromMenu(m_pDlg->MainMenu());
+    std::function<void(QMenu*)> check = [&](QMenu* m) {
+        auto* skin = qobject_cast<lks::kit::CSkinMenu*>(m);
+        ASSERT_TRUE(skin);
+        EXPECT_FALSE(skin->m_bShorten) << m->title().toStdString();
+        const QFontMetrics fm(skin->font());
+        for (QAction* a : m->actions()) {
+            if (a->isSeparator())
+                continue;
+            EXPECT_GE(skin->MeasureItem(false).width(), 10 + fm.horizontalAdvance(a->text()))
+                << a->text().toStdString();
+            if (a->menu())
+                check(a->menu());
+        }
+    };
+    check(&menu);
+}
+
+TEST_F(ReaderWindow, DisplayChangeShowsTheWindowMaximisedThenMinimised)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    const QSize now(m_pDlg->m_cxVirtualScreen, m_pDlg->m_cyVirtualScreen);
+    m_pDlg->OnDisplayChange(now);  // the same screens: nothing
+    EXPECT_FALSE(m_pDlg->isMinimized());
+    m_pDlg->OnDisplayChange(now + QSize(1280, 0));  // a display added beside
+    EXPECT_EQ(m_pDlg->m_cxVirtualScreen, now.width() + 1280);
+    EXPECT_TRUE(m_pDlg->isMinimized());
+    m_pDlg->showNormal();
+}
+
+TEST_F(ReaderWindow, EpubPositionIsExactBeforeTheWholeBookIsLaidOut)
+{
+    // A place past a chapter's first page, left by an earlier session.
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    lks::epub::CEpubCtrl* epub = View()->EpubCtrl();
+    int a = 0, b = 0, c = 0;
+    for (int page = 1; page < View()->GetPageCount() && c == 0; ++page) {
+        View()->GoToPage(page);
+        ASSERT_EQ(epub->GetCurrentPosition(&a, &b, &c, 1), 0);
+    }
+    ASSERT_GT(c, 0);
+    m_pDlg->close();
+    m_pDlg.reset();
+    CViewCtrlDlg::ReleaseInstance();
+
+    // Opened again: the position is the same before and after the whole book is paged.
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    epub = View()->EpubCtrl();
+    ASSERT_FALSE(epub->IsPaginated());
+    int a1 = 0, b1 = 0, c1 = 0;
+    ASSERT_EQ(epub->GetCurrentPosition(&a1, &b1, &c1, 1), 0);
+    EXPECT_EQ(std::tuple(a1, b1, c1), std::tuple(a, b, c));
+    WaitPaginated();
+    ASSERT_EQ(epub->GetCurrentPosition(&a1, &b1, &c1, 1), 0);
+    EXPECT_EQ(std::tuple(a1, b1, c1), std::tuple(a, b, c));
+}
+
+TEST_F(ReaderWindow, EpubOfferWithTheLibrarysPerBookFileAsksNothingOnThisPc)
+{
+    // The library writes the per-book file from the store's data: only the page number, no
+    // place of the EPUB control. Until the book is paged that page's chapter is unknown.
+    QStringList asked;
+    lks::platform::SetMessageBoxHandler(
+        [&](const QString&, const QString& text, unsigned, QWidget*) {
+            asked << text;
+            return int(lks::platform::IDNO);
+        });
+    const QString ipd = ContentsDir() + "/" + kEpubKey + ".ipd";
+    const QByteArray libraryFile =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<ebookcontent><lastpage pageno=\"9\" pagecount=\"24\"/></ebookcontent>";
+    ASSERT_TRUE(WriteFile(ipd, libraryFile));
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    lks::epub::CEpubCtrl* epub = View()->EpubCtrl();
+    ASSERT_FALSE(epub->IsPaginated());
+    // Asked before the book is paged, the control still names the page's place.
+    int a = 0, b = 0, c = 0;
+    ASSERT_EQ(epub->GetCurrentPosition(&a, &b, &c, 1), 0);
+    WaitPaginated();
+    int a2 = 0, b2 = 0, c2 = 0;
+    ASSERT_EQ(epub->GetCurrentPosition(&a2, &b2, &c2, 1), 0);
+    EXPECT_EQ(std::tuple(a, b, c), std::tuple(a2, b2, c2));
+    EXPECT_GT(a, 0);  // not the book's first chapter
+    const int page = View()->GetCurrentPage();
+    m_pDlg->hide();
+    m_pDlg.reset();
+    CViewCtrlDlg::ReleaseInstance();
+
+    // The store holds that place (this PC sent it); the library rewrote the file again.
+    Online();
+    const SLastPageQuery q{kPuid, "100001", "50001", "10001", "1.0"};
+    QByteArray reply;
+    ASSERT_EQ(BoundedGet(SaveLastPageUrl(m_sim.InterfaceUrl("PCVIEWER_0036"), q, {a, b, c + 1}),
+                         5000, &reply),
+              1);
+    ASSERT_TRUE(WriteFile(ipd, libraryFile));
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    LKS_WAIT_TRUE(!m_pDlg->OfferPending());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+    EXPECT_EQ(View()->GetCurrentPage(), page);
+    lks::platform::SetMessageBoxHandler({});
+}
+
 // A book that cannot be opened (a download cut short, a zero-filled file, a PDF that wants a
 // password) used to leave a blank window without a word: the window stays, and a message says
 // the book cannot be opened, with the advice to download a library book again (not for a
@@ -703,7 +1108,7 @@ TEST_F(ReaderWindow, BookThatCannotBeOpenedIsToldAndTheWindowStays)
         LKS_WAIT_TRUE(!boxes.isEmpty());
         QTest::qWait(30);
         EXPECT_EQ(boxes.size(), 1);
-        const char* expected = c.type == 1     ? kTextCannotOpenLocked
+        const char* expected = c.type == 1 ? kTextCannotOpenLocked
                                : c.library ? kTextCannotOpenLibraryBook
                                            : kTextCannotOpenBook;
         EXPECT_EQ(boxes.value(0), QString::fromUtf8(expected));

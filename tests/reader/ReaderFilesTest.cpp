@@ -1,5 +1,15 @@
 // What the reader reads of the library manager's files, and its own settings.xml.
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMenu>
+#include <algorithm>
+#include <memory>
+
 #include "ReaderTestSupport.h"
+#include "common/text/HitContext.h"
+#include "engines/pdf/OrvexPDFSDK.h"
+#include "engines/pdf/PdfTexts.h"
 #include "reader/IpdFile.h"
 #include "reader/ReaderFiles.h"
 
@@ -169,4 +179,81 @@ TEST(ReaderIpdFile, LastPageIsRewrittenAloneAndRead)
     ASSERT_TRUE(WriteIpdLastPage(path, 7, 12));
     EXPECT_EQ(ReadIpdLastPage(path), 7);
     EXPECT_TRUE(ReadFile(path).contains("<annotation type=\"Note\""));
+}
+
+TEST(ReaderInstallFolder, BookFontBookmarkPictureAndPdfTextsAreLaidOut)
+{
+    // What the build puts in the install folder for the reader to read.
+    const QString bin = qEnvironmentVariable("LKS_BIN_DIR");
+    ASSERT_FALSE(bin.isEmpty());
+    const int font = QFontDatabase::addApplicationFont(bin + "/fonts/LARKSPIRE_MJ43.ttf");
+    ASSERT_GE(font, 0);
+    const QStringList families = QFontDatabase::applicationFontFamilies(font);
+    ASSERT_FALSE(families.isEmpty());
+    EXPECT_TRUE(QFontMetrics(QFont(families.first())).inFont(QChar(u'한')));
+
+    const QImage bookmark(bin + "/module/bookmark.bmp");
+    ASSERT_FALSE(bookmark.isNull());
+    EXPECT_EQ(bookmark.size(), QSize(49, 77));
+    // A ribbon on the page's white.
+    EXPECT_EQ(QColor(bookmark.pixel(1, 1)), QColor(Qt::white));
+    EXPECT_GT(QColor(bookmark.pixel(24, 30)).red(), 150);
+    EXPECT_LT(QColor(bookmark.pixel(24, 30)).green(), 120);
+
+    // The PDF control's Korean texts: every text it uses, each in Korean.
+    lks::pdf::CPdfTexts texts;
+    ASSERT_TRUE(texts.Load(bin + "/module/lang_ko_kr.xml"));
+    for (const auto& [id, english] : lks::pdf::CPdfTexts::Defaults()) {
+        const QString text = texts.Get(id);
+        EXPECT_NE(text, english) << id.toStdString();
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3;
+        })) << id.toStdString();
+    }
+    // The control uses them for its menu once the file is loaded; a broken file changes nothing.
+    lks::pdf::COrvexPDFSDK pdf;
+    std::unique_ptr<QMenu> english(pdf.BuildContextMenu());
+    EXPECT_EQ(english->actions().first()->text(), QStringLiteral("Copy"));
+    pdf.LoadLanguageFile(bin + "/module/lang_ko_kr.xml");
+    std::unique_ptr<QMenu> korean(pdf.BuildContextMenu());
+    EXPECT_EQ(korean->actions().first()->text(), QStringLiteral("복사"));
+    pdf.LoadLanguageFile(bin + "/module/missing.xml");
+    EXPECT_EQ(pdf.Texts().Get("menu.copy"), QStringLiteral("복사"));
+}
+
+TEST(ReaderSearchRows, HitContextKeepsTheHitEarlyWithTextAround)
+{
+    using lks::text::HitContext;
+    const QString body = QStringLiteral(
+        "Alpha second needle and then the rest of the line goes on "
+        "for a while longer than any row shows");
+    const qsizetype at = body.indexOf("needle");
+    struct SCase {
+        QString body;
+        qsizetype pos;
+        qsizetype len;
+        QString starts;
+    };
+    const SCase cases[] = {
+        // A word cut into a few characters before the hit is taken whole.
+        {body, at, 6, QStringLiteral("second needle and")},
+        // At the start of the text: the hit first.
+        {body, 0, 5, QStringLiteral("Alpha second")},
+        // Line breaks and runs of blanks become single blanks.
+        {QStringLiteral("one\n\n  two\u2029three needle four"), 17, 6,
+         QStringLiteral("three needle four")},
+        // A long unbroken run before the hit: cut a few characters before it.
+        {QStringLiteral("가나다라마바사아자차카타파하 바람이 분다"), 15, 2,
+         QStringLiteral("바람이 분다")},
+    };
+    for (const SCase& c : cases) {
+        const QString text = HitContext(c.body, c.pos, c.len);
+        EXPECT_TRUE(text.startsWith(c.starts)) << text.toStdString();
+        EXPECT_LE(text.size(), 50);
+    }
+    // A hit longer than the row's text still starts it.
+    const QString longHit(80, QChar('x'));
+    EXPECT_EQ(HitContext("ab " + longHit, 3, 80), QString(50, QChar('x')).prepend("ab ").left(50));
+    // Out-of-range positions are held to the text.
+    EXPECT_EQ(HitContext("abc", 10, 5), QStringLiteral("abc"));
 }

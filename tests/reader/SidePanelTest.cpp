@@ -2,20 +2,26 @@
 // EPUB book made, listed in the side panel, jumped to, edited, deleted and found again after the
 // reader is opened anew; the contents tree; the search page; go to page; the splitter; sharing.
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <functional>
 
 #include "ReaderTestSupport.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/SkinEdit.h"
+#include "common/controls/ThemeButton.h"
 #include "common/controls/ThemeEdit.h"
 #include "common/net/URLEncode.h"
 #include "common/text/Cp949.h"
 #include "engines/epub/EpubCtrl.h"
+#include "engines/epub/EpubSettingsDlg.h"
 #include "engines/epub/harness/TestBook.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "engines/pdf/fixtures/PdfFixtures.h"
@@ -131,7 +137,8 @@ protected:
     }
     QTreeWidgetItem* TreeItem(const QString& title)
     {
-        const auto found = Panel()->Contents()->Tree()->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found =
+            Panel()->Contents()->Tree()->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
     void ClickTreeItem(const QString& title)
@@ -140,7 +147,8 @@ protected:
         QTreeWidgetItem* item = TreeItem(title);
         ASSERT_TRUE(item) << title.toStdString();
         tree->scrollToItem(item);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(item).center());
     }
 
     lks::storesim::CStoreSim m_sim;
@@ -149,6 +157,28 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(SidePanel, PdfOutlineIsReadAfterTheFirstPageOrWhenThePanelIsWanted)
+{
+    // The outline does not hold up the first page: it reaches the hidden panel's tree once
+    // the page is painted, or at once when the panel is asked for before that.
+    BoxRecorder boxes;
+    MakeBooks();
+    for (bool paint : {true, false}) {
+        ASSERT_TRUE(Open(kPdfKey, 1)) << paint;
+        VividTree* tree = CTabCtrlDlg::Instance()->Contents()->Tree();
+        EXPECT_EQ(tree->topLevelItemCount(), 0) << paint;
+        if (paint) {
+            LKS_WAIT_TRUE(tree->topLevelItemCount() == 2);
+            EXPECT_TRUE(m_pDlg->m_bSidePanelHidden);
+        } else {
+            m_pDlg->OnCommand(ID_LIST_CONTENTS);
+            EXPECT_EQ(tree->topLevelItemCount(), 2);
+        }
+        ASSERT_TRUE(TreeItem("Part One")) << paint;
+        Close();
+    }
+}
 
 TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
 {
@@ -163,8 +193,8 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     EXPECT_EQ(Panel()->CurrentPage(), CTabCtrlDlg::kMemos);
     EXPECT_EQ(Memos()->GetCount(), 0);
     EXPECT_EQ(Memos()->EmptyText(), QStringLiteral("메모/하이라이트가 없습니다."));
-    // The first refresh wrote the file: the page alone.
-    EXPECT_EQ(ReadIpdLastPage(IpdPath(kPdfKey)), 0);
+    // The first refresh wrote the file once the page was painted: the page alone.
+    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
     EXPECT_FALSE(ReadFile(IpdPath(kPdfKey)).contains("annotations"));
 
     // A highlight made with the tool: a drag over "Beta page" on page 1.
@@ -275,7 +305,8 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     m_pDlg->OnCommand(ID_LIST_BOOKMARK);
     EXPECT_EQ(Rows(Memos()), memosBefore);
     EXPECT_EQ(Rows(Marks()), marksBefore);
-    EXPECT_EQ(View()->PdfCtrl()->GetPage(0)->GetAnnotation(0)->GetAuthor(), QStringLiteral("Larkspire"));
+    EXPECT_EQ(View()->PdfCtrl()->GetPage(0)->GetAnnotation(0)->GetAuthor(),
+              QStringLiteral("Larkspire"));
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
 
@@ -288,7 +319,8 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     QFile::remove(IpdPath(kPdfKey) + ".broken");
     ASSERT_TRUE(Open(kPdfKey, 1));
     EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), QByteArray("<ebookcontent><lastpage pageno="));
-    EXPECT_EQ(ReadIpdLastPage(IpdPath(kPdfKey)), 0);
+    // Rewritten once the first page is on screen.
+    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
     lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
 
     // Contents: the outline with its nesting, not expanded; a click shows the entry's page.
@@ -312,7 +344,8 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
     CTransparentListBox* hits = search->List();
     ASSERT_EQ(hits->GetCount(), 3);
-    EXPECT_TRUE(hits->GetText(0).contains("Alpha second needle")) << hits->GetText(0).toStdString();
+    // The hit comes early in the row, with a word before it and the text after it.
+    EXPECT_TRUE(hits->GetText(0).startsWith("second needle")) << hits->GetText(0).toStdString();
     EXPECT_EQ(hits->PageText(2), QStringLiteral("2 페이지"));
     EXPECT_TRUE(search->ClearButton()->isVisible());
     EXPECT_FALSE(search->SearchButton()->isVisible());
@@ -345,6 +378,8 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
         QTest::keyClick(dlg.Edit()->InnerEdit(), Qt::Key_Return);
         EXPECT_EQ(dlg.result(), 0);
         EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.Edit()->GetText(), "1");
+        dlg.Edit()->InnerEdit()->setText("4");
         QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(dlg.Edit()->GetText(), "1");
@@ -355,7 +390,8 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     QTest::mouseClick(m_pDlg->Button(IDC_TB_GOTO), Qt::LeftButton);
     EXPECT_EQ(runs, 1);
     LKS_WAIT_TRUE(pdf->GetCurrentPage() == 2);
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ 1 ~ 3 ] ")});
+    const QString range = QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ 1 ~ 3 ] ");
+    EXPECT_EQ(boxes.Texts(), QStringList({range, range}));
 
     // Selected text of the PDF to the share page, with the book's number.
     pdf->GoToPage(1);
@@ -370,9 +406,9 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     ASSERT_TRUE(selected.startsWith("Beta")) << selected.toStdString();
     QTest::mouseClick(m_pDlg->Button(IDC_TB_SNS), Qt::LeftButton);
     ASSERT_FALSE(Urls().isEmpty());
-    EXPECT_EQ(Urls().last(), m_sim.InterfaceUrl("PCVIEWER_0033", "LKS") + "&ebFileNo=20001&text=" +
-                                 QString::fromLatin1(lks::net::CURLEncode().Encode(
-                                     lks::text::ToCp949(selected))));
+    EXPECT_EQ(Urls().last(),
+              m_sim.InterfaceUrl("PCVIEWER_0033", "LKS") + "&ebFileNo=20001&text=" +
+                  QString::fromLatin1(lks::net::CURLEncode().Encode(lks::text::ToCp949(selected))));
 
     // The splitter: dragged by its bar, held at its limits, kept in settings.xml.
     CSplitterHost* splitter = m_pDlg->Splitter();
@@ -411,7 +447,8 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
     CViewCtrlDlg* view = View();
     lks::epub::CEpubCtrl* epub = view->EpubCtrl();
     epub->WaitForPagination();
-    LKS_WAIT_TRUE(TreeItem("The End") && TreeItem("The End")->data(0, VividTree::PageRole).toInt() > 0);
+    LKS_WAIT_TRUE(TreeItem("The End") &&
+                  TreeItem("The End")->data(0, VividTree::PageRole).toInt() > 0);
     m_pDlg->OnCommand(ID_LIST_CONTENTS);
 
     // Contents from the nav document: nesting kept, everything expanded.
@@ -492,9 +529,11 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
             a->trigger();
     const QStringList urls = Urls();
     ASSERT_EQ(urls.size(), 3);
-    EXPECT_EQ(urls[1], ShareAddress(ShareTarget::Dictionary, ShareHost(ShareTarget::Dictionary), picked));
-    EXPECT_EQ(urls[2], m_sim.InterfaceUrl("PCVIEWER_0033", "LKS") + "&ebFileNo=20002&text=" +
-                           QString::fromLatin1(lks::net::CURLEncode().Encode(lks::text::ToCp949(picked))));
+    EXPECT_EQ(urls[1],
+              ShareAddress(ShareTarget::Dictionary, ShareHost(ShareTarget::Dictionary), picked));
+    EXPECT_EQ(urls[2],
+              m_sim.InterfaceUrl("PCVIEWER_0033", "LKS") + "&ebFileNo=20002&text=" +
+                  QString::fromLatin1(lks::net::CURLEncode().Encode(lks::text::ToCp949(picked))));
 
     // Deleting the highlight with the menu; the rest comes back after a new start.
     DeleteByMenu(Memos(), 0);
@@ -505,4 +544,236 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
     LKS_WAIT_TRUE(Memos()->GetCount() == 1 && Marks()->GetCount() == 1);
     EXPECT_EQ(Memos()->GetText(0), QStringLiteral("고친 봄 메모"));
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+TEST_F(SidePanel, SearchRowsShowTheHitWithTextOnBothSides)
+{
+    MakeBooks();
+    struct SCase {
+        QString key;
+        int type;
+        QString needle;
+    };
+    for (const SCase& c :
+         {SCase{kPdfKey, 1, "needle"}, SCase{kEpubKey, 0, QStringLiteral("바람")}}) {
+        SCOPED_TRACE(c.needle.toStdString());
+        ASSERT_TRUE(Open(c.key, c.type));
+        if (c.type == 0)
+            View()->EpubCtrl()->WaitForPagination();
+        m_pDlg->SearchBox()->InnerEdit()->setText(c.needle);
+        QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
+        CTransparentListBox* hits = Panel()->Search()->List();
+        LKS_WAIT_TRUE(hits->GetCount() > 0);
+        // The row's text is drawn from x 5 of the list in its 15-pixel font and cut at its
+        // right edge: the whole hit must lie in what is drawn.
+        QFont font(QStringLiteral("맑은 고딕"));
+        font.setPixelSize(15);
+        const QFontMetrics fm(font);
+        int withTextBefore = 0, withTextAfter = 0;
+        for (int row = 0; row < hits->GetCount(); ++row) {
+            const QString text = hits->GetText(row);
+            const int at = int(text.indexOf(c.needle, 0, Qt::CaseInsensitive));
+            ASSERT_GE(at, 0) << text.toStdString();
+            EXPECT_LE(5 + fm.horizontalAdvance(text.left(at + c.needle.size())), hits->width())
+                << text.toStdString();
+            withTextBefore += at > 0;
+            withTextAfter += text.size() > at + c.needle.size();
+        }
+        EXPECT_GT(withTextBefore, 0);
+        EXPECT_GT(withTextAfter, 0);
+        Close();
+    }
+}
+
+TEST_F(SidePanel, BrowserActionsSayWhenNoBrowserShowsThePage)
+{
+    BoxRecorder boxes;
+    MakeBooks();
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    CViewCtrlDlg* view = View();
+    const std::vector<std::function<void(const QString&)>> actions = {
+        [view](const QString& t) { view->SendTextToSns(t); },
+        [view](const QString& t) { view->LookUpDictionary(t); },
+        [view](const QString& t) { view->WebSearch(t); },
+        [view](const QString& t) { view->WebSearch2(t); },
+    };
+    const QString noBrowser =
+        QStringLiteral("웹 브라우저를 실행할 수 없습니다.\n기본 웹 브라우저 설정을 확인해 주세요.");
+    // The page opens: nothing to say.
+    for (const auto& action : actions) action(QStringLiteral("봄 바람"));
+    EXPECT_EQ(Urls().size(), 4);
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    // Nothing can show it (the address log is a folder here): each action says so.
+    const QString folder = lks::platform::SystemRoot() + "/no-browser";
+    QDir().mkpath(folder);
+    qputenv("LARKSPIRE_URL_LOG", folder.toUtf8());
+    for (const auto& action : actions) action(QStringLiteral("봄 바람"));
+    EXPECT_EQ(boxes.Texts(), QStringList({noBrowser, noBrowser, noBrowser, noBrowser}));
+    for (const viewertest::ShownBox& b : boxes.Boxes())
+        EXPECT_EQ(b.caption, QStringLiteral("tessaly PC"));
+}
+
+TEST_F(SidePanel, WheelTurnsPagesOverBothBooksInEveryLayout)
+{
+    MakeBooks();
+    auto wheel = [](QWidget* target, int steps) {
+        const QPoint at(target->width() / 2, target->height() / 2);
+        // Towards the user is a negative angle.
+        QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    struct SCase {
+        int type;
+        int layoutCommand;
+        int step;  // pages one wheel step moves
+    };
+    const SCase cases[] = {{1, ID_LAYOUT_ONE, 1},
+                           {1, ID_LAYOUT_TWO, 2},
+                           {1, ID_LAYOUT_FOUR, 2},
+                           {0, ID_LAYOUT_ONE, 1},
+                           {0, ID_LAYOUT_TWO, 2}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("type %1 layout %2").arg(c.type).arg(c.layoutCommand).toStdString());
+        ASSERT_TRUE(Open(c.type ? kPdfKey : kEpubKey, c.type));
+        CViewCtrlDlg* view = View();
+        if (c.type == 0)
+            view->EpubCtrl()->WaitForPagination();
+        m_pDlg->OnCommand(c.layoutCommand);
+        if (c.type == 0)
+            view->EpubCtrl()->WaitForPagination();
+        view->GoToPage(0);
+        LKS_WAIT_TRUE(view->GetCurrentPage() == 0);
+        QWidget* target = c.type ? view->PdfCtrl()->viewport() : view->EpubCtrl();
+        QScrollBar* bar = c.type ? view->PdfCtrl()->verticalScrollBar() : nullptr;
+        const int scroll = bar ? bar->value() : 0;
+        wheel(target, 1);
+        LKS_WAIT_TRUE(view->GetCurrentPage() == c.step);
+        wheel(target, -1);
+        LKS_WAIT_TRUE(view->GetCurrentPage() == 0);
+        if (bar)
+            EXPECT_EQ(bar->value(), scroll);  // turned, not scrolled part way
+        Close();
+    }
+}
+
+TEST_F(SidePanel, PressOnTheSplitterEndsTheEpubSelection)
+{
+    MakeBooks();
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    lks::epub::CEpubCtrl* epub = View()->EpubCtrl();
+    epub->WaitForPagination();
+    m_pDlg->OnCommand(ID_LIST_CONTENTS);
+    View()->GoToPage(0);
+    ASSERT_TRUE(epub->SelectRange(0, 0, 12));
+    ASSERT_FALSE(epub->SelectedText().isEmpty());
+    CSplitterHost* splitter = m_pDlg->Splitter();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(splitter->BarX(), 50));
+    EXPECT_TRUE(epub->SelectedText().isEmpty());
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(splitter->BarX(), 50));
+}
+
+TEST_F(SidePanel, EpubTypefaceSizeAndColourAreKeptForTheUser)
+{
+    MakeBooks();
+    // The install folder as the build lays it out: the book font of the EPUB view.
+    const QString installed = qEnvironmentVariable("LKS_BIN_DIR") + "/fonts/LARKSPIRE_MJ43.ttf";
+    ASSERT_TRUE(QFileInfo::exists(installed)) << installed.toStdString();
+    QDir().mkpath(InstallDir() + "/fonts");
+    QFile::remove(InstallDir() + "/fonts/LARKSPIRE_MJ43.ttf");
+    ASSERT_TRUE(QFile::copy(installed, InstallDir() + "/fonts/LARKSPIRE_MJ43.ttf"));
+    QFile::remove(DataRoot() + "/ebook/USER/demo/Myebook/epubview.xml");
+
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    lks::epub::CEpubCtrl* epub = View()->EpubCtrl();
+    const QStringList offered = epub->OfferedFamilies();
+    ASSERT_GE(offered.size(), 2);
+    EXPECT_EQ(epub->FontFamily(), offered[0]);  // the book font is the default
+    // The dialog: another typeface, two steps larger, the second colour.
+    int runs = 0;
+    epub->SetSettingsRunner([&](lks::epub::CEpubSettingsDlg& dlg) {
+        ++runs;
+        EXPECT_EQ(dlg.FontBox()->currentText(), offered[0]);
+        dlg.FontBox()->setCurrentIndex(1);
+        QTest::mouseClick(dlg.LargerButton(), Qt::LeftButton);
+        QTest::mouseClick(dlg.LargerButton(), Qt::LeftButton);
+        QTest::mouseClick(dlg.ColourButton(1), Qt::LeftButton);
+        return true;
+    });
+    m_pDlg->OnCommand(ID_FONT_BACKGROUND);
+    ASSERT_EQ(runs, 1);
+    const QColor chosen = lks::epub::CEpubSettingsDlg::Colours()[1];
+    EXPECT_EQ(epub->FontFamily(), offered[1]);
+    EXPECT_EQ(epub->FontScale(), 120);
+    EXPECT_EQ(epub->BackgroundColour(), chosen);
+    EXPECT_EQ(m_pDlg->m_crEpubBackground,
+              unsigned(chosen.red() | chosen.green() << 8 | chosen.blue() << 16));
+
+    // The next start (a new view, the host handing its defaults again) shows the same.
+    Close();
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    epub = View()->EpubCtrl();
+    EXPECT_EQ(epub->FontFamily(), offered[1]);
+    EXPECT_EQ(epub->FontScale(), 120);
+    EXPECT_EQ(epub->BackgroundColour(), chosen);
+    // Cancelled: nothing changes.
+    epub->SetSettingsRunner([](lks::epub::CEpubSettingsDlg& dlg) {
+        dlg.FontBox()->setCurrentIndex(0);
+        return false;
+    });
+    m_pDlg->OnCommand(ID_FONT_BACKGROUND);
+    EXPECT_EQ(epub->FontFamily(), offered[1]);
+}
+
+TEST(SidePanelControls, TreeBackgroundModesAndItemIcon)
+{
+    VividTree tree;
+    tree.resize(200, 120);
+    const QSize size(200, 120);
+    // Mode 1: a horizontal gradient between the two colours.
+    tree.m_nBackgroundMode = 1;
+    tree.m_crGradientFrom = QColor(255, 0, 0);
+    tree.m_crGradientTo = QColor(0, 0, 255);
+    QImage img = tree.PaintBackground(size);
+    EXPECT_GT(QColor(img.pixel(1, 60)).red(), 240);
+    EXPECT_GT(QColor(img.pixel(198, 60)).blue(), 240);
+    EXPECT_EQ(img.pixel(100, 5), img.pixel(100, 110));  // the same on every row
+    // Mode 0: the bitmap, tiled or stretched; without one, the solid panel colour.
+    QImage bitmap(10, 10, QImage::Format_RGB32);
+    bitmap.fill(Qt::black);
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 10; ++y) bitmap.setPixel(x, y, qRgb(0, 255, 0));
+    tree.m_nBackgroundMode = 0;
+    EXPECT_EQ(QColor(tree.PaintBackground(size).pixel(100, 60)), QColor(245, 245, 244));
+    tree.SetBackgroundBitmap(bitmap);
+    img = tree.PaintBackground(size);
+    EXPECT_EQ(QColor(img.pixel(12, 3)), QColor(0, 255, 0));  // second tile, left half
+    EXPECT_EQ(QColor(img.pixel(17, 3)), QColor(Qt::black));  // its right half
+    tree.m_bStretchBitmap = true;
+    img = tree.PaintBackground(size);
+    EXPECT_EQ(QColor(img.pixel(40, 60)), QColor(0, 255, 0));  // one picture over the width
+    EXPECT_EQ(QColor(img.pixel(160, 60)), QColor(Qt::black));
+    // Mode 2: solid.
+    tree.m_nBackgroundMode = 2;
+    EXPECT_EQ(QColor(tree.PaintBackground(size).pixel(150, 100)), QColor(245, 245, 244));
+
+    // The item icon is drawn 18 pixels left of the text of an item without children only.
+    auto* parent = new QTreeWidgetItem(&tree, QStringList{"Part"});
+    auto* leaf = new QTreeWidgetItem(parent, QStringList{"Chapter"});
+    auto* top = new QTreeWidgetItem(&tree, QStringList{"Notes"});
+    tree.expandAll();
+    QPixmap red(16, 16);
+    red.fill(QColor(220, 0, 0));
+    tree.SetItemIcon(QIcon(red));
+    EXPECT_FALSE(tree.GetItemIcon(leaf).isNull());
+    tree.show();
+    const QImage shot = tree.viewport()->grab().toImage();
+    auto iconAt = [&](QTreeWidgetItem* item) {
+        const QRect r = tree.visualItemRect(item);
+        return QColor(shot.pixel(r.left() - 10, r.center().y())) == QColor(220, 0, 0);
+    };
+    EXPECT_TRUE(iconAt(leaf));
+    EXPECT_TRUE(iconAt(top));
+    EXPECT_FALSE(iconAt(parent));
 }

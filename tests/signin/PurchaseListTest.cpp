@@ -1,6 +1,8 @@
 // The purchase-list parser: one reply in, the book records and the result code out.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/net/StoreReply.h"
 #include "common/text/Cp949.h"
 #include "common/text/Xml.h"
@@ -205,16 +207,88 @@ TEST(PurchaseList, OneResultCodeRule)
     }
 }
 
-TEST(PurchaseList, RefreshDiff)
+// A list of a few thousand books (well over the size read in pieces) must give exactly what a
+// small one gives, whatever sits between, inside or around the books: markup that holds the
+// text the pieces are cut at, text read in its own way (character references, CDATA),
+// elements that are not books, or a second list.
+TEST(PurchaseList, LargeListsReadLikeSmallOnes)
 {
-    ContentMap library, fetched, added;
-    library["1_1"] = {};
-    library["2_1"] = {};
-    fetched["2_1"] = {};
-    fetched["3_1"] = {};
-    QStringList removed;
-    DiffContents(library, fetched, &added, &removed);
-    ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added.begin()->first, "3_1");
-    EXPECT_EQ(removed, QStringList{"1_1"});
+    constexpr int kBooks = 3000;
+    // Book i: title with Hangul, a character reference and an entity, author in CDATA.
+    const auto book = [](int i, const QString& extra = QString()) {
+        return Content(QStringLiteral("<ebFileNo>%1</ebFileNo><stackNo>%2</stackNo>"
+                                      "<prdNm>봄날 &#44032; &amp; 책 %1</prdNm>"
+                                      "<writer><![CDATA[김 <작가> %1]]></writer>%3"
+                                      "<buyDts>20260101120000</buyDts>")
+                           .arg(1000 + i)
+                           .arg(i % 5 + 1)
+                           .arg(extra));
+    };
+    const auto books = [&](const std::function<QString(int)>& extraOf) {
+        QString all;
+        for (int i = 0; i < kBooks; ++i) all += book(i, extraOf ? extraOf(i) : QString());
+        return all;
+    };
+    const QString cut = QStringLiteral("</content><content>");
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        int count;  // books expected; -1: not a list at all
+    };
+    const Case cases[] = {
+        {"books one after another", Reply("200", books({})), kBooks},
+        {"the cut text inside CDATA of every book",
+         Reply("200", books([&](int) { return "<category><![CDATA[" + cut + "]]></category>"; })),
+         kBooks},
+        {"the cut text inside a comment of every book",
+         Reply("200", books([&](int) { return "<!--" + cut + "-->"; })), kBooks},
+        {"white space between the books",
+         Reply("200", books({}).replace(QStringLiteral("</content><content>"),
+                                        QStringLiteral("</content>\n<content>"))),
+         kBooks},
+        {"an element before the first book is no book, one after it is",
+         Reply("200", "<note>x</note>" + books({}) + "<note>y</note>"), kBooks + 1},
+        {"a second list is not read",
+         Reply("200", books({}) + "</myContents><myContents>" + book(kBooks + 1)), kBooks},
+        {"a book left open is not a list", Reply("200", books({}).replace(5000, 10, "<content>")),
+         -1},
+    };
+    // Read at once, and while it arrives (in pieces of an odd size, as a network gives them).
+    const auto readAtOnce = [](const QByteArray& reply, SContentsReply* r) {
+        return ParseContentsReply(reply, r);
+    };
+    const auto readWhileArriving = [](const QByteArray& reply, SContentsReply* r) {
+        CContentsStreamReader reader;
+        for (qsizetype n = 7919; n < reply.size(); n += 7919) reader.Progress(reply.left(n));
+        return reader.Finish(reply, r);
+    };
+    for (const Case& c : cases) {
+        for (int way = 0; way < 2; ++way) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(way ? "read while arriving" : "read at once");
+            const std::function<bool(const QByteArray&, SContentsReply*)> read =
+                way ? std::function<bool(const QByteArray&, SContentsReply*)>(readWhileArriving)
+                    : readAtOnce;
+            SContentsReply r;
+            if (c.count < 0) {
+                EXPECT_FALSE(read(c.reply, &r));
+                EXPECT_TRUE(r.contents.empty());
+                continue;
+            }
+            ASSERT_TRUE(read(c.reply, &r));
+            EXPECT_TRUE(r.IsOk());
+            EXPECT_EQ(int(r.contents.size()), c.count);
+            for (int i : {0, 1, kBooks / 2, kBooks - 1}) {
+                const QString key = QStringLiteral("%1_%2").arg(1000 + i).arg(i % 5 + 1);
+                ASSERT_EQ(r.contents.count(key), 1u) << key.toStdString();
+                const ST_CONTENT_INFO& info = r.contents.at(key);
+                EXPECT_EQ(info.prdNm, QStringLiteral("봄날 가 & 책 %1").arg(1000 + i));
+                EXPECT_EQ(info.writer, QStringLiteral("김 <작가> %1").arg(1000 + i));
+                EXPECT_EQ(info.buyDts, "20260101120000");
+            }
+            EXPECT_EQ(r.contents.count(
+                          QStringLiteral("%1_%2").arg(1000 + kBooks + 1).arg((kBooks + 1) % 5 + 1)),
+                      0u);
+        }
+    }
 }

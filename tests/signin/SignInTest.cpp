@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "SignInTestSupport.h"
+#include "viewer/core/PurchaseList.h"
 
 using namespace signintest;
 
@@ -39,7 +40,12 @@ TEST_F(SignInFixture, FirstStartSignsInThenRestartChecksTheDevice)
     ASSERT_NE(signIn, requests.end());
     EXPECT_EQ(QueryValue(*signIn, "memberId"), "demo");
     EXPECT_EQ(QueryValue(*signIn, "puid"), kPuid);
-    EXPECT_TRUE(QFile::exists(UserMyebook() + "/contents.xml"));
+    // The list on screen is the one the cache now holds (it is saved after the first paint).
+    lks::viewer::SContentsReply cached;
+    ASSERT_TRUE(lks::viewer::ParseContentsFile(UserMyebook() + "/contents.xml", &cached));
+    QStringList cachedKeys;
+    for (const auto& item : cached.contents) cachedKeys << item.first;
+    EXPECT_EQ(cachedKeys, StoreKeys());
 
     StopProgram();
     m_sim.ClearRequests();

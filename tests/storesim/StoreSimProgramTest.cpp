@@ -35,8 +35,7 @@ TEST(StoreSimProgram, StartsWritesInterfaceTakesFaultsAndLogs)
 
     CXmlDoc table;
     ASSERT_TRUE(table.LoadFile(dir.path() + "/Interface.xml"));
-    const QString deviceCheck =
-        table.Text(table.Root().child("LKS").child("PCVIEWER_0001"));
+    const QString deviceCheck = table.Text(table.Root().child("LKS").child("PCVIEWER_0001"));
     EXPECT_TRUE(deviceCheck.startsWith(QString("http://127.0.0.1:%1/").arg(port)));
 
     EXPECT_EQ(Get(port, "/").status, 200);  // the probe page
@@ -82,4 +81,29 @@ TEST(StoreSimProgram, RefusesBadArguments)
     ASSERT_TRUE(sim.waitForFinished(30000));
     EXPECT_EQ(sim.exitCode(), 1);
     EXPECT_TRUE(sim.readAllStandardError().contains("catalogue.json"));
+}
+
+TEST(StoreSimProgram, InterfaceOnlyWritesTheTableForThePortAndServesNothing)
+{
+    // The installed Interface.xml: written at build time for the simulator's usual port, which
+    // may be in use by a running demo meanwhile.
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Interface.xml";
+    QProcess sim;
+    sim.start(lkstest::BinDir() + "/store-sim", {"--port", "18080", "--interface-only", path});
+    ASSERT_TRUE(sim.waitForFinished(30000));
+    EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    EXPECT_TRUE(sim.readAllStandardOutput().isEmpty()) << "nothing listens";
+    CXmlDoc table;
+    ASSERT_TRUE(table.LoadFile(path));
+    for (const char* group : {"LKS", "USA"}) {
+        const QString deregister = table.Text(table.Root().child(group).child("PCVIEWER_0043"));
+        EXPECT_TRUE(deregister.startsWith("http://127.0.0.1:18080/ebook/PCViewerInterface.do?"))
+            << deregister.toStdString();
+    }
+
+    sim.start(lkstest::BinDir() + "/store-sim",
+              {"--port", "18080", "--interface-only", dir.path() + "/missing/Interface.xml"});
+    ASSERT_TRUE(sim.waitForFinished(30000));
+    EXPECT_EQ(sim.exitCode(), 1);
 }

@@ -1,7 +1,10 @@
 // LKSUninstallProc run as the removal script runs it, against the store simulator. Every test
 // has its own system root (registry, data folder) and install folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -31,8 +34,8 @@ const QString kNoNetwork = QStringLiteral(
     "처리할 수 있습니다.");
 const QString kDeregistering = QStringLiteral("단말기를 해지 처리하는 중입니다.\n");
 const QString kDeregistered = QStringLiteral("단말기를 해지 처리하였습니다.\n");
-const QString kDeregisterFailed =
-    QStringLiteral("단말기를 해지할 수 없습니다.\n[홈페이지-단말기관리]에서 해지 처리할 수 있습니다.");
+const QString kDeregisterFailed = QStringLiteral(
+    "단말기를 해지할 수 없습니다.\n[홈페이지-단말기관리]에서 해지 처리할 수 있습니다.");
 const QString kDeleting = QStringLiteral("PC에 저장된 전자책파일들을 삭제하는 중입니다.\n");
 
 QByteArray ReadAll(const QString& path)
@@ -108,7 +111,8 @@ protected:
     {
         WriteAll(m_root + "/registry.ini",
                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\LARKSPIRE tessaly\\LARKSPIRE eBook Viewer]\n"
-                 "InstallDir=" + m_install.toUtf8() + "\nPuid=" + puid.toUtf8() + "\n");
+                 "InstallDir=" +
+                     m_install.toUtf8() + "\nPuid=" + puid.toUtf8() + "\n");
     }
 
     // Localsettings.xml as the library manager writes it.
@@ -128,7 +132,7 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
-                                 "LARKSPIRE_MSGBOX_LOG", "LANG", "LANGUAGE"})
+                                 "LARKSPIRE_MSGBOX_LOG", "LANG", "LANGUAGE", "XDG_RUNTIME_DIR"})
             env.remove(name);
         env.insert("LARKSPIRE_SYSTEM_ROOT", m_root);
         env.insert("LC_ALL", "C.UTF-8");
@@ -136,13 +140,42 @@ protected:
         return env;
     }
 
-    Process StartTool(const QStringList& args, const QProcessEnvironment& env) const
+    Process StartTool(const QStringList& args, const QProcessEnvironment& env,
+                      bool unprivileged = false) const
     {
         Process p(new QProcess);
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(m_tmp.path());
-        p->start(LKS_UNINSTALL_PROGRAM, args);
+        if (unprivileged && ::geteuid() == 0)
+            p->start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                            "--", LKS_UNINSTALL_PROGRAM} +
+                                    args);
+        else
+            p->start(LKS_UNINSTALL_PROGRAM, args);
         return p;
+    }
+
+    // Root ignores file modes, so what depends on them runs as nobody: the test's tree is handed
+    // to nobody (and the folders above it made passable) first.
+    void HandTreeToNobody()
+    {
+        if (::geteuid() != 0)
+            return;
+        QDirIterator it(m_tmp.path(),
+                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        ASSERT_EQ(::lchown(QFile::encodeName(m_tmp.path()).constData(), 65534, 65534), 0);
+        while (it.hasNext())
+            ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534), 0);
+        for (QString dir = QFileInfo(m_tmp.path()).path(); dir.startsWith(QDir::tempPath() + "/");
+             dir = QFileInfo(dir).path())
+            ::chmod(QFile::encodeName(dir).constData(), 0711);
+    }
+
+    RunResult RunUnprivileged(const QStringList& args, bool online = true)
+    {
+        Process p = StartTool(args, Environment(online), true);
+        return Finish(*p);
     }
 
     static RunResult Finish(QProcess& p)
@@ -169,8 +202,8 @@ protected:
         const QString path = folder + "/" + name;
         QFile::remove(path);
         EXPECT_TRUE(QFile::copy(LKS_UNINSTALL_STUB, path));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return path;
     }
 
@@ -208,7 +241,7 @@ TEST_F(Uninstall, WrongArgumentClosesAndDeletesNothing)
     const auto before = Snapshot(m_tmp.path());
 
     // The switches are exact, letter case included; anything else is a wrong argument.
-    const QStringList wrong[] = {{}, {"lksdeletefile"}, {"LKSIMAGEFILE"}, {"LKSDeleteFile "},
+    const QStringList wrong[] = {{},   {"lksdeletefile"}, {"LKSIMAGEFILE"}, {"LKSDeleteFile "},
                                  {""}, {"/LKSDeleteFile"}};
     for (const QStringList& args : wrong) {
         SCOPED_TRACE(args.join("|").toStdString());
@@ -247,13 +280,15 @@ TEST_F(Uninstall, WithoutNetworkTheDataIsDeletedAndInterfaceXmlStays)
     WriteSettings(m_account->memberNo, "demo", "LKS");
     ASSERT_TRUE(m_sim.RegisterDevice("demo", kPuid));
     const QByteArray table = ReadAll(m_install + "/Interface.xml");
+    WriteAll(m_appData + "/Other Program/keep.txt", "keep");
 
     const RunResult r = Run({"LKSDeleteFile"}, false);
     EXPECT_EQ(r.exitCode, lks::uninstall::kExitDeregisterFailed);
     EXPECT_EQ(r.out, kClosing + kClosed + kDeleting);
     EXPECT_EQ(r.err, "LKSUninstallProc: " + kNoNetwork + "\n");
     EXPECT_FALSE(QFileInfo::exists(m_data));
-    EXPECT_TRUE(QDir(m_appData).exists()) << "only the data folder goes";
+    EXPECT_EQ(ReadAll(m_appData + "/Other Program/keep.txt"), "keep")
+        << "only the data folder goes";
     EXPECT_EQ(ReadAll(m_install + "/Interface.xml"), table);
     EXPECT_TRUE(m_sim.Requests().empty());
 }
@@ -326,7 +361,8 @@ TEST_F(Uninstall, DeregistrationOutcomes)
 TEST_F(Uninstall, ImageFileDeletesOnlyTheUsersCovers)
 {
     for (const QString& f :
-         {Thumb("GLOBAL_USER", "globaldemo") + "/1_1.jpg", Thumb("GLOBAL_USER", "globaldemo") + "/sub/2_1.jpg",
+         {Thumb("GLOBAL_USER", "globaldemo") + "/1_1.jpg",
+          Thumb("GLOBAL_USER", "globaldemo") + "/sub/2_1.jpg",
           m_data + "/ebook/GLOBAL_USER/globaldemo/Contents/1_1.lkb",
           m_data + "/ebook/GLOBAL_USER/globaldemo/Myebook/download.xml",
           Thumb("USER", "globaldemo") + "/1_1.jpg", Thumb("GLOBAL_USER", "other") + "/1_1.jpg"})
@@ -379,8 +415,9 @@ TEST_F(Uninstall, DeleteRemovesReadOnlyEntriesAndNeverFollowsLinks)
     ASSERT_TRUE(QFile::link(outside + "/deep", m_data + "/ebook/USER/deep-link"));
     const auto outsideBefore = Snapshot(outside);
     ASSERT_EQ(outsideBefore.size(), 3u);
+    HandTreeToNobody();
 
-    const RunResult r = Run({"LKSDeleteFile"}, false);
+    const RunResult r = RunUnprivileged({"LKSDeleteFile"}, false);
     EXPECT_EQ(r.exitCode, lks::uninstall::kExitDeregisterFailed) << "only the network failed";
     EXPECT_FALSE(QFileInfo::exists(m_data));
     EXPECT_FALSE(QFileInfo(m_data).isSymLink());
@@ -415,7 +452,7 @@ TEST_F(Uninstall, DataFolderThatIsALinkIsRefused)
     EXPECT_EQ(Snapshot(outside), before);
 }
 
-TEST_F(Uninstall, ClosesOnlyThisInstallationsProgramsAndOnlyThoseItAsked)
+TEST_F(Uninstall, ClosesTheUsersProgramsWhereverTheyStartedAndOnlyThoseItAsked)
 {
     const QString reader = InstallStub(m_install, "Larkspire PC Reader");
     const QString viewer = InstallStub(m_install, "Larkspire PC Viewer");
@@ -423,14 +460,14 @@ TEST_F(Uninstall, ClosesOnlyThisInstallationsProgramsAndOnlyThoseItAsked)
     // A reader that ignores the request (it would ask the user first) and a manager that closes.
     Process stubbornReader = StartStub(reader, m + "reader", "ignore", m_root);
     Process manager = StartStub(viewer, m + "viewer", "close", m_root);
-    // The same programs running with another system root, and a reader of another install
-    // folder with ours: not this installation's.
+    // A reader started from another folder works on the same data folder: it goes too.
+    const QString elsewhere = InstallStub(m_tmp.path() + "/elsewhere", "Larkspire PC Reader");
+    Process otherFolder = StartStub(elsewhere, m + "other-folder", "close", m_root);
+    // The same programs running with another system root use other data: they stay.
     const QString otherRoot = m_tmp.path() + "/other-root";
     QDir().mkpath(otherRoot);
     Process foreignReader = StartStub(reader, m + "foreign-reader", "ignore", otherRoot);
     Process foreignViewer = StartStub(viewer, m + "foreign-viewer", "close", otherRoot);
-    const QString elsewhere = InstallStub(m_tmp.path() + "/elsewhere", "Larkspire PC Reader");
-    Process otherInstall = StartStub(elsewhere, m + "other-install", "close", m_root);
 
     WriteSettings("", "demo", "LKS");
     Process tool = StartTool({"LKSImageFile"}, Environment(false));
@@ -445,18 +482,154 @@ TEST_F(Uninstall, ClosesOnlyThisInstallationsProgramsAndOnlyThoseItAsked)
     EXPECT_EQ(ReadAll(m + "reader"), "close\n");
     ASSERT_TRUE(stubbornReader->waitForFinished(10000));
     EXPECT_EQ(stubbornReader->exitStatus(), QProcess::CrashExit);
-    // The manager got its close request too, and closed by itself.
-    EXPECT_EQ(ReadAll(m + "viewer"), "close\n");
-    ASSERT_TRUE(manager->waitForFinished(10000));
-    EXPECT_EQ(manager->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(manager->exitCode(), 0);
+    // The manager and the reader of the other folder got their close request and closed.
+    for (const auto& [name, p] : {std::pair<const char*, QProcess*>{"viewer", manager.get()},
+                                  {"other-folder", otherFolder.get()}}) {
+        EXPECT_EQ(ReadAll(m + name), "close\n") << name;
+        // Already seen ending while the other one was waited for, or ending now.
+        ASSERT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(10000)) << name;
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << name;
+        EXPECT_EQ(p->exitCode(), 0) << name;
+    }
     // The others were neither asked nor ended.
     for (const auto& [name, p] : {std::pair<const char*, QProcess*>{"late", late.get()},
                                   {"foreign-reader", foreignReader.get()},
-                                  {"foreign-viewer", foreignViewer.get()},
-                                  {"other-install", otherInstall.get()}}) {
+                                  {"foreign-viewer", foreignViewer.get()}}) {
         EXPECT_FALSE(QFile::exists(m + name)) << name;
         EXPECT_EQ(p->state(), QProcess::Running) << name;
+    }
+}
+
+TEST_F(Uninstall, AnotherUsersProgramsAreNeverTouched)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to start a program as another user (nobody)";
+    // A reader of nobody's with the same system root and folder: root may signal it, the tool
+    // must not.
+    QTemporaryDir shared(QDir::tempPath() + "/lks-uninstall-other-XXXXXX");
+    ASSERT_TRUE(shared.isValid());
+    ::chmod(QFile::encodeName(shared.path()).constData(), 0777);
+    const QString program = shared.path() + "/Larkspire PC Reader";
+    ASSERT_TRUE(QFile::copy(LKS_UNINSTALL_STUB, program));
+    ::chmod(QFile::encodeName(program).constData(), 0755);
+    Process p(new QProcess);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LARKSPIRE_SYSTEM_ROOT", m_root);
+    p->setProcessEnvironment(env);
+    const QString marker = shared.path() + "/m-nobody";
+    p->start("setpriv",
+             {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program, marker, "close"});
+    ASSERT_TRUE(p->waitForStarted(10000));
+    ASSERT_TRUE(lkstest::WaitFor([&] { return QFile::exists(marker + ".ready"); }, 20000));
+
+    const RunResult r = Run({"LKSDeleteFile"}, false);
+    EXPECT_EQ(r.exitCode, lks::uninstall::kExitDeregisterFailed);
+    EXPECT_FALSE(QFile::exists(marker)) << "asked to close";
+    EXPECT_EQ(p->state(), QProcess::Running);
+}
+
+TEST_F(Uninstall, TheProgramsLeftoversGoWithTheDataFolder)
+{
+    // What a run of the programs leaves in the system root besides the data folder.
+    WriteAll(m_root + "/registry.ini.lock", "");
+    WriteAll(m_root + "/run/lks-mutex-0123456789abcdef.lock", "");
+    WriteAll(m_root + "/run/lks-win-fedcba9876543210.lock", "");
+    const QByteArray registry = ReadAll(m_root + "/registry.ini");
+
+    RunResult r = Run({"LKSDeleteFile"}, false);
+    EXPECT_EQ(r.exitCode, lks::uninstall::kExitDeregisterFailed);
+    EXPECT_EQ(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"registry.ini"});
+    EXPECT_EQ(ReadAll(m_root + "/registry.ini"), registry) << "the registry values stay";
+
+    // A mutex somebody still holds stays, and so do files that are not the programs'.
+    ASSERT_TRUE(QDir().mkpath(m_data));
+    WriteAll(m_root + "/run/other.sock", "");
+    WriteAll(m_root + "/run/lks-mutex-held.lock", "");
+    const int fd =
+        ::open(QFile::encodeName(m_root + "/run/lks-mutex-held.lock").constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    r = Run({"LKSDeleteFile"}, false);
+    ::close(fd);
+    EXPECT_EQ(r.exitCode, lks::uninstall::kExitDeregisterFailed);
+    EXPECT_FALSE(QFileInfo::exists(m_data));
+    EXPECT_FALSE(QFileInfo::exists(m_appData));
+    EXPECT_EQ(QDir(m_root + "/run").entryList(QDir::Files | QDir::System),
+              (QStringList{"lks-mutex-held.lock", "other.sock"}));
+}
+
+TEST_F(Uninstall, LinkInPlaceOfProgramDataIsNotFollowed)
+{
+    // ProgramData itself leads elsewhere: a folder of the data folder's name there is not ours.
+    const QString outside = m_tmp.path() + "/outside";
+    WriteAll(outside + "/Larkspire Tessaly PC Viewer/keep.txt", "keep");
+    WriteAll(outside + "/Larkspire Tessaly PC Viewer/ebook/USER/demo/Thumb/1_1.jpg", "keep");
+    ASSERT_TRUE(QDir(m_appData).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, m_appData));
+    WriteSettings("123", "demo", "LKS");
+    const auto before = Snapshot(outside);
+
+    struct Case {
+        const char* sw;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"LKSDeleteFile", lks::uninstall::kExitDeregisterAndDeleteFailed},
+                          Case{"LKSImageFile", lks::uninstall::kExitDeleteFailed}}) {
+        SCOPED_TRACE(c.sw);
+        const RunResult r = Run({c.sw}, false);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(Snapshot(outside), before);
+        EXPECT_TRUE(QFileInfo(m_appData).isSymLink());
+    }
+}
+
+TEST_F(Uninstall, WalkGoesPastWhatItCannotDeleteAndSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the data folder an entry its user cannot delete";
+    // The tool runs as nobody; one folder in the tree stays root's, so nobody can neither empty
+    // it nor change its rights. Everything else must still go, and the exit code must say that
+    // the delete did not complete.
+    struct Case {
+        const char* what;
+        QString stuck;  // a root-owned folder with one file in it
+        const char* sw;
+        int exitCode;
+    };
+    const QString thumb = Thumb("USER", "demo");
+    const Case cases[] = {
+        {"at the top", m_data + "/m-stuck", "LKSDeleteFile",
+         lks::uninstall::kExitDeregisterAndDeleteFailed},
+        {"deep, first in its folder", m_data + "/ebook/USER/demo/Contents/a-stuck", "LKSDeleteFile",
+         lks::uninstall::kExitDeregisterAndDeleteFailed},
+        {"among the covers", thumb + "/m-stuck", "LKSImageFile", lks::uninstall::kExitDeleteFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(m_data + "/ebook"));
+        WriteSettings("123", "demo", "LKS");
+        const QStringList gone = {m_data + "/a-first.txt",
+                                  m_data + "/z-last/inner.txt",
+                                  m_data + "/ebook/USER/demo/Contents/1_1.lkb",
+                                  m_data + "/ebook/USER/demo/Contents/z.ipd",
+                                  thumb + "/1_1.jpg",
+                                  thumb + "/z/2_1.jpg"};
+        for (const QString& f : gone) WriteAll(f, "x");
+        WriteAll(c.stuck + "/keep.txt", "keep");
+        HandTreeToNobody();
+        ASSERT_EQ(::lchown(QFile::encodeName(c.stuck).constData(), 0, 0), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(c.stuck + "/keep.txt").constData(), 0, 0), 0);
+        ::chmod(QFile::encodeName(c.stuck).constData(), 0755);
+
+        const RunResult r = RunUnprivileged({c.sw}, false);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(ReadAll(c.stuck + "/keep.txt"), "keep");
+        for (const QString& f : gone) {
+            const bool expectGone = QString(c.sw) == "LKSDeleteFile" || f.startsWith(thumb);
+            EXPECT_EQ(QFileInfo::exists(f), !expectGone) << f.toStdString();
+        }
+        ASSERT_TRUE(QDir(m_data).removeRecursively());
     }
 }
 

@@ -29,13 +29,13 @@ bool WaitForWindow(bool present, int timeoutMs = 30000)
 
 class Viewer {
 public:
-    explicit Viewer(const QString& boxLog)
+    explicit Viewer(const QString& boxLog, const QString& workDir = lkstest::BinDir())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LARKSPIRE_MSGBOX_LOG", boxLog);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(lkstest::BinDir());
+        m_process.setWorkingDirectory(workDir);
         m_process.setProgram(Program());
         m_process.start();
     }
@@ -120,4 +120,38 @@ TEST(ViewerProcess, WithoutWriteLogNoLogFile)
     EXPECT_EQ(viewer.Process().exitCode(), 0);
     EXPECT_TRUE(QDir(DataRoot() + "/log").exists());
     EXPECT_TRUE(QDir(DataRoot() + "/log").entryList(QDir::Files).isEmpty());
+}
+
+TEST(ViewerProcess, StartedFromItsFolderItRecordsThatFolderAsInstallDir)
+{
+    // The desktop entry starts the manager in its own folder; the reader and the uninstall tool,
+    // started from elsewhere later, find Interface.xml and fonts through the record.
+    SetRegValue("Puid", "0011AABBCCDD");
+    QTemporaryDir tmp;
+    struct Case {
+        QString workDir;
+        QString recorded;
+    };
+    const Case cases[] = {{tmp.path(), "<none>"},
+                          {lkstest::BinDir(), QDir(lkstest::BinDir()).canonicalPath()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.workDir.toStdString());
+        ASSERT_TRUE(QDir(DataRoot()).removeRecursively());
+        Viewer viewer(tmp.path() + "/boxes.log", c.workDir);
+        ASSERT_TRUE(viewer.Process().waitForStarted(30000));
+        ASSERT_TRUE(WaitForWindow(true));
+        // The data folder is made right after the install folder is read.
+        ASSERT_TRUE(lkstest::WaitFor([] { return QDir(DataRoot() + "/log").exists(); }, 30000));
+        const QString value = RegValue("InstallDir");
+        EXPECT_EQ(value == "<none>" ? value : QDir(value).canonicalPath(), c.recorded);
+        ::kill(viewer.Process().processId(), SIGTERM);
+        ASSERT_TRUE(viewer.Process().waitForFinished(60000));
+        ASSERT_TRUE(WaitForWindow(false));
+    }
+    // A recorded folder is kept, wherever the manager starts next.
+    SetRegValue("InstallDir", tmp.path());
+    Viewer viewer(tmp.path() + "/boxes.log");
+    ASSERT_TRUE(viewer.Process().waitForStarted(30000));
+    ASSERT_TRUE(WaitForWindow(true));
+    EXPECT_EQ(RegValue("InstallDir"), tmp.path());
 }

@@ -109,9 +109,7 @@ TEST(InterfaceTable, BrokenOrMissingFileEmptiesTheTable)
 TEST(ResultCodes, TableTextsAreExact)
 {
     COrvexBooksReaderDlg dlg;
-    dlg.m_mapDownloadError = {{"1_1", "old"}};
     dlg.InitErrorCode();
-    EXPECT_TRUE(dlg.m_mapDownloadError.empty());
     EXPECT_EQ(dlg.m_mapErrorCode.size(), 37u);
     EXPECT_EQ(dlg.GetErrorText("524"), dlg.GetErrorText("514"));
     EXPECT_EQ(dlg.GetErrorText("524"), "분실 신고 취소 상태 단말기");

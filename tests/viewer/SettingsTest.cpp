@@ -1,10 +1,12 @@
 // Registry values, data folders, Localsettings.xml, Option.xml, per-user folders and the
 // folder-emptying routine.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -242,12 +244,20 @@ TEST(Settings, StartRemovesLeftoversOfAKilledRun)
             ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
         }
     }
+    // A link named like a leftover is left alone, and so is what it points to.
+    const QString link = dlg.m_strContentsDir + "/9_9.epub.part";
+    ASSERT_TRUE(QFile::link(cases[4].path, link));
+    const timespec oldTimes[2] = {{old.toSecsSinceEpoch(), 0}, {old.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(link).constData(), oldTimes, AT_SYMLINK_NOFOLLOW),
+        0);
     COrvexBooksReaderDlg next;
     next.CreateDataFolder();
     next.m_mapLocalInfo["userID"] = "kim";
     ASSERT_TRUE(next.CreateUserFolder());
     for (const Case& c : cases)
         EXPECT_EQ(QFile::exists(c.path), !c.removed) << c.path.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
     // The system root is the process's: the next test starts without this user.
     QDir(next.m_strEbookDir + "/USER").removeRecursively();
 }

@@ -1176,6 +1176,14 @@ QByteArray CStoreSim::InterfaceXml() const
            m_pImpl->InterfaceTable(m_pImpl->options.version, m_pImpl->options.interfaceVersion);
 }
 
+QByteArray CStoreSim::InterfaceXmlFor(const SSimOptions& options)
+{
+    CStoreSim sim;
+    sim.m_pImpl->options = options;
+    sim.m_pImpl->port = options.port;
+    return sim.InterfaceXml();
+}
+
 bool CStoreSim::WriteInterfaceXml(const QString& path, QString* error) const
 {
     if (lks::text::WriteFileAtomic(path, InterfaceXml(), 0644))

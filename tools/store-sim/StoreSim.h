@@ -51,6 +51,8 @@ public:
     // The interface table for this server's address (groups LKS and USA).
     QByteArray InterfaceXml() const;
     bool WriteInterfaceXml(const QString& path, QString* error) const;
+    // The interface table of a server that would listen on options.port (nothing is started).
+    static QByteArray InterfaceXmlFor(const SSimOptions& options);
     // The address of an interface code in a group ("LKS"/"USA"), with its own "?".
     QString InterfaceUrl(const QString& code, const QString& group = "LKS") const;
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/AtomicFile.h"
 #include "tools/store-sim/StoreSim.h"
 
 namespace {
@@ -20,11 +21,13 @@ void OnSignal(int)
 
 void Usage()
 {
-    std::fprintf(stderr,
-                 "usage: store-sim [--port N] [--catalogue DIR] [--state DIR] [--faults FILE]\n"
-                 "                 [--log FILE] [--write-interface PATH] [--version V]\n"
-                 "                 [--interface-version V] [--offer-version V]\n"
-                 "                 [--offer-interface-version V]\n");
+    std::fprintf(
+        stderr,
+        "usage: store-sim [--port N] [--catalogue DIR] [--state DIR] [--faults FILE]\n"
+        "                 [--log FILE] [--write-interface PATH] [--version V]\n"
+        "                 [--interface-version V] [--offer-version V]\n"
+        "                 [--offer-interface-version V]\n"
+        "       store-sim --port N --interface-only PATH   (write Interface.xml, serve nothing)\n");
 }
 
 }  // namespace
@@ -33,7 +36,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     lks::storesim::SSimOptions options;
-    QString interfacePath, offerVersion, offerInterfaceVersion;
+    QString interfacePath, interfaceOnlyPath, offerVersion, offerInterfaceVersion;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -60,6 +63,8 @@ int main(int argc, char** argv)
             ok = value(&options.logFile);
         } else if (a == "--write-interface") {
             ok = value(&interfacePath);
+        } else if (a == "--interface-only") {
+            ok = value(&interfaceOnlyPath);
         } else if (a == "--version") {
             ok = value(&options.version);
         } else if (a == "--interface-version") {
@@ -80,6 +85,15 @@ int main(int argc, char** argv)
         }
     }
 
+    if (!interfaceOnlyPath.isEmpty()) {
+        const bool written = lks::text::WriteFileAtomic(
+            interfaceOnlyPath, lks::storesim::CStoreSim::InterfaceXmlFor(options), 0644);
+        if (!written)
+            std::fprintf(stderr, "store-sim: cannot write %s\n",
+                         interfaceOnlyPath.toLocal8Bit().constData());
+        return written ? 0 : 1;
+    }
+
     std::signal(SIGPIPE, SIG_IGN);
     if (pipe(g_stopPipe) != 0)
         return 1;
@@ -95,14 +109,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "store-sim: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
+    // Ready for a stop request before anyone can know the port: a caller may stop it at once.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     std::printf("listening on 127.0.0.1:%d\n", sim.Port());
     for (const auto& account : sim.Catalogue().accounts)
         std::printf("demo account: %s / %s (%s)\n", account.id.toUtf8().constData(),
                     account.password.toUtf8().constData(), account.country.toUtf8().constData());
     std::fflush(stdout);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     char c;
     while (read(g_stopPipe[0], &c, 1) < 0) {
     }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -209,7 +210,7 @@ void CBookActions::ForgetDownloadInfo()
     m_mapViewState.clear();
 }
 
-DownloadInfoMap CBookActions::ReloadDownloadInfo()
+DownloadInfoMap CBookActions::ReloadDownloadInfo(bool bMoveBooks)
 {
     DownloadInfoMap map;
     {
@@ -220,17 +221,20 @@ DownloadInfoMap CBookActions::ReloadDownloadInfo()
         m_mapDownloadInfo = map;
     }
     const QStringList keys = m_host.LibraryKeys();
-    for (const QString& key : keys) {
-        auto it = map.find(key);
-        const bool bDownloaded = it != map.end();
-        if (bDownloaded)
-            m_host.SetBookDates(key, &it->second.firstDate, &it->second.lastDate);
-        m_host.SetBookDownloaded(key, bDownloaded);
-    }
+    for (const auto& [key, info] : map)
+        if (std::binary_search(keys.begin(), keys.end(), key))
+            m_host.SetBookDates(key, &info.firstDate, &info.lastDate);
+    if (bMoveBooks)
+        m_host.SetBooksDownloaded(keys, map);
     // The relayout that asked for this draws every tile anyway: no note per book.
     std::lock_guard<std::mutex> lock(m_csState);
+    // Keys and states are both in key order: one walk, no look-up per book.
+    auto at = m_mapViewState.begin();
     for (const QString& key : keys) {
-        SBookViewState& s = m_mapViewState[key];
+        while (at != m_mapViewState.end() && at->first < key) ++at;
+        if (at == m_mapViewState.end() || at->first != key)
+            at = m_mapViewState.emplace_hint(at, key, SBookViewState());
+        SBookViewState& s = (at++)->second;
         if (s.bDownloading)
             continue;
         s.bDownloaded = map.count(key) != 0;
@@ -353,18 +357,6 @@ void CBookActions::OnMenuMybookDownloadAll()
     StartMultiDownload(m_host.LibraryKeys());
 }
 
-void CBookActions::OnRetryDownloads(const QStringList& keys)
-{
-    Log("COrvexBooksReaderDlg::OnRetryDownloads");
-    if (!CanStartMultiDownload())
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_csErrors);
-        m_mapDownloadError.clear();
-    }
-    StartMultiDownload(keys);
-}
-
 bool CBookActions::CanStartMultiDownload()
 {
     if (!ProbeShowingBusy()) {
@@ -475,6 +467,8 @@ void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
     }
     if (!bOk)
         return;
+    Log("THREAD::OnSingleDownloadFile::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
+        "RecalButtonPos()");
     Log("THREAD::OnSingleDownloadFile::OnRefreshLibrary");
     m_host.LibraryChanged();
     // No reader is started while the program is ending.

@@ -35,7 +35,8 @@ public:
     // ---- download.xml --------------------------------------------------------------------
     // Re-reads download.xml (the relayout does this): the map, the books' dates and their
     // downloaded marks. Returns the entries read.
-    DownloadInfoMap ReloadDownloadInfo();
+    // bMoveBooks false leaves lists 1 and 2 to the caller (the relayout splits them anyway).
+    DownloadInfoMap ReloadDownloadInfo(bool bMoveBooks = true);
     DownloadInfoMap DownloadInfo() const;
     // Sign-out: the map and every book's state are emptied (the file stays).
     void ForgetDownloadInfo();
@@ -48,9 +49,6 @@ public:
     void OnMenuMybookDownload(const QString& strSelectedKey);
     // Command 32867: every book of list 0 not downloaded yet.
     void OnMenuMybookDownloadAll();
-    // The download-error list's retry: those of the books still not downloaded, fetched as a
-    // download of all books fetches them (no reader opens; failures are listed again).
-    void OnRetryDownloads(const QStringList& keys);
     // Marks the book as downloading and starts its download (bSingle 1).
     void OnSingleOnly(const QString& key);
     // The download of one book (runs on a worker; takes the download lock).

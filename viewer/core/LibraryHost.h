@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/MessageBox.h"
+#include "viewer/core/DownloadInfo.h"
 
 namespace lks::viewer {
 
@@ -55,6 +56,11 @@ public:
                               const QString* lastDate) = 0;
     // Moves the book between list 2 (not downloaded) and list 1 (downloaded).
     virtual void SetBookDownloaded(const QString& key, bool bDownloaded) = 0;
+    // Every book of keys (list 0's, in key order) moved as downloads says, in one pass.
+    virtual void SetBooksDownloaded(const QStringList& keys, const DownloadInfoMap& downloads)
+    {
+        for (const QString& key : keys) SetBookDownloaded(key, downloads.count(key) != 0);
+    }
 
     // The left pane's list: 0 whole library, 1 a download list, 2 a shelf.
     virtual int LibraryKind() const = 0;

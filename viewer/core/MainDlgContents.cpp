@@ -6,6 +6,7 @@
 
 #include "common/net/Connectivity.h"
 #include "common/net/HttpForm.h"
+#include "platform/AtomicFile.h"
 #include "platform/GuiBridge.h"
 #include "platform/MessageBox.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
@@ -46,6 +47,7 @@ bool COrvexBooksReaderDlg::LoadMyContents(const QString& strUrl)
 
 bool COrvexBooksReaderDlg::RefreshMyContents(const QString& strUrl)
 {
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::RefreshMyContents"));
     return LoadContents(strUrl, true);
 }
 
@@ -64,13 +66,35 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
         }
         // The list reader itself decides whether the reply replaces contents.xml, and what it
         // read is used at once.
+        // The books are read while the list arrives; at its end only the rest is left.
         SContentsReply fetched;
-        const auto accept = [&fetched](const QByteArray& reply) {
-            return ParseContentsReply(reply, &fetched) && fetched.IsOk();
+        CContentsStreamReader reader;
+        const auto accept = [&fetched, &reader](const QByteArray& reply) {
+            return reader.Finish(reply, &fetched) && fetched.IsOk();
         };
-        if (form.GetXml(strUrl, path, accept) > 0) {
-            if (!bRefresh)
-                WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContentsParseXML"));
+        QByteArray accepted;
+        bool bFetched =
+            form.FetchXml(strUrl, accept, &accepted,
+                          [&reader](const QByteArray& soFar) { reader.Progress(soFar); }) > 0;
+        if (bFetched && bRefresh) {
+            // A refresh replaces the file before it goes on, as ever; a list the sign-in has
+            // not saved yet is older than this one.
+            std::lock_guard lock(m_csContentsFile);
+            m_pendingContents.clear();
+            m_strPendingContentsPath.clear();
+            bFetched = lks::text::WriteFileAtomic(path, accepted);
+        } else if (bFetched) {
+            // At sign-in the list goes to the screen first: the file is replaced (whole, as
+            // ever) after the first paint, by SavePendingContents.
+            std::lock_guard lock(m_csContentsFile);
+            m_pendingContents = std::move(accepted);
+            m_strPendingContentsPath = path;
+        }
+        if (bFetched) {
+            WriteLog(
+                bRefresh
+                    ? QStringLiteral("COrvexBooksReaderDlg::RefreshMyContents::GetContentsParseXML")
+                    : QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContentsParseXML"));
             return UseContents(fetched, bRefresh);
         }
         if (lks::viewer::StopRequested())
@@ -83,8 +107,12 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
             if (GetContentsParseXML(path, false))
                 return true;
         }
-    } else if (GetContentsParseXML(path, bRefresh)) {
-        return true;
+    } else {
+        if (bRefresh)
+            WriteLog(
+                QStringLiteral("COrvexBooksReaderDlg::RefreshMyContents::GetContentsParseXML 2"));
+        if (GetContentsParseXML(path, bRefresh))
+            return true;
     }
 
     if (!bRefresh)
@@ -99,6 +127,20 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
             guard->close();
     });
     return false;
+}
+
+void COrvexBooksReaderDlg::SavePendingContents()
+{
+    std::lock_guard lock(m_csContentsFile);
+    if (m_strPendingContentsPath.isEmpty())
+        return;
+    // A file that cannot be written keeps the old list whole; the library on screen is the
+    // new one all the same.
+    if (!lks::text::WriteFileAtomic(m_strPendingContentsPath, m_pendingContents))
+        WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::Cannot Open File(%1)")
+                     .arg(m_strPendingContentsPath));
+    m_pendingContents.clear();
+    m_strPendingContentsPath.clear();
 }
 
 bool COrvexBooksReaderDlg::GetContentsParseXML(const QString& strPath, bool bRefresh)
@@ -142,7 +184,6 @@ bool COrvexBooksReaderDlg::UseContents(SContentsReply& reply, bool bRefresh)
         if (reply.bRoot)
             DiffRefresh(keys, std::move(reply.contents), &diff);
         std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        app->m_mapRefreshContents.clear();
         app->m_mapNewContents.clear();
         app->m_mapNewContents[0] = std::move(diff.newBooks);
         app->m_arrRemovedContents = std::move(diff.removedKeys);

@@ -4,19 +4,21 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "common/controls/DlgResizeWnd.h"
+#include "common/controls/GdipButton.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SkinMenu.h"
 #include "common/controls/SystemMenu.h"
-#include "common/controls/ThemeStatic.h"
 #include "common/controls/ThemeDraw.h"
+#include "common/controls/ThemeStatic.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
 #include "platform/WindowDirectory.h"
@@ -179,15 +181,30 @@ void COrvexBooksReaderDlg::CreateFrameControls()
     m_pTextLogoStatic->Create(0, {0, 26, 300, 56}, this, IDC_STATIC_TEXTLOGO);
     m_pTextLogoStatic->m_nBackKind = 2;
     m_pTextLogoStatic->SetBitmap(226);
-    m_pTextLogoStatic->m_nFontHeight = 23;
+    m_pTextLogoStatic->m_nFontHeight = 24;
     m_pTextLogoStatic->m_bBold = 1;
-    m_pTextLogoStatic->m_crText = 0xFFFFFF;
-    m_pTextLogoStatic->m_nFormat = lks::kit::DT_CENTER | lks::kit::DT_VCENTER | lks::kit::DT_SINGLELINE;
+    m_pTextLogoStatic->m_crText = 0x000000;
+    m_pTextLogoStatic->m_nFormat = lks::kit::DT_CENTER | lks::kit::DT_VCENTER;
     m_pTextLogoStatic->setEnabled(false);
     m_pTextLogoStatic->hide();
 
+    // Two image buttons of the window's template; they stay hidden.
+    struct SImageButton {
+        int id;
+        int png;
+        bool disabled;
+    };
+    for (const SImageButton& ib : {SImageButton{1114, 292, true}, SImageButton{1115, 291, false}}) {
+        auto* b = new lks::kit::CGdipButton(this);
+        lks::kit::SetCtrlId(b, ib.id);
+        b->SetImage(lks::kit::LoadPngResource(ib.png));
+        b->m_bDisabled = ib.disabled ? 1 : 0;
+        b->hide();
+    }
+
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::copyDataReceived, this,
             [this](quint64, const QByteArray&) { OnCopyDataSignal(); });
+    WatchDisplayChanges();
     LayoutFrameControls();
 }
 
@@ -195,6 +212,20 @@ CHoverButton* COrvexBooksReaderDlg::FrameButton(int id) const
 {
     auto it = m_mapFrameButtons.find(id);
     return it == m_mapFrameButtons.end() ? nullptr : it->second;
+}
+
+// The menu and sort buttons and the three separators between the header's left buttons keep
+// their places whatever the window's size.
+void COrvexBooksReaderDlg::ModifyControl()
+{
+    const std::pair<int, QPoint> fixed[] = {{IDC_MAIN_MENU, {8, 1}},
+                                            {IDC_SORT, {104, 31}},
+                                            {IDC_SEP1, {38, 33}},
+                                            {IDC_SEP2, {68, 33}},
+                                            {IDC_SEP3, {98, 33}}};
+    for (const auto& [id, pos] : fixed)
+        if (CHoverButton* b = FrameButton(id))
+            b->move(pos);
 }
 
 void COrvexBooksReaderDlg::LayoutFrameControls()
@@ -205,11 +236,7 @@ void COrvexBooksReaderDlg::LayoutFrameControls()
         if (CHoverButton* b = FrameButton(id))
             b->move(x, y);
     };
-    place(IDC_MAIN_MENU, 8, 1);
-    place(IDC_SORT, 104, 31);
-    place(IDC_SEP1, 38, 33);
-    place(IDC_SEP2, 68, 33);
-    place(IDC_SEP3, 98, 33);
+    ModifyControl();
     place(IDC_SEP4, cx - 155, 33);
     place(IDC_MINIMIZE, cx - 50, 6);
     place(IDC_MAXIMIZE, cx - 35, 6);
@@ -274,8 +301,9 @@ void COrvexBooksReaderDlg::OnSearchTextChanged(const QString& text)
 {
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnSearchChange"));
     const QString search = text.trimmed();
-    WriteLog(search.isEmpty() ? QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary FALSE")
-                              : QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary TRUE"));
+    WriteLog(search.isEmpty()
+                 ? QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary FALSE")
+                 : QStringLiteral("COrvexBooksReaderDlg::OnSearchChange::OnRefreshLibrary TRUE"));
     m_strSearch = search;
     m_bSearching = !search.isEmpty();
     if (CHoverButton* b = FrameButton(IDC_SEARCH))
@@ -333,8 +361,9 @@ void COrvexBooksReaderDlg::OnBnClickedButtonSwitchReport()
     HideWnd(m_bPaneHidden, true);
     if (!m_bReportFilled) {
         if (CThumbnailView* view = ThumbnailView()) {
-            WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnBnClickedButtonSwitchReport::THEAPP->"
-                                    "m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos()"));
+            WriteLog(
+                QStringLiteral("COrvexBooksReaderDlg::OnBnClickedButtonSwitchReport::THEAPP->"
+                               "m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos()"));
             view->ScrollToTop();
             view->RecalButtonPos(false);
         }
@@ -398,6 +427,13 @@ void COrvexBooksReaderDlg::paintEvent(QPaintEvent*)
         p.drawImage(cx / 2 - 48, 31, lks::kit::LoadBitmapResource(global ? 199 : 172));
     }
     p.drawImage(cx - 113, cy - 23, lks::kit::LoadBitmapResource(171));
+    if (m_pTextLogoStatic && !m_pTextLogoStatic->isHidden()) {
+        // Under the label: only what the label leaves uncovered shows.
+        p.setFont(lks::kit::MakeKitFont(QStringLiteral("맑은 고딕"), 23, true));
+        p.setPen(Qt::black);
+        p.drawText(QRect(cx / 2 - 150, 30, 300, 35), Qt::AlignHCenter | Qt::AlignTop,
+                   m_pTextLogoStatic->GetText());
+    }
     const QColor line(0x64, 0x64, 0x64);
     p.fillRect(0, 0, 1, cy, line);
     p.fillRect(0, 0, cx, 1, line);
@@ -504,11 +540,43 @@ void COrvexBooksReaderDlg::wheelEvent(QWheelEvent* event)
 void COrvexBooksReaderDlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
     m_bMovePending = false;
-    // The header (above the tool bar's end) maximises and restores.
-    if (event->button() != Qt::LeftButton || event->position().y() >= 67)
+    // Where a press moves the window (any point no control covers: header, footer, frame
+    // lines), a double click maximises and restores. A child's own double click that came up
+    // unhandled is not one of those points.
+    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()))
         return;
     if (m_bMaximized)
         showNormal();
     else
         showMaximized();
+}
+
+bool COrvexBooksReaderDlg::OnDisplayChange(const QSize& virtualSize)
+{
+    if (!virtualSize.isValid() || virtualSize == m_szVirtualScreen)
+        return false;
+    m_szVirtualScreen = virtualSize;
+    showMaximized();
+    showMinimized();
+    return true;
+}
+
+void COrvexBooksReaderDlg::WatchDisplayChanges()
+{
+    auto check = [this] {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            OnDisplayChange(screen->virtualSize());
+    };
+    auto watch = [this, check](QScreen* screen) {
+        connect(screen, &QScreen::virtualGeometryChanged, this, check);
+        connect(screen, &QScreen::geometryChanged, this, check);
+    };
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_szVirtualScreen = screen->virtualSize();
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [watch, check](QScreen* screen) {
+        watch(screen);
+        check();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, check);
 }

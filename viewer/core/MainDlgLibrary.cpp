@@ -16,6 +16,7 @@
 #include "viewer/core/MainDlgLibraryHost.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/Shelves.h"
 #include "viewer/core/ViewerIds.h"
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
@@ -23,9 +24,9 @@
 #include "viewer/windows/DragDropPictureDlg.h"
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
-#include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/LibraryLayout.h"
 #include "viewer/windows/RefreshDlg.h"
+#include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/ThumbnailView.h"
 #include "viewer/windows/TransparentBook.h"
 #include "viewer/windows/TransparentStatic.h"
@@ -33,6 +34,15 @@
 using namespace lks::viewer;
 
 namespace {
+
+// The tile's index in the application's pool, or -1.
+int PoolIndex(const COrvexBooksReaderApp* app, const CTransparentStatic* tile)
+{
+    if (!tile || !app->m_pTransparentStatic)
+        return -1;
+    const std::ptrdiff_t i = tile - app->m_pTransparentStatic;
+    return i >= 0 && i < kTilePoolSize ? int(i) : -1;
+}
 
 QString Caption()
 {
@@ -79,7 +89,7 @@ int CMainDlgBookshelfHost::LibraryKind() const
 DownloadInfoMap CMainDlgBookshelfHost::ReadDownloadInfo()
 {
     if (CBookActions* actions = m_pDlg->BookActions())
-        return actions->ReloadDownloadInfo();
+        return actions->ReloadDownloadInfo(false);  // the relayout splits lists 1 and 2 next
     DownloadInfoMap map;
     ReadDownloadInfoXml(DownloadXmlPath(m_pDlg->m_strMyebookDir), &map);
     return map;
@@ -128,6 +138,11 @@ void CMainDlgBookshelfHost::SetSelectedBook(const QString& key, const QString& f
     m_pDlg->m_strSelectedKey = key;
     m_pDlg->m_strSelectedFileNo = fileNo;
     m_pDlg->m_strSelectedUrl = url;
+    if (COrvexBooksReaderApp* app = GetTheApp()) {
+        CThumbnailView* view = m_pDlg->ThumbnailView();
+        app->m_nSelectedTile =
+            PoolIndex(app, view && !key.isEmpty() ? view->TileOfKey(key) : nullptr);
+    }
 }
 
 void CMainDlgBookshelfHost::SetPageLabel(const QString& text, bool bShown)
@@ -229,15 +244,25 @@ void COrvexBooksReaderDlg::DestroyLibraryParts()
 
 void COrvexBooksReaderDlg::OnRefreshLibrary(bool bReset)
 {
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshLibrary"));
     CThumbnailView* view = ThumbnailView();
     if (!view)
         return;
-    const std::unique_lock<std::recursive_mutex> lock = LockLibrary();
-    ++m_nRebuilds;
     if (bReset)
         view->ScrollToTop();
+    const std::unique_lock<std::recursive_mutex> lock = LockLibrary();
+    ++m_nRebuilds;
+    // The relayout empties the list pane, hides the tiles of the list shown last, and shows
+    // the chosen list's page.
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshLibrary::1111"));
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshLibrary::2222"));
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshLibrary::3333"));
     view->m_nOriginX = 0;
+    WriteLog(
+        QStringLiteral("COrvexBooksReaderDlg::OnRefreshLibrary::THEAPP->m_pLayoutRightDlg->"
+                       "m_pThumbnailView->RecalButtonPos"));
     view->RecalButtonPos(false);
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshLibrary::SendMessage WM_SIZE"));
     m_nCurPage = view->CurPage();
     m_nListCount = view->ListCount();
 }
@@ -253,6 +278,8 @@ void COrvexBooksReaderDlg::OnBookStateChanged(const QString& key)
 void COrvexBooksReaderDlg::ApplySortOption(const QString& strSort)
 {
     const int mode = SortModeFromOption(strSort);
+    if (mode < 0)
+        return;  // an unknown stored order keeps the button's label and the view's order
     if (CThumbnailView* view = ThumbnailView())
         view->SetSortMode(mode);
     SetSortButtonText(mode);
@@ -314,25 +341,41 @@ void COrvexBooksReaderDlg::SelectWholeLibrary()
 {
     if (COrvexBooksReaderApp* app = GetTheApp())
         app->m_nLibraryKind = 0;
+    m_nDownloadListRow = -1;
+    m_nShelfListRow = -1;
     m_nCurPage = 0;
     if (CThumbnailView* view = ThumbnailView())
         view->ResetPages();
     // The window comes on screen first, so the tiles are laid out at its real width.
     ShowMainWindowFirstTime();
     OnRefreshLibrary(true);
+    if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
+        left->SyncMarks();
 }
 
 void COrvexBooksReaderDlg::RestoreLibrarySelection()
 {
-    ShowMainWindowFirstTime();
-    OnRefreshLibrary(true);
+    const int list = m_nRestoreLibrary;
+    const int kind = list < kFirstShelfList ? 1 : 2;
+    const int row = kind == 1 ? list - 1 : list - kFirstShelfList;
+    if (list <= 0 || (kind == 2 && (!m_pShelves || row >= m_pShelves->Count()))) {
+        SelectWholeLibrary();
+        return;
+    }
+    // The relayout shows the remembered list, whatever the left pane had marked.
+    m_bUseRestoreLibrary = true;
+    SelectLibraryList(kind, row);
+    if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
+        left->SyncMarks();
     m_bUseRestoreLibrary = false;
 }
 
 void COrvexBooksReaderDlg::OnLibraryReady()
 {
-    // The pager is placed only while the library is ready: now it is.
-    OnRefreshLibrary(false);
+    // The pager is placed only while the library is ready: now it is. The shelf was laid out
+    // just before; only the pager is missing.
+    if (CThumbnailView* view = ThumbnailView())
+        view->PlacePager();
 }
 
 void COrvexBooksReaderDlg::OnCopyDataSignal()
@@ -350,8 +393,16 @@ void COrvexBooksReaderDlg::OnOpenSelectedBook()
                          this);
         return;
     }
-    CThumbnailView* view = ThumbnailView();
-    CTransparentStatic* tile = view ? view->TileOfKey(m_strSelectedKey) : nullptr;
+    // The selected tile of the pool, while it still shows the selected book.
+    COrvexBooksReaderApp* app = GetTheApp();
+    CTransparentStatic* tile = nullptr;
+    if (app && app->m_pTransparentStatic && app->m_nSelectedTile >= 0 &&
+        app->m_nSelectedTile < kTilePoolSize)
+        tile = &app->m_pTransparentStatic[app->m_nSelectedTile];
+    if (!tile || tile->BookKey() != m_strSelectedKey) {
+        CThumbnailView* view = ThumbnailView();
+        tile = view ? view->TileOfKey(m_strSelectedKey) : nullptr;
+    }
     if (!tile)
         return;
     if (tile->Book()->m_bDownloaded) {
@@ -437,18 +488,10 @@ void COrvexBooksReaderDlg::ShowDownloadResult(const std::map<QString, QString>& 
                 titles[key] = it->second.ebFileName;
         }
     }
-    for (const auto& [key, text] : errors) m_mapDownloadError[key] = text;
     // One list for the whole run, shown again by every download of all books.
     static QPointer<CResultDlg> s_result;
-    if (!s_result) {
+    if (!s_result)
         s_result = new CResultDlg(this);
-        connect(s_result, &CResultDlg::retryRequested, this, [this](const QStringList& keys) {
-            CBookActions* actions = m_pBookActions;
-            if (!actions)
-                return;
-            RunBookCommand("OnMultiDownloadFile", [actions, keys] { actions->OnRetryDownloads(keys); });
-        });
-    }
     s_result->SetErrors(errors, titles);
     emit resultShown(s_result);
     s_result->exec();

@@ -1,7 +1,6 @@
 #include "viewer/core/MainDlgLibraryHost.h"
 
 #include <QPointer>
-
 #include <mutex>
 
 #include "platform/GuiBridge.h"
@@ -9,6 +8,7 @@
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
+#include "viewer/windows/LibraryLayout.h"
 
 namespace lks::viewer {
 
@@ -116,6 +116,16 @@ void CMainDlgLibraryHost::SetBookDownloaded(const QString& key, bool bDownloaded
         ContentMap& from = library[bDownloaded ? 2 : 1];
         from.erase(key);
         to[key] = it->second;
+        return 0;
+    });
+}
+
+void CMainDlgLibraryHost::SetBooksDownloaded(const QStringList&, const DownloadInfoMap& downloads)
+{
+    // Lists 1 and 2 made again from list 0 in one walk: records that stay are assigned in
+    // place instead of being erased and copied one by one.
+    WithLibrary([&](LibraryMap& library) {
+        SplitDownloadedLists(library[0], downloads, &library[1], &library[2]);
         return 0;
     });
 }

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <map>
 
 #include "viewer/core/LibraryHost.h"
@@ -29,6 +28,7 @@ public:
     void SetBookDates(const QString& key, const QString* firstDate,
                       const QString* lastDate) override;
     void SetBookDownloaded(const QString& key, bool bDownloaded) override;
+    void SetBooksDownloaded(const QStringList& keys, const DownloadInfoMap& downloads) override;
     int LibraryKind() const override;
     void BookStateChanged(const QString& key) override;
     void LibraryChanged() override;

@@ -7,12 +7,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "common/controls/AboutBoxEx.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitHooks.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SkinMenu.h"
+#include "common/controls/ThemeListCtrl.h"
 #include "common/net/Connectivity.h"
 #include "common/net/ProcessControl.h"
 #include "platform/GuiBridge.h"
@@ -20,6 +23,7 @@
 #include "platform/ShellOpen.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/MainDlgLibraryHost.h"
+#include "viewer/core/Notices.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/Shelves.h"
@@ -27,9 +31,10 @@
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/core/WorkerStop.h"
-#include "common/controls/AboutBoxEx.h"
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutTopDlg.h"
+#include "viewer/windows/LibraryLayout.h"
+#include "viewer/windows/RefreshDlg.h"
 #include "viewer/windows/SettingLogoDlg.h"
 #include "viewer/windows/SpinDlg.h"
 #include "viewer/windows/ThumbnailView.h"
@@ -78,6 +83,23 @@ public:
         // Never over a question or dialog the user has to answer first.
         if (!QApplication::activeModalWidget())
             m_pDlg->raise();
+    }
+    int NoticeCount() const override
+    {
+        return m_pDlg->NoticeBoard() ? m_pDlg->NoticeBoard()->NoticeCount() : 0;
+    }
+    QString CurrentNoticeLink() const override
+    {
+        return m_pDlg->NoticeBoard() ? m_pDlg->NoticeBoard()->NoticeLink() : QString();
+    }
+    int BookDownloadState(const QString& key) const override
+    {
+        if (!m_pDlg->BookActions() || key.isEmpty())
+            return lks::kit::BOOK_UNKNOWN;
+        const SBookViewState state = m_pDlg->BookActions()->ViewState(key);
+        if (state.bDownloading)
+            return lks::kit::BOOK_DOWNLOADING;
+        return state.bDownloaded ? lks::kit::BOOK_DOWNLOADED : lks::kit::BOOK_WAITING;
     }
     void LeftPaneRefresh() override
     {
@@ -132,6 +154,10 @@ public:
     }
     bool LoadMenuResource(int id, QMenu* into) override
     {
+        if (id == lks::kit::IDR_THEME_MENU) {
+            CLayoutTopDlg::LoadMenuResource(into);
+            return true;
+        }
         if (id != lks::kit::IDR_SHELF_MENU)
             return false;
         CLayoutLeftDlg::LoadShelfMenu(into);
@@ -250,7 +276,8 @@ void COrvexBooksReaderDlg::FillAddToShelfMenu(const QStringList& shelves)
     menu->clear();
     for (int row = 0; row < shelves.size() && row <= ID_ADD_TO_FOLDER_LAST - ID_ADD_TO_FOLDER_FIRST;
          ++row) {
-        QAction* a = menu->addAction(shelves[row]);
+        // Shelf names carry four blanks, as the menu's other sub-menu titles do.
+        QAction* a = menu->addAction(shelves[row] + QStringLiteral("    "));
         const int id = ID_ADD_TO_FOLDER_FIRST + row;
         a->setData(id);
         connect(a, &QAction::triggered, this, [this, id] { OnMainCommand(id); });
@@ -313,8 +340,12 @@ void COrvexBooksReaderDlg::OnMainCommand(int id)
             TrackMainMenu();
             break;
         case 1034: {
+            // The filter reads "eBook Files (*.epub;*.pdf)"; the hidden second list is the one
+            // Qt matches with (it splits patterns at blanks, not at semicolons).
             const QString path = QFileDialog::getOpenFileName(
-                this, QString(), QDir::homePath(), QStringLiteral("eBook (*.epub *.pdf)"));
+                this, QString(), QDir::homePath(),
+                QStringLiteral("eBook Files (*.epub;*.pdf) (*.epub *.pdf)"), nullptr,
+                QFileDialog::HideNameFilterDetails);
             if (!path.isEmpty() && m_pBookActions)
                 m_pBookActions->OpenLocalFile(path);
             break;
@@ -324,7 +355,7 @@ void COrvexBooksReaderDlg::OnMainCommand(int id)
             break;
         case 1027:
         case 32815:
-            OpenWebPage(InterfaceAddress(QStringLiteral("PCVIEWER_0035")));
+            OnMenuStore();
             break;
         case 32881:
             OpenWebPage(InterfaceAddress(QStringLiteral("PCVIEWER_0041")));
@@ -387,12 +418,39 @@ bool COrvexBooksReaderDlg::OpenWebPage(const QString& url)
 
 void COrvexBooksReaderDlg::ShowBusy(bool bShow)
 {
+    ShowSpinWindow(this, bShow && isVisible(), QString::fromUtf8(kTextBusy));
+}
+
+QRect lks::viewer::SpinWindowRect(const QRect& ownerWindow, const QSize& client)
+{
+    const int x = ownerWindow.left() + client.width() / 2 - 108;
+    const int y = int(ownerWindow.top() + client.height() / 2.0 - 24.5);
+    return QRect(x, y, 216, 49);
+}
+
+void COrvexBooksReaderDlg::ShowSpinWindow(QWidget* pOwner, bool bShow, const QString& strText)
+{
     CSpinDlg* spin = CSpinDlg::Instance();
     if (!spin)
         return;
-    if (bShow)
-        spin->SetText(QString::fromUtf8(kTextBusy));
-    spin->ShowSpinWindow(bShow && isVisible());
+    if (!bShow) {
+        spin->hide();
+        return;
+    }
+    spin->SetText(strText);
+    const QWidget* owner = pOwner ? pOwner : this;
+    // A window manager that places a transient window itself centres it on this owner, not on
+    // whichever window was active last (a message box that just closed).
+    spin->winId();
+    if (QWindow* handle = spin->windowHandle(); handle && owner->window()->windowHandle())
+        handle->setTransientParent(owner->window()->windowHandle());
+    // The owner's place as the window system has it: a window maximised by the window manager
+    // may still report the place it had before.
+    const QRect rect =
+        SpinWindowRect(QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()), owner->size());
+    spin->setGeometry(rect);
+    spin->show();
+    spin->raise();
 }
 
 void COrvexBooksReaderDlg::RunBookCommand(const char* name, std::function<void()> fn)
@@ -445,11 +503,14 @@ void COrvexBooksReaderDlg::OnMenuAbout()
 void COrvexBooksReaderDlg::OnMenuOption()
 {
     GetUserOptionParseXML(m_strOptionPath);
-    CSettingLogoDlg dlg(m_mapUserOption, [this] {
-        UpdateTextLogo();
-        update(0, 0, width(), 67);
-        SetUserOptionXML();
-    }, this);
+    CSettingLogoDlg dlg(
+        m_mapUserOption,
+        [this] {
+            UpdateTextLogo();
+            update(0, 0, width(), 67);
+            SetUserOptionXML();
+        },
+        this);
     dlg.exec();
 }
 
@@ -465,8 +526,9 @@ void COrvexBooksReaderDlg::OnMenuMybookRefresh()
                              lks::platform::MB_OK, this);
             return;
         }
-        WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnMenuMybookRefresh::THEAPP->"
-                                "m_pLayoutLeftDlg->OnBnClickedButtonRefresh()"));
+        WriteLog(
+            QStringLiteral("COrvexBooksReaderDlg::OnMenuMybookRefresh::THEAPP->"
+                           "m_pLayoutLeftDlg->OnBnClickedButtonRefresh()"));
         lks::platform::GuiPost([] {
             if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
                 left->OnBnClickedButtonRefresh();
@@ -487,16 +549,31 @@ void COrvexBooksReaderDlg::OnBnClickedButtonSearch()
 void COrvexBooksReaderDlg::OnSearchFocus()
 {
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnSearchFocus"));
+    // The box shows its cue as a placeholder: there is no cue text to take out of it.
     if (m_pSearchEdit)
         m_strSearch = m_pSearchEdit->GetText().trimmed();
-    if (CThumbnailView* view = ThumbnailView(); view && view->IsReady())
-        view->ScrollToTop();
+    m_bSearching = true;
+    CThumbnailView* view = ThumbnailView();
+    if (!view)
+        return;
+    view->ScrollToTop();
+    if (view->IsReady())
+        view->RecalButtonPos(false);
 }
 
 void COrvexBooksReaderDlg::OnSearchKillFocus()
 {
+    // Typing goes on to the window's buttons, not into a box that was left.
+    if (lks::kit::CHoverButton* store = FrameButton(1027))
+        store->setFocus(Qt::OtherFocusReason);
     if (m_pSearchEdit && m_pSearchEdit->GetText().trimmed().isEmpty())
         m_bSearching = false;
+    // A list longer than one page has its pager back.
+    CThumbnailView* view = ThumbnailView();
+    if (view && view->Pager() && view->ListCount() > kBooksPerPage) {
+        view->Pager()->raise();
+        view->Pager()->show();
+    }
 }
 
 void COrvexBooksReaderDlg::StartLeftPaneAnimation()

@@ -1,8 +1,5 @@
 // Notices, recommendations and event banners of the main window: the notice board, the footer's
 // notice line (control 1045), the notice and store commands.
-#include <QEvent>
-#include <QMouseEvent>
-
 #include "common/controls/ThemeStatic.h"
 #include "platform/ShellOpen.h"
 #include "viewer/core/Notices.h"
@@ -11,39 +8,22 @@
 
 using namespace lks::viewer;
 
-namespace {
-
-// A click on the notice line opens the link of the notice shown.
-class CNoticeClick : public QObject {
-public:
-    CNoticeClick(QObject* parent, CNoticeBoard* board) : QObject(parent), m_pBoard(board) {}
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-            m_pBoard->OpenNoticeLink();
-            return true;
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    CNoticeBoard* m_pBoard;
-};
-
-}  // namespace
-
 void COrvexBooksReaderDlg::CreateNoticeLine()
 {
-    m_pNoticeBoard = new CNoticeBoard([this](const QString& code) { return InterfaceAddress(code); },
-                                      [this] { return m_strThumbDir; }, this);
+    m_pNoticeBoard =
+        new CNoticeBoard([this](const QString& code) { return InterfaceAddress(code); },
+                         [this] { return m_strThumbDir; }, this);
+    m_pNoticeBoard->SetLog([this](const QString& step) { WriteLog(step); });
+    // A centred strip on its own picture; a press opens the notice shown (the link flag).
     m_pNoticeStatic = new lks::kit::CThemeStatic(this);
-    m_pNoticeStatic->Create(lks::kit::WS_CHILD_VISIBLE_TABSTOP, {8, 0, 600, 20}, this,
+    m_pNoticeStatic->Create(lks::kit::WS_CHILD_VISIBLE_TABSTOP, {0, 0, 400, 16}, this,
                             IDC_STATIC_NOTICE);
-    m_pNoticeStatic->m_nFontHeight = 12;
-    m_pNoticeStatic->m_crText = 0x5C5C5C;
-    m_pNoticeStatic->setCursor(Qt::PointingHandCursor);
-    m_pNoticeStatic->installEventFilter(new CNoticeClick(m_pNoticeStatic, m_pNoticeBoard));
+    m_pNoticeStatic->m_nBackKind = 2;
+    m_pNoticeStatic->SetBitmap(253);
+    m_pNoticeStatic->m_nFormat = lks::kit::DT_CENTER | lks::kit::DT_VCENTER;
+    m_pNoticeStatic->m_nFontHeight = 16;
+    m_pNoticeStatic->m_crText = 0x3C3C3C;
+    m_pNoticeStatic->m_bLink = 1;
     connect(m_pNoticeBoard, &CNoticeBoard::noticeChanged, this, [this](const QString& text) {
         m_pNoticeStatic->SetText(text);
         m_nNoticeIndex = m_pNoticeBoard->NoticeIndex();
@@ -55,7 +35,7 @@ void COrvexBooksReaderDlg::CreateNoticeLine()
 void COrvexBooksReaderDlg::PlaceNoticeLine()
 {
     if (m_pNoticeStatic)
-        m_pNoticeStatic->setGeometry(8, height() - 22, std::max(0, width() - 240), 20);
+        m_pNoticeStatic->setGeometry(width() / 2 - 200, height() - 20, 400, 16);
 }
 
 void COrvexBooksReaderDlg::RestartNoticeTimers()
@@ -84,5 +64,5 @@ void COrvexBooksReaderDlg::OnMenuNotice()
 
 void COrvexBooksReaderDlg::OnMenuStore()
 {
-    lks::platform::ShellOpenUrl(InterfaceAddress(QStringLiteral("PCVIEWER_0035")));
+    OpenWebPage(InterfaceAddress(QStringLiteral("PCVIEWER_0035")));
 }

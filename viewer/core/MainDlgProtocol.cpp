@@ -33,7 +33,6 @@ void COrvexBooksReaderDlg::GetInterfaceParseXML(const QString& strPath)
 
 void COrvexBooksReaderDlg::InitErrorCode()
 {
-    m_mapDownloadError.clear();
     m_mapErrorCode.clear();
     FillErrorCodes(&m_mapErrorCode);
 }

@@ -22,8 +22,11 @@
 #include "viewer/core/WorkerStop.h"
 #include "viewer/windows/CoverCache.h"
 #include "viewer/windows/DragDropPictureDlg.h"
+#include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LoginDlg.h"
+#include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/SpinDlg.h"
+#include "viewer/windows/SplashDlg.h"
 #include "viewer/windows/ThumbnailView.h"
 
 using namespace lks::viewer;
@@ -46,18 +49,15 @@ void Box(COrvexBooksReaderDlg* pDlg, const QString& text)
 
 bool COrvexBooksReaderDlg::OnStartRefresh()
 {
-    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnStartRefresh"));
     if (!m_bLibraryReady)
         return false;
     // A refresh waits until no book is downloading.
     if (m_pBookActions && m_pBookActions->DownloadWorkers() > 0)
         return false;
     m_bLibraryReady = false;  // one refresh at a time, from here on
-    COrvexBooksReaderApp* app = GetTheApp();
     m_nRestoreLibrary = GetCurSelLibrary();
-    m_nRestoreKind = app ? app->m_nLibraryKind : 0;
-    m_nRestoreRow = m_nRestoreKind == 1 ? m_nDownloadListRow : m_nShelfListRow;
     StartLeftPaneAnimation();
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::AfxBeginThread OnRefreshContents"));
     lks::platform::CWorkerRegistry::Instance().Start(
         "OnRefreshContents", [this](const std::atomic<bool>& stop) {
             CWorkerStopScope scope(stop);
@@ -70,8 +70,8 @@ namespace THREAD {
 
 void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
 {
-    const auto log = [pDlg](const char* step) {
-        pDlg->WriteLog(QStringLiteral("THREAD::OnRefreshContents::") + QString::fromUtf8(step));
+    const auto log = [pDlg](const QString& step) {
+        pDlg->WriteLog(QStringLiteral("THREAD::OnRefreshContents::") + step);
     };
     // Every way out gives the refresh button, the list changes and the pager back.
     struct SReady {
@@ -90,6 +90,7 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
     } ready{pDlg};
 
     pDlg->WriteLog(QStringLiteral("THREAD::OnRefreshContents"));
+    log(QStringLiteral("IsUpdateSoftware"));
     pDlg->IsUpdateSoftware(false);
     if (stop || pDlg->m_bUpdateEnding)
         return;
@@ -101,7 +102,7 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
 
     bool bSignIn = pDlg->LocalInfo(QStringLiteral("memberNo")).isEmpty();
     if (!bSignIn) {
-        log("단말기 인증 확인");
+        log(QStringLiteral("GetDeviceInfoParseXML"));
         const QString url = pDlg->MemberRequestUrl(QStringLiteral("PCVIEWER_0001"));
         lks::net::CHttpForm form(url);
         BindToWorker(form);
@@ -110,11 +111,23 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
         if (stop)
             return;
         if (!bSent || !pDlg->GetDeviceInfoParseXML(form.GetResponse(), &bUnregistered)) {
+            log(QStringLiteral("단말기 인증 실패"));
             if (bUnregistered) {
                 pDlg->SetLocalInfo(QStringLiteral("memberNo"), QString());
+                log(QStringLiteral("단말기 인증 실패::SetLocalInfoXML"));
                 pDlg->SetLocalInfoXML();
+                log(QStringLiteral("단말기 인증 실패::ShowSplashWindow FALSE"));
+                GuiSend([pDlg] {
+                    if (COrvexBooksReaderApp* app = GetTheApp(); app && app->m_pSplashDlg)
+                        app->m_pSplashDlg->ShowSplashWindow(false);
+                    pDlg->setEnabled(true);
+                });
                 bSignIn = true;
             } else if (!QFileInfo::exists(pDlg->ContentsXmlPath())) {
+                GuiSend([] {
+                    if (COrvexBooksReaderApp* app = GetTheApp(); app && app->m_pSplashDlg)
+                        app->m_pSplashDlg->ShowSplashWindow(false);
+                });
                 Box(pDlg, QString::fromUtf8(kTextNoCachedContents));
                 bSignIn = true;
             }
@@ -122,11 +135,11 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
     }
 
     if (bSignIn) {
-        GuiSend([] {
-            if (COrvexBooksReaderApp* app = GetTheApp(); app && app->m_pSpinDlg)
-                app->m_pSpinDlg->ShowSpinWindow(false);
-        });
+        log(QStringLiteral("ShowSpinWindow"));
+        GuiSend([pDlg] { pDlg->ShowSpinWindow(pDlg, false, QString()); });
+        log(QStringLiteral("InitInterfaceXmlList"));
         pDlg->InitInterfaceXmlList();
+        log(QStringLiteral("IsUpdateSoftware"));
         pDlg->IsUpdateSoftware(false);
         if (stop || pDlg->m_bUpdateEnding)
             return;
@@ -136,20 +149,20 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
         if (stop)
             return;
         if (result != lks::platform::IDOK) {
-            // Without a library on this PC there is nothing left to show: the program ends, as
-            // at start-up. With one, the lists stay as they are.
-            if (!QFileInfo::exists(pDlg->ContentsXmlPath())) {
-                lks::net::CloseThenTerminateProcessByName(
-                    QString::fromLatin1(lks::net::kReaderImageName));
-                GuiPost([guard = QPointer<COrvexBooksReaderDlg>(pDlg)] {
-                    if (guard)
-                        guard->close();
-                });
-            }
+            // Nobody is signed in any more: the program ends, as a cancelled sign-in at start-up
+            // does, and nothing of the account stays on screen meanwhile.
+            GuiSend([pDlg] { pDlg->OnUpdateLibrary(); });
+            lks::net::CloseThenTerminateProcessByName(
+                QString::fromLatin1(lks::net::kReaderImageName));
+            GuiPost([guard = QPointer<COrvexBooksReaderDlg>(pDlg)] {
+                if (guard)
+                    guard->close();
+            });
             return;
         }
         if (!pDlg->m_bRegistered)
             return;
+        log(QStringLiteral("SetLocalInfoXML"));
         pDlg->SetLocalInfoXML();
         if (pDlg->LocalInfo(QStringLiteral("userID")) != userBefore) {
             // Another account: its library is loaded whole, as a sign-in does.
@@ -161,7 +174,7 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
         }
     }
 
-    log("RefreshMyContents");
+    log(QStringLiteral("RefreshMyContents"));
     const QString url = pDlg->MemberRequestUrl(QStringLiteral("PCVIEWER_0004"));
     if (!pDlg->RefreshMyContents(url) || stop)
         return;  // the lists stay; RefreshMyContents said why
@@ -175,85 +188,172 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
         bChanged = !newKeys.isEmpty() || !app->m_arrRemovedContents.isEmpty();
     }
 
+    // The covers follow in the background, once the new books are in list 0; the view draws
+    // placeholders meanwhile. Besides the new books', a cover that could not be had before is
+    // asked for again (files that exist are not fetched).
+    log(QStringLiteral("DOWNLOAD THUMBNAIL JPG"));
+    for (const QString& key : newKeys) log(QStringLiteral("DOWNLOAD THUMBNAIL JPG: ") + key);
+
+    log(QStringLiteral("SetTimer NOTICE EVENT"));
     GuiSend([pDlg] { pDlg->RestartNoticeTimers(); });
 
-    if (bChanged) {
-        DownloadInfoMap info;
-        ReadDownloadInfoXml(DownloadXmlPath(pDlg->m_strMyebookDir), &info);
-        GuiSend([pDlg, &info] { pDlg->OnRefreshItem(info); });
+    if (!bChanged || stop) {
+        pDlg->StartCoverFetch({});
+        return;
     }
-    // The new books' covers follow in the background; the view draws placeholders meanwhile.
-    log("LoadThumbnails");
-    if (!newKeys.isEmpty())
-        pDlg->StartCoverFetch(newKeys);
+
+    DownloadInfoMap info;
+    ReadDownloadInfoXml(DownloadXmlPath(pDlg->m_strMyebookDir), &info);
+    GuiSend([pDlg] { pDlg->setEnabled(false); });
+    log(QStringLiteral("SendMessage UM_MESSAGE_REFRESH_CONTENTS"));
+    GuiSend([pDlg, &info] { pDlg->OnRefreshItem(info); });
+    pDlg->StartCoverFetch({});
+    log(QStringLiteral("GetMyFolderXML"));
+    pDlg->GetMyFolderXML();
+    log(QStringLiteral("UpdateUserFolder"));
+    pDlg->UpdateUserFolder();
+    log(QStringLiteral("UpdateNewFolder"));
+    pDlg->UpdateNewFolder();
+
+    // The list shown when the refresh began, its search cleared, from its top.
+    if (pDlg->m_nRestoreLibrary != 0) {
+        log(QStringLiteral("THEAPP->m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos"));
+        log(QStringLiteral("SendMessage WM_SIZE"));
+        log(QStringLiteral("GetCurSelLibrary"));
+        GuiSend([pDlg] { pDlg->RestoreLibrarySelection(); });
+    } else {
+        log(QStringLiteral("OnLbnSelchangeListLibrary"));
+        GuiSend([pDlg] { pDlg->SelectWholeLibrary(); });
+    }
 }
 
 }  // namespace THREAD
 
 void COrvexBooksReaderDlg::OnRefreshItem(const DownloadInfoMap& info)
 {
-    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshItem"));
     COrvexBooksReaderApp* app = GetTheApp();
     if (!app)
         return;
-    if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance())
-        drag->hide();
+    if (!m_strSelectedKey.isEmpty()) {
+        // A drag of the selected book ends here: its list is about to change under it.
+        WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshItem::ClearDlg"));
+        if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance())
+            drag->hide();
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
         // Removed books stay until the next sign-in.
+        WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshItem::REMOVED"));
+        WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshItem::00000000000000"));
+        WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshItem::UpdateDownloadedContents"));
         MergeNewBooks(app->m_mapLibrary[0], app->m_mapNewContents[0], info);
         app->m_mapNewContents.clear();
         app->m_arrRemovedContents.clear();
         if (m_pShelves)
             m_pShelves->FillLists(app->m_mapLibrary);
     }
-    // The list shown when the refresh began, its search cleared, from its top.
-    SelectLibraryList(m_nRestoreKind, m_nRestoreRow);
+    if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
+        left->RepaintLists();
 }
 
 // ---- covers -------------------------------------------------------------------------------
 
 bool COrvexBooksReaderDlg::LoadThumbnails()
 {
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadThumbnails"));
     // Never on the sign-in's way: the library shows first, the covers follow.
     StartCoverFetch({});
     return true;
 }
 
-void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
+namespace {
+
+// The cover jobs of list 0 (or of the books keys names) whose files are missing, built a
+// thousand books at a time: the records are read under the library lock, the files looked at
+// after it, so the window thread never waits long and no job is kept for a cover on disk.
+std::vector<SCoverJob> CoverJobs(const QStringList& keys, const QString& thumbDir,
+                                 const QString& store, const std::atomic<bool>& stop,
+                                 int* pOnDisk)
 {
     std::vector<SCoverJob> jobs;
-    if (COrvexBooksReaderApp* app = GetTheApp()) {
-        std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        ContentMap& all = app->m_mapLibrary[0];
-        auto add = [&](ST_CONTENT_INFO& book) {
-            book.ebFileName = book.ebFileName.trimmed();
-            const QString key = MakeBookKey(book.ebFileNo, book.stackNo);
-            jobs.push_back({key, book.ebImgUrl.trimmed(),
-                            m_strThumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg")});
-        };
-        if (keys.isEmpty()) {
-            for (auto& [key, book] : all) add(book);
-        } else {
-            for (const QString& key : keys)
-                if (auto it = all.find(key); it != all.end())
-                    add(it->second);
+    COrvexBooksReaderApp* app = GetTheApp();
+    if (!app)
+        return jobs;
+    std::vector<SCoverJob> chunk;
+    auto add = [&](ST_CONTENT_INFO& book) {
+        book.ebFileName = book.ebFileName.trimmed();
+        const QString key = MakeBookKey(book.ebFileNo, book.stackNo);
+        const QString url = book.ebImgUrl.trimmed();
+        chunk.push_back({key, url, thumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg"),
+                         DefaultCoverUrl(url, store)});
+    };
+    auto keepMissing = [&] {
+        for (SCoverJob& job : chunk) {
+            if (QFileInfo::exists(job.path))
+                ++*pOnDisk;
+            else
+                jobs.push_back(std::move(job));
         }
+        chunk.clear();
+    };
+    constexpr int kPerLock = 1000;
+    if (!keys.isEmpty()) {
+        for (qsizetype from = 0; from < keys.size() && !stop; from += kPerLock) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+                ContentMap& all = app->m_mapLibrary[0];
+                for (qsizetype i = from; i < std::min(keys.size(), from + kPerLock); ++i)
+                    if (auto it = all.find(keys[i]); it != all.end())
+                        add(it->second);
+            }
+            keepMissing();
+        }
+        return jobs;
     }
-    if (jobs.empty() || m_strThumbDir.isEmpty())
+    QString last;
+    for (bool first = true; !stop; first = false) {
+        bool atEnd = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+            ContentMap& all = app->m_mapLibrary[0];
+            auto it = first ? all.begin() : all.upper_bound(last);
+            for (int n = 0; it != all.end() && n < kPerLock; ++it, ++n) {
+                add(it->second);
+                last = it->first;
+            }
+            atEnd = it == all.end();
+        }
+        keepMissing();
+        if (atEnd)
+            break;
+    }
+    return jobs;
+}
+
+}  // namespace
+
+void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
+{
+    if (m_strThumbDir.isEmpty())
         return;
     ++m_nCoverRuns;
+    // The jobs are made on the worker: at sign-in the library goes to the screen meanwhile.
     lks::platform::CWorkerRegistry::Instance().Start(
-        "LoadThumbnails", [this, jobs = std::move(jobs)](const std::atomic<bool>& stop) {
+        "LoadThumbnails", [this, keys, dir = m_strThumbDir,
+                           store = InterfaceAddress(QStringLiteral("PCVIEWER_0004"))](
+                              const std::atomic<bool>& stop) {
             CWorkerStopScope scope(stop);
             struct SEnd {
                 std::atomic<int>& n;
                 ~SEnd() { --n; }
             } end{m_nCoverRuns};
-            if (!lks::net::CheckInternetConnection())
+            int onDisk = 0;
+            const std::vector<SCoverJob> jobs = CoverJobs(keys, dir, store, stop, &onDisk);
+            if (stop || onDisk + int(jobs.size()) == 0 || !lks::net::CheckInternetConnection())
                 return;
-            const QString dir = m_strThumbDir;
-            const SCoverOutcome outcome = FetchCovers(
+            SCoverOutcome outcome = FetchCovers(
                 jobs,
                 [dir](const QString& key) {
                     const QString path = dir + QLatin1Char('/') + key + QStringLiteral(".jpg");
@@ -262,7 +362,11 @@ void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
                         emit CCoverCache::Instance().coverReady(path);
                     });
                 },
-                &stop);
+                &stop, kCoverFetchParallel, kMaxCoverBytes,
+                [this](const QString& url) {
+                    WriteLog(QStringLiteral("COrvexBooksReaderDlg::DownloadFile: ") + url);
+                });
+            outcome.nSkipped += onDisk;
             WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadThumbnails %1 %2 %3 %4")
                          .arg(outcome.nFetched)
                          .arg(outcome.nSkipped)
@@ -283,19 +387,15 @@ void COrvexBooksReaderDlg::OnUpdateLibrary()
         lock = std::unique_lock<std::recursive_mutex>(app->m_csLibrary);
     if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance())
         drag->hide();
-    if (view) {
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnUpdateLibrary::1111"));
+    if (CReportDlg* report = CReportDlg::Instance())
+        report->FillRows({});
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnUpdateLibrary::2222"));
+    if (view)
         view->ResetPages();
-        view->DestroyTiles();
-    }
-    // Nothing of the account stays for the next one: books, shelves, download.xml entries and
-    // options.
-    if (app) {
-        app->m_mapLibrary.clear();
-        app->m_mapNewContents.clear();
-        app->m_mapRefreshContents.clear();
-        app->m_arrRemovedContents.clear();
-        app->m_nLibraryKind = 0;
-    }
+    // Nothing of the account stays for the next one: shelves, download.xml entries, options,
+    // tiles and books.
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnUpdateLibrary::3333"));
     if (m_pShelves) {
         m_pShelves->SetPath(QString());
         m_pShelves->Clear();
@@ -306,6 +406,18 @@ void COrvexBooksReaderDlg::OnUpdateLibrary()
         std::lock_guard maps(m_csMaps);
         m_mapUserOption.clear();
     }
+    UpdateTextLogo();
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnUpdateLibrary::4444"));
+    if (view)
+        view->DestroyTiles();
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnUpdateLibrary::5555"));
+    if (app) {
+        app->m_mapLibrary.clear();
+        app->m_mapNewContents.clear();
+        app->m_arrRemovedContents.clear();
+        app->m_nLibraryKind = 0;
+        app->m_nSelectedTile = -1;
+    }
     m_nDownloadListRow = -1;
     m_nShelfListRow = -1;
     m_strSelectedKey.clear();
@@ -313,7 +425,21 @@ void COrvexBooksReaderDlg::OnUpdateLibrary()
     if (view) {
         view->m_strDownloadStamp.clear();
         view->ScrollToTop();
+        WriteLog(QStringLiteral(
+            "COrvexBooksReaderDlg::OnUpdateLibrary::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
+            "RecalButtonPos"));
         view->RecalButtonPos(false);
+        WriteLog(QStringLiteral(
+            "COrvexBooksReaderDlg::OnUpdateLibrary::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
+            "RecalScrollBars"));
         view->RecalScrollBars();
+    }
+    update(0, 0, width(), 67);
+    // The left pane's rows and marks now, not when its queued refill comes round: the program
+    // may be ending.
+    if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance()) {
+        left->RefillShelves();
+        left->SyncMarks();
+        left->RepaintLists();
     }
 }

@@ -1,5 +1,7 @@
 // Registry values, data folders, local settings and options of the main window.
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -15,10 +17,18 @@ void COrvexBooksReaderDlg::ReadInstallDir()
     m_strInstallDir.clear();
     QString value;
     if (lks::platform::RegQueryString(QString::fromLatin1(lks::platform::kProductKey),
-                                      QStringLiteral("InstallDir"), &value))
+                                      QStringLiteral("InstallDir"), &value)) {
         m_strInstallDir = value;
-    else
-        m_strInstallDir = QDir::currentPath();
+        return;
+    }
+    m_strInstallDir = QDir::currentPath();
+    // Started from its own folder (as the desktop entry starts it): that is the install folder.
+    // Record it for what starts elsewhere later, the reader from a file manager or the uninstall
+    // tool in the package's removal.
+    const QString own = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    if (!own.isEmpty() && own == QFileInfo(m_strInstallDir).canonicalFilePath())
+        lks::platform::RegSetString(QString::fromLatin1(lks::platform::kProductKey),
+                                    QStringLiteral("InstallDir"), m_strInstallDir);
 }
 
 bool COrvexBooksReaderDlg::ReadWriteLog()

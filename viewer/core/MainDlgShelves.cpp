@@ -2,11 +2,11 @@
 // lists, the add-to-shelf command, the left pane's choice of list and the shelf drop target.
 #include <QPointer>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <mutex>
 
 #include "common/controls/HoverButton.h"
 #include "common/controls/SkinEdit.h"
-#include <mutex>
-
 #include "platform/GuiBridge.h"
 #include "platform/MessageBox.h"
 #include "viewer/core/MainDlgBookshelfHost.h"
@@ -14,9 +14,10 @@
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/Refresh.h"
 #include "viewer/core/Shelves.h"
-#include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerIds.h"
+#include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
+#include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/ThumbnailView.h"
 
 using namespace lks::viewer;
@@ -28,15 +29,20 @@ QString Caption()
     return QString::fromUtf8(kMainTitle);
 }
 
-// A copy of list 0, taken under the library lock.
-ContentMap CopyList0()
+// The keys of list 0 in key order, taken under the library lock.
+QStringList KeysOfList0()
 {
+    QStringList keys;
     COrvexBooksReaderApp* app = GetTheApp();
     if (!app)
-        return {};
+        return keys;
     std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
     auto it = app->m_mapLibrary.find(0);
-    return it == app->m_mapLibrary.end() ? ContentMap() : it->second;
+    if (it == app->m_mapLibrary.end())
+        return keys;
+    keys.reserve(qsizetype(it->second.size()));
+    for (const auto& item : it->second) keys << item.first;
+    return keys;
 }
 
 }  // namespace
@@ -77,11 +83,14 @@ void COrvexBooksReaderDlg::GetMyFolderXML()
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::GetMyFolderXML"));
     if (!m_pShelves)
         return;
-    m_pShelves->SetPath(m_strMyebookDir.isEmpty()
-                            ? QString()
-                            : m_strMyebookDir + QStringLiteral("/myfolder.xml"));
-    m_pShelves->Load(CopyList0());
-    if (COrvexBooksReaderApp* app = GetTheApp()) {
+    m_pShelves->SetPath(
+        m_strMyebookDir.isEmpty() ? QString() : m_strMyebookDir + QStringLiteral("/myfolder.xml"));
+    // The keys of list 0 (in key order) are all the shelves need of it: no record is copied.
+    COrvexBooksReaderApp* app = GetTheApp();
+    const QStringList keys = KeysOfList0();
+    m_pShelves->Load(
+        [&keys](const QString& key) { return std::binary_search(keys.begin(), keys.end(), key); });
+    if (app) {
         std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
         m_pShelves->FillLists(app->m_mapLibrary);
     }
@@ -89,14 +98,19 @@ void COrvexBooksReaderDlg::GetMyFolderXML()
 
 void COrvexBooksReaderDlg::UpdateUserFolder()
 {
-    // The left pane redraws its shelf list from Shelves() on CShelves::changed.
-    WriteLog(QStringLiteral("COrvexBooksReaderDlg::UpdateUserFolder"));
+    // The left pane's shelf list, one row per shelf as read.
+    lks::platform::GuiSend([] {
+        if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
+            left->RefillShelves();
+    });
 }
 
 void COrvexBooksReaderDlg::UpdateNewFolder()
 {
-    // The shelf menu is built from Shelves()->Names() when it opens.
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::UpdateNewFolder"));
+    // The add-to-shelf menu, one item per shelf row.
+    lks::platform::GuiSend(
+        [this] { FillAddToShelfMenu(m_pShelves ? m_pShelves->Names() : QStringList()); });
 }
 
 void COrvexBooksReaderDlg::OnShelvesChanged()
@@ -104,9 +118,19 @@ void COrvexBooksReaderDlg::OnShelvesChanged()
     COrvexBooksReaderApp* app = GetTheApp();
     if (!app || !m_pShelves)
         return;
+    const int shown = kFirstShelfList + m_nShelfListRow;
+    const auto keysOf = [app](int list) {
+        QStringList keys;
+        if (auto it = app->m_mapLibrary.find(list); it != app->m_mapLibrary.end())
+            for (const auto& item : it->second) keys << item.first;
+        return keys;
+    };
+    bool bShownChanged = false;
     {
         std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+        const QStringList before = keysOf(shown);
         m_pShelves->FillLists(app->m_mapLibrary);
+        bShownChanged = keysOf(shown) != before;
     }
     if (app->m_nLibraryKind != 2)
         return;
@@ -115,7 +139,9 @@ void COrvexBooksReaderDlg::OnShelvesChanged()
         SelectLibraryList(m_pShelves->Count() > 0 ? 2 : 0, 0);
         return;
     }
-    OnRefreshLibrary(false);
+    // Re-reading the same shelves (a sign-in's or refresh's) leaves the shown shelf as it is.
+    if (bShownChanged)
+        OnRefreshLibrary(false);
 }
 
 // ---- the shelf commands -------------------------------------------------------------------
@@ -154,15 +180,6 @@ bool COrvexBooksReaderDlg::DeleteShelf(int row, bool bAsk)
     return true;
 }
 
-bool COrvexBooksReaderDlg::OnShelfEditEnded(int row, const QString& text, bool bCommit)
-{
-    if (!bCommit)
-        return false;  // Esc: a new shelf is not made, a shelf keeps its name
-    if (row >= m_pShelves->Count())
-        return CreateShelf(text);
-    return RenameShelf(row, text);
-}
-
 void COrvexBooksReaderDlg::OnMenuAddToFolder(int id)
 {
     AddSelectedToShelf(id - ID_ADD_TO_FOLDER_FIRST);
@@ -170,7 +187,6 @@ void COrvexBooksReaderDlg::OnMenuAddToFolder(int id)
 
 void COrvexBooksReaderDlg::AddSelectedToShelf(int row)
 {
-    WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnMenuAddToFolder"));
     if (m_strSelectedKey.isEmpty()) {
         ViewerMessageBox(QStringLiteral("책을 선택 후 추가 해 주세요."), Caption(),
                          lks::platform::MB_OK, this);
@@ -192,10 +208,13 @@ void COrvexBooksReaderDlg::RemoveSelectedFromShelf(const QString& key)
 
 int COrvexBooksReaderDlg::GetCurSelLibrary() const
 {
-    if (m_bUseRestoreLibrary)
-        return m_nRestoreLibrary;
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::GetCurSelLibrary"));
     COrvexBooksReaderApp* app = GetTheApp();
-    return CurSelLibrary(app ? app->m_nLibraryKind : 0, m_nDownloadListRow, m_nShelfListRow);
+    const int list = m_bUseRestoreLibrary ? m_nRestoreLibrary
+                                          : CurSelLibrary(app ? app->m_nLibraryKind : 0,
+                                                          m_nDownloadListRow, m_nShelfListRow);
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::GetCurSelLibrary %1").arg(list));
+    return list;
 }
 
 void COrvexBooksReaderDlg::SelectLibraryList(int kind, int row)

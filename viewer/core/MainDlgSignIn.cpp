@@ -116,6 +116,12 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
     COrvexBooksReaderApp* app = GetTheApp();
 
     pDlg->WriteLog(QStringLiteral("THREAD::OnLogIn"));
+    // The purchase list fetched below replaces contents.xml when the thread ends, whichever
+    // way: after the library is on screen.
+    struct SSaveContentsAtEnd {
+        COrvexBooksReaderDlg* pDlg;
+        ~SSaveContentsAtEnd() { pDlg->SavePendingContents(); }
+    } saveContents{pDlg};
     if (SleepUnlessStopped(300, stop) || Ended(pDlg, stop))
         return;
 

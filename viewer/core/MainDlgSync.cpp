@@ -21,12 +21,10 @@ using namespace lks::viewer;
 
 namespace {
 
-void ShowSpin(const QString& text)
+// The waiting window with text over the main window; an empty text hides it.
+void ShowSpin(COrvexBooksReaderDlg* pDlg, const QString& text)
 {
-    lks::platform::GuiSend([text] {
-        if (COrvexBooksReaderApp* app = GetTheApp(); app && app->m_pSpinDlg)
-            app->m_pSpinDlg->ShowSpinWindow(!text.isEmpty());
-    });
+    lks::platform::GuiSend([pDlg, text] { pDlg->ShowSpinWindow(pDlg, !text.isEmpty(), text); });
 }
 
 }  // namespace
@@ -73,7 +71,7 @@ bool COrvexBooksReaderDlg::StartSync(bool bToPC)
                 COrvexBooksReaderDlg* pDlg;
                 ~SEnd()
                 {
-                    ShowSpin(QString());
+                    ShowSpin(pDlg, QString());
                     CSync::End();
                     lks::platform::GuiPost([guard = QPointer<COrvexBooksReaderDlg>(pDlg)] {
                         if (guard)
@@ -83,12 +81,13 @@ bool COrvexBooksReaderDlg::StartSync(bool bToPC)
             } end{this};
             WriteLog(bToPC ? QStringLiteral("THREAD::OnSyncToPC")
                            : QStringLiteral("THREAD::OnSyncToServer"));
-            ShowSpin(bToPC ? QStringLiteral("PC로 동기화 중...") : QStringLiteral("서버로 동기화 중..."));
+            ShowSpin(this, bToPC ? QStringLiteral("PC로 동기화 중...")
+                                 : QStringLiteral("서버로 동기화 중..."));
             CSync sync(*m_pLibraryHost, *m_pBookActions);
             const SSyncResult result = bToPC ? sync.ToPC(keys, &stop) : sync.ToServer(&stop);
             if (stop)
                 return;
-            ShowSpin(QString());
+            ShowSpin(this, QString());
             m_strLastSyncResult = CSync::ResultText(bToPC, result);
             ViewerMessageBox(m_strLastSyncResult, caption, lks::platform::MB_OK, this);
         });

@@ -118,17 +118,25 @@ bool CNoticeBoard::Fetch()
     ++m_nFetches;
     const QString url = m_fnAddress(QStringLiteral("PCVIEWER_0034"));
     const QString thumb = m_fnThumbDir();
+    const auto log = m_fnLog ? m_fnLog : [](const QString&) {};
     lks::platform::CWorkerRegistry::Instance().Start(
-        "OnNotice", [url, thumb, guard = QPointer<CNoticeBoard>(this)](
-                        const std::atomic<bool>& stop) {
+        "OnNotice",
+        [url, thumb, log, guard = QPointer<CNoticeBoard>(this)](const std::atomic<bool>& stop) {
             CWorkerStopScope scope(stop);
+            log(QStringLiteral("THREAD::OnNotice"));
             SNoticeReply reply;
             bool ok = false;
             if (!url.isEmpty()) {
                 // This request's own reply only: a failed one keeps what is shown.
                 lks::net::CHttpForm form(url);
                 BindToWorker(form);
-                ok = form.Get(url) > 0 && ParseNoticeReply(form.GetResponse(), &reply);
+                if (form.Get(url) > 0) {
+                    log(QStringLiteral("GetNoticeXML:\n%1\n")
+                            .arg(lks::text::DecodeXmlBytes(form.GetResponse())));
+                    ok = ParseNoticeReply(form.GetResponse(), &reply);
+                    if (!ok)
+                        log(QStringLiteral("THREAD::OnNotice error"));
+                }
             }
             // The notices show at once; the banners follow when their pictures are here (a slow
             // image server holds only them).
@@ -147,6 +155,8 @@ bool CNoticeBoard::Fetch()
             });
             if (!hasBanners)
                 return;
+            log(QStringLiteral("THREAD::OnNotice::LoadEventThumbnails"));
+            log(QStringLiteral("COrvexBooksReaderDlg::LoadEventThumbnails"));
             for (size_t n = 0; n < banners.size() && !stop; ++n) {
                 const QString file = thumb + QStringLiteral("/tessaly_%1.jpg").arg(n);
                 QFile::remove(file);  // never the last reply's picture under this number
@@ -155,6 +165,7 @@ bool CNoticeBoard::Fetch()
                     continue;
                 lks::net::CHttpForm pic(img, 80);
                 BindToWorker(pic);
+                log(QStringLiteral("COrvexBooksReaderDlg::LoadEventThumbnails::DownloadFile"));
                 pic.GetToFileEx(img, file);
             }
             lks::platform::GuiPost([guard] {
@@ -184,7 +195,9 @@ void CNoticeBoard::Apply(SNoticeReply&& reply, bool bBannersLoaded)
     // The reply re-arms both timers.
     Arm();
     if (hasNotices) {
+        Log(QStringLiteral("THREAD::OnNotice::RefreshTessaly "));
         RefreshTessaly();
+        Log(QStringLiteral("THREAD::OnNotice::RefreshNotice "));
         NextNotice();
     }
 }
@@ -207,11 +220,16 @@ void CNoticeBoard::NextNotice()
 
 void CNoticeBoard::RefreshTessaly()
 {
+    Log(QStringLiteral("COrvexBooksReaderDlg::RefreshTessaly"));
     QStringList rows;
     std::pair<int, int> pair{-1, -1};
     bool bannersChangedNow = false;
     {
         std::lock_guard lock(m_mutex);
+        if (m_bBannersLoaded && !m_data.banners.empty())
+            Log(
+                QStringLiteral("COrvexBooksReaderDlg::RefreshTessaly::THEAPP->m_pLayoutLeftDlg->"
+                               "m_listEvent.LoadThumbnail()"));
         if (!m_data.recommended.empty()) {
             // The list is refilled, never added to.
             for (int i = 0; i < kRecommendationRows; ++i) {

@@ -59,6 +59,8 @@ public:
     void RefreshTessaly();
     // Sign-in and sign-out: the lists and the rotation start over.
     void Reset();
+    // The daily log's writer for the fetch's and the refill's steps (any thread).
+    void SetLog(std::function<void(const QString&)> fn) { m_fnLog = std::move(fn); }
 
     // What is shown.
     QString NoticeText() const;  // "[ 알림 ] <title>", "" for none
@@ -96,6 +98,12 @@ private:
 
     std::function<QString(const QString&)> m_fnAddress;
     std::function<QString()> m_fnThumbDir;
+    std::function<void(const QString&)> m_fnLog;
+    void Log(const QString& step) const
+    {
+        if (m_fnLog)
+            m_fnLog(step);
+    }
     mutable std::mutex m_mutex;  // the three lists and the indexes
     SNoticeReply m_data;
     int m_nNoticeIndex = 0;

@@ -52,13 +52,12 @@ public:
     bool m_bGlobalUser = false;
     LibraryMap m_mapLibrary;
     LibraryMap m_mapNewContents;
-    LibraryMap m_mapRefreshContents;
     QStringList m_arrRemovedContents;
     std::recursive_mutex m_csDownload;
     std::recursive_mutex m_csLibrary;
-    std::recursive_mutex m_csEvent;
     CTransparentStatic* m_pTransparentStatic = nullptr;  // kTilePoolSize tiles
-    int m_nSelectedTile = 0;
+    // The pool index of the selected book's tile; -1 for none.
+    int m_nSelectedTile = -1;
 
 protected:
     // The tile pool; nullptr when it cannot be had.

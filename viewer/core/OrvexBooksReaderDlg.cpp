@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QIcon>
-#include <QTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/controls/AboutBoxEx.h"
@@ -42,10 +42,11 @@ COrvexBooksReaderDlg::COrvexBooksReaderDlg(QWidget* parent) : QDialog(parent)
 {
     // Other programs find the manager by its title from the moment the window exists.
     setWindowTitle(QString::fromUtf8(kMainTitle));
-    lks::kit::LoadBitmapResource(0);  // registers the artwork
     setWindowIcon(QIcon(QStringLiteral(":/res/viewer/icon/128.png")));
     m_pShelves = new CShelves(this);
     connect(m_pShelves, &CShelves::changed, this, [this] { OnShelvesChanged(); });
+    m_pShelves->SetBeforeWrite(
+        [this] { WriteLog(QStringLiteral("COrvexBooksReaderDlg::SetMyFolderXML")); });
     m_pEndpoint = new lks::platform::CWindowEndpoint(this);
     m_pEndpoint->Register(QString::fromUtf8(kMainTitle));
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::closeRequested, this,
@@ -90,7 +91,6 @@ COrvexBooksReaderDlg::~COrvexBooksReaderDlg()
             lks::kit::SetKitHooks(nullptr);
         delete m_pKitHooks;
     }
-    delete m_HttpForm;
 }
 
 void COrvexBooksReaderDlg::WriteLog(const QString& strStep) const
@@ -145,9 +145,6 @@ bool COrvexBooksReaderDlg::OnInitDialog()
     CreateDataFolder();  // from here on the log can be written
 
     WriteLog(kInitStep + QStringLiteral("InitGDIObject"));
-    m_font = QFont(QStringLiteral("맑은 고딕"));
-    m_font.setPixelSize(14);
-    m_font.setWeight(QFont::Normal);
 
     WriteLog(kInitStep + QStringLiteral("CreateThemeControl"));
     CreateThemeControl();
@@ -199,6 +196,12 @@ bool COrvexBooksReaderDlg::OnInitDialog()
 
     WriteLog(kInitStep + QStringLiteral("AfxBeginThread OnLogIn"));
     StartLogInThread(this);
+    // The tile windows are made while the sign-in waits for the store, so that the library
+    // refresh finds them made (it makes only those still missing).
+    QTimer::singleShot(0, this, [this] {
+        if (CThumbnailView* view = ThumbnailView())
+            view->CreateTiles();
+    });
 
     if (app) {
         if (app->m_pSplitterDlg)
@@ -213,16 +216,9 @@ bool COrvexBooksReaderDlg::OnInitDialog()
 
 void COrvexBooksReaderDlg::CreateThemeControl()
 {
-    if (!m_HttpForm)
-        m_HttpForm = new lks::net::CHttpForm(QString());
     CreateFrameControls();
     CreateLibraryParts();
     CreateNoticeLine();
-}
-
-void COrvexBooksReaderDlg::ModifyControl()
-{
-    // Header buttons are placed by the frame code.
 }
 
 void COrvexBooksReaderDlg::ShowMainWindowFirstTime()

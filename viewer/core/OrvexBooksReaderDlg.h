@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QFont>
+#include <QRect>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -42,6 +42,12 @@ class CMainDlgLibraryHost;
 namespace lks::platform {
 class CWindowEndpoint;
 }
+
+namespace lks::viewer {
+// Where the waiting window goes: centred on the owner's client area (ownerWindow: the owner's
+// window rectangle on screen, client: its client size).
+QRect SpinWindowRect(const QRect& ownerWindow, const QSize& client);
+}  // namespace lks::viewer
 
 // The library manager's main window, and the owner of the program's state: local settings,
 // options, interface and result-code tables, data folders, device id and sign-in flags.
@@ -108,6 +114,9 @@ public:
     bool RefreshMyContents(const QString& strUrl);
     bool GetContentsParseXML(const QString& strPath, bool bRefresh);
     bool UseContents(lks::viewer::SContentsReply& reply, bool bRefresh);
+    // The purchase list that the sign-in fetched replaces contents.xml here, once the library
+    // is on screen (the sign-in thread calls it last). Nothing when none is waiting.
+    void SavePendingContents();
     void OnRefresh();           // UM_MESSAGE_REFRESH
     void OnRegister();          // UM_MESSAGE_REGISTER
     void OnMenuMybookLogout();  // the sign-out command
@@ -126,6 +135,10 @@ public:
     // Notices (the board draws the footer line, the recommendation and event lists).
     lks::viewer::CNoticeBoard* NoticeBoard() const { return m_pNoticeBoard; }
     lks::kit::CThemeStatic* NoticeLine() const { return m_pNoticeStatic; }
+    lks::kit::CThemeStatic* TextLogoLine() const { return m_pTextLogoStatic; }
+    // The screens' combined size changed (a display change): the window is maximised and then
+    // minimised, once per new size. False when the size is the one last seen.
+    bool OnDisplayChange(const QSize& virtualSize);
     void OnMenuNotice();  // 32814
     void OnMenuStore();   // 32815, store button 1027
     void RestartNoticeTimers();
@@ -139,7 +152,12 @@ public:
     void StopLeftPaneAnimation();
     void SetViewReady(bool bReady);
     void OnUpdateLibrary();
+    // The whole library in the left pane and the view (the sign-in's and refresh's choice
+    // when no other list was shown at the last refresh).
     void SelectWholeLibrary();
+    // The list shown when the last refresh began (m_nRestoreLibrary: 1 downloaded, 2 not
+    // downloaded, 3 + row a shelf) again, its search and selection cleared; the whole library
+    // when that shelf is gone.
     void RestoreLibrarySelection();
 
     // Shelves (myfolder.xml). The left pane draws Shelves() and calls these; each shows its own
@@ -149,9 +167,6 @@ public:
     bool RenameShelf(int row, const QString& name);
     // bAsk: "삭제 하시겠습니까?" first.
     bool DeleteShelf(int row, bool bAsk);
-    // The shelf-name editor ended on row (a row at or past Shelves()->Count() is a new shelf):
-    // a commit creates or renames it, a cancel (Esc) stores nothing.
-    bool OnShelfEditEnded(int row, const QString& text, bool bCommit);
     // Commands 20000 + row ("내 책장에 추가", drops on the shelf list): the selected book onto
     // shelf row.
     void OnMenuAddToFolder(int id);
@@ -173,7 +188,8 @@ public:
     // UM_MESSAGE_REFRESH_CONTENTS: the new books into list 0 (info: download.xml), the shown
     // list again.
     void OnRefreshItem(const DownloadInfoMap& info);
-    // Covers of those books of list 0 (all when empty) that have no file, in the background.
+    // Covers of those books of list 0 (all when empty: list 0 and a refresh's new books) that
+    // have no file, in the background.
     void StartCoverFetch(const QStringList& keys);
     int CoverFetchesRunning() const { return m_nCoverRuns; }
     // Rebuilds of the shown list so far (OnRefreshLibrary).
@@ -248,6 +264,9 @@ public:
     bool OpenWebPage(const QString& url);
     // The waiting window over the main window.
     void ShowBusy(bool bShow);
+    // The waiting window with strText, 216 by 49, centred on pOwner (the main window when
+    // null) and above it; or hidden. GUI thread.
+    void ShowSpinWindow(QWidget* pOwner, bool bShow, const QString& strText);
     // A book command that may wait on the network runs on a worker, never on this thread.
     void RunBookCommand(const char* name, std::function<void()> fn);
 
@@ -270,7 +289,6 @@ public:
     QString m_strInterfaceVersion;
     lks::viewer::TextMap m_mapLocalInfo;
     lks::viewer::TextMap m_mapErrorCode;
-    lks::viewer::TextMap m_mapDownloadError;
     lks::viewer::TextMap m_mapUserOption;
 
     // Sign-in flags and paths.
@@ -290,18 +308,12 @@ public:
     QString m_strPuid;
     int m_nNoticeIndex = 0;
     bool m_bSearching = false;
-    bool m_bSearchArmed = false;
     std::atomic<bool> m_bOffline{false};
     QString m_strUnregisterPwd;
-
-    // The request form of the window and its threads; made at start-up, each request sets its
-    // address.
-    lks::net::CHttpForm* m_HttpForm = nullptr;
 
     // View state.
     bool m_bMaximized = false;
     bool m_bPaneHidden = false;
-    QFont m_font;
     bool m_bShelfView = true;
     int m_nScrollPos = 0;
     int m_nScrollPosMaximized = 0;
@@ -350,6 +362,8 @@ private:
     void OnShelvesChanged();
     void CreateNoticeLine();
     void PlaceNoticeLine();
+    void WatchDisplayChanges();
+    QSize m_szVirtualScreen;
 
     lks::viewer::CNoticeBoard* m_pNoticeBoard = nullptr;
     lks::kit::CThemeStatic* m_pNoticeStatic = nullptr;
@@ -357,8 +371,6 @@ private:
     lks::viewer::CShelves* m_pShelves = nullptr;
     lks::viewer::CShelfListView* m_pShelfListView = nullptr;
     int m_nDownloadListRow = -1;
-    int m_nRestoreKind = 0;
-    int m_nRestoreRow = -1;
     int m_nRebuilds = 0;
     std::atomic<int> m_nCoverRuns{0};
     int m_nShelfListRow = -1;
@@ -371,6 +383,10 @@ private:
     lks::kit::CSystemMenu* m_pSysMenu = nullptr;
 
     bool LoadContents(const QString& strUrl, bool bRefresh);
+    // contents.xml is written by one thread at a time, and never an older list after a newer.
+    std::mutex m_csContentsFile;
+    QByteArray m_pendingContents;
+    QString m_strPendingContentsPath;
     void CreateThemeControl();
     void CreateMenuControl();
     void ModifyControl();

@@ -135,7 +135,23 @@ ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node conte
 
 }  // namespace
 
-bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
+namespace {
+
+// Adds the books of one "myContents": from its first "content" on, every following element.
+void AddContents(const lks::text::CXmlDoc& doc, pugi::xml_node first, SContentsReply* reply)
+{
+    SRecentTexts recent;
+    for (pugi::xml_node content = first; content;
+         content = lks::text::NextSiblingElement(content)) {
+        ST_CONTENT_INFO info = ParseContent(doc, content, &recent);
+        // One key function for every book list: the parser must not key a book apart from
+        // the code that looks it up by its numbers.
+        QString key = MakeBookKey(info.ebFileNo, info.stackNo);
+        reply->contents.insert_or_assign(std::move(key), std::move(info));
+    }
+}
+
+bool ParseWhole(const QByteArray& bytes, SContentsReply* reply)
 {
     *reply = SContentsReply();
     lks::text::CXmlDoc doc;
@@ -145,21 +161,147 @@ bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
     if (!response)
         return false;
     reply->bRoot = true;
-
     reply->bHasCode = lks::net::ReadReplyCode(doc, &reply->strCode);
+    if (pugi::xml_node list = lks::text::FirstChildElement(response, "myContents"))
+        AddContents(doc, lks::text::FirstChildElement(list, "content"), reply);
+    return true;
+}
 
-    if (pugi::xml_node list = lks::text::FirstChildElement(response, "myContents")) {
-        SRecentTexts recent;
-        for (pugi::xml_node content = lks::text::FirstChildElement(list, "content"); content;
-             content = lks::text::NextSiblingElement(content)) {
-            ST_CONTENT_INFO info = ParseContent(doc, content, &recent);
-            // One key function for every book list: the parser must not key a book apart from
-            // the code that looks it up by its numbers.
-            QString key = MakeBookKey(info.ebFileNo, info.stackNo);
-            reply->contents.insert_or_assign(std::move(key), std::move(info));
-        }
+// The tree of a whole list costs several times its bytes (two nodes for each field of each
+// book). The reply as the store writes it ("...<myContents><content>...</content><content>...
+// </myContents>...") is read in pieces instead: the document without the books, then the
+// books a few hundred at a time, each piece cut after a "</content>" that a "<content>"
+// follows. A cut that falls inside markup (a comment, CDATA, a value) leaves a piece that is
+// not well formed on its own; then, and for any other shape, false: the whole is read as one.
+constexpr qsizetype kPieceBytes = 256 * 1024;
+const QByteArray kOpen = "<myContents>";
+const QByteArray kClose = "</myContents>";
+const QByteArray kCut = "</content><content>";
+
+// Where the books start: after the first "<myContents", which must open the plain element.
+// -1 when there is none (yet) or it is not that.
+qsizetype BodyStart(const QByteArray& bytes)
+{
+    const qsizetype at = bytes.indexOf("<myContents");
+    if (at < 0 || !QByteArrayView(bytes).sliced(at).startsWith(kOpen))
+        return -1;
+    return at + kOpen.size();
+}
+
+// The end of the next piece from *from: after a cut at least kPieceBytes on, before end;
+// -1 when the bytes up to end hold none.
+qsizetype PieceEnd(const QByteArray& bytes, qsizetype from, qsizetype end)
+{
+    if (end - from <= kPieceBytes)
+        return -1;
+    const qsizetype c = bytes.indexOf(kCut, from + kPieceBytes);
+    return c >= 0 && c < end ? c + qsizetype(std::strlen("</content>")) : -1;
+}
+
+// Reads the books of bytes[from, to) into out. started: the first "content" was met.
+bool ReadPiece(const QByteArray& bytes, qsizetype from, qsizetype to,
+               lks::text::XmlEncoding encoding, bool* started, SContentsReply* out)
+{
+    lks::text::CXmlDoc piece;
+    if (!piece.ParseFragment(bytes.constData() + from, size_t(to - from), encoding))
+        return false;
+    pugi::xml_node first =
+        lks::text::FirstChildElement(piece.Doc(), *started ? nullptr : "content");
+    if (first) {
+        *started = true;
+        AddContents(piece, first, out);
     }
     return true;
+}
+
+// The list runs from the first "<myContents" to the last "</myContents>". Anything else of
+// that name inside makes a piece that is not well formed (an end tag without its start). The
+// books of bytes[bodyStart, from) are in out already; the rest and the document around them
+// are read here.
+bool FinishInPieces(const QByteArray& bytes, qsizetype bodyStart, qsizetype from, bool started,
+                    SContentsReply* out)
+{
+    const qsizetype bodyEnd = bytes.lastIndexOf(kClose);
+    if (bodyEnd < from)
+        return false;
+    lks::text::CXmlDoc doc;
+    if (!doc.Parse(bytes.left(bodyStart) + bytes.mid(bodyEnd)))
+        return false;
+    const pugi::xml_node response = lks::text::FirstChildElement(doc.Doc(), "ebook-response");
+    const pugi::xml_node list = lks::text::FirstChildElement(response, "myContents");
+    if (!list || list.first_child())
+        return false;  // the cut element is not the list the reader takes
+    out->bRoot = true;
+    out->bHasCode = lks::net::ReadReplyCode(doc, &out->strCode);
+    while (from < bodyEnd) {
+        qsizetype to = PieceEnd(bytes, from, bodyEnd);
+        if (to < 0)
+            to = bodyEnd;
+        if (!ReadPiece(bytes, from, to, doc.Encoding(), &started, out))
+            return false;
+        from = to;
+    }
+    return true;
+}
+
+bool ParseInPieces(const QByteArray& bytes, SContentsReply* reply)
+{
+    const qsizetype bodyStart = BodyStart(bytes);
+    if (bodyStart < 0 || bytes.lastIndexOf(kClose) - bodyStart < kPieceBytes)
+        return false;
+    SContentsReply out;
+    if (!FinishInPieces(bytes, bodyStart, bodyStart, false, &out))
+        return false;
+    *reply = std::move(out);
+    return true;
+}
+
+}  // namespace
+
+void CContentsStreamReader::Progress(const QByteArray& soFar)
+{
+    if (m_bGaveUp)
+        return;
+    if (m_nBodyStart < 0) {
+        m_nBodyStart = BodyStart(soFar);
+        if (m_nBodyStart < 0) {
+            // The list opens near the start of a reply; far on without it, the end decides.
+            m_bGaveUp = soFar.size() > kPieceBytes;
+            return;
+        }
+        m_nFrom = m_nBodyStart;
+        m_encoding = lks::text::DeclaredEncoding(soFar);
+    }
+    // The last bytes may still grow into a longer piece: only pieces followed by a cut are read.
+    for (qsizetype to; (to = PieceEnd(soFar, m_nFrom, soFar.size())) >= 0; m_nFrom = to) {
+        if (!ReadPiece(soFar, m_nFrom, to, m_encoding, &m_bStarted, &m_read)) {
+            m_bGaveUp = true;
+            m_read = SContentsReply();
+            return;
+        }
+    }
+}
+
+bool CContentsStreamReader::Finish(const QByteArray& bytes, SContentsReply* reply)
+{
+    // Nothing read ahead, or a shape the pieces do not fit: as a reply read at once.
+    if (m_bGaveUp || m_nBodyStart < 0 || m_nFrom == m_nBodyStart ||
+        lks::text::DeclaredEncoding(bytes) != m_encoding)
+        return ParseContentsReply(bytes, reply);
+    SContentsReply out = std::move(m_read);
+    m_read = SContentsReply();
+    m_bGaveUp = true;  // one reply per reader
+    if (!FinishInPieces(bytes, m_nBodyStart, m_nFrom, m_bStarted, &out))
+        return ParseContentsReply(bytes, reply);
+    *reply = std::move(out);
+    return true;
+}
+
+bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
+{
+    if (ParseInPieces(bytes, reply))
+        return true;
+    return ParseWhole(bytes, reply);
 }
 
 bool ParseContentsFile(const QString& path, SContentsReply* reply)
@@ -170,19 +312,6 @@ bool ParseContentsFile(const QString& path, SContentsReply* reply)
         return false;
     }
     return ParseContentsReply(bytes, reply);
-}
-
-void DiffContents(const ContentMap& library, const ContentMap& fetched, ContentMap* newContents,
-                  QStringList* removedKeys)
-{
-    newContents->clear();
-    removedKeys->clear();
-    for (const auto& [key, info] : fetched)
-        if (!library.count(key))
-            newContents->emplace(key, info);
-    for (const auto& item : library)
-        if (!fetched.count(item.first))
-            removedKeys->append(item.first);
 }
 
 }  // namespace lks::viewer

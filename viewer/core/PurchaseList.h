@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "common/net/StoreReply.h"
+#include "common/text/Xml.h"
 #include "viewer/core/ContentInfo.h"
 
 namespace lks::viewer {
@@ -24,12 +25,25 @@ struct SContentsReply {
 // or have no "ebook-response" (nothing else is filled then).
 bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply);
 
+// Reads a reply while it arrives, so that little is left to read at its last byte: each
+// piece of books that has arrived whole is read at once. Progress is given the reply received
+// so far (each time a longer start of the same bytes); Finish the whole reply, with the result
+// that ParseContentsReply gives for it. One reply per reader.
+class CContentsStreamReader {
+public:
+    void Progress(const QByteArray& soFar);
+    bool Finish(const QByteArray& bytes, SContentsReply* reply);
+
+private:
+    bool m_bGaveUp = false;
+    bool m_bStarted = false;      // the first "content" was met
+    qsizetype m_nBodyStart = -1;  // where the books start
+    qsizetype m_nFrom = -1;       // the books before this are read
+    lks::text::XmlEncoding m_encoding = lks::text::XmlEncoding::Utf8;
+    SContentsReply m_read;
+};
+
 // The same for a file; a missing or unreadable file gives false.
 bool ParseContentsFile(const QString& path, SContentsReply* reply);
-
-// Refresh mode: books of fetched that library lacks, and keys of library that fetched lacks
-// (in key order).
-void DiffContents(const ContentMap& library, const ContentMap& fetched, ContentMap* newContents,
-                  QStringList* removedKeys);
 
 }  // namespace lks::viewer

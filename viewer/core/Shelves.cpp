@@ -10,7 +10,6 @@ namespace lks::viewer {
 namespace {
 const char* const kRoot = "TessalyPCViewerSyncData";
 const char* const kDefaultName = "새 책장";
-const char* const kTextDuplicate = "같은 이름의 책장이 이미 있습니다.";
 const char* const kTextAlready = "이미 등록된 책 입니다.";
 const char* const kTextWriteFailed = "책장을 저장하지 못했습니다.";
 }  // namespace
@@ -45,6 +44,14 @@ QByteArray ShelvesToXml(const std::vector<SShelf>& shelves)
 
 bool ShelvesFromXml(const QByteArray& bytes, const ContentMap* known, std::vector<SShelf>* out)
 {
+    KnownBook isKnown;
+    if (known)
+        isKnown = [known](const QString& key) { return known->count(key) > 0; };
+    return ShelvesFromXml(bytes, isKnown, out);
+}
+
+bool ShelvesFromXml(const QByteArray& bytes, const KnownBook& known, std::vector<SShelf>* out)
+{
     out->clear();
     lks::text::CXmlDoc doc;
     if (!doc.Parse(bytes))
@@ -65,7 +72,7 @@ bool ShelvesFromXml(const QByteArray& bytes, const ContentMap* known, std::vecto
         for (pugi::xml_node book = lks::text::FirstChildElement(folder, "ebFileNo"); book;
              book = lks::text::NextSiblingElement(book, "ebFileNo")) {
             const QString bookKey = doc.Text(book).trimmed();
-            if (!bookKey.isEmpty() && (!known || known->count(bookKey)))
+            if (!bookKey.isEmpty() && (!known || known(bookKey)))
                 shelf.books.insert(bookKey);
         }
         out->push_back(std::move(shelf));
@@ -97,8 +104,6 @@ QString CShelves::DefaultName()
 QString CShelves::Message(EResult result)
 {
     switch (result) {
-        case DuplicateName:
-            return QString::fromUtf8(kTextDuplicate);
         case AlreadyOnShelf:
             return QString::fromUtf8(kTextAlready);
         case WriteFailed:
@@ -114,23 +119,19 @@ QString CShelves::CleanName(const QString& name)
     return trimmed.isEmpty() ? DefaultName() : trimmed;
 }
 
-bool CShelves::NameTaken(const std::vector<SShelf>& shelves, const QString& name,
-                         int exceptRow) const
+void CShelves::Load(const ContentMap& list0)
 {
-    for (size_t i = 0; i < shelves.size(); ++i)
-        if (int(i) != exceptRow && shelves[i].name == name)
-            return true;
-    return false;
+    Load([&list0](const QString& key) { return list0.count(key) > 0; });
 }
 
-void CShelves::Load(const ContentMap& list0)
+void CShelves::Load(const KnownBook& known)
 {
     {
         std::lock_guard lock(m_mutex);
         QFile file(m_strPath);
         std::vector<SShelf> shelves;
         if (!m_strPath.isEmpty() && file.open(QIODevice::ReadOnly))
-            ShelvesFromXml(file.read(64 * 1024 * 1024), &list0, &shelves);
+            ShelvesFromXml(file.read(64 * 1024 * 1024), known, &shelves);
         m_arrShelves = std::move(shelves);
     }
     emit changed();
@@ -160,10 +161,20 @@ void CShelves::Clear()
     emit changed();
 }
 
+void CShelves::SetBeforeWrite(std::function<void()> fn)
+{
+    std::lock_guard lock(m_mutex);
+    m_fnBeforeWrite = std::move(fn);
+}
+
 CShelves::EResult CShelves::Commit(std::vector<SShelf> shelves)
 {
-    if (!m_strPath.isEmpty() && !lks::text::WriteFileAtomic(m_strPath, ShelvesToXml(shelves)))
-        return WriteFailed;
+    if (!m_strPath.isEmpty()) {
+        if (m_fnBeforeWrite)
+            m_fnBeforeWrite();
+        if (!lks::text::WriteFileAtomic(m_strPath, ShelvesToXml(shelves)))
+            return WriteFailed;
+    }
     m_arrShelves = std::move(shelves);
     return Done;
 }
@@ -173,11 +184,8 @@ CShelves::EResult CShelves::Create(const QString& name, int* pRow)
     EResult result;
     {
         std::lock_guard lock(m_mutex);
-        const QString clean = CleanName(name);
-        if (NameTaken(m_arrShelves, clean, -1))
-            return DuplicateName;
         std::vector<SShelf> shelves = m_arrShelves;
-        shelves.push_back({clean, {}});
+        shelves.push_back({CleanName(name), {}});
         result = Commit(std::move(shelves));
         if (result == Done && pRow)
             *pRow = int(m_arrShelves.size()) - 1;
@@ -195,8 +203,6 @@ CShelves::EResult CShelves::Rename(int row, const QString& name)
         if (row < 0 || row >= int(m_arrShelves.size()))
             return NoSuchShelf;
         const QString clean = CleanName(name);
-        if (NameTaken(m_arrShelves, clean, row))
-            return DuplicateName;
         if (m_arrShelves[size_t(row)].name == clean)
             return Done;
         std::vector<SShelf> shelves = m_arrShelves;

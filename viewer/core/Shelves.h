@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -34,6 +35,9 @@ QByteArray ShelvesToXml(const std::vector<SShelf>& shelves);
 // without a name is skipped; book keys that are not in known (when given) are dropped. False
 // when the bytes are not such a document (out is then empty).
 bool ShelvesFromXml(const QByteArray& bytes, const ContentMap* known, std::vector<SShelf>* out);
+// Whether a book key is in the library (an empty function: every key is).
+using KnownBook = std::function<bool(const QString& key)>;
+bool ShelvesFromXml(const QByteArray& bytes, const KnownBook& known, std::vector<SShelf>* out);
 
 // The user's shelves, as rows of the left pane's shelf list. Every change is written to
 // myfolder.xml at once (atomically) and kept only when it was written: memory and file never
@@ -44,7 +48,6 @@ public:
     enum EResult {
         Done,
         NoSuchShelf,
-        DuplicateName,  // another shelf has that name
         AlreadyOnShelf,
         NotOnShelf,
         WriteFailed,  // myfolder.xml could not be written: nothing changed
@@ -58,12 +61,17 @@ public:
 
     // GetMyFolderXML: the file again (none or unreadable: no shelves). Books not in list0 drop.
     void Load(const ContentMap& list0);
+    // The same with the library's keys asked one by one (no copy of the list).
+    void Load(const KnownBook& known);
     // GetMyFolderParseXML with the server's text, then written to the file.
     bool ApplyServerXml(const QByteArray& xml, const ContentMap& list0);
     // Forgets every shelf (sign-out); the file stays.
     void Clear();
+    // Runs before each write of the file (the daily log's step).
+    void SetBeforeWrite(std::function<void()> fn);
 
-    // Names are trimmed; an empty name becomes "새 책장". A name used by another shelf is refused.
+    // Names are trimmed; an empty name becomes "새 책장". Shelves are told apart by row, so two
+    // may share a name.
     EResult Create(const QString& name, int* pRow = nullptr);
     EResult Rename(int row, const QString& name);
     EResult Delete(int row);
@@ -97,11 +105,11 @@ private:
     // Writes shelves; on success they become the state. Called with m_mutex held.
     EResult Commit(std::vector<SShelf> shelves);
     static QString CleanName(const QString& name);
-    bool NameTaken(const std::vector<SShelf>& shelves, const QString& name, int exceptRow) const;
 
     mutable std::recursive_mutex m_mutex;
     QString m_strPath;
     std::vector<SShelf> m_arrShelves;
+    std::function<void()> m_fnBeforeWrite;
 };
 
 }  // namespace lks::viewer

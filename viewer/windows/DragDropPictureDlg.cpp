@@ -1,13 +1,14 @@
 #include "viewer/windows/DragDropPictureDlg.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <utility>
 
 #include "common/controls/KitResources.h"
+#include "common/controls/ThemeDraw.h"
 #include "viewer/windows/BookshelfHost.h"
-#include "viewer/windows/CoverCache.h"
 #include "viewer/windows/LibraryLayout.h"
 
 CDragDropPictureDlg::CDragDropPictureDlg(QWidget* parent)
@@ -43,30 +44,70 @@ int SShelfDrag::Drop(lks::viewer::CBookshelfHost* host)
     if (!host)
         return 0;
     host->MarkDropRow(-1);
-    return row < 0 ? 0 : lks::viewer::AddToShelfCommand(row, host->ShelfTopIndex(), host->ShelfCount());
+    return row < 0 ? 0
+                   : lks::viewer::AddToShelfCommand(row, host->ShelfTopIndex(), host->ShelfCount());
 }
 
 void CDragDropPictureDlg::LoadPicture(const QString& path)
 {
-    m_picture = QImage();
+    m_picture.Release();
     m_strPath = path;
     if (QFileInfo(path).isFile())
-        CCoverCache::LoadCover(path, &m_picture);
+        m_picture.OpenFile(path);
 }
 
 void CDragDropPictureDlg::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (!m_picture.isNull())
-        p.drawImage(rect(), m_picture);
+    if (m_picture.HasPicture())
+        m_picture.Draw(&p, lks::kit::ClientRect(this));
     else
         p.drawImage(0, 0, lks::kit::LoadBitmapResource(260));
     const QImage mark = lks::kit::LoadPngResource(m_bOutside ? 197 : 198);
     p.drawImage(width() - 28, height() - 28, mark);
 }
 
+void CDragDropPictureDlg::WatchDragKeys(std::function<void()> endDrag)
+{
+    if (!m_fnEndDrag)
+        qApp->installEventFilter(this);
+    m_fnEndDrag = std::move(endDrag);
+}
+
+void CDragDropPictureDlg::StopWatchingDragKeys()
+{
+    if (m_fnEndDrag)
+        qApp->removeEventFilter(this);
+    m_fnEndDrag = nullptr;
+}
+
+bool CDragDropPictureDlg::HandleDragKey(const QKeyEvent* e)
+{
+    const int key = e->key();
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter ||
+        (key == Qt::Key_F4 && alt))
+        return true;
+    const bool systemKey = alt || key == Qt::Key_Alt || key == Qt::Key_F10;
+    if (!systemKey)
+        return false;
+    if (std::function<void()> end = m_fnEndDrag) {
+        StopWatchingDragKeys();
+        end();
+    }
+    return true;
+}
+
+bool CDragDropPictureDlg::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && m_fnEndDrag)
+        return HandleDragKey(static_cast<QKeyEvent*>(e));
+    return QDialog::eventFilter(o, e);
+}
+
 void CDragDropPictureDlg::keyPressEvent(QKeyEvent* e)
 {
-    // Esc and Enter must not close the window; the drag ends on other keys by the mouse.
+    // Esc and Enter must not close the window.
+    HandleDragKey(e);
     e->accept();
 }

@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <functional>
 
+#include "common/controls/Pics.h"
 #include "viewer/windows/SingletonWindow.h"
 
 // Picture of the dragged book that follows the mouse: the cover, see-through, with a mark
@@ -23,13 +25,25 @@ public:
 
     void LoadPicture(const QString& path);
 
+    // While a book is dragged, keys go wherever the focus is: from the press to the end of the
+    // drag, Esc, Enter and Alt+F4 are swallowed and any other system key (Alt with a key, F10)
+    // ends the drag through endDrag.
+    void WatchDragKeys(std::function<void()> endDrag);
+    void StopWatchingDragKeys();
+    // The key handling of a drag: true when the key was swallowed.
+    bool HandleDragKey(const QKeyEvent* e);
+
     bool m_bOutside = false;
-    QImage m_picture;
+    lks::kit::CPics m_picture;
     QString m_strPath;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    std::function<void()> m_fnEndDrag;
 };
 
 // A book dragged over the left pane's shelf list, as tiles and list rows drag it: the shelf row

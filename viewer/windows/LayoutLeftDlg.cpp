@@ -15,9 +15,9 @@
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
 #include "viewer/core/BookActions.h"
+#include "viewer/core/Notices.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
-#include "viewer/core/Notices.h"
 #include "viewer/core/Shelves.h"
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
@@ -31,7 +31,7 @@ namespace lks::viewer {
 // From the sign-in dialog: runs work off the GUI thread, then done on it.
 void RunOffGuiThread(QObject* owner, std::function<QByteArray()> work,
                      std::function<void(const QByteArray&)> done);
-}
+}  // namespace lks::viewer
 
 namespace {
 
@@ -129,24 +129,24 @@ void CEventListBox::Rotate()
 
 void CEventListBox::LoadThumbnail()
 {
-    m_current = QImage();
-    m_next = QImage();
+    m_current.Release();
+    m_next.Release();
     const int n = int(m_pictures.size());
     if (n > 0) {
-        m_current.load(m_pictures[m_nIndex % n]);
-        m_next.load(m_pictures[(m_nIndex + 1) % n]);
+        m_current.OpenFile(m_pictures[m_nIndex % n]);
+        m_next.OpenFile(m_pictures[(m_nIndex + 1) % n]);
     }
     update();
 }
 
 void CEventListBox::ShowPair(const QString& current, const QString& next)
 {
-    m_current = QImage();
-    m_next = QImage();
+    m_current.Release();
+    m_next.Release();
     if (!current.isEmpty())
-        m_current.load(current);
+        m_current.OpenFile(current);
     if (!next.isEmpty())
-        m_next.load(next);
+        m_next.OpenFile(next);
     update();
 }
 
@@ -157,9 +157,9 @@ void CEventListBox::paintEvent(QPaintEvent*)
     for (int i = 0; i < 2; ++i) {
         const QRect r(8, i * 68, 192, 67);
         p.fillRect(r, Ref(0xC8C8C8));
-        const QImage& img = i == 0 ? m_current : m_next;
-        if (!img.isNull())
-            p.drawImage(QRect(9, 1 + i * 68, 190, 65), img);
+        const lks::kit::CPics& banner = i == 0 ? m_current : m_next;
+        if (banner.HasPicture())  // a banner not fetched yet leaves the grey box
+            banner.Draw(&p, {9, 1 + i * 68, 199, 66 + i * 68});
     }
 }
 
@@ -256,7 +256,7 @@ CTransparentListBox* CLayoutLeftDlg::MakeList(int id, int kind)
 
 CTransparentListBox* CLayoutLeftDlg::List(int kind) const
 {
-    return kind == LIST_LIBRARY ? m_listLibrary
+    return kind == LIST_LIBRARY     ? m_listLibrary
            : kind == LIST_DOWNLOADS ? m_listDownload
                                     : m_listMyFolder;
 }
@@ -268,11 +268,12 @@ void CLayoutLeftDlg::AttachToMainWindow(COrvexBooksReaderDlg* dlg)
     dlg->SetShelfListView(this);
     // The notice code's recommendations and banners; a click opens the item's page.
     if (CNoticeBoard* board = dlg->NoticeBoard()) {
-        connect(board, &CNoticeBoard::recommendationsChanged, this, [this](const QStringList& rows) {
-            std::vector<std::pair<QString, QString>> items;
-            for (const QString& row : rows) items.emplace_back(row, QString());
-            m_listBestSeller->SetItems(items);
-        });
+        connect(board, &CNoticeBoard::recommendationsChanged, this,
+                [this](const QStringList& rows) {
+                    std::vector<std::pair<QString, QString>> items;
+                    for (const QString& row : rows) items.emplace_back(row, QString());
+                    m_listBestSeller->SetItems(items);
+                });
         connect(m_listBestSeller, &CBestSellerListBox::rowClicked, board,
                 [board](int row) { board->OpenRecommendation(row); });
         connect(board, &CNoticeBoard::bannersChanged, this, [this, board](int first, int second) {
@@ -285,10 +286,13 @@ void CLayoutLeftDlg::AttachToMainWindow(COrvexBooksReaderDlg* dlg)
     if (CThumbnailView* view = dlg->ThumbnailView())
         connect(view, &CThumbnailView::listsCounted, this, &CLayoutLeftDlg::RepaintLists,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    connect(dlg->Shelves(), &CShelves::changed, this, [this] {
-        RefillShelves();
-        SyncMarks();
-    }, Qt::QueuedConnection);
+    connect(
+        dlg->Shelves(), &CShelves::changed, this,
+        [this] {
+            RefillShelves();
+            SyncMarks();
+        },
+        Qt::QueuedConnection);
     RefillShelves();
 }
 
@@ -507,12 +511,11 @@ void CLayoutLeftDlg::OnBnClickedButtonRefresh()
         return;
     // The probe waits on the network: off this thread.
     RunOffGuiThread(
-        this,
-        [] { return QByteArray(lks::net::CheckInternetConnection() != 0 ? "1" : "0"); },
+        this, [] { return QByteArray(lks::net::CheckInternetConnection() != 0 ? "1" : "0"); },
         [this](const QByteArray& online) {
             if (online != "1") {
-                ViewerMessageBox(QStringLiteral("인터넷 연결 오류"),
-                                 QString::fromUtf8(kMainTitle), lks::platform::MB_OK, MainDlg());
+                ViewerMessageBox(QStringLiteral("인터넷 연결 오류"), QString::fromUtf8(kMainTitle),
+                                 lks::platform::MB_OK, MainDlg());
                 return;
             }
             COrvexBooksReaderDlg* dlg = MainDlg();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/controls/HoverButton.h"
+#include "common/controls/Pics.h"
 #include "common/controls/TransparentListBox.h"
 #include "viewer/windows/BookshelfHost.h"
 #include "viewer/windows/SingletonWindow.h"
@@ -68,8 +69,8 @@ private:
     QStringList m_pictures;
     QStringList m_links;
     int m_nIndex = 0;
-    QImage m_current;
-    QImage m_next;
+    lks::kit::CPics m_current;  // the banner shown on top and the one below it
+    lks::kit::CPics m_next;
 };
 
 // Left pane: which book list the bookshelf shows (the whole library, the downloaded or the

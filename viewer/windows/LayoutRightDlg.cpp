@@ -43,6 +43,9 @@ void CLayoutRightDlg::OnHideLeft()
     SetLeftPaneButtons(true);
     m_pThumbnailView->ScrollToTop();
     m_pThumbnailView->RecalButtonPos(false);
+    // The pressed button is hidden now; without this the focus would move on to the search
+    // box and the next letters typed would start a search.
+    m_pThumbnailView->setFocus(Qt::OtherFocusReason);
 }
 
 void CLayoutRightDlg::OnShowLeft()
@@ -52,6 +55,9 @@ void CLayoutRightDlg::OnShowLeft()
     SetLeftPaneButtons(false);
     m_pThumbnailView->ScrollToTop();
     m_pThumbnailView->RecalButtonPos(false);
+    // The pressed button is hidden now; without this the focus would move on to the search
+    // box and the next letters typed would start a search.
+    m_pThumbnailView->setFocus(Qt::OtherFocusReason);
 }
 
 void CLayoutRightDlg::resizeEvent(QResizeEvent* e)

@@ -3,7 +3,6 @@
 #include <QComboBox>
 
 #include "common/controls/KitResources.h"
-#include "common/controls/SkinMenu.h"
 #include "common/controls/ThemeFace.h"
 #include "viewer/windows/ShapedWindow.h"
 
@@ -60,20 +59,17 @@ const std::vector<STopMenu>& TopMenus()
 
 }  // namespace
 
-void CTopBarMenu::PopupAt(QWidget* parent, const QPoint& pt)
+void CLayoutTopDlg::LoadMenuResource(QMenu* into)
 {
-    SkinMenuPoolCount = 0;
-    CSkinMenu menu(parent);
-    menu.m_crText = 0xFFFFFF;
-    menu.m_crItemBack = 0x373B41;
-    menu.m_crSelBack = 0x5A5A5A;
-    menu.m_crSepUpper = 0x21282E;
-    menu.m_crSepLower = 0x686A6D;
-    menu.LoadFromMenu(&m_source);
-    emit shown(&menu);
-    QAction* chosen = menu.exec(parent ? parent->mapToGlobal(pt) : pt);
-    if (chosen && chosen->data().toInt() != 0)
-        emit command(chosen->data().toInt());
+    for (const STopMenu& topMenu : TopMenus()) {
+        QMenu* sub = into->addMenu(QString::fromUtf8(topMenu.title));
+        for (const STopItem& item : topMenu.items) {
+            if (item.id == 0)
+                sub->addSeparator();
+            else
+                sub->addAction(QString::fromUtf8(item.text))->setData(item.id);
+        }
+    }
 }
 
 CLayoutTopDlg::CLayoutTopDlg(QWidget* parent) : CThemeDialog(IDD, parent)
@@ -84,17 +80,22 @@ CLayoutTopDlg::CLayoutTopDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     m_nAlignFlags = 0;
     m_bmpBack = lks::viewer::ShapeWindowFromResource(this, 140);
 
+    // Colour slots of the theme menus: item area, hover, pressed, text, greyed text, client
+    // area, light and dark border, upper and lower separator line.
+    const int colours[] = {0x373B41, 0x444444, 0x5A5A5A, 0xFFFFFF, 0x686A6D,
+                           0x373B41, 0x686A6D, 0x21282E, 0x13181B, 0x9B9DA0};
     int n = 0;
-    for (const STopMenu& spec : TopMenus()) {
-        auto* menu = new CTopBarMenu(QString::fromUtf8(spec.title), this);
-        for (const STopItem& item : spec.items) {
-            if (item.id == 0)
-                menu->Source().addSeparator();
-            else
-                menu->Source().addAction(QString::fromUtf8(item.text))->setData(item.id);
+    for (const STopMenu& topMenu : TopMenus()) {
+        auto* menu = static_cast<CThemeMenu*>(CreateThemeMenu(n, QString()));
+        if (menu->Menu().sub.empty()) {
+            // Before the main window lends the kit its resources, the bar has its own copy.
+            QMenu source;
+            LoadMenuResource(&source);
+            menu->Attach(&source);
+            menu->SetSubMenuIndex(n);
         }
-        connect(menu, &CTopBarMenu::command, this, &CLayoutTopDlg::command);
-        connect(menu, &CTopBarMenu::shown, this, &CLayoutTopDlg::menuShown);
+        for (int slot = 0; slot < 10; ++slot) menu->m_nProperty[size_t(slot)] = colours[slot];
+        connect(menu, &CThemeMenu::themeCommand, this, &CLayoutTopDlg::command);
         m_menus.push_back(menu);
 
         auto* button = new CThemeButton(this);
@@ -102,7 +103,7 @@ CLayoutTopDlg::CLayoutTopDlg(QWidget* parent) : CThemeDialog(IDD, parent)
                                  : WinRect{60 + 50 * (n - 1), 2, 110 + 50 * (n - 1), 22};
         button->Create(WS_VISIBLE, r, this, IDC_MENU_FIRST + n);
         button->m_crText = {0xC0C0C0, 0x2FBAF4, 0x2FBAF4, 0xC0C0C0};
-        button->SetText(QString::fromUtf8(spec.title));
+        button->SetText(QString::fromUtf8(topMenu.title));
         button->m_pMenu = menu;
         // Only the first is placed where it can be seen; the others wait hidden.
         button->setVisible(n == 0);
@@ -116,9 +117,8 @@ CLayoutTopDlg::CLayoutTopDlg(QWidget* parent) : CThemeDialog(IDD, parent)
         b->m_nFrameCount = 3;
         b->SetBitmap(bitmap);
         b->SetText(QStringLiteral(" "));
-        connect(b, &QAbstractButton::clicked, this, [this, id] {
-            emit command(id == IDC_VIEW_REPORT ? 32809 : 32808);
-        });
+        connect(b, &QAbstractButton::clicked, this,
+                [this, id] { emit command(id == IDC_VIEW_REPORT ? 32809 : 32808); });
         return b;
     };
     m_pReport = view(IDC_VIEW_REPORT, 144, WinRect{490, 12, 516, 38});
@@ -138,7 +138,7 @@ CThemeButton* CLayoutTopDlg::MenuButton(int n) const
     return n >= 0 && n < int(m_buttons.size()) ? m_buttons[size_t(n)] : nullptr;
 }
 
-CTopBarMenu* CLayoutTopDlg::Menu(int n) const
+CThemeMenu* CLayoutTopDlg::Menu(int n) const
 {
     return n >= 0 && n < int(m_menus.size()) ? m_menus[size_t(n)] : nullptr;
 }

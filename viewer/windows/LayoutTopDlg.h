@@ -6,25 +6,10 @@
 
 #include "common/controls/ThemeButton.h"
 #include "common/controls/ThemeDialog.h"
+#include "common/controls/ThemeMenu.h"
 #include "viewer/windows/SingletonWindow.h"
 
 class QComboBox;
-
-// A menu under a theme button of the top bar: its items send their commands to a receiver.
-class CTopBarMenu : public QObject, public lks::kit::CPopupTarget {
-    Q_OBJECT
-public:
-    CTopBarMenu(const QString& title, QObject* parent) : QObject(parent), m_source(title) {}
-    QMenu& Source() { return m_source; }
-    void PopupAt(QWidget* parent, const QPoint& pt) override;
-
-signals:
-    void shown(QMenu* menu);
-    void command(int id);
-
-private:
-    QMenu m_source;
-};
 
 // The top bar: a bitmap-shaped strip with four menu buttons, a view switch and a sort box.
 // The program makes it at start-up and keeps it hidden; its commands go to the main window.
@@ -43,17 +28,18 @@ public:
     ~CLayoutTopDlg() override;
 
     lks::kit::CThemeButton* MenuButton(int n) const;
-    CTopBarMenu* Menu(int n) const;
+    lks::kit::CThemeMenu* Menu(int n) const;
+    // Menu resource 132: the top bar's four sub-menus, "내책장", "보기", "스토어", "설정".
+    static void LoadMenuResource(QMenu* into);
     lks::kit::CThemeButton* ViewButton(int id) const;
     QComboBox* SortCombo() const { return m_pCombo; }
 
 signals:
     // A command of one of its menus or buttons, for the main window.
     void command(int id);
-    void menuShown(QMenu* menu);
 
 private:
-    std::vector<CTopBarMenu*> m_menus;
+    std::vector<lks::kit::CThemeMenu*> m_menus;
     std::vector<lks::kit::CThemeButton*> m_buttons;
     lks::kit::CThemeButton* m_pReport = nullptr;
     lks::kit::CThemeButton* m_pShelf = nullptr;

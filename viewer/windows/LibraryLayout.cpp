@@ -185,16 +185,16 @@ bool IsDescendingSort(int mode)
 
 int SortModeFromOption(const QString& option)
 {
-    switch (lks::text::ToInt(option)) {
-        case 1:
-            return SORT_RECENT_BUY;
-        case 2:
-            return SORT_TITLE;
-        case 3:
-            return SORT_AUTHOR;
-        default:
-            return SORT_RECENT_READ;
-    }
+    const QString v = option.trimmed();
+    if (v == QLatin1String("0"))
+        return SORT_RECENT_READ;
+    if (v == QLatin1String("1"))
+        return SORT_RECENT_BUY;
+    if (v == QLatin1String("2"))
+        return SORT_TITLE;
+    if (v == QLatin1String("3"))
+        return SORT_AUTHOR;
+    return -1;
 }
 
 QString SortOptionOfMode(int mode)

@@ -95,8 +95,8 @@ enum ESortMode {
 QByteArray SortKey(int mode, const ST_CONTENT_INFO& book, int index);
 bool IsDescendingSort(int mode);
 // The view's sort mode for the stored "sort" option ("0" recently read, "1" recently bought,
-// "2" title, "3" author; anything else: recently read), and the option of a mode ("" for the
-// modes that are not stored).
+// "2" title, "3" author; anything else: -1, which changes nothing), and the option of a mode (""
+// for the modes that are not stored).
 int SortModeFromOption(const QString& option);
 QString SortOptionOfMode(int mode);
 // The search text (lower-cased) in the lower-cased title or author.

@@ -16,9 +16,9 @@
 #include "common/controls/WinGeom.h"
 #include "common/net/Connectivity.h"
 #include "common/net/HttpForm.h"
+#include "common/net/StoreReply.h"
 #include "common/net/URLEncode.h"
 #include "common/text/Cp949.h"
-#include "common/net/StoreReply.h"
 #include "common/text/Xml.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
@@ -93,15 +93,9 @@ void OpenInterfacePage(const COrvexBooksReaderDlg* pMainDlg, const char* code)
 
 QPoint CentreOnMainWindow(const QWidget* pMain, int w, int h, int dyHalf)
 {
-    if (pMain && pMain->isVisible()) {
-        const QRect r = pMain->geometry();
-        return QPoint(r.x() + r.width() / 2 - w / 2, r.y() + r.height() / 2 - dyHalf);
-    }
-    QRect screen(0, 0, 1024, 768);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        screen = s->geometry();
-    return QPoint(screen.x() + screen.width() / 2 - w / 2,
-                  screen.y() + screen.height() / 2 - dyHalf);
+    // Centred across; dyHalf above the middle (half the height unless told otherwise).
+    const QPoint p = lks::platform::CentreOnOwner(pMain, QSize(w, h));
+    return {p.x(), p.y() + h / 2 - dyHalf};
 }
 
 }  // namespace lks::viewer
@@ -348,6 +342,9 @@ void CLoginDlg::PutCaret()
 void CLoginDlg::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // The main window may have been maximised since the dialog was made.
+    if (!e->spontaneous())
+        move(lks::viewer::CentreOnMainWindow(m_pMainDlg, 449, 318, 159));
     PutCaret();
 }
 

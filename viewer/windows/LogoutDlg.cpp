@@ -104,6 +104,8 @@ void CLogoutDlg::keyPressEvent(QKeyEvent* e)
 void CLogoutDlg::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    if (!e->spontaneous())
+        move(lks::viewer::CentreOnMainWindow(m_pMainDlg, 449, 249, 124));
     m_pPwdEdit->InnerEdit()->setFocus(Qt::OtherFocusReason);
 }
 

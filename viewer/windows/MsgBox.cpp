@@ -45,6 +45,7 @@ CMsgBox::CMsgBox(QWidget* parent) : CThemeDialog(IDD, parent)
     m_nBackKind = 2;
     m_nBitmapMode = BMP_ALIGNED;
     m_nAlignFlags = 0;
+    m_bDragAnywhere = 1;  // no caption: the box moves from any point off its buttons
     for (const SButtonFace& f : kFaces) {
         auto* b = new CThemeButton(this);
         b->Create(0, WinRect{0, 0, 97, 22}, this, f.id);
@@ -115,8 +116,9 @@ void CMsgBox::OnInitDialog()
     }
 
     // Top-most, in the middle of the work area of its monitor.
-    const QScreen* screen = parentWidget() && parentWidget()->screen() ? parentWidget()->screen()
-                                                                        : QGuiApplication::primaryScreen();
+    const QScreen* screen = parentWidget() && parentWidget()->screen()
+                                ? parentWidget()->screen()
+                                : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect work = screen->availableGeometry();
         move(work.x() + work.width() / 2 - 160, work.y() + work.height() / 2 - 80);

@@ -4,12 +4,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <algorithm>
 
 #include "common/controls/KitResources.h"
 #include "common/controls/ThemeButton.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeFace.h"
+#include "platform/MessageBox.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
@@ -127,6 +129,8 @@ CReportDlg::CReportDlg(QWidget* parent) : CThemeDialog(IDD, parent)
         m_btnHideLeft.setVisible(!bCollapse);
         if (CLayoutRightDlg* right = CLayoutRightDlg::Instance())
             right->SetLeftPaneButtons(bCollapse);
+        // The pressed button is hidden now: the keys stay with the list, not the search box.
+        m_pList->setFocus(Qt::OtherFocusReason);
     };
     connect(&m_btnHideLeft, &QAbstractButton::clicked, this, [collapse] { collapse(true); });
     connect(&m_btnShowLeft, &QAbstractButton::clicked, this, [collapse] { collapse(false); });
@@ -192,11 +196,16 @@ void CReportDlg::SetStatus(int row, const SBookViewState& state)
 {
     if (row < 0)
         return;
-    QString text = state.strRowStatus;
-    if (state.bDownloading && state.nDownloadPercent > 0 && state.nDownloadPercent < 100)
-        text = QStringLiteral("다운로드중... %1%").arg(state.nDownloadPercent);
-    if (!text.isEmpty())
+    // The three states come from the list's own status text; the download code's own texts
+    // (a failure) are written as they stand.
+    const QString& text = state.strRowStatus;
+    const bool own = !text.isEmpty() && text != CThemeListCtrl::StatusText(BOOK_WAITING) &&
+                     text != CThemeListCtrl::StatusText(BOOK_DOWNLOADING) &&
+                     text != CThemeListCtrl::StatusText(BOOK_DOWNLOADED);
+    if (own)
         m_pList->SetItemText(row, kStatusColumn, text);
+    else
+        m_pList->SetDownloadStatus(KeyOfRow(row));
 }
 
 void CReportDlg::OnListNotify(const NMTHEMELIST& nm)
@@ -401,6 +410,7 @@ CResultDlg::CResultDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     m_nBitmapMode = BMP_ALIGNED;
     m_nAlignFlags = 0;
     m_bmpBack = ShapeWindowFromResource(this, 229);
+    m_bDragAnywhere = 1;  // frameless: a press beside the list and the button moves it
     m_pList = MakeList(this, IDC_LIST, {1, 37, 499, 224}, kResultColumns);
 
     auto* ok = new CThemeButton(this);
@@ -417,25 +427,12 @@ CResultDlg::CResultDlg(QWidget* parent) : CThemeDialog(IDD, parent)
         if (nm.code == lks::kit::NM_RETURN)
             accept();
     });
-
-    // The books can be asked for again from here.
-    auto* retry = new QPushButton(QStringLiteral("다시 받기"), this);
-    retry->setObjectName(QStringLiteral("retry"));
-    retry->setGeometry(290, 230, 97, 24);
-    retry->setAutoDefault(false);  // Enter means OK, never fetch again
-    m_pRetry = retry;
-    connect(retry, &QAbstractButton::clicked, this, [this] {
-        const QStringList keys = m_arrKeys;
-        accept();
-        emit retryRequested(keys);
-    });
 }
 
 void CResultDlg::SetErrors(const std::map<QString, QString>& errors,
                            const std::map<QString, QString>& titles)
 {
     m_pList->DeleteAllItems();
-    m_arrKeys.clear();
     for (const auto& [key, text] : errors) {
         if (text == QLatin1String("OK"))
             continue;
@@ -445,12 +442,16 @@ void CResultDlg::SetErrors(const std::map<QString, QString>& errors,
         m_pList->SetItemText(row, 1, it == titles.end() ? QString() : it->second);
         m_pList->SetItemText(row, 2, text);
         m_pList->SetItemText(row, kKeyColumn, key);
-        m_arrKeys << key;
     }
     m_pList->SetTopIndex(0);
-    m_pRetry->setEnabled(!m_arrKeys.isEmpty());
-    if (QWidget* owner = parentWidget(); owner && owner->isVisible())
-        move(owner->geometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void CResultDlg::showEvent(QShowEvent* e)
+{
+    CThemeDialog::showEvent(e);
+    // Centred on its owner once shown, with its final size, before the window system maps it.
+    if (!e->spontaneous())
+        move(lks::platform::CentreOnOwner(parentWidget(), size()));
 }
 
 QString CResultDlg::KeyOfRow(int row) const

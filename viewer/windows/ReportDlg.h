@@ -98,17 +98,12 @@ public:
     // The book key of a row.
     QString KeyOfRow(int row) const;
 
-signals:
-    // The user asks to fetch the books of the list again.
-    void retryRequested(const QStringList& keys);
-
 protected:
+    void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     lks::kit::CThemeListCtrl* m_pList = nullptr;
     QAbstractButton* m_pOk = nullptr;
-    QAbstractButton* m_pRetry = nullptr;
-    QStringList m_arrKeys;
 };

@@ -5,8 +5,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
+#include <ctime>
 
 #include "common/controls/KitResources.h"
+#include "platform/AtomicFile.h"
 #include "viewer/windows/BookshelfHost.h"
 #include "viewer/windows/CoverCache.h"
 #include "viewer/windows/DragDropPictureDlg.h"
@@ -613,6 +616,20 @@ void CThumbnailView::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), Qt::white);
+    // With LARKSPIRE_FIRST_PAINT_LOG set, the moment the first shelf with books has reached the
+    // screen (tiles included) is appended there (monotonic clock, ns), for timing the start
+    // from outside the process.
+    static bool s_bFirstPaintPending = qEnvironmentVariableIsSet("LARKSPIRE_FIRST_PAINT_LOG");
+    if (s_bFirstPaintPending && !m_arrPageKeys.isEmpty() && m_pHost && !m_pHost->IsParked()) {
+        s_bFirstPaintPending = false;
+        QTimer::singleShot(0, [] {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            lks::text::AppendToFile(
+                QString::fromLocal8Bit(qgetenv("LARKSPIRE_FIRST_PAINT_LOG")),
+                QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) + '\n');
+        });
+    }
 }
 
 void CThumbnailView::keyPressEvent(QKeyEvent* e)

@@ -55,6 +55,8 @@ public:
     // Places the tiles of the current page again (size change) without re-reading anything.
     void PlaceTiles(bool bKeepRowMap = false);
     void RecalScrollBars();
+    // Sizes, places and shows (or hides) the pager for the last layout.
+    void PlacePager();
     int SetVScrollPos(int pos);
     int VScrollPos() const;
     void RecalColumnCount();
@@ -134,7 +136,6 @@ private:
     void MoveTiles();
     void ApplyBookState(CTransparentStatic* tile, const QString& key);
     void ApplySelection();
-    void PlacePager();
     void MakeVisible(int pos, bool bUp);
     void OnCoverReady(const QString& path);
     int ReadingProgressOf(const QString& key);

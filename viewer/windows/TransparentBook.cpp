@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinMenu.h"
@@ -83,6 +84,7 @@ CTransparentBook::CTransparentBook(CTransparentStatic* tile) : QWidget(tile), m_
 
 void CTransparentBook::SetImage(const QString& path)
 {
+    m_picture.Release();
     m_strImagePath = path;
     update();
 }
@@ -145,9 +147,10 @@ void CTransparentBook::paintEvent(QPaintEvent*)
     QImage cover;
     const CCoverCache::EState state = CCoverCache::Instance().Lookup(m_strImagePath, &cover);
     if (state == CCoverCache::Ready) {
-        m_rcDrawn = CoverBox(cover.width(), cover.height());
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(lks::kit::ToQRect(m_rcDrawn), cover);
+        if (m_picture.m_image.cacheKey() != cover.cacheKey())
+            m_picture.SetPicture(cover);
+        m_rcDrawn = CoverBox(m_picture.m_nWidth, m_picture.m_nHeight);
+        m_picture.Draw(&p, m_rcDrawn);
     } else if (state == CCoverCache::Missing || state == CCoverCache::Pending) {
         // No cover yet: the placeholder stands in until the picture is read.
         const QImage& ph = Resource(260, false);
@@ -202,8 +205,10 @@ void CTransparentBook::TrackBookMenu(int subMenu, const QPoint& clientPoint)
 
 void CTransparentBook::EndDrag()
 {
-    if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance())
+    if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance()) {
+        drag->StopWatchingDragKeys();
         drag->hide();
+    }
     if (QWidget::mouseGrabber() == this)
         releaseMouse();
     m_bDragging = false;
@@ -225,6 +230,13 @@ void CTransparentBook::mousePressEvent(QMouseEvent* e)
         m_bDragging = true;
         m_bDragShown = false;
         m_drag.nDropRow = -1;
+        if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance()) {
+            QPointer<CTransparentBook> self(this);
+            drag->WatchDragKeys([self] {
+                if (self)
+                    self->EndDrag();
+            });
+        }
         e->accept();
         return;
     }

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "common/controls/Pics.h"
 #include "common/controls/SkinProgress.h"
 #include "common/controls/WinGeom.h"
 #include "viewer/windows/DragDropPictureDlg.h"
@@ -30,9 +31,14 @@ public:
     void TrackBookMenu(int subMenu, const QPoint& clientPoint);
     void EndDrag();
     // The cover file changed on disk or finished loading.
-    void CoverChanged() { update(); }
+    void CoverChanged()
+    {
+        m_picture.Release();
+        update();
+    }
 
     CTransparentStatic* m_pTile;
+    lks::kit::CPics m_picture;  // the cover, taken from the cover cache at the first paint
     QString m_strImagePath;
     lks::kit::CSkinProgress m_downloadBar;
     bool m_bDragging = false;

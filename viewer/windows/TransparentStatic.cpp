@@ -81,7 +81,7 @@ bool CTransparentStatic::Create(CThumbnailView* pView)
     setFont(m_font);
 
     m_pBook = new CTransparentBook(this);
-    m_pBook->m_bNoShadow = false;  // every tile draws its cover shadow, selected or not
+    m_pBook->m_bNoShadow = m_bSelected;  // the selection look sets it from here on
     m_pBook->SetImage(m_strCoverPath);
     m_pBook->setGeometry(20, 20, 145, 193);
 
@@ -177,7 +177,8 @@ void CTransparentStatic::ApplySelectionLook()
     if (!m_pView)
         return;
     const COLORREF c = m_bSelected ? kSelectedBack : kWhite;
-    // The cover keeps its shadow whether the tile is selected or not.
+    // The shadow art is made for a white ground: the selected tile's grey one draws none.
+    m_pBook->m_bNoShadow = m_bSelected;
     SetLineColors(m_pEditTitle, c);
     SetLineColors(m_pEditWriter, c);
     m_pBook->update();

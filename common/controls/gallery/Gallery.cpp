@@ -1,9 +1,9 @@
 // Renders every control of the kit in each state, and every artwork resource, into PNG files,
 // so the look can be checked by eye: lks_kit_gallery <outdir>.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QAction>
 #include <QFont>
 #include <QMenu>
 #include <QPainter>
@@ -27,10 +27,10 @@
 #include "common/controls/ThemeDialog.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeEdit.h"
-#include "common/controls/ThemeProgress.h"
 #include "common/controls/ThemeListBox.h"
 #include "common/controls/ThemeListCtrl.h"
 #include "common/controls/ThemeMenu.h"
+#include "common/controls/ThemeProgress.h"
 #include "common/controls/ThemeSlider.h"
 #include "common/controls/ThemeStatic.h"
 #include "common/controls/TransparentListBox.h"
@@ -122,8 +122,7 @@ void Buttons()
             b->m_nState = s;
             b->setEnabled(s != 3);
             cells.push_back(
-                {QStringLiteral("%1 %2").arg(face ? "bitmap 219" : "colour", names[s]),
-                 Grab(bg)});
+                {QStringLiteral("%1 %2").arg(face ? "bitmap 219" : "colour", names[s]), Grab(bg)});
             delete bg;
         }
     }
@@ -529,7 +528,7 @@ void Composed()
 
 void Artwork()
 {
-    std::vector<Cell> viewer, reader;
+    std::vector<Cell> viewer, reader, kit;
     QStringList paths;
     QDirIterator it(QStringLiteral(":/res"), QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -551,17 +550,23 @@ void Artwork()
         }
         const QString label = QString(p).remove(QStringLiteral(":/res/")) +
                               QStringLiteral(" %1x%2").arg(img.width()).arg(img.height());
-        (p.contains(QLatin1String("/reader/")) ? reader : viewer).push_back({label, img});
+        auto& set = p.startsWith(QLatin1String(":/res/reader/")) ? reader
+                    : p.startsWith(QLatin1String(":/res/kit/"))  ? kit
+                                                                 : viewer;
+        set.push_back({label, img});
     }
     // Large pictures on their own sheet, small ones enlarged.
-    for (auto* set : {&viewer, &reader}) {
+    for (auto* set : {&viewer, &reader, &kit}) {
         std::vector<Cell> big, small;
         for (auto& c : *set)
             (c.image.width() > 200 || c.image.height() > 100 ? big : small).push_back(c);
-        const QString name =
-            set == &viewer ? QStringLiteral("artwork_viewer") : QStringLiteral("artwork_reader");
-        SaveSheet(name + QStringLiteral("_large"), big, 3);
-        SaveSheet(name + QStringLiteral("_small"), small, 6, 2);
+        const QString name = set == &viewer   ? QStringLiteral("artwork_viewer")
+                             : set == &reader ? QStringLiteral("artwork_reader")
+                                              : QStringLiteral("artwork_kit");
+        if (!big.empty())
+            SaveSheet(name + QStringLiteral("_large"), big, 3);
+        if (!small.empty())
+            SaveSheet(name + QStringLiteral("_small"), small, 6, 2);
     }
 }
 // ---- state checks: where two states must look different, a pixel must differ ----
@@ -574,8 +579,8 @@ void ExpectDiffer(const QString& what, const QImage& a, const QImage& b, const Q
             differ = a.rect().contains(x, y) && b.rect().contains(x, y) &&
                      (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
     if (!differ) {
-        std::fprintf(stderr, "state check failed: %s in %d,%d %dx%d\n", qPrintable(what),
-                     area.x(), area.y(), area.width(), area.height());
+        std::fprintf(stderr, "state check failed: %s in %d,%d %dx%d\n", qPrintable(what), area.x(),
+                     area.y(), area.width(), area.height());
         ++g_failures;
     }
 }
@@ -599,7 +604,8 @@ void ExpectColor(const QString& what, const QImage& a, QPoint at, COLORREF c)
 struct GalleryHooks : CKitHooks {
     bool LoadMenuResource(int id, QMenu* into) override
     {
-        QMenu* sub = into->addMenu(id == IDR_THEME_MENU ? QStringLiteral("내책장") : QStringLiteral("책장"));
+        QMenu* sub =
+            into->addMenu(id == IDR_THEME_MENU ? QStringLiteral("내책장") : QStringLiteral("책장"));
         sub->addAction(QStringLiteral("열기"))->setData(32801);
         sub->addSeparator();
         QAction* grey = sub->addAction(QStringLiteral("삭제"));
@@ -643,8 +649,9 @@ void ThemeMenus()
     ExpectDiffer(QStringLiteral("menu pressed"), hover, pressed, inRow);
     // The top bar's colours.
     p->m_nPressed = -1;
-    p->m_nProperty = {0x373B41, 0x5A5A5A, 0x444444, 0xFFFFFF, 0x686A6D, 0x373B41, 0x686A6D,
-                      0x21282E, 0x13181B, 0x9B9DA0, 23, 17, 13, 8, 2, 2};
+    p->m_nProperty = {0x373B41, 0x5A5A5A, 0x444444, 0xFFFFFF, 0x686A6D, 0x373B41,
+                      0x686A6D, 0x21282E, 0x13181B, 0x9B9DA0, 23,       17,
+                      13,       8,        2,        2};
     cells.push_back({QStringLiteral("top bar colours, hover"), Grab(p)});
     menu->CloseAllPopups();
     SaveSheet(QStringLiteral("controls_theme_menu"), cells, 4, 2);
@@ -658,8 +665,9 @@ CThemeListCtrl* SampleList(QWidget* parent, int rows)
     list->InsertColumn(1, QStringLiteral("제목"), LVCFMT_LEFT, 160);
     list->InsertColumn(2, QStringLiteral("저자"), LVCFMT_LEFT, 80);
     list->InsertColumn(3, QStringLiteral("쪽"), LVCFMT_RIGHT, 50);
-    const char* titles[] = {"나무의 시간", "바다로 가는 길", "아주 긴 한글 제목이 칸을 넘어가면 줄임표로 잘립니다",
-                            "가을 편지", "Zebra"};
+    const char* titles[] = {"나무의 시간", "바다로 가는 길",
+                            "아주 긴 한글 제목이 칸을 넘어가면 줄임표로 잘립니다", "가을 편지",
+                            "Zebra"};
     for (int r = 0; r < rows; ++r) {
         list->InsertItem(r, QString::number(r + 1));
         list->SetItemText(r, 1, QString::fromUtf8(titles[r % 5]));
@@ -687,7 +695,8 @@ void ListControls()
         return img;
     };
     const QImage normal = shot(QStringLiteral("normal (long Hangul text cut)"), [](auto*) {});
-    const QImage selected = shot(QStringLiteral("selected row 2"), [](auto* l) { l->SetSelectedItem(1); });
+    const QImage selected =
+        shot(QStringLiteral("selected row 2"), [](auto* l) { l->SetSelectedItem(1); });
     const QImage focused = shot(QStringLiteral("selected and focused"), [](auto* l) {
         l->SetSelectedItem(1);
         l->setFocus();
@@ -733,8 +742,8 @@ void ListBoxComboSlider()
         host.resize(160, 90);
         auto* lb = new CThemeListBox(&host);
         lb->Create(WS_CHILD_VISIBLE_TABSTOP, {0, 0, 160, 82}, &host, 1);
-        for (const char* s : {"첫째 항목", "둘째 항목", "셋째 항목", "아주 긴 한글 항목 이름이 잘리는 모습",
-                              "다섯째", "여섯째"})
+        for (const char* s : {"첫째 항목", "둘째 항목", "셋째 항목",
+                              "아주 긴 한글 항목 이름이 잘리는 모습", "다섯째", "여섯째"})
             lb->AddString(QString::fromUtf8(s));
         lb->SetItemData(2, 1);
         lb->SetItemData(4, 2);
@@ -846,11 +855,13 @@ void TransparentLists()
         cells.push_back({label, img});
         return img;
     };
-    const QImage lib = shot(QStringLiteral("library, selected, badge 128"), LIST_LIBRARY, [](auto*) {});
-    const QImage off = shot(QStringLiteral("library, highlight off"), LIST_LIBRARY,
-                            [](auto* l) { l->Refresh(); });
+    const QImage lib =
+        shot(QStringLiteral("library, selected, badge 128"), LIST_LIBRARY, [](auto*) {});
+    const QImage off =
+        shot(QStringLiteral("library, highlight off"), LIST_LIBRARY, [](auto* l) { l->Refresh(); });
     shot(QStringLiteral("downloads (96 / 32)"), LIST_DOWNLOADS, [](auto*) {});
-    const QImage shelves = shot(QStringLiteral("shelves, long name cut"), LIST_SHELVES, [](auto*) {});
+    const QImage shelves =
+        shot(QStringLiteral("shelves, long name cut"), LIST_SHELVES, [](auto*) {});
     const QImage drag = shot(QStringLiteral("shelves, drag over row 1"), LIST_SHELVES, [](auto* l) {
         l->Refresh();
         l->SetDragHover(1, 0);

@@ -1,17 +1,17 @@
-// Paints every bitmap and PNG resource of the programs into <outdir> and writes artwork.qrc.
+// Paints every picture of the list it is linked with into <outdir> and writes artwork.qrc.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 
-#include "ArtworkPaint.h"
+#include "common/controls/res/ArtPaint.h"
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lks_artwork_gen <outdir>\n");
+        std::fprintf(stderr, "usage: lks_artwork_gen <outdir> [<install folder>]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -40,5 +40,18 @@ int main(int argc, char** argv)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
     f.write(qrc.toUtf8());
+    f.close();
+    // Pictures the programs read from their install folder rather than from resources.
+    if (argc >= 3) {
+        for (const auto& pic : lks::art::InstallFolderPictures()) {
+            const QString file = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/') + pic.path;
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            if (!pic.paint().save(file,
+                                  QFileInfo(file).suffix().toUpper().toLatin1().constData())) {
+                std::fprintf(stderr, "%s: cannot write\n", qPrintable(file));
+                ++failures;
+            }
+        }
+    }
     return failures == 0 ? 0 : 1;
 }
