@@ -3,6 +3,7 @@
 // chapter (a picture taller than a page leaves pages that start where the next line does), and
 // every anchor lands inside the chapter.
 #include <QGuiApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -47,8 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     for (int i = 0; i < info.arrPageStarts.size(); ++i) {
         if (info.arrPageStarts[i] < 0 || info.arrPageStarts[i] > info.strText.size() ||
-            (i > 0 && info.arrPageStarts[i] < info.arrPageStarts[i - 1]))
+            (i > 0 && info.arrPageStarts[i] < info.arrPageStarts[i - 1])) {
+            std::fprintf(stderr, "page %d of %d starts at %d, the one before at %d, text %lld\n", i,
+                         int(info.arrPageStarts.size()), info.arrPageStarts[i],
+                         i > 0 ? info.arrPageStarts[i - 1] : -1,
+                         static_cast<long long>(info.strText.size()));
             std::abort();
+        }
     }
     for (auto it = info.mapAnchors.cbegin(); it != info.mapAnchors.cend(); ++it) {
         if (it.value() < 0 || it.value() > info.strText.size())
