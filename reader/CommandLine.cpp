@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 
 namespace lks::reader {
 
@@ -80,12 +81,16 @@ void CMyCommandLineInfo::Parse(const QStringList& arguments)
 
 bool IsBookNumber(const QString& text)
 {
-    if (text.isEmpty() || text.size() > 9)  // fits an int: keys are formatted with "%d"
+    // Every number the manager writes with "%d" from its int fields: digits up to the int range.
+    if (text.isEmpty() || text.size() > 10)
         return false;
-    for (const QChar c : text)
+    qint64 value = 0;
+    for (const QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
-    return true;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value <= std::numeric_limits<qint32>::max();
 }
 
 bool IsLaunchableCommandLine(const CMyCommandLineInfo& cmd)

@@ -53,7 +53,7 @@ void SetRect(CXmlDoc& doc, pugi::xml_node e, double l, double t, double r, doubl
 }
 
 // Loads the file into doc. A file that exists but is no per-book file is moved aside.
-IpdLoad LoadDoc(const QString& path, CXmlDoc* doc)
+IpdLoad LoadDoc(const QString& path, CXmlDoc* doc, QString* pMovedTo = nullptr)
 {
     if (!QFileInfo::exists(path))
         return IpdLoad::Missing;
@@ -63,16 +63,23 @@ IpdLoad LoadDoc(const QString& path, CXmlDoc* doc)
     if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
         return IpdLoad::Missing;
     // Kept beside the book under another name; if it cannot be moved, nothing may replace it.
-    return QFile::rename(path, MovedAsidePath(path)) ? IpdLoad::MovedAside : IpdLoad::Stuck;
+    const QString aside = MovedAsidePath(path);
+    if (!QFile::rename(path, aside))
+        return IpdLoad::Stuck;
+    if (pMovedTo)
+        *pMovedTo = aside;
+    return IpdLoad::MovedAside;
 }
 
 }  // namespace
 
-IpdLoad LoadIpdData(const QString& path, SIpdData* data)
+IpdLoad LoadIpdData(const QString& path, SIpdData* data, QString* pMovedTo)
 {
     *data = SIpdData();
+    if (pMovedTo)
+        pMovedTo->clear();
     CXmlDoc doc;
-    const IpdLoad result = LoadDoc(path, &doc);
+    const IpdLoad result = LoadDoc(path, &doc, pMovedTo);
     if (result == IpdLoad::Stuck)
         return IpdLoad::MovedAside;  // for the caller as good as gone; it is never written
     if (result != IpdLoad::Loaded)
@@ -161,7 +168,8 @@ bool SaveIpdData(const QString& path, const SIpdData& data)
                 n.print(os, "", pugi::format_raw, pugi::encoding_utf8);
                 const QString text = old.Decode(os.str().c_str());
                 CXmlDoc piece;
-                const QByteArray bytes = "<?xml version=\"1.0\" encoding=\"euc-kr\"?>" + doc.Encode(text);
+                const QByteArray bytes =
+                    "<?xml version=\"1.0\" encoding=\"euc-kr\"?>" + doc.Encode(text);
                 if (piece.Parse(bytes))
                     root.append_copy(piece.Root());
             }
@@ -196,6 +204,9 @@ bool WriteIpdLastPage(const QString& path, int nPage, int nPageCount)
         root = doc->NewDocument("ebookcontent", lks::text::XmlEncoding::Cp949);
     }
     pugi::xml_node last = FirstChildElement(root, "lastpage");
+    if (last && doc->Attribute(last, "pageno") == QString::number(nPage) &&
+        doc->Attribute(last, "pagecount") == QString::number(nPageCount))
+        return true;  // already there: the file is not rewritten for nothing
     if (!last)
         last = root.append_child("lastpage");
     doc->SetAttribute(last, "pageno", QString::number(nPage));

@@ -42,7 +42,8 @@ enum class IpdLoad { Missing, Loaded, MovedAside, Stuck };
 // Reads the file. One that exists but is not a per-book file (not XML, or another root) is
 // renamed to MovedAsidePath and reported as MovedAside, so that no later write replaces what
 // it held.
-IpdLoad LoadIpdData(const QString& path, SIpdData* data);
+// pMovedTo gets where a broken file went.
+IpdLoad LoadIpdData(const QString& path, SIpdData* data, QString* pMovedTo = nullptr);
 // Writes the whole file atomically: lastpage, annotations and bookmarks from data (the two
 // lists only when not empty), then whatever else the old file held.
 bool SaveIpdData(const QString& path, const SIpdData& data);

@@ -119,6 +119,9 @@ public:
     QString m_strIpdPath;
     bool m_bSuppressIpdWrite = true;
     int m_nIpdLastPage = 0;
+    // The file held entries the control could not take (no such page, no usable rectangle):
+    // the first whole-file write keeps a copy of it first.
+    bool m_bIpdLossy = false;
 
     // Status texts of the page events (pages from 0).
     static QString EpubStatusText(int nLayout, int nPage, int nCount);

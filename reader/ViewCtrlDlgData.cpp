@@ -1,6 +1,10 @@
 // The book view's reading data: the PDF per-book file, annotations and bookmarks mirrored into
 // the side panel, the contents tree from the outline, the search, and sharing selected text.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTreeWidgetItem>
+#include <cmath>
 
 #include "common/controls/SkinEdit.h"
 #include "engines/epub/EpubCtrl.h"
@@ -19,6 +23,11 @@ namespace lks::reader {
 namespace {
 
 const QString kAuthor = QStringLiteral("Larkspire");
+
+bool UsableRect(double l, double t, double r, double b)
+{
+    return std::isfinite(l) && std::isfinite(t) && std::isfinite(r) && std::isfinite(b);
+}
 
 // A list text: at most 50 characters, no line breaks.
 QString ListText(const QString& text)
@@ -82,8 +91,15 @@ void CViewCtrlDlg::LoadPdfReadingData()
     }
     LoadIpdFile(m_strIpdPath);
     m_bSuppressIpdWrite = false;
-    // Rewriting the file (synced to the disk) is no reason to keep the first page waiting.
-    RefreshAnnotationLists(m_bPagePainted);
+    if (QFileInfo::exists(m_strIpdPath)) {
+        // A file that is there is not rewritten merely because the book was opened.
+        RefreshAnnotationLists(false);
+        m_bIpdSavePending = false;
+    } else {
+        // A book without one gets it started from what the control shows; writing it (synced
+        // to the disk) is no reason to keep the first page waiting.
+        RefreshAnnotationLists(m_bPagePainted);
+    }
     m_mapFindResult.clear();
     m_nFindCount = 0;
     if (CTransparentListBox* list = PanelList(CTabCtrlDlg::kSearch))
@@ -97,9 +113,23 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
     m_nMemoCount = 0;
     m_bSuppressIpdWrite = true;
     m_nIpdLastPage = 0;  // never the previous book's page
+    m_bIpdLossy = false;
     SIpdData data;
-    if (!m_bDocumentOpen || !m_bPdfActive || LoadIpdData(path, &data) != IpdLoad::Loaded) {
+    if (!m_bDocumentOpen || !m_bPdfActive) {
         m_bSuppressIpdWrite = false;
+        return false;
+    }
+    QString movedTo;
+    const IpdLoad state = LoadIpdData(path, &data, &movedTo);
+    if (state != IpdLoad::Loaded) {
+        m_bSuppressIpdWrite = false;
+        if (state == IpdLoad::MovedAside)
+            lks::platform::ShowMessageBox(
+                movedTo.isEmpty()
+                    ? QStringLiteral("메모와 책갈피 파일을 읽을 수 없습니다.")
+                    : QStringLiteral("메모와 책갈피 파일을 읽을 수 없어 따로 보관했습니다.\n%1")
+                          .arg(QDir::toNativeSeparators(movedTo)),
+                QStringLiteral("tessaly PC"), lks::platform::MB_OK, this);
         return false;
     }
     if (data.nLastPage >= 0) {
@@ -107,15 +137,20 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
         m_pPdf->GoToPage(data.nLastPage);
     }
     const int pages = m_pPdf->GetPageCount();
+    int dropped = 0;
     for (const SIpdAnnotation& a : data.arrAnnotations) {
         const lks::pdf::PdfPagePtr page =
-            a.nPage >= 0 && a.nPage < pages ? m_pPdf->GetPage(a.nPage) : nullptr;
-        if (!page)
-            continue;
+            a.nPage >= 0 && a.nPage < pages && UsableRect(a.l, a.t, a.r, a.b)
+                ? m_pPdf->GetPage(a.nPage)
+                : nullptr;
         const lks::pdf::PdfAnnotationPtr annot =
-            page->AddAnnotation(nullptr, a.strType, float(a.l), float(a.t), float(a.r), float(a.b));
-        if (!annot)
+            page ? page->AddAnnotation(nullptr, a.strType, float(a.l), float(a.t), float(a.r),
+                                       float(a.b))
+                 : nullptr;
+        if (!annot) {
+            ++dropped;
             continue;
+        }
         annot->SetColor(a.nColor);
         annot->SetOpacity(short(a.nOpacity));
         annot->SetAuthor(kAuthor);
@@ -126,19 +161,24 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
                             QStringLiteral("/module/bookmark.bmp");
     for (const SIpdBookmark& m : data.arrBookmarks) {
         const lks::pdf::PdfPagePtr page =
-            m.nPage >= 0 && m.nPage < pages ? m_pPdf->GetPage(m.nPage) : nullptr;
-        if (!page)
+            m.nPage >= 0 && m.nPage < pages && UsableRect(m.l, m.t, m.r, m.b)
+                ? m_pPdf->GetPage(m.nPage)
+                : nullptr;
+        const lks::pdf::PdfAnnotationPtr annot =
+            page ? page->AddAnnotation(nullptr, QStringLiteral("Image"), float(m.l), float(m.t),
+                                       float(m.r), float(m.b))
+                 : nullptr;
+        if (!annot) {
+            ++dropped;
             continue;
-        const lks::pdf::PdfAnnotationPtr annot = page->AddAnnotation(
-            nullptr, QStringLiteral("Image"), float(m.l), float(m.t), float(m.r), float(m.b));
-        if (!annot)
-            continue;
+        }
         annot->SetColor(0xFFFFFF);
         annot->SetPopupOpen(false);
         annot->SetImage(picture);
         annot->SetAuthor(kAuthor);
         annot->SetContents(m.strContents);
     }
+    m_bIpdLossy = dropped > 0;
     m_bSuppressIpdWrite = false;
     return true;
 }
@@ -179,6 +219,12 @@ void CViewCtrlDlg::SaveIpdFile()
         m.l = l, m.t = t, m.r = r, m.b = b;
         m.strContents = annot->GetContents();
         data.arrBookmarks.push_back(m);
+    }
+    if (m_bIpdLossy && QFileInfo::exists(m_strIpdPath)) {
+        // The file as it was stays beside the book before a write that holds less than it.
+        if (!QFile::copy(m_strIpdPath, MovedAsidePath(m_strIpdPath)))
+            return;
+        m_bIpdLossy = false;
     }
     SaveIpdData(m_strIpdPath, data);  // a failed save is not reported
 }

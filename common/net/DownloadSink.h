@@ -29,6 +29,14 @@ public:
     virtual void EndWaitingDisplay(const QString& strKey) = 0;
     // The same for the tile selected in the application, whichever book it shows.
     virtual void EndSelectedTileWaiting() = 0;
+    // Before the downloaded file (strPartFile, complete and flushed) replaces anything: whether
+    // it is a whole book of the book's type. A false keeps the old file and fails the download.
+    virtual bool IsWholeBook(const QString& strKey, const QString& strPartFile)
+    {
+        (void)strKey;
+        (void)strPartFile;
+        return true;
+    }
 };
 
 }  // namespace lks::net

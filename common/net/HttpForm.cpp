@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -218,9 +219,15 @@ void CHttpForm::BeginCall()
     m_nErrorCode = 0;
 }
 
-void CHttpForm::Prepare(Request& request, int nTimeoutMs) const
+void CHttpForm::Prepare(Request& request, int nTimeoutMs, bool bFile) const
 {
     request.m_nTimeout = nTimeoutMs;
+    if (bFile) {
+        request.m_nLowSpeedBytes = kLowSpeedBytes;
+        request.m_nLowSpeedWindowMs = kLowSpeedWindowMs;
+    } else {
+        request.m_nDeadlineMs = std::max(kMinTextDeadlineMs, kTextDeadlineFactor * nTimeoutMs);
+    }
     request.m_pUserData = m_pUserData;
     request.m_pfnProgress = m_pfnProgress;
     request.m_pfnStatus = m_pfnStatus;
@@ -373,9 +380,10 @@ int CHttpForm::ReadToFile(Request& request, const QString& strFilePath, qint64 n
     return result;
 }
 
-int CHttpForm::GetReply(Request& request, int nTimeoutMs, const std::function<int(Request&)>& read)
+int CHttpForm::GetReply(Request& request, int nTimeoutMs, bool bFile,
+                        const std::function<int(Request&)>& read)
 {
-    Prepare(request, nTimeoutMs);
+    Prepare(request, nTimeoutMs, bFile);
     int r = Open(request, PathWithQuery(), false);
     if (r > 0) {
         Status(QStringLiteral("Sending Request (GET)..."));
@@ -393,7 +401,8 @@ int CHttpForm::Get(const QString& strUrl)
     if (!ParseUrl(strUrl))
         return 0;
     WebRequest request;
-    const int r = GetReply(request, kDefaultTimeoutMs, [this](Request& q) { return ReadText(q); });
+    const int r =
+        GetReply(request, kDefaultTimeoutMs, false, [this](Request& q) { return ReadText(q); });
     return Finish(request, r, r > 0);
 }
 
@@ -403,7 +412,7 @@ int CHttpForm::GetToFile(const QString& strUrl, const QString& strFilePath, qint
     if (!ParseUrl(strUrl))
         return 0;
     WebRequest request;
-    const int r = GetReply(request, kDefaultTimeoutMs,
+    const int r = GetReply(request, kDefaultTimeoutMs, true,
                            [&](Request& q) { return ReadToFile(q, strFilePath, nMaxBytes); });
     if (r <= 0)
         QFile::remove(strFilePath);
@@ -439,7 +448,8 @@ int CHttpForm::GetXmlReply(const QString& strUrl, const QString* pContentsFile,
         return 0;
     WebRequest request;
     bool haveReply = false;
-    const int r = GetReply(request, kXmlTimeoutMs, [&](Request& q) {
+    // The purchase list grows with the library: bounded by a lowest speed, not a total time.
+    const int r = GetReply(request, kXmlTimeoutMs, true, [&](Request& q) {
         std::unique_ptr<char[]> block(new char[kBlock + 1]);
         // A announced length is room made once, not a long list copied as it grows.
         if (q.m_bHasContentLength && q.m_nContentLength > 0 && q.m_nContentLength <= kMaxTextReply)
@@ -485,7 +495,7 @@ int CHttpForm::DownloadBook(const QString& strUrl, const QString& strBookFile,
         return 0;
     const QString path = PathWithQuery();
     WebRequest request;
-    Prepare(request, kBookTimeoutMs);
+    Prepare(request, kBookTimeoutMs, true);
     int r = Open(request, path, false);
     if (r <= 0)
         return Finish(request, r, false);
@@ -564,6 +574,9 @@ int CHttpForm::DownloadBook(const QString& strUrl, const QString& strBookFile,
             fail(-7, QStringLiteral("ERROR: Incomplete Reply(%1/%2)")
                          .arg(total)
                          .arg(request.m_nContentLength));
+        } else if (!part.flush() || !sink.IsWholeBook(strKey, part.fileName())) {
+            // A body that ends early without a length, or a length smaller than the book.
+            fail(-8, QStringLiteral("ERROR: Incomplete Book(%1)").arg(strBookFile));
         } else if (!CommitPart(part, strBookFile)) {
             fail(-6, QStringLiteral("ERROR: Cannot Write File(%1)").arg(strBookFile));
         }
@@ -624,7 +637,7 @@ int CHttpForm::Post()
     }
 
     WebRequest request;
-    Prepare(request, kDefaultTimeoutMs);
+    Prepare(request, kDefaultTimeoutMs, !contentFile.isEmpty() || (body && body->IsStreamed()));
     int r = Open(request, path, body != nullptr);
     if (r > 0) {
         if (!body) {

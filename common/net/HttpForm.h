@@ -16,6 +16,13 @@ class CDownloadSink;
 inline constexpr int kBookHeaderLength = 20;
 inline constexpr int kBookTimeoutMs = 300000;
 inline constexpr int kXmlTimeoutMs = 30000;
+// A reply text must be complete within this many times its gap time-out (at least a minute).
+inline constexpr int kTextDeadlineFactor = 4;
+inline constexpr int kMinTextDeadlineMs = 60000;
+// A body written to a file must bring at least this much a minute: a large book on a slow line
+// still finishes, a peer that sends a byte now and then does not hold a download for hours.
+inline constexpr qint64 kLowSpeedBytes = 60 * 1024;
+inline constexpr int kLowSpeedWindowMs = 60000;
 
 // One server's address, named variables and, after a call, the reply text or the error.
 // Every operation returns > 0 on success; 0 or less is a failure whose text and code stay in
@@ -83,12 +90,15 @@ private:
                     QByteArray* pAccepted,
                     const std::function<void(const QByteArray& soFar)>& progress);
     void BeginCall();
-    void Prepare(Request& request, int nTimeoutMs) const;
+    // bFile: a body of any size (a book, a file, the purchase list): bounded by a lowest speed,
+    // never by a total time. Else a reply text: bounded by a total deadline.
+    void Prepare(Request& request, int nTimeoutMs, bool bFile = false) const;
     // Connect, OpenRequest, headers. Result of the failing step, or 1.
     int Open(Request& request, const QString& strPath, bool bPost);
     // A GET of the path with the variables as its query, its reply taken by read. Result of
     // the failing step, or of read.
-    int GetReply(Request& request, int nTimeoutMs, const std::function<int(Request&)>& read);
+    int GetReply(Request& request, int nTimeoutMs, bool bFile,
+                 const std::function<int(Request&)>& read);
     void OfferHeaders(Request& request);
     void MergeCookieVariable(Request& request);
     int ReadText(Request& request);

@@ -67,6 +67,12 @@ public:
     QString m_strPath;
     bool m_bSecure = false;
     int m_nTimeout = kDefaultTimeoutMs;
+    // Besides the longest gap between two bytes (m_nTimeout): the whole exchange may take at
+    // most m_nDeadlineMs (0: no deadline), and a body must bring at least m_nLowSpeedBytes in
+    // every m_nLowSpeedWindowMs (0: no such limit). Either ends the exchange as a time-out.
+    int m_nDeadlineMs = 0;
+    qint64 m_nLowSpeedBytes = 0;
+    int m_nLowSpeedWindowMs = 0;
     void* m_pUserData = nullptr;
     ProgressCallback m_pfnProgress = nullptr;
     StatusCallback m_pfnStatus = nullptr;

@@ -96,7 +96,8 @@ int WebRequest::OpenRequest(const QString& strPath, bool bPost, bool bSecure)
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, m_nTimeout)));
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never leaves https for plain http.
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, bSecure ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -181,6 +182,8 @@ bool WebRequest::Start()
     }
     m_bStarted = true;
     m_nLastActivityMs = NowMs();
+    m_nStartMs = m_nLastActivityMs;
+    m_nWindowStartMs = m_nLastActivityMs;
     return true;
 }
 
@@ -196,6 +199,36 @@ qint64 WebRequest::IdleLimitMs() const
         sending = sent < m_nUploadTotal;
     }
     return sending ? kSendTimeoutMs : std::max(1, m_nTimeout);
+}
+
+bool WebRequest::TimeLimitPassed()
+{
+    const qint64 now = NowMs();
+    QString text;
+    if (m_nDeadlineMs > 0 && now - m_nStartMs > m_nDeadlineMs) {
+        text = QStringLiteral("Operation timed out: no complete reply within %1 ms")
+                   .arg(m_nDeadlineMs);
+    } else if (m_nLowSpeedBytes > 0 && m_nLowSpeedWindowMs > 0) {
+        // A transfer paused because the reader has not taken its bytes yet is not slow, and
+        // the wait for the first byte is bounded by the gap time-out alone.
+        if (m_bRecvPaused || !m_bPeerConnected || m_nBodyBytes == 0) {
+            m_nWindowStartMs = now;
+            m_nWindowBytes = m_nBodyBytes;
+        } else if (now - m_nWindowStartMs >= m_nLowSpeedWindowMs) {
+            if (m_nBodyBytes - m_nWindowBytes < m_nLowSpeedBytes)
+                text = QStringLiteral("Operation timed out: less than %1 bytes in %2 ms")
+                           .arg(m_nLowSpeedBytes)
+                           .arg(m_nLowSpeedWindowMs);
+            m_nWindowStartMs = now;
+            m_nWindowBytes = m_nBodyBytes;
+        }
+    }
+    if (text.isEmpty())
+        return false;
+    m_bDone = true;
+    m_result = CURLE_OPERATION_TIMEDOUT;
+    SetError(CURLE_OPERATION_TIMEDOUT, text);
+    return true;
 }
 
 bool WebRequest::Failed()
@@ -233,6 +266,8 @@ bool WebRequest::Pump(Done done)
             SetError(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("Operation cancelled"));
             return false;
         }
+        if (TimeLimitPassed())
+            return false;
         if (!m_bPeerConnected) {
             // Until the connection stands, the connect time-out of the handle applies.
             curl_off_t t = 0;
@@ -480,6 +515,7 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self)
         return CURL_WRITEFUNC_PAUSE;
     }
     req->m_nLastActivityMs = NowMs();
+    req->m_nBodyBytes += static_cast<qint64>(n);
     if (!req->m_bHeadersDone) {
         // A reply without a closing blank line seen (HTTP/0.9-like): take what we have.
         req->m_bHeadersDone = true;
@@ -515,6 +551,7 @@ size_t WebRequest::OnUpload(char* data, size_t size, size_t count, void* self)
     std::memcpy(data, req->m_out.constData() + req->m_nOutPos, n);
     req->m_nOutPos += static_cast<qsizetype>(n);
     req->m_nUploaded += static_cast<qint64>(n);
+    req->m_nBodyBytes += static_cast<qint64>(n);
     req->m_nLastActivityMs = NowMs();
     if (req->m_nOutPos == req->m_out.size()) {
         req->m_out.resize(0);

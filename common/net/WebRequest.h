@@ -14,7 +14,8 @@ namespace lks::net {
 // body can be read (and written) piece by piece without holding it whole.
 // Time-outs: connecting is bounded by m_nTimeout; while receiving, m_nTimeout is the longest
 // gap between two bytes (a slow but moving body is never cut); while sending a streamed body,
-// the gap limit is the send time-out.
+// the gap limit is the send time-out. A deadline and a lowest speed, when the request sets them,
+// bound a peer that keeps the gaps short but never ends.
 class WebRequest : public Request {
 public:
     WebRequest();
@@ -43,6 +44,8 @@ private:
     template <typename Done>
     bool Pump(Done done);
     bool Failed();
+    // Ends the exchange as a time-out when its deadline or lowest speed is passed.
+    bool TimeLimitPassed();
     void HeaderLine(const QByteArray& line);
     qint64 IdleLimitMs() const;
 
@@ -82,6 +85,11 @@ private:
     qint64 m_nUploaded = 0;
 
     qint64 m_nLastActivityMs = 0;
+    qint64 m_nStartMs = 0;
+    // The low-speed window: when it began and how many body bytes had come by then.
+    qint64 m_nWindowStartMs = 0;
+    qint64 m_nWindowBytes = 0;
+    qint64 m_nBodyBytes = 0;
 };
 
 }  // namespace lks::net

@@ -1,5 +1,6 @@
 #include "common/text/Xml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,34 @@ namespace {
 
 // Files of this system are small; the bound keeps a stray huge file from exhausting memory.
 constexpr qint64 kMaxFileBytes = 256 * 1024 * 1024;
+// Nothing this system reads nests deeper than a few levels; a document past the bound is
+// hostile or broken, and every walk over it would cost as much as its depth.
+constexpr int kMaxDepth = 256;
+// Lines are indented for their depth up to this many levels only, so the printed size stays
+// linear in the document whatever its nesting.
+constexpr int kMaxIndentLevels = 32;
+
+// The deepest element nesting of a parsed document (iterative).
+int NestingDepth(const pugi::xml_node& root)
+{
+    int depth = 0, deepest = 0;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        if (node.first_child()) {
+            node = node.first_child();
+            deepest = std::max(deepest, ++depth);
+            continue;
+        }
+        while (node != root && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node == root)
+            break;
+        node = node.next_sibling();
+    }
+    return deepest;
+}
 
 // Comments, processing instructions and DOCTYPE are kept as nodes (a comment before an
 // element's text means the element has no text, as it always has here). Attribute values keep
@@ -513,15 +542,24 @@ bool CXmlDoc::Parse(const QByteArray& bytes)
     m_doc.reset();
     m_bLoaded = false;
     m_encoding = DeclaredEncoding(bytes);
+    if (bytes.size() > kMaxFileBytes)
+        return false;
 
     const qsizetype skip = HasUtf8Bom(bytes) ? 3 : 0;
     const char* data = bytes.constData() + skip;
     const size_t size = static_cast<size_t>(bytes.size() - skip);
+    return LoadUtf8(data, size, 0);
+}
+
+bool CXmlDoc::LoadUtf8(const char* data, size_t size, unsigned extraOptions)
+{
     const bool ownReading = NeedsOwnReading(data, data + size);
-    const pugi::xml_parse_result result = m_doc.load_buffer(
-        data, size, ownReading ? kParseOptions : kParseOptions | pugi::parse_escapes,
-        pugi::encoding_utf8);
-    if (!result || !m_doc.document_element()) {
+    const unsigned options =
+        (ownReading ? kParseOptions : kParseOptions | pugi::parse_escapes) | extraOptions;
+    const pugi::xml_parse_result result =
+        m_doc.load_buffer(data, size, options, pugi::encoding_utf8);
+    const bool fragment = (extraOptions & pugi::parse_fragment) != 0;
+    if (!result || (!fragment && !m_doc.document_element()) || NestingDepth(m_doc) > kMaxDepth) {
         // A broken document counts as missing rather than as whatever part of it was read.
         m_doc.reset();
         return false;
@@ -537,17 +575,7 @@ bool CXmlDoc::ParseFragment(const char* data, size_t size, XmlEncoding encoding)
     m_doc.reset();
     m_bLoaded = false;
     m_encoding = encoding;
-    const bool ownReading = NeedsOwnReading(data, data + size);
-    const unsigned options =
-        (ownReading ? kParseOptions : kParseOptions | pugi::parse_escapes) | pugi::parse_fragment;
-    if (!m_doc.load_buffer(data, size, options, pugi::encoding_utf8)) {
-        m_doc.reset();
-        return false;
-    }
-    if (ownReading)
-        ReadValues(m_doc, m_encoding);
-    m_bLoaded = true;
-    return true;
+    return LoadUtf8(data, size, pugi::parse_fragment);
 }
 
 QString CXmlDoc::Decode(const char* bytes) const
@@ -645,7 +673,7 @@ QByteArray CXmlDoc::ToBytes(int indent) const
     int depth = 0;
     pugi::xml_node node = first;
     while (node) {
-        if (PrintEnter(node, depth * indent, &out)) {
+        if (PrintEnter(node, std::min(depth, kMaxIndentLevels) * indent, &out)) {
             node = node.first_child();
             ++depth;
             continue;
@@ -653,7 +681,7 @@ QByteArray CXmlDoc::ToBytes(int indent) const
         while (!node.next_sibling() && depth > 0) {
             node = node.parent();
             --depth;
-            PrintExit(node, depth * indent, &out);
+            PrintExit(node, std::min(depth, kMaxIndentLevels) * indent, &out);
         }
         node = node.next_sibling();
     }

@@ -60,6 +60,8 @@ public:
     bool SaveFileAtomic(const QString& path) const;
 
 private:
+    // Parses UTF-8 text into m_doc with the given extra parse options; false leaves it empty.
+    bool LoadUtf8(const char* data, size_t size, unsigned extraOptions);
     pugi::xml_document m_doc;
     XmlEncoding m_encoding = XmlEncoding::Utf8;
     bool m_bLoaded = false;

@@ -24,6 +24,7 @@
 #include "engines/epub/EpubFonts.h"
 #include "engines/epub/EpubSettingsDlg.h"
 #include "engines/epub/EpubViewSettings.h"
+#include "platform/AtomicFile.h"
 
 namespace lks::epub {
 
@@ -653,6 +654,7 @@ int CEpubCtrl::Open(const QString& bookFile, const QString& ipdFile, int, int la
     m_strIpdPath = ipdFile;
     m_data = ipdFile.isEmpty() ? ReadingData() : LoadReadingData(ipdFile);
     const int spines = m_pPackage->SpineCount();
+    const qsizetype entriesRead = m_data.arrMemos.size() + m_data.arrBookmarks.size();
     m_data.arrMemos.erase(std::remove_if(m_data.arrMemos.begin(), m_data.arrMemos.end(),
                                          [spines](const Memo& m) { return m.nSpine >= spines; }),
                           m_data.arrMemos.end());
@@ -660,6 +662,7 @@ int CEpubCtrl::Open(const QString& bookFile, const QString& ipdFile, int, int la
         std::remove_if(m_data.arrBookmarks.begin(), m_data.arrBookmarks.end(),
                        [spines](const Bookmark& b) { return b.nSpine >= spines; }),
         m_data.arrBookmarks.end());
+    m_bDataLossy = m_data.arrMemos.size() + m_data.arrBookmarks.size() != entriesRead;
 
     m_bOpen = true;
     m_bDamageReported = false;
@@ -738,6 +741,15 @@ void CEpubCtrl::SaveNow()
     }
     m_data.nPosSpine = m_nCurSpine;
     m_data.nPosOffset = CurrentOffset();
+    if (m_bDataLossy && QFile::exists(m_strIpdPath)) {
+        // Entries on spine items this book does not have are not shown: the file as it was is
+        // kept beside the book before it is written without them.
+        if (!QFile::copy(m_strIpdPath, lks::text::MovedAsidePath(m_strIpdPath))) {
+            Log(QStringLiteral("could not keep a copy of %1").arg(m_strIpdPath));
+            return;
+        }
+        m_bDataLossy = false;
+    }
     if (!SaveReadingData(m_strIpdPath, m_data))
         Log(QStringLiteral("could not write %1").arg(m_strIpdPath));
 }

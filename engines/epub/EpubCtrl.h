@@ -244,6 +244,7 @@ private:
     int m_nLastNotified = -1;
 
     ReadingData m_data;
+    bool m_bDataLossy = false;  // the file held entries this book cannot show
     QVector<SearchHit> m_arrHits;
     QTimer m_timerRelayout;
     QTimer m_timerSave;

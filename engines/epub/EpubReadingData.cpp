@@ -46,6 +46,54 @@ void SetIntAttr(pugi::xml_node e, const char* name, int value)
     e.append_attribute(name).set_value(value);
 }
 
+// What a load takes of a memo or a bookmark element; false for one it refuses.
+bool ReadMemo(const lks::text::CXmlDoc& doc, pugi::xml_node e, Memo* memo)
+{
+    memo->bNote = std::strcmp(e.attribute("type").value(), "Note") == 0;
+    memo->nSpine = IntAttr(e, "spine", -1);
+    memo->nStart = IntAttr(e, "start", -1);
+    memo->nEnd = IntAttr(e, "end", -1);
+    memo->strText = doc.ChildText(e, "Text");
+    // Only a note has a note text: a save writes none for a highlight, so none is read.
+    memo->strNote = memo->bNote ? doc.ChildText(e, "Note") : QString();
+    return memo->nSpine >= 0 && memo->nStart >= 0 && memo->nEnd > memo->nStart;
+}
+
+bool ReadBookmark(const lks::text::CXmlDoc& doc, pugi::xml_node e, Bookmark* mark)
+{
+    mark->nSpine = IntAttr(e, "spine", -1);
+    mark->nOffset = IntAttr(e, "offset", -1);
+    mark->strText = doc.ChildText(e, "Contents");
+    return mark->nSpine >= 0 && mark->nOffset >= 0;
+}
+
+// Whether the file holds entries a load refuses: a save would write the file without them.
+bool HoldsRefusedEntries(const lks::text::CXmlDoc& doc)
+{
+    using lks::text::FirstChildElement;
+    using lks::text::NextSiblingElement;
+    const pugi::xml_node root = doc.Root();
+    for (pugi::xml_node list = FirstChildElement(root, kMemos); list;
+         list = NextSiblingElement(list, kMemos))
+        for (pugi::xml_node e = FirstChildElement(list, "memo"); e;
+             e = NextSiblingElement(e, "memo")) {
+            Memo memo;
+            if (!ReadMemo(doc, e, &memo))
+                return true;
+        }
+    for (pugi::xml_node list = FirstChildElement(root, kBookmarks); list;
+         list = NextSiblingElement(list, kBookmarks))
+        for (pugi::xml_node e = FirstChildElement(list, "bookmark"); e;
+             e = NextSiblingElement(e, "bookmark")) {
+            Bookmark mark;
+            if (!ReadBookmark(doc, e, &mark))
+                return true;
+        }
+    // A second list of the same kind is never read either.
+    return NextSiblingElement(FirstChildElement(root, kMemos), kMemos) ||
+           NextSiblingElement(FirstChildElement(root, kBookmarks), kBookmarks);
+}
+
 }  // namespace
 
 ReadingData LoadReadingData(const QString& path)
@@ -69,13 +117,7 @@ ReadingData LoadReadingData(const QString& path)
         for (pugi::xml_node e = FirstChildElement(memos, "memo"); e;
              e = NextSiblingElement(e, "memo")) {
             Memo memo;
-            memo.bNote = std::strcmp(e.attribute("type").value(), "Note") == 0;
-            memo.nSpine = IntAttr(e, "spine", -1);
-            memo.nStart = IntAttr(e, "start", -1);
-            memo.nEnd = IntAttr(e, "end", -1);
-            memo.strText = doc.ChildText(e, "Text");
-            memo.strNote = doc.ChildText(e, "Note");
-            if (memo.nSpine >= 0 && memo.nStart >= 0 && memo.nEnd > memo.nStart)
+            if (ReadMemo(doc, e, &memo))
                 data.arrMemos.append(memo);
         }
     }
@@ -83,10 +125,7 @@ ReadingData LoadReadingData(const QString& path)
         for (pugi::xml_node e = FirstChildElement(marks, "bookmark"); e;
              e = NextSiblingElement(e, "bookmark")) {
             Bookmark mark;
-            mark.nSpine = IntAttr(e, "spine", -1);
-            mark.nOffset = IntAttr(e, "offset", -1);
-            mark.strText = doc.ChildText(e, "Contents");
-            if (mark.nSpine >= 0 && mark.nOffset >= 0)
+            if (ReadBookmark(doc, e, &mark))
                 data.arrBookmarks.append(mark);
         }
     }
@@ -103,6 +142,10 @@ bool SaveReadingData(const QString& path, const ReadingData& data)
         if (!QFile::rename(path, lks::text::MovedAsidePath(path)))
             return false;
     }
+    // Entries the load refused would be gone after this write: the file as it was is kept
+    // beside the book first.
+    if (hadFile && HoldsRefusedEntries(old) && !QFile::copy(path, lks::text::MovedAsidePath(path)))
+        return false;
 
     lks::text::CXmlDoc doc;
     pugi::xml_node root = doc.NewDocument("ebookcontent", lks::text::XmlEncoding::Utf8);

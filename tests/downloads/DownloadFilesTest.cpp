@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "common/store/BookFile.h"
 #include "common/text/Cp949.h"
+#include "common/text/Xml.h"
 #include "platform/AtomicFile.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/DownloadInfo.h"
@@ -376,4 +378,205 @@ TEST(DownloadXml, ReloadNeverDropsAChangeOnItsWayToTheFile)
     const DownloadInfoMap inMemory = actions.DownloadInfo();
     ASSERT_EQ(inMemory.count("1001_1"), 1u);
     EXPECT_NE(inMemory.at("1001_1").lastDate.toStdString(), old.toStdString());
+}
+
+namespace {
+
+// A per-book file as the reader or the manager writes it.
+QByteArray Ipd(const QByteArray& inner, const char* encoding = "UTF-8")
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n<ebookcontent>" +
+           inner + "</ebookcontent>";
+}
+
+QByteArray Note(int page, const char* text)
+{
+    return "<annotation type=\"Note\" pageno=\"" + QByteArray::number(page) +
+           "\" l=\"1\" t=\"2\" r=\"3\" b=\"4\" color=\"5\" opacity=\"100\"><Author><![CDATA[a]]>"
+           "</Author><Subject><![CDATA[]]></Subject><Contents><![CDATA[" +
+           text + "]]></Contents></annotation>";
+}
+
+// The entries of a merged file, for comparing what it holds.
+struct SHeld {
+    QString lastPage;
+    QStringList notes, marks, memos;
+};
+
+SHeld Held(const QByteArray& bytes)
+{
+    SHeld held;
+    lks::text::CXmlDoc doc;
+    if (!doc.Parse(bytes))
+        return held;
+    const pugi::xml_node root = doc.Root();
+    const pugi::xml_node last = lks::text::FirstChildElement(root, "lastpage");
+    if (last)
+        held.lastPage = doc.Attribute(last, "pageno") + "/" + doc.Attribute(last, "pagecount");
+    const auto list = [&](const char* parent, const char* name, const char* text,
+                          QStringList* out) {
+        for (pugi::xml_node e =
+                 lks::text::FirstChildElement(lks::text::FirstChildElement(root, parent), name);
+             e; e = lks::text::NextSiblingElement(e, name))
+            *out << doc.ChildText(e, text);
+    };
+    list("annotations", "annotation", "Contents", &held.notes);
+    list("bookmarks", "bookmark", "Contents", &held.marks);
+    list("epubmemos", "memo", "Text", &held.memos);
+    return held;
+}
+
+}  // namespace
+
+// The server's reading data never take away what only this PC holds: its notes, bookmarks and
+// the further page stay; the server adds what this PC lacks.
+TEST(ReadingDataMerge, KeepsEveryLocalEntryAndAddsTheServers)
+{
+    const QByteArray mine =
+        Ipd("<lastpage pageno=\"7\" pagecount=\"20\"/><annotations>" + Note(1, "내 메모") +
+            Note(2, "both") +
+            "</annotations><bookmarks><bookmark pageno=\"3\" l=\"0\" t=\"0\" "
+            "r=\"0\" b=\"0\"><Contents><![CDATA[mark]]></Contents></bookmark></bookmarks>");
+    struct Case {
+        const char* name;
+        QByteArray local, server;
+        EMerge result;
+        QString lastPage;
+        QStringList notes, marks, memos;
+    } cases[] = {
+        {"the server holds nothing for the book",
+         mine,
+         Ipd("<lastpage pageno=\"0\" pagecount=\"0\"/>"),
+         EMerge::Unchanged,
+         "7/20",
+         {"내 메모", "both"},
+         {"mark"},
+         {}},
+        {"the server holds an earlier page and one shared note",
+         mine,
+         Ipd("<lastpage pageno=\"2\" pagecount=\"20\"/><annotations>" + Note(2, "both") +
+             "</annotations>"),
+         EMerge::Unchanged,
+         "7/20",
+         {"내 메모", "both"},
+         {"mark"},
+         {}},
+        {"the server's page is further and it has a note of its own",
+         mine,
+         Ipd("<lastpage pageno=\"12\" pagecount=\"20\"/><annotations>" + Note(9, "서버 메모") +
+             "</annotations>"),
+         EMerge::Merged,
+         "12/20",
+         {"내 메모", "both", "서버 메모"},
+         {"mark"},
+         {}},
+        {"a CP949 local file and an EPUB list only the server has",
+         lks::text::ToCp949(QString::fromUtf8(Ipd("<lastpage pageno=\"1\" pagecount=\"2\"/>"
+                                                  "<annotations>" +
+                                                      Note(1, "한글") + "</annotations>",
+                                                  "euc-kr"))),
+         Ipd("<lastpage pageno=\"0\" pagecount=\"0\"/><epubmemos><memo type=\"Note\" spine=\"1\" "
+             "start=\"2\" end=\"5\"><Text>서버</Text></memo></epubmemos>"),
+         EMerge::Merged,
+         "1/2",
+         {"한글"},
+         {},
+         {"서버"}},
+        {"a local file that is no per-book file",
+         "<other/>",
+         mine,
+         EMerge::LocalBroken,
+         "",
+         {},
+         {},
+         {}},
+        {"server data nested past every bound",
+         mine,
+         "<ebookcontent>" + QByteArray("<a>").repeated(5000) + QByteArray("</a>").repeated(5000) +
+             "</ebookcontent>",
+         EMerge::ServerBroken,
+         "",
+         {},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray out;
+        ASSERT_EQ(MergeReadingData(c.local, c.server, &out), c.result);
+        if (c.result != EMerge::Merged) {
+            EXPECT_TRUE(out.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""))
+            << out.left(60).constData();
+        const SHeld held = Held(out);
+        EXPECT_EQ(held.lastPage, c.lastPage);
+        EXPECT_EQ(held.notes, c.notes);
+        EXPECT_EQ(held.marks, c.marks);
+        EXPECT_EQ(held.memos, c.memos);
+        // Merging the same data again changes nothing more.
+        QByteArray again;
+        EXPECT_EQ(MergeReadingData(out, c.server, &again), EMerge::Unchanged);
+    }
+}
+
+namespace {
+
+QByteArray Le(quint32 v, int n)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i) out += char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A zip with one entry of body, its central directory and end record (with a comment).
+QByteArray Zip(const QByteArray& body, const QByteArray& comment = {})
+{
+    QByteArray zip = QByteArray("PK\x03\x04", 4) + QByteArray(26, '\0') + body;
+    const quint32 cd = quint32(zip.size());
+    zip += QByteArray("PK\x01\x02", 4) + QByteArray(42, '\0');
+    zip += QByteArray("PK\x05\x06", 4) + Le(0, 4) + Le(1, 2) + Le(1, 2) + Le(46, 4) + Le(cd, 4) +
+           Le(quint32(comment.size()), 2) + comment;
+    return zip;
+}
+
+}  // namespace
+
+// A download that ends early (no length given) or whose length header was smaller than the
+// book is no book: the file never replaces the good copy.
+TEST(BookFile, OnlyAWholeBookOfItsTypePasses)
+{
+    const QByteArray body(5000, 'b');
+    const QByteArray zip = Zip(body);
+    const QByteArray pdf = "%PDF-1.4\n" + body + "\ntrailer\n<<>>\nstartxref\n9\n%%EOF\n";
+    struct Case {
+        const char* name;
+        const char* type;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"whole epub", "epub", zip, true},
+        {"whole epub, type in capitals", "EPUB", zip, true},
+        {"epub with a comment", "epub", Zip(body, "note"), true},
+        {"epub without its last byte", "epub", zip.chopped(1), false},
+        {"epub cut inside its comment", "epub", Zip(body, "note").chopped(2), false},
+        {"epub cut before its central directory", "epub", zip.left(3000), false},
+        {"epub whose directory lies past its end record", "epub",
+         zip.left(zip.size() - 6) + Le(quint32(zip.size()), 4) + Le(0, 2), false},
+        {"not a zip at all", "epub", QByteArray(6000, 'x'), false},
+        {"whole pdf", "pdf", pdf, true},
+        {"pdf with a line end after its trailer", "PDF", pdf + "\r\n", true},
+        {"pdf cut before its trailer", "pdf", pdf.left(4000), false},
+        {"pdf cut inside its end mark", "pdf", pdf.chopped(3), false},
+        {"pdf without its header", "pdf", pdf.mid(9), false},
+        {"another type is not checked", "txt", QByteArray(10, 'x'), true},
+    };
+    const QString path = TempPath("book.part");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(lks::text::WriteFileAtomic(path, c.bytes));
+        EXPECT_EQ(lks::store::IsWholeBookFile(path, QString::fromLatin1(c.type)), c.whole);
+    }
+    EXPECT_FALSE(lks::store::IsWholeBookFile(TempPath("missing.part"), "epub"));
 }

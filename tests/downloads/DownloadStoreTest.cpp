@@ -205,6 +205,8 @@ TEST_F(DownloadStore, FailedDownloadsRecordNothing)
         {"/ebook/download.do status=404", QStringLiteral("다운로드 요청 실패")},
         {"/ebook/download.do notxml", QStringLiteral("다운로드 요청 실패")},  // no header at all
         {"/ebook/download.do close", QStringLiteral("다운로드 요청 실패")},
+        // A length header smaller than the book: every announced byte came, the book is cut.
+        {"/ebook/download.do short=2000", QStringLiteral("다운로드 요청 실패")},
     };
     // What the tile shows when the failure box opens: the strip has ended.
     std::vector<SBookViewState> atBox;
@@ -384,8 +386,11 @@ TEST_F(DownloadStore, ReadingDataThatCannotBeCutLeavesTheLocalFile)
     f.Fault(QStringLiteral("PCVIEWER_0032 xmlbody=upper"));
     Actions().RunTessaly(kBook1);
     ASSERT_TRUE(WaitForWorkers());
-    EXPECT_EQ(ReadAll(IpdPath(kBook1)),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + f.m_arrBooks[0].reading.toUtf8());
+    // Cut, and laid over the local file: the server's page and bookmark, and what was there.
+    const QByteArray merged = ReadAll(IpdPath(kBook1));
+    EXPECT_TRUE(merged.contains("mine")) << merged.constData();
+    EXPECT_TRUE(merged.contains("<lastpage pageno=\"4\" pagecount=\"10\"")) << merged.constData();
+    EXPECT_TRUE(merged.contains("책갈피")) << merged.constData();
     EXPECT_EQ(Recorded().at(kBook1).fileVer, "1.1");
 
     ASSERT_TRUE(lks::text::WriteFileAtomic(IpdPath(kBook1), mine));
@@ -399,6 +404,60 @@ TEST_F(DownloadStore, ReadingDataThatCannotBeCutLeavesTheLocalFile)
     ASSERT_TRUE(WaitForWorkers());
     EXPECT_EQ(Recorded().at(kBook1).fileVer, "1.2");
     EXPECT_EQ(ReadAll(IpdPath(kBook1)), mine);
+}
+
+// Notes made on this PC and not yet sent to the server survive a download of a newer file
+// version; the server's own bookmark is added, and the further page stays.
+TEST_F(DownloadStore, ReDownloadKeepsTheNotesMadeOnThisPC)
+{
+    const QByteArray local = lks::text::ToCp949(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<ebookcontent><lastpage pageno=\"9\" "
+        "pagecount=\"10\"/><annotations><annotation type=\"Note\" pageno=\"3\" l=\"1\" t=\"2\" "
+        "r=\"3\" b=\"4\" color=\"5\" opacity=\"100\"><Author><![CDATA[Larkspire]]></Author>"
+        "<Subject><![CDATA[]]></Subject><Contents><![CDATA[이 PC의 메모]]></Contents>"
+        "</annotation></annotations></ebookcontent>"));
+    PlaceDownloaded(kBook1, "0.9", local);
+    Actions().SetNoOpenAfterDownload(true);
+    Host().AnswerNext(lks::platform::IDOK);
+    Actions().RunTessaly(kBook1);  // the server has 1.0: download it again
+    ASSERT_TRUE(WaitForWorkers());
+    ASSERT_EQ(Recorded().at(kBook1).fileVer, "1.0");
+    ASSERT_EQ(Queries("PCVIEWER_0032").size(), 1u);
+
+    const QString text = QString::fromUtf8(ReadAll(IpdPath(kBook1)));
+    EXPECT_TRUE(text.contains(QStringLiteral("이 PC의 메모"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("책갈피"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<lastpage pageno=\"9\" pagecount=\"10\"")))
+        << text.toStdString();
+
+    // A second download with nothing new from the server leaves the file as it is.
+    const QByteArray after = ReadAll(IpdPath(kBook1));
+    {
+        std::lock_guard<std::mutex> lock(Host().m_mutex);
+        Host().m_mapBooks[kBook1].fileVer = QStringLiteral("1.1");
+    }
+    Actions().SetNoOpenAfterDownload(true);
+    Host().AnswerNext(lks::platform::IDOK);
+    Actions().RunTessaly(kBook1);
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(ReadAll(IpdPath(kBook1)), after);
+}
+
+// A reply writes only the book that was asked for, whatever book its content names; the
+// shelves request takes only shelves.
+TEST_F(DownloadStore, AReadingDataReplyWritesOnlyTheBookAskedFor)
+{
+    const QByteArray reply =
+        "<?xml version=\"1.0\" encoding=\"euc-kr\"?><ebook-response><result><resultCode>200"
+        "</resultCode></result><myContents><content><dataTp>02</dataTp><stackNo>5678</stackNo>"
+        "<ebFileNo>1234</ebFileNo><xmlBody><ebookcontent><lastpage pageno=\"3\" pagecount=\"9\"/>"
+        "</ebookcontent></xmlbody></content></myContents></ebook-response>";
+    EXPECT_EQ(Actions().GetSyncToPCParseXML(reply, kBook1), 1);
+    EXPECT_EQ(Actions().GetSyncToPCParseXML(reply), 1);
+    EXPECT_FALSE(QFileInfo::exists(IpdPath(kBook3)));
+    EXPECT_FALSE(QFileInfo::exists(IpdPath(kBook1)));
+    EXPECT_EQ(Actions().GetSyncToPCParseXML(reply, kBook3), 1);
+    EXPECT_TRUE(ReadAll(IpdPath(kBook3)).contains("<lastpage pageno=\"3\""));
 }
 
 TEST_F(DownloadStore, OpenAsksWhenTheServerFileIsNewer)

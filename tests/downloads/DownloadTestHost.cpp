@@ -122,16 +122,35 @@ std::vector<SCatalogueBook> DefaultBooks()
         }
         return b;
     };
+    // Filler wrapped as a book of its type, so that the download's whole-book check holds: a
+    // zip with one entry and its central directory, or a PDF with its header and trailer.
+    auto epub = [&](int seed, int size) {
+        const QByteArray body = bytes(seed, size);
+        QByteArray zip = QByteArray("PK\x03\x04", 4) + QByteArray(26, '\0') + body;
+        const quint32 cdOffset = quint32(zip.size());
+        zip += QByteArray("PK\x01\x02", 4) + QByteArray(42, '\0');
+        auto le = [](quint32 v, int n) {
+            QByteArray out;
+            for (int i = 0; i < n; ++i) out += char((v >> (8 * i)) & 0xFF);
+            return out;
+        };
+        zip += QByteArray("PK\x05\x06", 4) + le(0, 4) + le(1, 2) + le(1, 2) + le(46, 4) +
+               le(cdOffset, 4) + le(0, 2);
+        return zip;
+    };
+    auto pdf = [&](int seed, int size) {
+        return "%PDF-1.4\n" + bytes(seed, size) + "\nstartxref\n9\n%%EOF\n";
+    };
     return {
         {1001, 1, QStringLiteral("첫째 책"), QStringLiteral("epub"), QStringLiteral("1.0"),
-         bytes(1, 300000),
+         epub(1, 300000),
          QStringLiteral("<ebookcontent><lastpage pageno=\"4\" pagecount=\"10\"/>"
                         "<bookmarks><bookmark pageno=\"2\"><Contents><![CDATA[책갈피]]>"
                         "</Contents></bookmark></bookmarks></ebookcontent>")},
         {1002, 2, QStringLiteral("Second \"quoted\" /stackno 9"), QStringLiteral("pdf"),
-         QStringLiteral("2.0"), bytes(2, 5000), QString()},
+         QStringLiteral("2.0"), pdf(2, 5000), QString()},
         {1234, 5678, QStringLiteral("셋째"), QStringLiteral("epub"), QStringLiteral("1.10"),
-         bytes(3, 70000), QString()},
+         epub(3, 70000), QString()},
     };
 }
 

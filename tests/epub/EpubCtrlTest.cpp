@@ -16,6 +16,7 @@
 #include "EpubTestSupport.h"
 #include "common/controls/ThemeButton.h"
 #include "engines/epub/EpubCtrl.h"
+#include "engines/epub/EpubReadingData.h"
 #include "engines/epub/EpubSettingsDlg.h"
 #include "engines/epub/EpubViewSettings.h"
 
@@ -501,6 +502,34 @@ TEST_F(EpubCtrlTest, OpensOnTheLastPageOfAFileWrittenByTheLibrary)
     EXPECT_TRUE(m_ctrl.VisibleText().contains(top));
 }
 
+// Entries on spine items the book does not have are not shown; the first write keeps the file
+// as it was beside the book before it drops them, and only that once.
+TEST_F(EpubCtrlTest, EntriesTheBookCannotShowAreKeptInACopy)
+{
+    const QByteArray original =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ebookcontent><epubmemos>"
+        "<memo type=\"Highlight\" spine=\"0\" start=\"0\" end=\"4\"><Text>kept</Text></memo>"
+        "<memo type=\"Highlight\" spine=\"99\" start=\"0\" end=\"4\"><Text>elsewhere</Text></memo>"
+        "</epubmemos></ebookcontent>";
+    QFile::remove(m_books.Ipd() + ".broken");
+    QFile ipd(m_books.Ipd());
+    ASSERT_TRUE(ipd.open(QIODevice::WriteOnly));
+    ipd.write(original);
+    ipd.close();
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    m_ctrl.Close();
+    QFile copy(m_books.Ipd() + ".broken");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original);
+    const lks::epub::ReadingData saved = lks::epub::LoadReadingData(m_books.Ipd());
+    ASSERT_EQ(saved.arrMemos.size(), 1);
+    EXPECT_EQ(saved.arrMemos[0].strText, "kept");
+
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    m_ctrl.Close();
+    EXPECT_FALSE(QFile::exists(m_books.Ipd() + ".broken-2"));
+}
+
 TEST(EpubViewSettingsFile, RoundTripBadValuesAndTheUsersFolder)
 {
     QTemporaryDir dir;
@@ -593,14 +622,8 @@ QVector<lks::epub::testbook::Entry> SpreadBook(const QString& items, const QStri
 <spine %3>%4</spine></package>)")
                                .arg(metadata, manifest, spineAttributes, spine)
                                .toUtf8();
-    QVector<Entry> entries = {
-        {"mimetype", "application/epub+zip"},
-        {"META-INF/container.xml",
-         "<?xml version=\"1.0\"?><container version=\"1.0\" "
-         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-         "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-         "</rootfiles></container>"},
-        {"OEBPS/content.opf", opf},
+    QVector<Entry> entries = lks::epub::testbook::PackageEntries(opf);
+    entries += {
         {"OEBPS/nav.xhtml",
          "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
          "<body><nav epub:type=\"toc\"><ol><li><a href=\"c0.xhtml\">x</a></li></ol></nav>"

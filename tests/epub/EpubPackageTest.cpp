@@ -238,21 +238,14 @@ TEST(EpubPackage, SpineEntriesTable)
                 .arg(QString::fromUtf8(c.metadata), QString::fromUtf8(c.manifest),
                      QString::fromUtf8(c.spineAttributes), QString::fromUtf8(c.spine))
                 .toUtf8();
-        QVector<Entry> entries = {
-            {"mimetype", "application/epub+zip"},
-            {"META-INF/container.xml",
-             "<?xml version=\"1.0\"?><container version=\"1.0\" "
-             "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-             "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-             "</rootfiles></container>"},
-            {"OEBPS/content.opf", opf},
-            {"OEBPS/a.xhtml", page},
-            {"OEBPS/b.xhtml", page},
-            {"OEBPS/x.bin", "odd"},
-            {"OEBPS/y.bin", "odder"},
-            {"OEBPS/p.png", lks::epub::testbook::PngImage(20, 20)},
-            {"OEBPS/s.svg",
-             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>"}};
+        QVector<Entry> entries = lks::epub::testbook::PackageEntries(opf);
+        entries += {{"OEBPS/a.xhtml", page},
+                    {"OEBPS/b.xhtml", page},
+                    {"OEBPS/x.bin", "odd"},
+                    {"OEBPS/y.bin", "odder"},
+                    {"OEBPS/p.png", lks::epub::testbook::PngImage(20, 20)},
+                    {"OEBPS/s.svg",
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>"}};
         epubtest::Books books;
         CEpubPackage package;
         const OpenResult result = package.Open(books.Write("spine.epub", entries));

@@ -105,3 +105,154 @@ TEST(EpubReadingData, ABrokenFileIsMovedAsideNotOverwritten)
         EXPECT_EQ(kept.readAll(), damaged);
     }
 }
+
+namespace {
+
+QByteArray EpubIpd(const QByteArray& inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ebookcontent>" + inner + "</ebookcontent>";
+}
+
+bool Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// How many elements of each name the root holds, and how many entries each list.
+QString Shape(const QString& path)
+{
+    pugi::xml_document doc;
+    if (!doc.load_file(path.toLocal8Bit().constData()))
+        return QStringLiteral("<unreadable>");
+    QStringList parts;
+    for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element)
+            continue;
+        int entries = 0;
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+            entries += c.type() == pugi::node_element;
+        parts << QString::fromUtf8(n.name()) +
+                     (entries ? "(" + QString::number(entries) + ")" : "");
+    }
+    return parts.join(' ');
+}
+
+}  // namespace
+
+// Every entry the engine cannot place is refused on load, one by one; the rest is read.
+TEST(EpubReadingData, WhatALoadRefuses)
+{
+    const QByteArray good =
+        "<memo type=\"Note\" spine=\"1\" start=\"2\" end=\"5\"><Text>t</Text>"
+        "<Note>n</Note></memo>";
+    struct Case {
+        const char* name;
+        QByteArray inner;
+        int memos, bookmarks, lastPage, posSpine;
+    } cases[] = {
+        {"a good memo", "<epubmemos>" + good + "</epubmemos>", 1, 0, -1, -1},
+        {"a memo without a spine",
+         "<epubmemos><memo spine=\"-1\" start=\"1\" end=\"2\"/>" + good + "</epubmemos>", 1, 0, -1,
+         -1},
+        {"an empty range", "<epubmemos><memo spine=\"1\" start=\"5\" end=\"5\"/></epubmemos>", 0, 0,
+         -1, -1},
+        {"a range without an end", "<epubmemos><memo spine=\"1\" start=\"5\"/></epubmemos>", 0, 0,
+         -1, -1},
+        {"a bookmark without an offset",
+         "<epubbookmarks><bookmark spine=\"2\" offset=\"-1\"/><bookmark spine=\"2\" offset=\"9\"/>"
+         "</epubbookmarks>",
+         0, 1, -1, -1},
+        {"a negative page", "<lastpage pageno=\"-3\" pagecount=\"-1\"/>", 0, 0, 0, -1},
+        {"a position without a spine", "<epubposition offset=\"40\"/>", 0, 0, -1, -1},
+        {"a position", "<epubposition spine=\"4\" offset=\"40\"/>", 0, 0, -1, 4},
+        {"a second list is not read",
+         "<epubmemos>" + good + "</epubmemos><epubmemos>" + good + good + "</epubmemos>", 1, 0, -1,
+         -1},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.ipd");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Write(path, EpubIpd(c.inner)));
+        const ReadingData data = LoadReadingData(path);
+        EXPECT_EQ(data.arrMemos.size(), c.memos);
+        EXPECT_EQ(data.arrBookmarks.size(), c.bookmarks);
+        EXPECT_EQ(data.nLastPage, c.lastPage);
+        EXPECT_EQ(data.nPosSpine, c.posSpine);
+    }
+    // A memo whose type is no "Note" (a byte invalid in the file's encoding makes one) is a
+    // highlight: its note text is not read, as a save would not write it.
+    ASSERT_TRUE(Write(path,
+                      "<?xml version=\"1.0\" encoding=\"euc-kr\"?><ebookcontent><epubmemos>"
+                      "<memo type=\"N\xFFte\" spine=\"1\" start=\"0\" end=\"2\"><Text>a"
+                      "</Text><Note>b</Note></memo></epubmemos></ebookcontent>"));
+    const ReadingData highlight = LoadReadingData(path);
+    ASSERT_EQ(highlight.arrMemos.size(), 1);
+    EXPECT_FALSE(highlight.arrMemos[0].bNote);
+    EXPECT_TRUE(highlight.arrMemos[0].strNote.isEmpty());
+    ASSERT_TRUE(SaveReadingData(path, highlight));
+    EXPECT_EQ(LoadReadingData(path).arrMemos, highlight.arrMemos);
+}
+
+// A save replaces every element of the engine's own, leaving no stale one behind, keeps what
+// it does not know once, and keeps a copy of the old file whenever the old file held entries
+// the load refused (they would be gone otherwise).
+TEST(EpubReadingData, WhatASaveReplaces)
+{
+    const QByteArray memo =
+        "<memo type=\"Highlight\" spine=\"1\" start=\"2\" end=\"5\"><Text>old"
+        "</Text></memo>";
+    struct Case {
+        const char* name;
+        QByteArray old;
+        QString shape;
+        bool copyKept;
+    } cases[] = {
+        {"no file yet", {}, "lastpage epubmemos(1)", false},
+        {"every own element replaced, a foreign one kept",
+         EpubIpd("<lastpage pageno=\"2\" pagecount=\"9\"/><syncinfo><who>x</who></syncinfo>"
+                 "<epubposition spine=\"1\" offset=\"3\"/><epubmemos>" +
+                 memo + memo +
+                 "</epubmemos><epubbookmarks><bookmark spine=\"1\" offset=\"0\"/></epubbookmarks>"),
+         "lastpage syncinfo(1) epubmemos(1)", false},
+        {"two lists of one kind leave none behind",
+         EpubIpd("<epubmemos>" + memo + "</epubmemos><epubbookmarks/><epubmemos>" + memo +
+                 "</epubmemos>"),
+         "lastpage epubmemos(1)", true},
+        {"a refused entry is kept in the copy",
+         EpubIpd("<epubmemos><memo spine=\"-1\" start=\"0\" end=\"1\"/></epubmemos>"),
+         "lastpage epubmemos(1)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("book.ipd");
+        if (!c.old.isEmpty())
+            ASSERT_TRUE(Write(path, c.old));
+        ReadingData data;
+        data.nLastPage = 7;
+        data.nPageCount = 9;
+        data.arrMemos = {{true, 3, 1, 4, "new", "note"}};
+        ASSERT_TRUE(SaveReadingData(path, data));
+        EXPECT_EQ(Shape(path), c.shape);
+        const ReadingData back = LoadReadingData(path);
+        EXPECT_EQ(back.nLastPage, 7);
+        EXPECT_EQ(back.arrMemos, data.arrMemos);
+        EXPECT_TRUE(back.arrBookmarks.isEmpty());
+        EXPECT_EQ(back.nPosSpine, -1);
+        EXPECT_EQ(QFile::exists(path + ".broken"), c.copyKept);
+        if (c.copyKept) {
+            EXPECT_EQ(Read(path + ".broken"), c.old);
+            // The next save has nothing left to lose: no second copy.
+            ASSERT_TRUE(SaveReadingData(path, data));
+            EXPECT_FALSE(QFile::exists(path + ".broken-2"));
+        }
+    }
+}

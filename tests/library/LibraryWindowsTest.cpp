@@ -365,16 +365,15 @@ TEST_F(LibraryWindows, EveryMenuCommandReachesItsHandlerFromMenuTopBarAndKeys)
              const QString link = m_pDlg->NoticeBoard()->NoticeLink();
              return !link.isEmpty() && OpenedUrls().contains(link);
          }},
-        {32820, "synchronise to the PC", [this] { m_pDlg->m_strLastSyncResult.clear(); },
+        {32820, "synchronise to the PC", [this] { m_pDlg->ClearLastSyncResult(); },
          [&] {
              return boxes.Has(QStringLiteral("PC로 동기화 하시겠습니까?")) &&
-                    !m_pDlg->m_strLastSyncResult.isEmpty() &&
-                    boxes.Has(m_pDlg->m_strLastSyncResult);
+                    !m_pDlg->LastSyncResult().isEmpty() && boxes.Has(m_pDlg->LastSyncResult());
          }},
-        {32821, "synchronise to the server", [this] { m_pDlg->m_strLastSyncResult.clear(); },
+        {32821, "synchronise to the server", [this] { m_pDlg->ClearLastSyncResult(); },
          [&] {
              return boxes.Has(QStringLiteral("서버로 동기화 하시겠습니까?")) &&
-                    !m_pDlg->m_strLastSyncResult.isEmpty() &&
+                    !m_pDlg->LastSyncResult().isEmpty() &&
                     CountRequests(QStringLiteral("PCVIEWER_0031")) > 0;
          }},
         {32822, "update check", [&] { updates = 0; },

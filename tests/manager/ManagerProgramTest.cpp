@@ -179,6 +179,21 @@ TEST_F(Manager, AFailedRefreshSaysSoKeepsTheListsAndTheNextOneWorks)
     EXPECT_FALSE(m_pDlg->IsEnded());
     EXPECT_EQ(Library0Keys(), before);
 
+    // The list arrives but cannot be stored (a full disk; here a folder where the file goes):
+    // the save is what failed, and the box says so.
+    const QString contents = m_pDlg->ContentsXmlPath();
+    ASSERT_TRUE(QFile::remove(contents));
+    ASSERT_TRUE(QDir().mkpath(contents + QStringLiteral("/in-the-way")));
+    const QString fetchFailed = QStringLiteral("구매목록 리스트를 가져오지 못했습니다.");
+    const qsizetype failedBefore = m_boxes.Texts().count(fetchFailed);
+    Refresh();
+    EXPECT_TRUE(m_boxes.Has(
+        QStringLiteral("구매목록 리스트를 저장하지 못했습니다. 디스크 공간을 확인하십시오.")))
+        << m_boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(m_boxes.Texts().count(fetchFailed), failedBefore);
+    EXPECT_EQ(Library0Keys(), before);
+    ASSERT_TRUE(QDir(contents).removeRecursively());
+
     // And the next refresh runs through.
     m_sim.ClearRequests();
     Refresh();
@@ -604,6 +619,15 @@ TEST_F(Manager, SignOutCancelsTheAccountsDownloadsFirst)
     t.start();
     std::atomic<bool> ended{false};
     std::thread signOut([&] { ended = actions->CancelDownloads(); });
+    // Joined however the test ends: no thread of it outlives it.
+    struct SJoin {
+        std::thread& t;
+        ~SJoin()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } join{signOut};
     WAIT_TRUE(ended.load());
     signOut.join();
     EXPECT_LT(t.elapsed(), 4000);
@@ -613,6 +637,9 @@ TEST_F(Manager, SignOutCancelsTheAccountsDownloadsFirst)
     EXPECT_FALSE(RequestCodes().contains(QStringLiteral("PCVIEWER_0011")));
     // Downloads work again for the next account.
     m_sim.ClearFaults();
+    actions->SetNoOpenAfterDownload(true);  // no reader is started for it
     actions->OnMenuMybookDownload(key);
     WAIT_TRUE(actions->HasDownloadInfo(key));
+    // The download ends within the test, not after it.
+    WAIT_TRUE(actions->DownloadWorkers() == 0);
 }

@@ -62,7 +62,7 @@ protected:
             return QStringLiteral("<not started>");
         if (!WaitFor([&] { return ended.count() == 1; }))
             return QStringLiteral("<no end>");
-        return m_pDlg->m_strLastSyncResult;
+        return m_pDlg->LastSyncResult();
     }
     template <class Pred>
     bool WaitFor(Pred pred)
@@ -104,14 +104,19 @@ TEST_F(Sync, ToServerThenToPCCarriesReadingDataAndShelvesBothWays)
     EXPECT_TRUE(first->body.contains("%2520"));  // a blank, encoded twice
     EXPECT_TRUE(uploads.back().body.contains("dataTp=01&stackSeq=0&ebFileNo=0"));
 
-    // Local changes after the upload; the fetch brings the server's copy back.
-    WriteIpd(m_keyA, "<ebookcontent><lastpage pageno=\"8\" pagecount=\"9\"/></ebookcontent>");
+    // Local changes after the upload; the fetch brings the server's copy back into the file
+    // without taking away what only this PC holds.
+    WriteIpd(m_keyA,
+             "<ebookcontent><lastpage pageno=\"1\" pagecount=\"9\"/><bookmarks><bookmark "
+             "pageno=\"7\"><Contents><![CDATA[only here]]></Contents></bookmark></bookmarks>"
+             "</ebookcontent>");
     ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("임시")));
     m_sim.ClearRequests();
     EXPECT_EQ(Run(true), "PC로 동기화 완료");
     EXPECT_TRUE(Read(Ipd(m_keyA)).contains("pageno=\"3\""));
     EXPECT_TRUE(
         lks::text::DecodeXmlBytes(Read(Ipd(m_keyA))).contains(QStringLiteral("첫 메모 a b")));
+    EXPECT_TRUE(Read(Ipd(m_keyA)).contains("only here"));
     WAIT_TRUE(m_pDlg->Shelves()->Names() == QStringList{QStringLiteral("여행")});
     EXPECT_EQ(m_pDlg->Shelves()->Snapshot()[0].books, (std::set<QString>{m_keyB}));
     EXPECT_EQ(RequestCodes(), (QStringList{"PCVIEWER_0032", "PCVIEWER_0032", "PCVIEWER_0032"}));

@@ -19,6 +19,7 @@
 #include "common/net/DownloadSink.h"
 #include "common/net/HttpForm.h"
 #include "common/net/WebRequest.h"
+#include "common/store/BookFile.h"
 #include "common/text/Cp949.h"
 #include "platform/Registry.h"
 
@@ -33,6 +34,61 @@ void Pause(LocalServer& server, int ms)
     for (int waited = 0; waited < ms && !server.Stopping(); waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
+
+// Answers one connection with raw bytes, whatever was asked: for replies a server library
+// would not write (interim replies before the real one, a body without a length).
+class RawReplyServer {
+public:
+    // The parts go out one by one, each in a later packet than the one before.
+    explicit RawReplyServer(QList<QByteArray> parts) : m_parts(std::move(parts))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(m_fd, 1) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] {
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                return;
+            QByteArray request;
+            char buf[4096];
+            while (!request.contains("\r\n\r\n")) {
+                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                request.append(buf, n);
+            }
+            for (const QByteArray& part : m_parts) {
+                ::send(c, part.constData(), size_t(part.size()), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            ::shutdown(c, SHUT_WR);
+            while (::recv(c, buf, sizeof buf, 0) > 0) {
+            }
+            ::close(c);
+        });
+    }
+    ~RawReplyServer()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_fd);
+    }
+    int Port() const { return m_port; }
+
+private:
+    QList<QByteArray> m_parts;
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
 
 QByteArray ReadFile(const QString& path)
 {
@@ -97,6 +153,16 @@ protected:
                                              Pause(server, 1000);
                                          sink.write("abcd" + offset, 1);
                                          return true;
+                                     });
+        });
+        // Four bytes a second for ten seconds: never silent, never fast.
+        s.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(40, "application/octet-stream",
+                                     [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0)
+                                             Pause(server, 250);
+                                         sink.write("x", 1);
+                                         return !server.Stopping();
                                      });
         });
         // A text reply that does not end (cut off at 80 MB so the test always ends).
@@ -294,6 +360,98 @@ TEST_F(HttpTest, TimeOutIsTheLongestGapBetweenBytes)
         EXPECT_EQ(total, c.bytes) << c.path;
         if (c.lastRead < 0) {
             EXPECT_EQ(req.m_nErrorCode, CURLE_OPERATION_TIMEDOUT);
+        }
+    }
+}
+
+// A peer that keeps every gap short but never ends is cut by the deadline or the lowest speed,
+// as a time-out; a reply that keeps within them is read whole.
+TEST_F(HttpTest, ADeadlineOrALowestSpeedEndsAReplyThatKeepsDripping)
+{
+    struct Case {
+        const char* name;
+        int deadlineMs;
+        qint64 lowSpeedBytes;
+        int windowMs;
+        const char* path;
+        int lastRead;
+    } cases[] = {
+        {"past the deadline", 1500, 0, 0, "/drip", -1},
+        {"below the lowest speed", 0, 20, 1000, "/drip", -1},  // 4 bytes a second
+        {"within the deadline", 1500, 0, 0, "/ten", 0},
+        {"above the lowest speed", 0, 5, 1000, "/ten", 0},
+    };
+    for (const Case& c : cases) {
+        WebRequest req;
+        req.m_nDeadlineMs = c.deadlineMs;
+        req.m_nLowSpeedBytes = c.lowSpeedBytes;
+        req.m_nLowSpeedWindowMs = c.windowMs;
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(Send(req, server.Port(), c.path, 2000), 1) << c.name;
+        char buffer[64];
+        int n = 0;
+        while ((n = req.Read(buffer, sizeof buffer)) > 0) {
+        }
+        EXPECT_EQ(n, c.lastRead) << c.name;
+        if (c.lastRead < 0) {
+            EXPECT_EQ(req.m_nErrorCode, CURLE_OPERATION_TIMEDOUT) << c.name;
+            EXPECT_TRUE(req.m_strErrorText.contains("timed out")) << c.name;
+            EXPECT_LT(timer.elapsed(), 6000) << c.name;  // the drip lasts ten seconds
+        }
+    }
+}
+
+// An interim reply ("100 Continue", with or without headers of its own) is no answer: the
+// status, headers and body are those of the reply after it.
+TEST_F(HttpTest, AnInterimReplyIsSkippedForTheRealOne)
+{
+    struct Case {
+        const char* name;
+        QList<QByteArray> reply;
+        int result, status;
+        QString statusText;
+        qint64 length;
+        QByteArray body;
+    } cases[] = {
+        {"100 then 200",
+         {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
+         1,
+         200,
+         "OK",
+         5,
+         "hello"},
+        {"100 with a header then 200",
+         {"HTTP/1.1 100 Continue\r\nContent-Length: 99\r\n\r\n",
+          "HTTP/1.1 200 OK\r\n"
+          "Content-Type: text/xml\r\nContent-Length: 3\r\n\r\nabc"},
+         1,
+         200,
+         "OK",
+         3,
+         "abc"},
+        {"100 then 404",
+         {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
+         0,
+         404,
+         "Not Found",
+         0,
+         ""},
+    };
+    for (const Case& c : cases) {
+        RawReplyServer raw(c.reply);
+        ASSERT_GT(raw.Port(), 0);
+        WebRequest req;
+        EXPECT_EQ(Send(req, raw.Port(), "/"), c.result) << c.name;
+        EXPECT_EQ(req.m_nStatusCode, c.status) << c.name;
+        EXPECT_EQ(req.m_strStatusText, c.statusText) << c.name;
+        EXPECT_EQ(req.m_nContentLength, c.length) << c.name;
+        if (c.result > 0) {
+            char buffer[64];
+            const int n = req.Read(buffer, sizeof buffer);
+            EXPECT_EQ(QByteArray(buffer, std::max(n, 0)), c.body) << c.name;
+        } else {
+            EXPECT_EQ(req.m_nErrorCode, c.status) << c.name;
         }
     }
 }
@@ -637,7 +795,7 @@ TEST_F(HttpTest, DownloadBookWritesOnlyAWholeCheckedBook)
         {"/book?kind=none", 0, failed},
         {"/book?kind=0", 0, failed},  // "<RESULT>0</RESULT>": not a 20-byte header
         {"/book?kind=00a", 0, failed},
-        {"/book?kind=cut", -1, QStringList{"step(7_9)"} + failed},  // dropped mid-body
+        {"/book?kind=cut", -1, QStringList{"step(7_9)"} + failed},        // dropped mid-body
         {"/book?kind=headerOnly", 0, QStringList{"step(7_9)"} + failed},  // header, no book
         {"/book?kind=404",
          0,
@@ -663,6 +821,71 @@ TEST_F(HttpTest, DownloadBookWritesOnlyAWholeCheckedBook)
             EXPECT_FALSE(form.GetErrorText().isEmpty()) << c.path;
         }
         EXPECT_FALSE(QFile::exists(book + ".part")) << c.path;
+    }
+}
+
+// The transport cannot tell a body that ended early without a length, or one whose length
+// header was smaller than the book, from a whole one: the sink's whole-book check can, and a
+// book that fails it never replaces the good copy.
+TEST_F(HttpTest, DownloadBookAsksTheSinkWhetherTheBookIsWhole)
+{
+    class CheckingSink : public RecordingSink {
+    public:
+        bool IsWholeBook(const QString&, const QString& part) override
+        {
+            checked = ReadFile(part);
+            return lks::store::IsWholeBookFile(part, "epub");
+        }
+        QByteArray checked;
+    };
+    // A zip with one entry and its central directory.
+    auto le = [](quint32 v, int n) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i) out += char((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    QByteArray zip = QByteArray("PK\x03\x04", 4) + QByteArray(26, '\0') + QByteArray(3000, 'z');
+    const quint32 cd = quint32(zip.size());
+    zip += QByteArray("PK\x01\x02", 4) + QByteArray(42, '\0') + QByteArray("PK\x05\x06", 4) +
+           le(0, 4) + le(1, 2) + le(1, 2) + le(46, 4) + le(cd, 4) + le(0, 2);
+    const QByteArray header = "<RESULT>000</RESULT>";
+    struct Case {
+        const char* name;
+        QList<QByteArray> reply;
+        int result;
+        QByteArray stored;
+    } cases[] = {
+        {"whole, without a length",
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + header + zip},
+         1,
+         zip},
+        {"cut short, without a length",
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + header + zip.left(2000)},
+         0,
+         "previous good copy"},
+        {"a length smaller than the book",
+         {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(header.size() + 2000) +
+          "\r\n\r\n" + header + zip},
+         0,
+         "previous good copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString book = dir.filePath("7_9.lkb");
+        WriteFile(book, "previous good copy");
+        RawReplyServer raw(c.reply);
+        CheckingSink sink;
+        CHttpForm form(QStringLiteral("http://127.0.0.1:%1/").arg(raw.Port()), 0);
+        EXPECT_EQ(form.DownloadBook(QStringLiteral("http://127.0.0.1:%1/book").arg(raw.Port()),
+                                    book, "7_9", sink),
+                  c.result);
+        EXPECT_FALSE(sink.checked.isEmpty());
+        EXPECT_EQ(ReadFile(book), c.stored);
+        EXPECT_FALSE(QFile::exists(book + ".part"));
+        if (c.result <= 0) {
+            EXPECT_TRUE(sink.calls.contains("row(7_9,실패)")) << sink.calls.join('|').toStdString();
+        }
     }
 }
 

@@ -71,6 +71,15 @@ TEST(ReaderCommandLine, SwitchesBindTheirOwnValues)
          "",
          "first",
          1},
+        {"every repeated switch keeps its first value, an empty one too",
+         {"/b/1_2.lkb", "/stackno", "2", "/ebfileno", "1", "/filever", "1.0", "/stackno", "9",
+          "/ebfileno", "8", "/filever", "2.0", "/ebname", "", "/ebname", "late"},
+         "/b/1_2.lkb",
+         "2",
+         "1",
+         "1.0",
+         "",
+         -1},
         {"empty content type is EPUB, txt is PDF",
          {"f", "/contenttype", ""},
          "f",
@@ -118,12 +127,39 @@ TEST(ReaderCommandLine, LibraryBookNumbersMustBeDigits)
         cmd.Parse(args);
         return IsLaunchableCommandLine(cmd);
     };
-    EXPECT_TRUE(launchable({"/b/1_2.lkb", "/ebname", "n", "/stackno", "2", "/ebfileno", "1"}));
+    // Every number the manager can write (digits up to the int range) opens; nothing else.
+    struct Case {
+        const char* number;
+        bool ok;
+    } numbers[] = {
+        {"0", true},
+        {"7", true},
+        {"123456789", true},
+        {"1000000000", true},
+        {"2147483647", true},
+        {"2147483648", false},
+        {"9999999999", false},
+        {"10000000000", false},
+        {"00000000001", false},
+        {"-1", false},
+        {"+1", false},
+        {" 2", false},
+        {"2 ", false},
+        {"2&x=1", false},
+        {"../1", false},
+        {"１", false},  // a full-width digit
+    };
+    for (const Case& n : numbers) {
+        SCOPED_TRACE(n.number);
+        const QString v = QString::fromUtf8(n.number);
+        EXPECT_EQ(launchable({"/b/1_2.lkb", "/ebname", "n", "/stackno", v, "/ebfileno", "1"}),
+                  n.ok);
+        EXPECT_EQ(launchable({"/b/1_2.lkb", "/ebname", "n", "/stackno", "2", "/ebfileno", v}),
+                  n.ok);
+    }
     EXPECT_TRUE(launchable({"/b/a.pdf", "/ebname", "a.pdf"}));
-    EXPECT_FALSE(launchable({"/b/1_2.lkb", "/ebname", "n", "/stackno", "2&x=1", "/ebfileno", "1"}));
-    EXPECT_FALSE(launchable({"/b/1_2.lkb", "/ebname", "n", "/stackno", "2", "/ebfileno", "../1"}));
     EXPECT_FALSE(launchable({"/b/1_2.lkb", "/ebname", "n", "/stackno", "2"}));
-    EXPECT_FALSE(launchable({"/b/1_2.lkb", "/ebname", "n", "/stackno", " 2", "/ebfileno", "1"}));
+    EXPECT_FALSE(launchable({"/b/1_2.lkb", "/ebname", "n", "/stackno", "2", "/ebfileno", ""}));
     EXPECT_FALSE(launchable({"/b/a.pdf"}));
     EXPECT_FALSE(launchable({"/ebname", "a"}));
     EXPECT_FALSE(launchable({}));

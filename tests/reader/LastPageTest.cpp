@@ -75,6 +75,10 @@ TEST(ReaderLastPage, PdfOfferTable)
     EXPECT_TRUE(PdfOfferNeeded({0, 20, 7}, true, 4));
     EXPECT_FALSE(PdfOfferNeeded({0, 20, 7}, false, 4));
     EXPECT_FALSE(PdfOfferNeeded({0, 20, 0}, true, 4));
+    EXPECT_FALSE(PdfOfferNeeded({0, 20, -6}, true, -7));  // no page, whatever the file holds
+    EXPECT_FALSE(PdfOfferNeeded({0, 20, 1}, true, 0));    // the first page on both sides
+    EXPECT_TRUE(PdfOfferNeeded({0, 20, 1}, true, 4));
+    EXPECT_FALSE(PdfOfferNeeded({0, 20, 1}, false, 4));
 }
 
 TEST(ReaderLastPage, EpubOfferTable)
@@ -169,6 +173,60 @@ TEST(ReaderLastPage, EpubOfferTable)
             EXPECT_EQ(offer.nPage, c.page);
         }
     }
+}
+
+// Each guard alone holds the offer back: a position that would otherwise be asked about (or,
+// when the control cannot tell its own position, gone to without asking) is left alone.
+TEST(ReaderLastPage, EpubOfferGuards)
+{
+    struct SGuard {
+        const char* name;
+        SPosition server;
+        bool found;
+    };
+    const SGuard guards[] = {
+        {"nothing found", {1, 10, 5}, false},
+        {"no page count", {1, 0, 5}, true},
+        {"a negative page count", {1, -4, 5}, true},
+        {"a negative file sequence", {-1, 10, 5}, true},
+        {"no read page", {1, 10, 0}, true},
+        {"a negative read page", {1, 10, -3}, true},
+    };
+    for (const SGuard& g : guards) {
+        for (const int currentResult : {0, -1}) {
+            SCOPED_TRACE(std::string(g.name) + (currentResult ? ", position unknown" : ""));
+            int conversions = 0;
+            SEpubPositionCalls calls;
+            calls.current = [&](int* a, int* b, int* p) {
+                *a = 1;
+                *b = 10;
+                *p = 3;
+                return currentResult;
+            };
+            calls.toPage = [&](int seq, int, int page, int* out) {
+                ++conversions;
+                *out = seq * 100 + page;
+                return 0;
+            };
+            calls.currentPage = [] { return 103; };
+            EXPECT_EQ(DecideEpubOffer(g.server, g.found, 0, calls).kind, SEpubOffer::kNothing);
+            EXPECT_EQ(conversions, 0);
+        }
+    }
+    // The same position with every guard passed is asked about: the table above is no accident.
+    SEpubPositionCalls calls;
+    calls.current = [](int* a, int* b, int* p) {
+        *a = 1;
+        *b = 10;
+        *p = 3;
+        return 0;
+    };
+    calls.toPage = [](int seq, int, int page, int* out) {
+        *out = seq * 100 + page;
+        return 0;
+    };
+    calls.currentPage = [] { return 103; };
+    EXPECT_EQ(DecideEpubOffer({1, 10, 5}, true, 0, calls).kind, SEpubOffer::kAsk);
 }
 
 TEST(ReaderLastPage, EveryQueryValueIsEncoded)

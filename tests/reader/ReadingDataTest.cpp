@@ -1,10 +1,14 @@
 // The per-book file, the share addresses, the contents tree's shape, the go-to-page rule and
 // the splitter's limits, without windows.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <unistd.h>
+#include <QTemporaryDir>
 
 #include "ReaderTestSupport.h"
 #include "common/text/Cp949.h"
@@ -49,7 +53,8 @@ TEST(ReaderIpdFile, RoundTripKeepsEveryFieldAndSplitsCdata)
     const SIpdData d = Sample();
     ASSERT_TRUE(SaveIpdData(path, d));
     const QByteArray bytes = ReadFile(path);
-    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"euc-kr\"")) << bytes.left(60).constData();
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"euc-kr\""))
+        << bytes.left(60).constData();
     // CP949 on disk, and no "]]>" left to end a section early.
     EXPECT_TRUE(bytes.contains(lks::text::ToCp949(QStringLiteral("강조한 문장"))));
     EXPECT_TRUE(bytes.contains("]]]]><![CDATA[>"));
@@ -78,12 +83,15 @@ TEST(ReaderIpdFile, ForeignElementsAndUtf8FilesAreKept)
 {
     const QString path = Path("foreign.ipd");
     // As the library manager writes it from the store's data: UTF-8, with an element of its own.
-    ASSERT_TRUE(WriteFile(path, QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ebookcontent><lastpage pageno=\"2\" "
-        "pagecount=\"9\"/><syncinfo stamp=\"20260101\"><who>독자</who></syncinfo><annotations>"
-        "<annotation type=\"Note\" pageno=\"1\" l=\"1\" t=\"2\" r=\"3\" b=\"4\" color=\"5\" "
-        "opacity=\"6\"><Author><![CDATA[x]]></Author><Subject><![CDATA[]]></Subject><Contents>"
-        "<![CDATA[서버 메모]]></Contents></annotation></annotations></ebookcontent>").toUtf8()));
+    ASSERT_TRUE(WriteFile(
+        path,
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ebookcontent><lastpage pageno=\"2\" "
+            "pagecount=\"9\"/><syncinfo stamp=\"20260101\"><who>독자</who></syncinfo><annotations>"
+            "<annotation type=\"Note\" pageno=\"1\" l=\"1\" t=\"2\" r=\"3\" b=\"4\" color=\"5\" "
+            "opacity=\"6\"><Author><![CDATA[x]]></Author><Subject><![CDATA[]]></Subject><Contents>"
+            "<![CDATA[서버 메모]]></Contents></annotation></annotations></ebookcontent>")
+            .toUtf8()));
     SIpdData d;
     ASSERT_EQ(LoadIpdData(path, &d), IpdLoad::Loaded);
     ASSERT_EQ(d.arrAnnotations.size(), 1u);
@@ -108,8 +116,7 @@ TEST(ReaderIpdFile, ForeignElementsAndUtf8FilesAreKept)
 TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
 {
     const QDir dir(lks::platform::SystemRoot());
-    for (const QString& f : dir.entryList({"broken.ipd*"}))
-        QFile::remove(dir.filePath(f));
+    for (const QString& f : dir.entryList({"broken.ipd*"})) QFile::remove(dir.filePath(f));
     const QString path = Path("broken.ipd");
     const QByteArray cut = "<?xml version=\"1.0\"?><ebookcontent><annotations><annotation type=";
     // Read when the book opens: the file goes aside, the reader starts from nothing.
@@ -130,18 +137,63 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
     EXPECT_EQ(ReadFile(path + ".broken-3"), QByteArray("<other/>"));
     EXPECT_EQ(ReadIpdLastPage(path), 4);
     EXPECT_EQ(ReadIpdLastPage(Path("missing.ipd")), -1);
+    // Nested past the parser's bound: broken as well, and said where it went.
+    const QByteArray deep = "<ebookcontent>" + QByteArray("<a>").repeated(300) +
+                            QByteArray("</a>").repeated(300) + "</ebookcontent>";
+    ASSERT_TRUE(WriteFile(path, deep));
+    QString movedTo;
+    EXPECT_EQ(LoadIpdData(path, &d, &movedTo), IpdLoad::MovedAside);
+    EXPECT_EQ(movedTo, path + ".broken-4");
+    EXPECT_EQ(ReadFile(movedTo), deep);
 
     // A broken file that cannot be moved (a folder without write access) is not written over.
-    if (geteuid() == 0)
-        return;  // root renames anyway
-    const QString locked = Path("locked");
+    // Root ignores file modes: as root the check runs in a child that has dropped to an
+    // unprivileged user, so that the branch is reached in every run.
+    // Beside the system root: a folder any user can pass through.
+    QTemporaryDir outer(QDir::tempPath() + "/lks-locked-XXXXXX");
+    ASSERT_TRUE(outer.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(outer.path()).constData(), 0711), 0);
+    const QString locked = outer.path() + "/locked";
     QDir().mkpath(locked);
     ASSERT_TRUE(WriteFile(locked + "/b.ipd", "broken"));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_FALSE(WriteIpdLastPage(locked + "/b.ipd", 1, 2));
-    EXPECT_FALSE(SaveIpdData(locked + "/b.ipd", Sample()));
+    const uid_t nobody = 65534;
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(locked).constData(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(locked + "/b.ipd").constData(), nobody, nobody), 0);
+    }
+    const auto check = [&]() -> int {
+        if (::chmod(QFile::encodeName(locked).constData(), 0500) != 0)
+            return 10;
+        int failures = 0;
+        if (::access(QFile::encodeName(locked).constData(), W_OK) == 0)
+            return 11;  // the folder is still writable: the branch would not be reached
+        failures += WriteIpdLastPage(locked + "/b.ipd", 1, 2) ? 1 : 0;
+        failures += SaveIpdData(locked + "/b.ipd", Sample()) ? 2 : 0;
+        SIpdData d2;
+        failures += LoadIpdData(locked + "/b.ipd", &d2) == IpdLoad::MovedAside ? 0 : 4;
+        failures += ReadFile(locked + "/b.ipd") == QByteArray("broken") ? 0 : 8;
+        ::chmod(QFile::encodeName(locked).constData(), 0700);
+        return failures;
+    };
+    if (geteuid() != 0) {
+        EXPECT_EQ(check(), 0);
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+                ::setresuid(nobody, nobody, nobody) != 0)
+                ::_exit(12);
+            ::_exit(check());
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: page written, 2: file written, 4: not reported "
+                                             "as moved, 8: content changed, 1x: set-up";
+    }
     EXPECT_EQ(ReadFile(locked + "/b.ipd"), QByteArray("broken"));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir(locked).removeRecursively();
 }
 
 TEST(ReaderSharing, AddressesEncodeEveryValue)
@@ -156,11 +208,13 @@ TEST(ReaderSharing, AddressesEncodeEveryValue)
     } cases[] = {
         {ShareTarget::Sns, sns, "10001", true, sns + "&ebFileNo=10001&text=%B0%A1%20%B3%AA"},
         {ShareTarget::Sns, sns, "10001", false, sns + "&ebFileNo=0&text=%B0%A1%20%B3%AA"},
-        {ShareTarget::Dictionary, "https://d", "", false, "https://d/search.do?q=%EA%B0%80%20%EB%82%98"},
+        {ShareTarget::Dictionary, "https://d", "", false,
+         "https://d/search.do?q=%EA%B0%80%20%EB%82%98"},
         {ShareTarget::WebSearch, "https://p", "", false,
          "https://p/search?w=tot&t__nil_searchbox=btn&sug=&q=%B0%A1%20%B3%AA"},
         {ShareTarget::SearchEngine, "https://e", "", false,
-         "https://e/#sclient=psy-ab&hl=ko&newwindow=1&source=hp&q=%B0%A1%20%B3%AA&pbx=1&oq=%B0%A1%20%B3%AA"},
+         "https://e/"
+         "#sclient=psy-ab&hl=ko&newwindow=1&source=hp&q=%B0%A1%20%B3%AA&pbx=1&oq=%B0%A1%20%B3%AA"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShareAddress(c.target, c.base, text, c.ebFileNo, c.library), c.want);
@@ -181,15 +235,13 @@ TEST(ReaderPanelRules, ContentsDepthGoToPageAndSplitter)
     // before it; going back up returns to the nearest shallower entry.
     std::vector<SContentsEntry> e(7);
     const int depths[] = {0, 1, 3, 1, 0, 2, 1};
-    for (size_t i = 0; i < e.size(); ++i)
-        e[i].nDepth = depths[i];
+    for (size_t i = 0; i < e.size(); ++i) e[i].nDepth = depths[i];
     EXPECT_EQ(ContentsParents(e), (std::vector<int>{-1, 0, 1, 0, -1, 4, 4}));
     EXPECT_TRUE(ContentsParents({}).empty());
 
-    const std::pair<const char*, int> pages[] = {{"1", 1}, {" 3 ", 3}, {"0", 0}, {"4", 0},
-                                                 {"-1", 0}, {"", 0}, {"abc", 0}, {"2x", 2}};
-    for (const auto& [text, want] : pages)
-        EXPECT_EQ(CGotoPageDlg::PageOf(text, 3), want) << text;
+    const std::pair<const char*, int> pages[] = {{"1", 1},  {" 3 ", 3}, {"0", 0},   {"4", 0},
+                                                 {"-1", 0}, {"", 0},    {"abc", 0}, {"2x", 2}};
+    for (const auto& [text, want] : pages) EXPECT_EQ(CGotoPageDlg::PageOf(text, 3), want) << text;
     EXPECT_EQ(CGotoPageDlg::PageOf("2", 1), 0);
 
     EXPECT_EQ(CSplitterHost::ClampBar(100, 1200), 205);

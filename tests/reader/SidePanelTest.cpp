@@ -2,6 +2,8 @@
 // EPUB book made, listed in the side panel, jumped to, edited, deleted and found again after the
 // reader is opened anew; the contents tree; the search page; go to page; the splitter; sharing.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -310,6 +312,80 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
 
+// Opening a book never rewrites its per-book file; entries the book cannot show (a page past
+// its end, a rectangle that is no number) are kept in a copy before the first write that would
+// drop them.
+TEST_F(SidePanel, OpeningKeepsThePdfFileAndAWriteThatHoldsLessKeepsACopy)
+{
+    BoxRecorder boxes;
+    MakeBooks();
+    QFile::remove(IpdPath(kPdfKey) + ".broken");
+    const auto note = [](const char* type, int page, const char* l, const char* text) {
+        return QStringLiteral(
+                   "<annotation type=\"%1\" pageno=\"%2\" l=\"%3\" t=\"700\" "
+                   "r=\"90\" b=\"680\" color=\"65535\" opacity=\"100\"><Author>"
+                   "<![CDATA[Larkspire]]></Author><Subject><![CDATA[]]></Subject>"
+                   "<Contents><![CDATA[%4]]></Contents></annotation>")
+            .arg(QLatin1String(type))
+            .arg(page)
+            .arg(QLatin1String(l), QString::fromUtf8(text));
+    };
+    const QByteArray original = lks::text::ToCp949(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n<ebookcontent>"
+                       "<lastpage pageno=\"1\" pagecount=\"3\" /><annotations>") +
+        note("Note", 0, "10", "남는 메모") + note("Note", 99, "10", "past the end") +
+        note("Highlight", 1, "nan", "no rectangle") +
+        QStringLiteral("</annotations></ebookcontent>\n"));
+    ASSERT_TRUE(WriteFile(IpdPath(kPdfKey), original));
+
+    ASSERT_TRUE(Open(kPdfKey, 1));
+    EXPECT_EQ(View()->m_nIpdLastPage, 1);
+    LKS_WAIT_TRUE(View()->PdfCtrl()->GetCurrentPage() == 1);
+    QTest::qWait(200);  // the page event of the restored page has run
+    EXPECT_EQ(ReadFile(IpdPath(kPdfKey)), original);
+    EXPECT_FALSE(QFile::exists(IpdPath(kPdfKey) + ".broken"));
+
+    // The first change writes the file from what the book shows: the copy comes first.
+    m_pDlg->OnCommand(ID_LIST_MEMO);
+    EXPECT_EQ(Rows(Memos()).size(), 1);
+    View()->ToggleBookmark();
+    LKS_WAIT_TRUE(QFile::exists(IpdPath(kPdfKey) + ".broken"));
+    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), original);
+    SIpdData data;
+    ASSERT_EQ(LoadIpdData(IpdPath(kPdfKey), &data), IpdLoad::Loaded);
+    ASSERT_EQ(data.arrAnnotations.size(), 1u);
+    EXPECT_EQ(data.arrAnnotations[0].strContents, QStringLiteral("남는 메모"));
+    EXPECT_EQ(data.arrBookmarks.size(), 1u);
+    // Nothing is left to lose: the next write keeps no second copy.
+    View()->ToggleBookmark();
+    LKS_WAIT_TRUE(LoadIpdData(IpdPath(kPdfKey), &data) == IpdLoad::Loaded &&
+                  data.arrBookmarks.empty());
+    EXPECT_FALSE(QFile::exists(IpdPath(kPdfKey) + ".broken-2"));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+// A file nested past every bound (the store could plant one) is moved aside at open, the
+// user is told, and the book opens with a new file.
+TEST_F(SidePanel, ADeeplyNestedFileIsMovedAsideAndTold)
+{
+    BoxRecorder boxes;
+    MakeBooks();
+    QFile::remove(IpdPath(kPdfKey) + ".broken");
+    const QByteArray deep =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ebookcontent>"
+        "<lastpage pageno=\"1\" pagecount=\"3\"/><x>" +
+        QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000) +
+        "</x></ebookcontent>";
+    ASSERT_TRUE(WriteFile(IpdPath(kPdfKey), deep));
+    ASSERT_TRUE(Open(kPdfKey, 1));
+    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), deep);
+    // A new file, written once the first page is on screen.
+    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
+    EXPECT_LT(QFileInfo(IpdPath(kPdfKey)).size(), 1000);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("메모와 책갈피 파일을 읽을 수 없어")));
+}
+
 TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
 {
     BoxRecorder boxes;
@@ -390,8 +466,12 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     QTest::mouseClick(m_pDlg->Button(IDC_TB_GOTO), Qt::LeftButton);
     EXPECT_EQ(runs, 1);
     LKS_WAIT_TRUE(pdf->GetCurrentPage() == 2);
+    // The broken file was told when the book opened, then the range, twice.
     const QString range = QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ 1 ~ 3 ] ");
-    EXPECT_EQ(boxes.Texts(), QStringList({range, range}));
+    EXPECT_EQ(boxes.Texts(),
+              (QStringList{QStringLiteral("메모와 책갈피 파일을 읽을 수 없어 따로 보관했습니다.\n") +
+                               QDir::toNativeSeparators(IpdPath(kPdfKey) + ".broken"),
+                           range, range}));
 
     // Selected text of the PDF to the share page, with the book's number.
     pdf->GoToPage(1);

@@ -140,6 +140,23 @@ TEST(PurchaseList, EdgeCases)
          Content("<ebFileNo>1</ebFileNo><stackNo>2</stackNo><prdNm>one</prdNm><prdNm>two</prdNm>"),
          {"1_2"},
          [](const ContentMap& m) { EXPECT_EQ(m.at("1_2").prdNm, "one"); }},
+        // A field written as text and CDATA is one text: its parts in order, the CDATA as it
+        // stands; a field whose first part equals the book before's whole value is not taken
+        // for it.
+        {"a field of text and CDATA",
+         "200",
+         Content("<ebFileNo>1</ebFileNo><stackNo>1</stackNo><prdNm><![CDATA[A&B]]></prdNm>"
+                 "<writer>Kim</writer><fileVer>1.0</fileVer>") +
+             Content("<ebFileNo>2</ebFileNo><stackNo>1</stackNo><prdNm><![CDATA[A&B]]>C</prdNm>"
+                     "<writer>Kim<![CDATA[<Lee>]]></writer><fileVer>1<![CDATA[.]]>0</fileVer>"),
+         {"1_1", "2_1"},
+         [](const ContentMap& m) {
+             EXPECT_EQ(m.at("1_1").prdNm, "A&B");
+             EXPECT_EQ(m.at("2_1").prdNm, "A&BC");
+             EXPECT_EQ(m.at("1_1").writer, "Kim");
+             EXPECT_EQ(m.at("2_1").writer, "Kim<Lee>");
+             EXPECT_EQ(m.at("2_1").fileVer, "1.0");
+         }},
         {"a stored reply whose code is not 200 still gives its books",
          "516",
          Content("<ebFileNo>3</ebFileNo><stackNo>3</stackNo>"),

@@ -72,6 +72,14 @@ TEST(Cp949, InvalidBytesDecodeToReplacementCharacter)
         {"\xB0\xA1\xB0", "가" + kReplacement},
         // A lead byte before markup keeps the markup.
         {"\xB0<a>", kReplacement + "<a>"},
+        // After a damaged lead byte: an ASCII byte is never swallowed, a byte of the trail
+        // range goes with it as one bad pair, and decoding picks up at the next character.
+        {"\xB0\"x\"", kReplacement + "\"x\""},
+        {"\xB0\n\xB0\xA1", kReplacement + "\n가"},
+        {"\xB0\x80\xB0\xA1", kReplacement + "가"},
+        {"\xB0\xFF\xB0\xA1", kReplacement + kReplacement + "가"},
+        {"\x80\xB0\xA1", kReplacement + "가"},
+        {"\xB0\xA1\xB0\x22\xB0\xA1", "가" + kReplacement + "\"가"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FromCp949(c.bytes), c.text) << c.bytes.toHex().toStdString();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "common/text/Xml.h"
 #include "platform/AtomicFile.h"
@@ -356,23 +357,42 @@ TEST(Xml, FailedLoadForgetsThePreviousDocument)
     EXPECT_FALSE(doc.Root());
 }
 
-TEST(Xml, DeepDocumentsParseAndPrintWithoutRecursion)
+TEST(Xml, NestingPastTheBoundIsRefusedAndIndentationStaysBounded)
 {
-    for (const int levels : {500, 200000}) {
+    // 256 levels is far deeper than any file or reply of this system; past it a document is
+    // refused as broken, however it would otherwise parse.
+    struct Case {
+        int levels;
+        bool accepted;
+    };
+    for (const Case c : {Case{1, true}, Case{256, true}, Case{257, false}, Case{200000, false}}) {
         const QByteArray bytes =
-            QByteArray("<a>").repeated(levels) + "x" + QByteArray("</a>").repeated(levels);
+            QByteArray("<a>").repeated(c.levels) + "x" + QByteArray("</a>").repeated(c.levels);
         CXmlDoc doc;
-        ASSERT_TRUE(doc.Parse(bytes)) << levels;
+        EXPECT_EQ(doc.Parse(bytes), c.accepted) << c.levels;
+        EXPECT_EQ(bool(doc.Root()), c.accepted) << c.levels;
+        if (!c.accepted)
+            continue;
         pugi::xml_node e = doc.Root();
         int depth = 1;
         while (lks::text::FirstChildElement(e)) {
             e = lks::text::FirstChildElement(e);
             ++depth;
         }
-        EXPECT_EQ(depth, levels);
+        EXPECT_EQ(depth, c.levels);
         EXPECT_EQ(doc.Text(e), "x");
-        // Indentation would make the very deep one quadratic in size; it prints without.
+        // No line is indented deeper than a fixed number of levels: the printed size grows with
+        // the document, never with the square of its depth.
+        const QByteArray printed = doc.ToBytes(4);
+        int widest = 0;
+        for (const QByteArray& line : printed.split('\n')) {
+            int spaces = 0;
+            while (spaces < line.size() && line[spaces] == ' ') ++spaces;
+            widest = std::max(widest, spaces);
+        }
+        EXPECT_LE(widest, 32 * 4) << c.levels;
         CXmlDoc again;
-        EXPECT_TRUE(again.Parse(doc.ToBytes(levels > 1000 ? 0 : 4))) << levels;
+        ASSERT_TRUE(again.Parse(printed)) << c.levels;
+        EXPECT_EQ(again.ToBytes(4), printed);
     }
 }

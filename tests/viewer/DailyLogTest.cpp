@@ -112,13 +112,16 @@ TEST(DailyLog, RequestAddressesLoseSecrets)
     lks::viewer::SetLogClock([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6)); });
     WriteLogFile(dir.path(),
                  QStringLiteral("COrvexBooksReaderDlg::LoadMyContents:: strPage:http://h/x?a=1"
-                                "&puid=0011AABBCCDD&memberNo=M123&userPwd=s3cret&page=2"),
+                                "&puid=0011AABBCCDD&memberNo=M123&userPwd=s3cret&page=2"
+                                "&memberId=reader77&pwd=pw9"),
                  true);
     const QString text = lks::text::FromCp949(ReadAll(dir.path() + "/20260102.log"));
     EXPECT_FALSE(text.contains("0011AABBCCDD"));
     EXPECT_FALSE(text.contains("M123"));
     EXPECT_FALSE(text.contains("s3cret"));
-    EXPECT_TRUE(text.contains("?a=1&puid=***&memberNo=***&userPwd=***&page=2"))
+    EXPECT_FALSE(text.contains("reader77"));
+    EXPECT_FALSE(text.contains("pw9"));
+    EXPECT_TRUE(text.contains("?a=1&puid=***&memberNo=***&userPwd=***&page=2&memberId=***&pwd=***"))
         << text.toStdString();
 }
 

@@ -54,6 +54,8 @@ bool ParseFaults(const QString& text, std::vector<SFault>* faults, QString* erro
                 fault.delayMs = int(number);
             } else if (key == "cut" && numeric && number >= 0) {
                 fault.cutAfter = number;
+            } else if (key == "short" && numeric && number >= 0) {
+                fault.shortLength = number;
             } else if (key == "drop" && !value.isEmpty()) {
                 fault.dropElement = value;
             } else if (key == "xmlbody" && (value == "upper" || value == "lower")) {

@@ -17,6 +17,8 @@ struct SFault {
     int httpStatus = 0;            // reply with this HTTP status
     int delayMs = 0;               // wait before replying
     long long cutAfter = -1;       // send the full length but only this many body bytes, then close
+    long long shortLength = -1;    // announce (and send) only this many body bytes: a length
+                                   // header smaller than the body
     bool closeConnection = false;  // close the connection before any reply byte
     bool notXml = false;           // a reply that is not XML
     bool emptyBody = false;        // HTTP 200 with an empty body
@@ -25,7 +27,7 @@ struct SFault {
 };
 
 // Parses "MATCH key=value ... flag" lines; '#' starts a comment. Keys: count, result, status,
-// delay, cut, drop, xmlbody; flags: close, notxml, empty. Returns false with a message on a
+// delay, cut, short, drop, xmlbody; flags: close, notxml, empty. Returns false with a message on a
 // bad line.
 bool ParseFaults(const QString& text, std::vector<SFault>* faults, QString* error);
 

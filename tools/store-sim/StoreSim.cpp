@@ -1037,6 +1037,8 @@ void CStoreSim::SImpl::Handle(const httplib::Request& req, httplib::Response& re
     if (fault && fault->notXml && !isInterface)
         body = "Service temporarily unavailable";
 
+    if (fault && fault->shortLength >= 0 && fault->shortLength < body.size())
+        body.truncate(qsizetype(fault->shortLength));  // what a client reads of a short length
     if (fault && fault->cutAfter >= 0 && fault->cutAfter < body.size()) {
         // Announce the full length, send the first bytes, then drop the connection.
         const QByteArray full = body;

@@ -13,6 +13,7 @@
 #include "common/net/DownloadSink.h"
 #include "common/net/HttpForm.h"
 #include "common/net/URLEncode.h"
+#include "common/store/BookFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/WindowDirectory.h"
 #include "viewer/core/ContentInfo.h"
@@ -92,6 +93,12 @@ public:
     }
     // Whichever tile is selected shows its own book; only this book's tile ends its display.
     void EndSelectedTileWaiting() override {}
+    bool IsWholeBook(const QString& strKey, const QString& strPartFile) override
+    {
+        SBookFacts book;
+        return m_actions.m_host.GetBook(strKey, &book) &&
+               lks::store::IsWholeBookFile(strPartFile, book.fileType);
+    }
 
     bool m_bErrorSet = false;
     QString m_strDate;
@@ -584,23 +591,60 @@ void CBookActions::FetchReadingData(const SBookFacts& book)
     lks::net::CHttpForm form(url, 0);
     BindToWorker(form);
     if (form.Get(url) > 0)
-        GetSyncToPCParseXML(form.GetResponse());
+        GetSyncToPCParseXML(form.GetResponse(), MakeBookKey(book.ebFileNo, book.stackNo));
 }
 
-int CBookActions::GetSyncToPCParseXML(const QByteArray& reply)
+namespace {
+
+// Per-book files are small; a larger one is left alone rather than read whole.
+constexpr qint64 kMaxIpdBytes = 64 * 1024 * 1024;
+
+// The server's reading data go into the local per-book file without losing what only this PC
+// holds (notes not yet sent to the server).
+void StoreReadingData(const QString& path, const QByteArray& server)
+{
+    if (!QFileInfo::exists(path)) {
+        if (IsReadingDataFile(server))
+            lks::text::WriteFileAtomic(path, server);
+        return;
+    }
+    QByteArray local;
+    if (!lks::text::ReadWholeFile(path, &local, kMaxIpdBytes))
+        return;  // what cannot be read is not replaced
+    QByteArray merged;
+    switch (MergeReadingData(local, server, &merged)) {
+        case EMerge::Merged:
+            lks::text::WriteFileAtomic(path, merged);
+            break;
+        case EMerge::LocalBroken:
+            // Kept beside the book, as the reader keeps a file it cannot read; an empty one
+            // holds nothing to keep.
+            if (local.trimmed().isEmpty() || QFile::rename(path, lks::text::MovedAsidePath(path)))
+                lks::text::WriteFileAtomic(path, server);
+            break;
+        case EMerge::Unchanged:
+        case EMerge::ServerBroken:
+            break;
+    }
+}
+
+}  // namespace
+
+int CBookActions::GetSyncToPCParseXML(const QByteArray& reply, const QString& strBookKey)
 {
     SSyncToPCReply parsed;
     if (!ParseSyncToPCReply(reply, &parsed))
         return 0;
     for (const SSyncContent& content : parsed.contents) {
         if (content.dataTp == QLatin1String("02")) {
-            // Data that cannot be cut out leave the local file as it is.
-            if (!parsed.bHasIpd)
-                continue;
+            // Only the book asked for: a reply never writes another book's file. Data that
+            // cannot be cut out leave the local file as it is.
             const QString key = MakeBookKey(content.ebFileNo, content.stackNo);
-            lks::text::WriteFileAtomic(IpdFilePath(m_host.ContentsDir(), key), parsed.ipdFile);
+            if (strBookKey.isEmpty() || key != strBookKey || !parsed.bHasIpd)
+                continue;
+            StoreReadingData(IpdFilePath(m_host.ContentsDir(), key), parsed.ipdFile);
         } else if (content.dataTp == QLatin1String("01")) {
-            if (parsed.bHasShelves)
+            if (strBookKey.isEmpty() && parsed.bHasShelves)
                 m_host.ApplyShelves(parsed.shelvesXml);
         }
     }

@@ -57,8 +57,10 @@ public:
     bool MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO* entry);
     // Completion reply: sets entry->completed; true for "200".
     bool GetDownloadCompletedXML(const QByteArray& reply, ST_DOWNLOAD_INFO* entry);
-    // Reading-data (and shelves) reply: writes the per-book files; 1 for "200", else 0.
-    int GetSyncToPCParseXML(const QByteArray& reply);
+    // Reading-data or shelves reply; 1 for "200", else 0. With strBookKey, the reply to that
+    // book's request: only that book's reading data are taken, merged into its per-book file.
+    // Without, the reply to the shelves request: only the shelves are taken.
+    int GetSyncToPCParseXML(const QByteArray& reply, const QString& strBookKey = QString());
 
     // The tile's book menu sets it for a book not downloaded; the next good one-book download
     // clears it instead of opening the book.

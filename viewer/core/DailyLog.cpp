@@ -39,7 +39,8 @@ QString ScrubLogText(const QString& text)
     // Request addresses reach the log through a few step texts; they must not carry the
     // account's secrets or identifiers.
     static const QRegularExpression secret(
-        QStringLiteral("([?&](?:puid|memberNo|pwd|passwd|password|userPwd|userPw|pw)=)[^&#\\s]*"),
+        QStringLiteral("([?&](?:puid|memberNo|memberId|userId|pwd|passwd|password|userPwd|userPw|"
+                       "pw)=)[^&#\\s]*"),
         QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     out.replace(secret, QStringLiteral("\\1***"));

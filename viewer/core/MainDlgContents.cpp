@@ -23,6 +23,10 @@ using namespace lks::viewer;
 namespace {
 
 const char* const kTextContentsFailed = "구매목록 리스트를 가져오지 못했습니다.";
+const char* const kTextContentsNotSaved =
+    "구매목록 리스트를 저장하지 못했습니다. 디스크 공간을 확인하십시오.";
+// The form's code for a reply that arrived but could not be written.
+constexpr int kErrorCannotWrite = -6;
 
 void HideSplash()
 {
@@ -56,6 +60,7 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
     const QString path = ContentsXmlPath();
     // An offline sign-in reads the cache without asking the store.
     const bool online = !m_bOffline && lks::net::CheckInternetConnection() != 0;
+    bool bNotSaved = false;
     if (online) {
         lks::net::CHttpForm form(strUrl);
         lks::viewer::BindToWorker(form);
@@ -83,6 +88,7 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
             m_pendingContents.clear();
             m_strPendingContentsPath.clear();
             bFetched = lks::text::WriteFileAtomic(path, accepted);
+            bNotSaved = !bFetched;
         } else if (bFetched) {
             // At sign-in the list goes to the screen first: the file is replaced (whole, as
             // ever) after the first paint, by SavePendingContents.
@@ -99,6 +105,7 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
         }
         if (lks::viewer::StopRequested())
             return false;
+        bNotSaved = bNotSaved || form.GetErrorCode() == kErrorCannotWrite;
         // At sign-in a list that cannot be fetched is not the end while a cached one exists:
         // the library opens from the cache, as offline.
         if (!bRefresh && QFileInfo::exists(path)) {
@@ -117,8 +124,9 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
 
     if (!bRefresh)
         HideSplash();
-    ViewerMessageBox(QString::fromUtf8(kTextContentsFailed), QString::fromUtf8(kMainTitle),
-                     lks::platform::MB_OK, this);
+    // A list that arrived but could not be stored (a full disk) is told as such.
+    ViewerMessageBox(QString::fromUtf8(bNotSaved ? kTextContentsNotSaved : kTextContentsFailed),
+                     QString::fromUtf8(kMainTitle), lks::platform::MB_OK, this);
     // A refresh that fails keeps the library on screen; only a sign-in without any list ends.
     if (bRefresh)
         return false;

@@ -88,10 +88,26 @@ bool COrvexBooksReaderDlg::StartSync(bool bToPC)
             if (stop)
                 return;
             ShowSpin(this, QString());
-            m_strLastSyncResult = CSync::ResultText(bToPC, result);
-            ViewerMessageBox(m_strLastSyncResult, caption, lks::platform::MB_OK, this);
+            const QString text = CSync::ResultText(bToPC, result);
+            {
+                std::lock_guard<std::mutex> lock(m_csLastSyncResult);
+                m_strLastSyncResult = text;
+            }
+            ViewerMessageBox(text, caption, lks::platform::MB_OK, this);
         });
     return true;
+}
+
+QString COrvexBooksReaderDlg::LastSyncResult() const
+{
+    std::lock_guard<std::mutex> lock(m_csLastSyncResult);
+    return m_strLastSyncResult;
+}
+
+void COrvexBooksReaderDlg::ClearLastSyncResult()
+{
+    std::lock_guard<std::mutex> lock(m_csLastSyncResult);
+    m_strLastSyncResult.clear();
 }
 
 void COrvexBooksReaderDlg::OnMenuSyncToPC()

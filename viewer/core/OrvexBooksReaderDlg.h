@@ -200,7 +200,9 @@ public:
     bool StartSync(bool bToPC);
     void OnMenuSyncToPC();
     void OnMenuSyncToServer();
-    QString m_strLastSyncResult;  // the last run's message
+    // The last run's message; written by the sync worker, read by anyone.
+    QString LastSyncResult() const;
+    void ClearLastSyncResult();
 
     // The library on screen: bookshelf, pager, book commands, sorting, covers.
     CThumbnailView* ThumbnailView() const;
@@ -367,6 +369,9 @@ private:
 
     lks::viewer::CNoticeBoard* m_pNoticeBoard = nullptr;
     lks::kit::CThemeStatic* m_pNoticeStatic = nullptr;
+
+    mutable std::mutex m_csLastSyncResult;
+    QString m_strLastSyncResult;
 
     lks::viewer::CShelves* m_pShelves = nullptr;
     lks::viewer::CShelfListView* m_pShelfListView = nullptr;

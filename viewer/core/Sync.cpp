@@ -9,6 +9,7 @@
 #include "common/store/StoreProtocol.h"
 #include "common/text/Xml.h"
 #include "viewer/core/BookActions.h"
+#include "viewer/core/ContentInfo.h"
 #include "viewer/core/LibraryHost.h"
 #include "viewer/core/SyncToPC.h"
 
@@ -56,7 +57,7 @@ QString CSync::Base(const QString& code) const
            lks::net::CURLEncode().Encode(m_host.MemberNo());
 }
 
-bool CSync::FetchOne(const QString& url, const std::atomic<bool>* stop)
+bool CSync::FetchOne(const QString& url, const QString& bookKey, const std::atomic<bool>* stop)
 {
     if (url.isEmpty())
         return false;
@@ -64,7 +65,7 @@ bool CSync::FetchOne(const QString& url, const std::atomic<bool>* stop)
     form.SetStopFlag(stop);
     if (form.Get(url) <= 0)
         return false;  // no reply of its own: nothing is written
-    return m_actions.GetSyncToPCParseXML(form.GetResponse()) == 1;
+    return m_actions.GetSyncToPCParseXML(form.GetResponse(), bookKey) == 1;
 }
 
 SSyncResult CSync::ToPC(const QStringList& bookKeys, const std::atomic<bool>* stop)
@@ -84,7 +85,7 @@ SSyncResult CSync::ToPC(const QStringList& bookKeys, const std::atomic<bool>* st
                                 : base + QStringLiteral("&dataTp=02&stackSeq=") +
                                       QString::number(book.stackNo) + QStringLiteral("&ebFileNo=") +
                                       QString::number(book.ebFileNo);
-        if (!FetchOne(url, stop))
+        if (!FetchOne(url, MakeBookKey(book.ebFileNo, book.stackNo), stop))
             result.failedSteps << book.ebFileName.trimmed();
     }
     if (Stopped(stop)) {
@@ -93,7 +94,7 @@ SSyncResult CSync::ToPC(const QStringList& bookKeys, const std::atomic<bool>* st
     }
     const QString shelves =
         base.isEmpty() ? QString() : base + QStringLiteral("&dataTp=01&stackSeq=0&ebFileNo=0");
-    if (!FetchOne(shelves, stop))
+    if (!FetchOne(shelves, QString(), stop))
         result.failedSteps << QStringLiteral("내 책장");
     return result;
 }

@@ -39,7 +39,8 @@ public:
 
 private:
     // A GET of the fetch request; the reply handled only when the request itself succeeded.
-    bool FetchOne(const QString& url, const std::atomic<bool>* stop);
+    // bookKey: the book the request names; empty for the shelves request.
+    bool FetchOne(const QString& url, const QString& bookKey, const std::atomic<bool>* stop);
     bool PostOne(const QString& dataTp, const QString& stackSeq, const QString& ebFileNo,
                  const QString& xmlBody, const std::atomic<bool>* stop);
     QString Base(const QString& code) const;

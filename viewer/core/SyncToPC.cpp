@@ -1,7 +1,13 @@
 #include "viewer/core/SyncToPC.h"
 
-#include "common/text/IntParse.h"
+#include <QRegularExpression>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "common/net/StoreReply.h"
+#include "common/text/IntParse.h"
 #include "common/text/Xml.h"
 
 namespace lks::viewer {
@@ -64,7 +70,117 @@ bool Cut(const QString& text, const QString& start, QString* out)
     return true;
 }
 
+// Reads a per-book file whatever its declared encoding into a UTF-8 document.
+bool LoadReadingData(const QByteArray& bytes, lks::text::CXmlDoc* doc)
+{
+    QString text = lks::text::DecodeXmlBytes(bytes);
+    static const QRegularExpression declaration(QStringLiteral(R"(^\s*<\?xml[^>]*\?>)"));
+    text.remove(declaration);
+    return doc->Parse(text.toUtf8()) && std::strcmp(doc->Root().name(), "ebookcontent") == 0;
+}
+
+std::string Canonical(const pugi::xml_node& node)
+{
+    std::ostringstream os;
+    node.print(os, "", pugi::format_raw, pugi::encoding_utf8);
+    return os.str();
+}
+
+bool HasElementChildren(const pugi::xml_node& node)
+{
+    return bool(lks::text::FirstChildElement(node));
+}
+
+// A lastpage that names a page: the store answers "0" of "0" for a book it holds nothing of.
+bool NamesAPage(const pugi::xml_node& last)
+{
+    return last && (lks::text::ToInt(QString::fromUtf8(last.attribute("pageno").value())) > 0 ||
+                    lks::text::ToInt(QString::fromUtf8(last.attribute("pagecount").value())) > 0);
+}
+
+int PageOf(const pugi::xml_node& last)
+{
+    return lks::text::ToInt(QString::fromUtf8(last.attribute("pageno").value()));
+}
+
+void ReplaceOrAdd(pugi::xml_node root, const pugi::xml_node& from, const char* name)
+{
+    const pugi::xml_node theirs = lks::text::FirstChildElement(from, name);
+    if (!theirs)
+        return;
+    pugi::xml_node mine = lks::text::FirstChildElement(root, name);
+    if (mine) {
+        root.insert_copy_after(theirs, mine);
+        root.remove_child(mine);
+    } else {
+        root.append_copy(theirs);
+    }
+}
+
 }  // namespace
+
+bool IsReadingDataFile(const QByteArray& bytes)
+{
+    lks::text::CXmlDoc doc;
+    return LoadReadingData(bytes, &doc);
+}
+
+EMerge MergeReadingData(const QByteArray& local, const QByteArray& server, QByteArray* out)
+{
+    out->clear();
+    lks::text::CXmlDoc theirs;
+    if (!LoadReadingData(server, &theirs))
+        return EMerge::ServerBroken;
+    lks::text::CXmlDoc mine;
+    if (!LoadReadingData(local, &mine))
+        return EMerge::LocalBroken;
+    pugi::xml_node root = mine.Root();
+    const pugi::xml_node from = theirs.Root();
+    bool changed = false;
+
+    const pugi::xml_node theirLast = lks::text::FirstChildElement(from, "lastpage");
+    pugi::xml_node myLast = lks::text::FirstChildElement(root, "lastpage");
+    if (NamesAPage(theirLast) && (!myLast || PageOf(theirLast) > PageOf(myLast))) {
+        if (myLast) {
+            root.insert_copy_after(theirLast, myLast);
+            root.remove_child(myLast);
+        } else {
+            root.prepend_copy(theirLast);
+        }
+        // The EPUB position goes with the page it belongs to.
+        ReplaceOrAdd(root, from, "epubposition");
+        changed = true;
+    }
+
+    for (pugi::xml_node e = lks::text::FirstChildElement(from); e;
+         e = lks::text::NextSiblingElement(e)) {
+        if (std::strcmp(e.name(), "lastpage") == 0 || std::strcmp(e.name(), "epubposition") == 0)
+            continue;
+        pugi::xml_node list = lks::text::FirstChildElement(root, e.name());
+        if (!list) {
+            root.append_copy(e);
+            changed = true;
+            continue;
+        }
+        if (!HasElementChildren(e))
+            continue;  // a single value: this PC's stays
+        std::set<std::string> held;
+        for (pugi::xml_node c = lks::text::FirstChildElement(list); c;
+             c = lks::text::NextSiblingElement(c))
+            held.insert(Canonical(c));
+        for (pugi::xml_node c = lks::text::FirstChildElement(e); c;
+             c = lks::text::NextSiblingElement(c)) {
+            if (held.insert(Canonical(c)).second) {
+                list.append_copy(c);
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return EMerge::Unchanged;
+    *out = mine.ToBytes();
+    return EMerge::Merged;
+}
 
 bool ParseSyncToPCReply(const QByteArray& reply, SSyncToPCReply* out)
 {

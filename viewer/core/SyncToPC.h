@@ -30,4 +30,21 @@ struct SSyncToPCReply {
 // in any letter case. Returns bOk.
 bool ParseSyncToPCReply(const QByteArray& reply, SSyncToPCReply* out);
 
+// Whether bytes are a per-book file this system can read (XML within the parser's bounds,
+// root "ebookcontent").
+bool IsReadingDataFile(const QByteArray& bytes);
+
+// Lays the server's reading data over the local per-book file without losing anything the local
+// one holds: every local element stays; each list (annotations, bookmarks, and the like) gets
+// the server's entries it does not hold yet; an element only the server has is added; lastpage
+// (with the EPUB position) becomes the server's where the server's page is the further one.
+// A server file that holds no page ("0" of "0") never moves the local one.
+enum class EMerge {
+    Unchanged,    // the local file already holds everything: nothing to write
+    Merged,       // *out is the file to write (UTF-8)
+    LocalBroken,  // the local file is no per-book file
+    ServerBroken  // the server's data is no per-book file
+};
+EMerge MergeReadingData(const QByteArray& local, const QByteArray& server, QByteArray* out);
+
 }  // namespace lks::viewer

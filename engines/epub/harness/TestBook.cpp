@@ -286,24 +286,31 @@ bool MakeLongBook(const QString& path, int chapters, int paragraphs)
 
 namespace lks::epub::testbook {
 
+QVector<Entry> PackageEntries(const QByteArray& opf)
+{
+    return {{"mimetype", "application/epub+zip"},
+            {"META-INF/container.xml", kContainer},
+            {"OEBPS/content.opf", opf}};
+}
+
 QVector<Entry> SmallBookEntries(const QVector<QByteArray>& chapters, const QByteArray& nav)
 {
     QString manifest, spine;
     for (int i = 0; i < chapters.size(); ++i) {
-        manifest += QStringLiteral("<item id=\"c%1\" href=\"c%1.xhtml\" "
-                                   "media-type=\"application/xhtml+xml\"/>")
+        manifest += QStringLiteral(
+                        "<item id=\"c%1\" href=\"c%1.xhtml\" "
+                        "media-type=\"application/xhtml+xml\"/>")
                         .arg(i + 1);
         spine += QStringLiteral("<itemref idref=\"c%1\"/>").arg(i + 1);
     }
-    const QByteArray opf =
-        QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+    const QByteArray opf = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
 <metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Small</dc:title>
 <dc:identifier id="id">small</dc:identifier></metadata>
 <manifest><item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>%1</manifest>
 <spine>%2</spine></package>)")
-            .arg(manifest, spine)
-            .toUtf8();
+                               .arg(manifest, spine)
+                               .toUtf8();
     QVector<Entry> entries = {{"mimetype", "application/epub+zip"},
                               {"META-INF/container.xml", kContainer},
                               {"OEBPS/content.opf", opf},

@@ -15,6 +15,8 @@ struct Entry {
 // Writes a zip with "mimetype" stored first when present (every entry stored, uncompressed,
 // with storeAll). false on any libzip failure.
 bool WriteZip(const QString& path, const QVector<Entry>& entries, bool storeAll = false);
+// The mimetype, the container pointing at OEBPS/content.opf, and that package document.
+QVector<Entry> PackageEntries(const QByteArray& opf);
 // A minimal EPUB 3 around the given chapters (ch1.xhtml, ch2.xhtml, ...) and nav document.
 QVector<Entry> SmallBookEntries(const QVector<QByteArray>& chapters, const QByteArray& nav);
 

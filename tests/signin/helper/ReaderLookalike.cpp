@@ -1,14 +1,25 @@
 // A process named like the reader: on SIGTERM it appends "closed" to <marker> and quits.
 // Usage: <marker> <ready-file>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
+#include <QTimer>
+#include <csignal>
 
 #include "platform/TermSignal.h"
 
 int main(int argc, char** argv)
 {
+    // Never outlives the test that started it: it goes with its parent, and after a bounded
+    // life in any case.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1)
+        return 3;
     QCoreApplication app(argc, argv);
+    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     const QStringList a = app.arguments();
     if (a.size() < 3)
         return 2;
