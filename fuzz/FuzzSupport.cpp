@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 
 // The atomic writer flushes every file to the disk; durability is not under test here, and a
 // flush per input would slow the fuzzing of the savers a hundredfold.
-extern "C" int fsync(int) { return 0; }
+extern "C" int fsync(int)
+{
+    return 0;
+}
 
 namespace lksfuzz {
 

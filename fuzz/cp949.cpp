@@ -1,8 +1,9 @@
 // CP949 conversion both ways.
-#include "FuzzSupport.h"
 #include "common/text/Cp949.h"
 
 #include <cstdlib>
+
+#include "FuzzSupport.h"
 
 using namespace lks::text;
 

@@ -1,8 +1,8 @@
 // download.xml: read, written back and read again; and the reading progress of a per-book file.
+#include <cstdlib>
+
 #include "FuzzSupport.h"
 #include "viewer/core/DownloadInfo.h"
-
-#include <cstdlib>
 
 using namespace lks::viewer;
 
@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     DownloadInfoMap map;
     ReadDownloadInfoXml(path, &map);
-    for (const auto& [key, entry] : map)
-        CompareFileVersions(entry.fileVer, key);
+    for (const auto& [key, entry] : map) CompareFileVersions(entry.fileVer, key);
 
     const int progress = GetReadingProgress(path);
     if (progress < 0)

@@ -1,8 +1,8 @@
 // Href resolution inside the EPUB container: the input is "<base file>\n<href>".
+#include <cstdlib>
+
 #include "FuzzSupport.h"
 #include "engines/epub/EpubPackage.h"
-
-#include <cstdlib>
 
 using lks::epub::CEpubPackage;
 

@@ -1,11 +1,11 @@
 // The EPUB container, package document and contents (nav or NCX). The input lists the book's
 // entries, each as a line "=== <zip path>" followed by its bytes; a book is written from them
 // (entries stored as they are) and opened, and every spine item and contents target is read.
+#include <cstdlib>
+
 #include "FuzzSupport.h"
 #include "engines/epub/EpubPackage.h"
 #include "engines/epub/harness/TestBook.h"
-
-#include <cstdlib>
 
 using namespace lks::epub;
 
@@ -22,7 +22,8 @@ QVector<testbook::Entry> Entries(const QByteArray& bytes)
         const qsizetype nameEnd = bytes.indexOf('\n', at);
         if (nameEnd < 0)
             break;
-        const QString name = QString::fromUtf8(bytes.mid(at + kMark.size(), nameEnd - at - kMark.size()));
+        const QString name =
+            QString::fromUtf8(bytes.mid(at + kMark.size(), nameEnd - at - kMark.size()));
         qsizetype next = bytes.indexOf("\n" + kMark, nameEnd);
         const QByteArray data = bytes.mid(nameEnd + 1, next < 0 ? -1 : next - nameEnd - 1);
         if (!name.isEmpty() && entries.size() < 64)

@@ -1,9 +1,9 @@
 // The purchase-list reply (and the cached contents.xml, which holds the same bytes).
+#include <cstdlib>
+
 #include "FuzzSupport.h"
 #include "viewer/core/PurchaseList.h"
 #include "viewer/core/Refresh.h"
-
-#include <cstdlib>
 
 using namespace lks::viewer;
 

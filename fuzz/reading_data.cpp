@@ -1,8 +1,8 @@
 // The EPUB engine's per-book reading data: loaded, saved and loaded again unchanged.
+#include <cstdlib>
+
 #include "FuzzSupport.h"
 #include "engines/epub/EpubReadingData.h"
-
-#include <cstdlib>
 
 using namespace lks::epub;
 

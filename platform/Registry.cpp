@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -91,8 +92,9 @@ QString Escape(const QString& s, bool name)
     return out;
 }
 
-// Reads an escaped field up to an unescaped stop character (or the end); returns its end.
-int Unescape(const QString& line, int from, QChar stop, QString* out)
+// Reads an escaped field up to an unescaped stop character, or to the end of the line without
+// one (a NUL in a value is a character like any other); returns its end.
+int Unescape(const QString& line, int from, std::optional<QChar> stop, QString* out)
 {
     int i = from;
     for (; i < line.size(); ++i) {
@@ -159,7 +161,7 @@ Parsed Parse(const QByteArray& bytes)
             out.damaged = true;  // a value outside any key, or no value at all
             continue;
         }
-        Unescape(line, eq + 1, QChar(), &v.data);
+        Unescape(line, eq + 1, std::nullopt, &v.data);
         bool replaced = false;
         for (Value& old : cur->values)
             if (SameName(old.name, v.name)) {

@@ -17,8 +17,8 @@ shift 2
 scripts/deps.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLKS_SANITIZE=ON -DLKS_FUZZ=ON -DLKS_BUILD_TESTS=OFF -DLKS_BUILD_BENCH=OFF \
-  -DLKS_MODULES="viewer;epub" >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target "fuzz_$target"
+  -DLKS_MODULES="viewer;epub;reader;uninstall" >/dev/null
+nice cmake --build build-fuzz -j 4 --target "fuzz_$target"
 mkdir -p "build-fuzz/corpus/$target" build-fuzz/crashes
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS=suppressions=$PWD/cmake/sanitizers/lsan.supp

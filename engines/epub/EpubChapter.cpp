@@ -763,8 +763,11 @@ void CChapterDocument::MeasureUntil(const std::function<bool()>& done)
                 }
                 continue;
             }
-            while (m_arrPageStarts.size() < page) m_arrPageStarts.append(start);
-            m_arrPageStarts.append(m_nBlankPage == page ? m_nBlankStart : start);
+            // Pages skipped on the way (nothing visible on them) start where this one does,
+            // never after it: the starts stay in order, so an offset lies on one page.
+            const int first = m_nBlankPage == page ? m_nBlankStart : start;
+            while (m_arrPageStarts.size() < page) m_arrPageStarts.append(first);
+            m_arrPageStarts.append(first);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QUrl>
+#include <algorithm>
 #include <thread>
 
 #include "EpubTestSupport.h"
@@ -431,6 +432,29 @@ TEST(EpubMarkup, TrailingLineBreaksOpenNoPage)
             LayoutChapter(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, height)});
         const QString last = info.strText.mid(info.arrPageStarts.last());
         EXPECT_TRUE(last.contains("Line")) << height << ": " << last.toStdString();
+    }
+}
+
+// Blank lines filling the first pages, then text: every page used to start at the text except
+// the one holding it, which started at its first blank line, before the page ahead of it.
+TEST(EpubMarkup, PagesOfBlankLinesStartInOrder)
+{
+    epubtest::Books books;
+    for (int blank : {20, 40}) {
+        auto package = std::make_shared<CEpubPackage>();
+        const QString body = "<pre>" + QString(blank, QLatin1Char('\n')) + "END</pre>";
+        const QString name = QStringLiteral("blank%1.epub").arg(blank);
+        ASSERT_EQ(package->Open(books.Write(name, SmallBookEntries({Chapter(body)}, kNav))),
+                  OpenResult::Ok);
+        const ChapterInfo info =
+            LayoutChapter(package, 0, LayoutSettings{"NanumGothic", 18, QSizeF(400, 300)});
+        ASSERT_GE(info.nPages, 2) << blank;
+        EXPECT_TRUE(std::is_sorted(info.arrPageStarts.begin(), info.arrPageStarts.end()))
+            << blank << ": "
+            << ::testing::PrintToString(
+                   std::vector<int>(info.arrPageStarts.begin(), info.arrPageStarts.end()));
+        EXPECT_TRUE(info.strText.mid(info.arrPageStarts.last()).contains("END")) << blank;
+        EXPECT_EQ(PageForOffset(info.arrPageStarts, OffsetOf(info, "END")), info.nPages - 1);
     }
 }
 

@@ -43,6 +43,7 @@ TEST(Registry, ValuesRoundTripThroughTheFile)
         {kProduct, "Escapes", "C:\\Program Files\\x\\ a=b\nsecond\r\nthird \\n literal"},
         {kProduct, "[odd=name;", "value with ] and ["},
         {kProduct, "Empty", ""},
+        {kProduct, "Nul", QStringLiteral("before") + QChar(0) + QStringLiteral("after")},
         {"HKEY_CLASSES_ROOT\\.pdf", "Content Type", "application/pdf"},
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Other", "InstallDir", "/elsewhere"},
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Odd]Key[", "x", "y"},
@@ -108,18 +109,22 @@ TEST(Registry, ReadsAHandWrittenFile)
 {
     QFile f(RegistryFile());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
+    static const char kText[] =
         "; written by hand\r\n"
         "junk line without section\r\n"
         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\LARKSPIRE tessaly\\LARKSPIRE eBook Viewer]\r\n"
         "WriteLog=True\r\n"
         "no equals sign here\r\n"
         "InstallDir=/srv/lks=1\r\n"
+        "Nul=a\0b\r\n"
         "[broken section\r\n"
-        "Puid=ABC\r\n");
+        "Puid=ABC\r\n";
+    f.write(kText, sizeof kText - 1);  // the NUL inside is written too
     f.close();
     EXPECT_EQ(Query(kProduct, "WriteLog"), "True");
     EXPECT_EQ(Query(kProduct, "InstallDir"), "/srv/lks=1");
+    EXPECT_EQ(Query(kProduct, "Nul"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"))
+        << "a value runs to the end of its line";
     EXPECT_EQ(Query(kProduct, "Puid"), "<missing>")
         << "values after a broken section line belong to no key";
 
