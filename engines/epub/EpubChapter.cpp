@@ -824,15 +824,25 @@ QVariant CChapterDocument::loadResource(int type, const QUrl& name)
     // Only entries of this book; relative names are taken against the chapter.
     if (type != QTextDocument::ImageResource)
         return QVariant();
+    const QString key = name.toString(QUrl::FullyEncoded);
+    const auto known = m_mapPictures.constFind(key);
+    if (known != m_mapPictures.constEnd())
+        return known.value();
     QImage image;
-    if (!image.loadFromData(
-            PictureBytes(*m_pPackage, m_strPath, name.toString(QUrl::FullyEncoded))))
-        return QVariant();
-    // Images never take more than a page: a taller one could not be split and would be cut.
-    const QSize limit = m_sizePage.toSize();
-    if (limit.isValid() && (image.width() > limit.width() || image.height() > limit.height()))
-        image = image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    // A picture the book does not hold is an empty one: handed nothing, Qt's text layout would
+    // look for the name on the local disk (probing every image suffix at each use).
+    QImage nothing(1, 1, QImage::Format_ARGB32_Premultiplied);
+    nothing.fill(Qt::transparent);
+    QVariant picture = nothing;
+    if (image.loadFromData(PictureBytes(*m_pPackage, m_strPath, key))) {
+        // Images never take more than a page: a taller one could not be split and would be cut.
+        const QSize limit = m_sizePage.toSize();
+        if (limit.isValid() && (image.width() > limit.width() || image.height() > limit.height()))
+            image = image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture = image;
+    }
+    m_mapPictures.insert(key, picture);
+    return picture;
 }
 
 int PageForOffset(const QVector<int>& pageStarts, int offset)

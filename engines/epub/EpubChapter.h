@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QVariant>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -78,6 +79,9 @@ private:
     int m_nBlankStart = 0;
     QTextBlock m_blockNext;  // first block not measured yet
     bool m_bMeasured = false;
+    // Every picture asked for, failures included: Qt asks again at each use and each layout of a
+    // picture it was not handed, and a chapter may name one missing picture thousands of times.
+    QHash<QString, QVariant> m_mapPictures;
 };
 
 // What the whole-book pagination keeps of each chapter.

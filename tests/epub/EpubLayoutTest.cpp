@@ -90,9 +90,16 @@ TEST_F(EpubChapterLayout, ImagesComeOnlyFromTheBook)
         doc.resource(QTextDocument::ImageResource, QUrl("images/figure.png")).value<QImage>();
     ASSERT_FALSE(figure.isNull());
     EXPECT_LE(figure.width(), 500);  // scaled to the page width (480 fits)
+    // A name outside the book gives an empty picture, never nothing: handed nothing, Qt's layout
+    // would read the name from the local disk.
     for (const char* name : {"../../../etc/hostile.png", "file:///etc/passwd",
-                             "http://example.com/x.png", "/etc/passwd"})
-        EXPECT_TRUE(doc.resource(QTextDocument::ImageResource, QUrl(name)).isNull()) << name;
+                             "http://example.com/x.png", "/etc/passwd"}) {
+        const QVariant picture = doc.resource(QTextDocument::ImageResource, QUrl(name));
+        ASSERT_TRUE(picture.canConvert<QImage>()) << name;
+        const QImage image = picture.value<QImage>();
+        EXPECT_EQ(image.size(), QSize(1, 1)) << name;
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << name;
+    }
     EXPECT_TRUE(doc.toRawText().contains(QString::fromUtf8("강물은")));
 }
 
