@@ -819,6 +819,36 @@ int CChapterDocument::PageEnd(int page)
     return characterCount();
 }
 
+void CChapterDocument::MoveTo(QThread* thread)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QList<QObject*> parts = findChildren<QObject*>();
+    parts.prepend(this);
+    for (QObject* part : parts) {
+        if (!dispatcher)
+            break;
+        const QList<QAbstractEventDispatcher::TimerInfo> timers =
+            dispatcher->registeredTimers(part);
+        if (timers.isEmpty())
+            continue;
+        dispatcher->unregisterTimers(part);
+        m_arrMovedTimers.emplace_back(part, timers);
+    }
+    moveToThread(thread);
+}
+
+void CChapterDocument::Arrived()
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (const auto& [part, timers] : m_arrMovedTimers) {
+        for (const QAbstractEventDispatcher::TimerInfo& t : timers) {
+            if (dispatcher)
+                dispatcher->registerTimer(t.timerId, t.interval, t.timerType, part);
+        }
+    }
+    m_arrMovedTimers.clear();
+}
+
 QVariant CChapterDocument::loadResource(int type, const QUrl& name)
 {
     // Only entries of this book; relative names are taken against the chapter.

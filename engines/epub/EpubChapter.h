@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QHash>
 #include <QSizeF>
 #include <QString>
@@ -9,6 +10,8 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace lks::epub {
 
@@ -48,6 +51,12 @@ public:
                      const LayoutSettings& settings);
 
     int SpineIndex() const { return m_nSpine; }
+    // Hands the chapter to another thread (the window's) with its layout's timers, which are
+    // kept here on the way: Qt's own hand-over of timers leaks their list when the chapter is
+    // deleted before the new thread runs its queue. Call MoveTo on the thread that has it,
+    // then Arrived on the new one.
+    void MoveTo(QThread* thread);
+    void Arrived();
     // Every anchor of the chapter: the book's ids and Qt's own (<a name>) -> character offset.
     const QHash<QString, int>& Anchors() const { return m_mapAnchors; }
     // Pages are measured as far as a question needs: showing the first page of a long chapter
@@ -82,6 +91,7 @@ private:
     // Every picture asked for, failures included: Qt asks again at each use and each layout of a
     // picture it was not handed, and a chapter may name one missing picture thousands of times.
     QHash<QString, QVariant> m_mapPictures;
+    std::vector<std::pair<QObject*, QList<QAbstractEventDispatcher::TimerInfo>>> m_arrMovedTimers;
 };
 
 // What the whole-book pagination keeps of each chapter.

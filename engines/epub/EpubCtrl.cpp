@@ -484,6 +484,18 @@ void CEpubCtrl::PrefetchNeighbours()
     });
 }
 
+namespace {
+
+// A chapter made on a worker takes up its layout's timers on this thread.
+CChapterDocument* Arrived(CChapterDocument* doc)
+{
+    if (doc)
+        doc->Arrived();
+    return doc;
+}
+
+}  // namespace
+
 void CEpubCtrl::PrepareInBackground(int spine)
 {
     if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount() || m_mapDocs.count(spine) ||
@@ -499,7 +511,7 @@ void CEpubCtrl::PrepareInBackground(int spine)
         if (it == m_mapPreparing.end() || it->second != watcher)
             return;  // taken or dropped meanwhile
         m_mapPreparing.erase(it);
-        std::unique_ptr<CChapterDocument> doc(watcher->result());
+        std::unique_ptr<CChapterDocument> doc(Arrived(watcher->result()));
         watcher->deleteLater();
         if (!m_bOpen || m_mapDocs.count(spine))
             return;
@@ -513,7 +525,7 @@ void CEpubCtrl::PrepareInBackground(int spine)
         auto* doc = new CChapterDocument(package, spine, settings);
         doc->PageCount();  // laid out here, not on first paint
         // Its layout's timers go with it: made here, it lives and dies on the window thread.
-        doc->moveToThread(owner);
+        doc->MoveTo(owner);
         return doc;
     }));
 }
@@ -527,7 +539,7 @@ std::unique_ptr<CChapterDocument> CEpubCtrl::TakePrepared(int spine)
     m_mapPreparing.erase(it);
     watcher->disconnect(this);
     watcher->waitForFinished();
-    std::unique_ptr<CChapterDocument> doc(watcher->result());
+    std::unique_ptr<CChapterDocument> doc(Arrived(watcher->result()));
     delete watcher;
     return doc;
 }
@@ -545,7 +557,7 @@ void CEpubCtrl::DropPrepared(bool wait)
         watcher->disconnect(this);
         watcher->setParent(nullptr);  // outlives this control if need be, never its chapter
         auto drop = [watcher] {
-            delete watcher->result();
+            delete Arrived(watcher->result());
             watcher->deleteLater();
         };
         if (watcher->isFinished())
