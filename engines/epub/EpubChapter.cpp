@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "common/text/Xml.h"
+#include "engines/epub/EpubFonts.h"
 #include "engines/epub/EpubMarkup.h"
 #include "engines/epub/EpubPackage.h"
 
@@ -672,6 +673,10 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     }
     QStringList anchorIds;
     setHtml(PrepareChapterHtml(source, m_strPath, *m_pPackage, settings, &anchorIds));
+    // A chapter in a script the system's fonts lack brings in the built-in fonts; what was laid
+    // out before them is laid out again with them.
+    if (EnsureBuiltinFontsFor(toRawText(), font))
+        markContentsDirty(0, characterCount());
     m_mapAnchors = TakeAnchorMarks(this, anchorIds);
     // One edit for all the passes below: the layout hears of them once, not once a heading.
     QTextCursor batch(this);

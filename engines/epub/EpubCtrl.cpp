@@ -115,7 +115,6 @@ CEpubCtrl::CEpubCtrl(QWidget* parent) : QWidget(parent)
         return ok;
     };
     m_strFontFamily = QStringLiteral("NanumGothic");
-    RegisterBuiltinFallbackFonts();
 }
 
 CEpubCtrl::~CEpubCtrl()

@@ -2,8 +2,11 @@
 
 #include <QCryptographicHash>
 #include <QFontDatabase>
+#include <QRawFont>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
+#include <atomic>
 
 #include "engines/epub/EpubPackage.h"
 
@@ -26,6 +29,8 @@ QString Unquote(QString text)
 }
 
 constexpr qint64 kMaxFontBytes = 32 * 1024 * 1024;
+
+std::atomic<bool> g_bBuiltinRegistered{false};
 
 }  // namespace
 
@@ -76,9 +81,74 @@ QStringList RegisterBuiltinFallbackFonts()
             if (id >= 0)
                 out += QFontDatabase::applicationFontFamilies(id);
         }
+        g_bBuiltinRegistered = true;
         return out;
     }();
     return families;
+}
+
+bool BuiltinFallbackFontsRegistered()
+{
+    return g_bBuiltinRegistered;
+}
+
+bool TextNeedsBuiltinFonts(QStringView text, const QFont& font)
+{
+    QRawFont raw;  // made for the first character that asks for it
+    QSet<char32_t> checked;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x250)
+            continue;  // Latin-1 and the extended Latin letters
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::script(c)) {
+            case QChar::Script_Latin:
+            case QChar::Script_Greek:
+            case QChar::Script_Cyrillic:
+            case QChar::Script_Hangul:
+            case QChar::Script_Inherited:
+            case QChar::Script_Unknown:
+                continue;
+            case QChar::Script_Common:
+                if (c < 0x2000)
+                    continue;
+                break;
+            default:
+                break;
+        }
+        switch (QChar::category(c)) {
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Other_Surrogate:
+            case QChar::Other_PrivateUse:
+            case QChar::Other_NotAssigned:
+            case QChar::Separator_Space:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                continue;
+            default:
+                break;
+        }
+        if (checked.contains(c))
+            continue;
+        checked.insert(c);
+        if (checked.size() == 1)
+            raw = QRawFont::fromFont(font);
+        if (!raw.isValid() || !raw.supportsCharacter(uint(c)))
+            return true;
+    }
+    return false;
+}
+
+bool EnsureBuiltinFontsFor(QStringView text, const QFont& font)
+{
+    if (g_bBuiltinRegistered || !TextNeedsBuiltinFonts(text, font))
+        return false;
+    RegisterBuiltinFallbackFonts();  // once; a second thread here waits for the first
+    return true;
 }
 
 QVector<FontFace> ParseFontFaces(const QString& css, const QString& sheetPath)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -28,8 +29,20 @@ QByteArray Deobfuscate(const QByteArray& font, const QString& algorithm, const Q
 
 // Registers the fonts built into the PDF library (Noto, one per script, symbols and emoji) with
 // the application once, so that text in a script no system font covers is drawn the way the
-// PDF engine draws it instead of as boxes. Returns the families registered. GUI thread.
+// PDF engine draws it instead of as boxes. Returns the families registered. Any thread.
 QStringList RegisterBuiltinFallbackFonts();
+
+// Whether the built-in fonts are registered in this process yet.
+bool BuiltinFallbackFontsRegistered();
+
+// Whether text holds a character that `font` lacks, outside the scripts the system's own fonts
+// cover here (Latin, Greek, Cyrillic, Hangul and the common punctuation).
+bool TextNeedsBuiltinFonts(QStringView text, const QFont& font);
+
+// Registers the built-in fonts when text needs them and they are not registered yet (their
+// registration is costly: only books that use them pay for it). True when it registered them
+// now: a layout of the text made before is to be redone. Any thread.
+bool EnsureBuiltinFontsFor(QStringView text, const QFont& font);
 
 // The book's embedded fonts, registered with the application for as long as the book is open.
 // Maps each family name the book's sheets use (lower case) to the family Qt knows it by.

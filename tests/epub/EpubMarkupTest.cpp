@@ -760,6 +760,64 @@ TEST(EpubMarkup, DrawingsWithLinkedPicturesTable)
     }
 }
 
+// The built-in fonts cost a long registration: only text the book's font lacks, outside what
+// the system's fonts draw, brings them in, with the first chapter that holds it.
+TEST(EpubMarkup, BuiltInFontsComeWithTheFirstChapterThatNeedsThem)
+{
+    QFont font("NanumGothic");
+    font.setPixelSize(18);
+    const struct {
+        const char* text;
+        bool bNeeds;
+    } cases[] = {
+        {"", false},
+        {"바람의 정원 \xE2\x80\x94 \xE2\x80\x9CWind\xE2\x80\x9D caf\xC3\xA9, "
+         "na\xC3\xAFve\xE2\x80\xA6 1\xE2\x80\x93"
+         "2",
+         false},
+        {"\xCE\xB1\xCE\xB2 \xD0\xB4\xD0\xB0 \xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         false},                                         // Greek, Cyrillic, Polish
+        {"\xEE\x80\x80\xE2\x80\x8B", false},             // private use, zero-width space
+        {"नमस्ते", true},                                  // Devanagari
+        {"한글 \xF0\x9F\x98\x80", true},                 // an emoji among Korean
+        {"\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1", true},  // Thai
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextNeedsBuiltinFonts(QString::fromUtf8(c.text), font), c.bNeeds) << c.text;
+
+    epubtest::Books books;
+    const QString path = books.Write(
+        "scripts.epub", SmallBookEntries({Chapter("<p>바람의 정원, the garden of wind.</p>"),
+                                          Chapter("<p>नमस्ते दुनिया</p>")},
+                                         kNav));
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(path), OpenResult::Ok);
+    const bool before = BuiltinFallbackFontsRegistered();
+    {
+        CChapterDocument korean(package, 0, SmallPage());
+        EXPECT_GT(korean.PageCount(), 0);
+    }
+    EXPECT_EQ(BuiltinFallbackFontsRegistered(), before);
+    CChapterDocument other(package, 1, SmallPage());
+    EXPECT_TRUE(BuiltinFallbackFontsRegistered());
+    ASSERT_GT(other.PageCount(), 0);
+    // The chapter's text in the chapter's own font now shapes to real glyphs.
+    const QTextBlock block = other.findBlock(int(other.toRawText().indexOf(u'न')));
+    ASSERT_TRUE(block.isValid());
+    QTextLayout text(block.text(), block.charFormat().font());
+    text.beginLayout();
+    text.createLine();
+    text.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : text.glyphRuns())
+        for (quint32 glyph : run.glyphIndexes()) {
+            EXPECT_NE(glyph, 0u) << "a box";
+            ++glyphs;
+        }
+    EXPECT_GT(glyphs, 3);
+}
+
 // Text in a script no system font covers is drawn with the fonts the PDF engine has built in,
 // not as boxes.
 TEST(EpubMarkup, ScriptsWithoutSystemFontsUseTheBuiltInFonts)
