@@ -602,10 +602,22 @@ void CLarkspireTessalyManagerDlg::changeEvent(QEvent* event)
 
 CTabCtrlDlg* CLarkspireTessalyManagerDlg::SidePanel()
 {
-    // The PDF outline is read after the first page; a panel wanted before that gets it now.
-    if (CViewCtrlDlg* view = View())
-        view->FlushDeferredOutline();
-    return CTabCtrlDlg::Instance();
+    if (m_pSplitter->HasSidePanel())
+        return m_pSplitter->SidePanel();
+    // Built when first wanted, and filled then with what the book holds.
+    CTabCtrlDlg* panel = m_pSplitter->SidePanel();
+    if (CViewCtrlDlg* view = View(); view && view->m_bDocumentOpen) {
+        if (view->m_bPdfActive) {
+            view->FlushDeferredOutline();
+            view->FillAnnotationLists();
+        } else {
+            const bool loading = m_bLoadingContents;
+            m_bLoadingContents = true;
+            LoadContentsList();
+            m_bLoadingContents = loading;
+        }
+    }
+    return panel;
 }
 
 void CLarkspireTessalyManagerDlg::HideSidePanel(bool bHide)

@@ -380,6 +380,18 @@ QImage VividTree::PaintBackground(const QSize& size) const
     return img;
 }
 
+void VividTree::focusInEvent(QFocusEvent* e)
+{
+    // Taking the focus makes the first row current when none is: that is no choice of the
+    // user's (the contents page would take the book there), and a click on that row later must
+    // still count as one.
+    const QSignalBlocker quiet(this);
+    const bool bHadCurrent = currentIndex().isValid();
+    QTreeWidget::focusInEvent(e);
+    if (!bHadCurrent && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+}
+
 void VividTree::paintEvent(QPaintEvent* e)
 {
     {

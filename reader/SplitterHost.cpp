@@ -23,8 +23,15 @@ CSplitterHost::CSplitterHost(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     m_pLeft = new CFillFrame(this);
     m_pRight = new CFillFrame(this);
-    m_pPanel = new CTabCtrlDlg();
-    AttachPane(m_pPanel, true);
+}
+
+CTabCtrlDlg* CSplitterHost::SidePanel()
+{
+    if (!m_pPanel) {
+        m_pPanel = new CTabCtrlDlg();
+        AttachPane(m_pPanel, true);
+    }
+    return m_pPanel;
 }
 
 void CSplitterHost::AttachPane(QWidget* w, bool bLeft)

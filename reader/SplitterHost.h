@@ -21,7 +21,10 @@ public:
     void AttachPane(QWidget* w, bool bLeft);
     QWidget* LeftFrame() const { return m_pLeft; }
     QWidget* RightFrame() const { return m_pRight; }
-    CTabCtrlDlg* SidePanel() const { return m_pPanel; }
+    // The side panel, made in the left frame the first time it is asked for: a panel that is
+    // never shown is never built.
+    CTabCtrlDlg* SidePanel();
+    bool HasSidePanel() const { return m_pPanel != nullptr; }
 
     // The bar's centre; MoveSplitter keeps it between kPanelMinWidth and width - kViewMinWidth
     // (the panel's minimum wins in a narrow window).

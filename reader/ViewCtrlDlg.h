@@ -78,6 +78,9 @@ public:
     // Annotations, bookmarks, contents and search.
     // bSaveNow false: the whole-file write waits until the book's first page has been painted.
     void RefreshAnnotationLists(bool bSaveNow = true);
+    // Reads the annotations into the maps and the side panel's lists (when it is built),
+    // without writing the per-book file.
+    void FillAnnotationLists();
     void ToggleBookmark();
     void DeleteMemo(int nRow);
     // A note's text in the control's own editor (a double click on its row).

@@ -248,8 +248,11 @@ void CViewCtrlDlg::LoadPdfOutline()
     m_nOutlineCount = 0;
     m_mapOutline.clear();
     CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
-    if (!panel)
+    if (!panel) {
+        m_bOutlinePending = true;  // read when the panel is first shown
         return;
+    }
+    m_bOutlinePending = false;
     VividTree* tree = panel->Contents()->Tree();
     if (m_pMainDlg)
         m_pMainDlg->m_bLoadingContents = true;
@@ -261,7 +264,8 @@ void CViewCtrlDlg::LoadPdfOutline()
 
 void CViewCtrlDlg::FlushDeferredOutline()
 {
-    if (!m_bOutlinePending)
+    // Only into a panel that is there: one never shown never needs the outline.
+    if (!m_bOutlinePending || !CTabCtrlDlg::Instance())
         return;
     m_bOutlinePending = false;
     if (m_bDocumentOpen && m_bPdfActive)
@@ -294,6 +298,17 @@ void CViewCtrlDlg::GoToOutline(int nKey)
 // --- annotations and bookmarks ---------------------------------------------------------------
 
 void CViewCtrlDlg::RefreshAnnotationLists(bool bSaveNow)
+{
+    if (!m_bDocumentOpen || !m_bPdfActive)
+        return;
+    FillAnnotationLists();
+    if (bSaveNow)
+        SaveIpdFile();
+    else
+        m_bIpdSavePending = true;
+}
+
+void CViewCtrlDlg::FillAnnotationLists()
 {
     if (!m_bDocumentOpen || !m_bPdfActive)
         return;
@@ -335,10 +350,6 @@ void CViewCtrlDlg::RefreshAnnotationLists(bool bSaveNow)
             list->m_bFreeze = false;
             list->update();
         }
-    if (bSaveNow)
-        SaveIpdFile();
-    else
-        m_bIpdSavePending = true;
 }
 
 void CViewCtrlDlg::FlushIpdSave()

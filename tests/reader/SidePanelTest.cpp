@@ -2,9 +2,9 @@
 // EPUB book made, listed in the side panel, jumped to, edited, deleted and found again after the
 // reader is opened anew; the contents tree; the search page; go to page; the splitter; sharing.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -100,7 +100,8 @@ protected:
         CViewCtrlDlg::ReleaseInstance();
     }
     CViewCtrlDlg* View() { return CViewCtrlDlg::Instance(); }
-    CTabCtrlDlg* Panel() { return CTabCtrlDlg::Instance(); }
+    // The panel, built (hidden) if it was not yet, as the window's own get-or-create does.
+    CTabCtrlDlg* Panel() { return m_pDlg->SidePanel(); }
     CTransparentListBox* Memos() { return Panel()->Memos()->List(); }
     CTransparentListBox* Marks() { return Panel()->Bookmarks()->List(); }
     QStringList Rows(CTransparentListBox* list)
@@ -160,23 +161,26 @@ protected:
 
 }  // namespace
 
-TEST_F(SidePanel, PdfOutlineIsReadAfterTheFirstPageOrWhenThePanelIsWanted)
+TEST_F(SidePanel, PanelAndPdfOutlineWaitUntilThePanelIsFirstWanted)
 {
-    // The outline does not hold up the first page: it reaches the hidden panel's tree once
-    // the page is painted, or at once when the panel is asked for before that.
+    // Neither the hidden panel nor the outline holds up the first page: the panel is built,
+    // and the outline read into it, when the panel is first wanted, before or after the first
+    // page is painted; a book read with the panel hidden never builds it.
     BoxRecorder boxes;
     MakeBooks();
     for (bool paint : {true, false}) {
         ASSERT_TRUE(Open(kPdfKey, 1)) << paint;
-        VividTree* tree = CTabCtrlDlg::Instance()->Contents()->Tree();
-        EXPECT_EQ(tree->topLevelItemCount(), 0) << paint;
+        EXPECT_EQ(CTabCtrlDlg::Instance(), nullptr) << paint;
         if (paint) {
-            LKS_WAIT_TRUE(tree->topLevelItemCount() == 2);
-            EXPECT_TRUE(m_pDlg->m_bSidePanelHidden);
-        } else {
-            m_pDlg->OnCommand(ID_LIST_CONTENTS);
-            EXPECT_EQ(tree->topLevelItemCount(), 2);
+            QWidget* page = View()->PdfCtrl()->viewport();
+            page->repaint();
+            QTest::qWait(50);  // what the first paint leaves for later has run
+            EXPECT_EQ(CTabCtrlDlg::Instance(), nullptr);
         }
+        m_pDlg->OnCommand(ID_LIST_CONTENTS);
+        ASSERT_NE(CTabCtrlDlg::Instance(), nullptr) << paint;
+        EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
+        EXPECT_EQ(CTabCtrlDlg::Instance()->Contents()->Tree()->topLevelItemCount(), 2) << paint;
         ASSERT_TRUE(TreeItem("Part One")) << paint;
         Close();
     }
@@ -394,7 +398,8 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     ASSERT_TRUE(WriteFile(IpdPath(kPdfKey), "<ebookcontent><lastpage pageno="));
     QFile::remove(IpdPath(kPdfKey) + ".broken");
     ASSERT_TRUE(Open(kPdfKey, 1));
-    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), QByteArray("<ebookcontent><lastpage pageno="));
+    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"),
+              QByteArray("<ebookcontent><lastpage pageno="));
     // Rewritten once the first page is on screen.
     LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
     lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
@@ -468,10 +473,11 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     LKS_WAIT_TRUE(pdf->GetCurrentPage() == 2);
     // The broken file was told when the book opened, then the range, twice.
     const QString range = QStringLiteral("입력범위가 올바르지 않습니다. 입력범위 : [ 1 ~ 3 ] ");
-    EXPECT_EQ(boxes.Texts(),
-              (QStringList{QStringLiteral("메모와 책갈피 파일을 읽을 수 없어 따로 보관했습니다.\n") +
-                               QDir::toNativeSeparators(IpdPath(kPdfKey) + ".broken"),
-                           range, range}));
+    EXPECT_EQ(
+        boxes.Texts(),
+        (QStringList{QStringLiteral("메모와 책갈피 파일을 읽을 수 없어 따로 보관했습니다.\n") +
+                         QDir::toNativeSeparators(IpdPath(kPdfKey) + ".broken"),
+                     range, range}));
 
     // Selected text of the PDF to the share page, with the book's number.
     pdf->GoToPage(1);
@@ -856,4 +862,32 @@ TEST(SidePanelControls, TreeBackgroundModesAndItemIcon)
     EXPECT_TRUE(iconAt(leaf));
     EXPECT_TRUE(iconAt(top));
     EXPECT_FALSE(iconAt(parent));
+}
+
+// The focus alone makes no row current (the contents page would take the book to its first
+// entry); a click on that first row afterwards is still a choice.
+TEST(SidePanelControls, TreeTakingTheFocusChoosesNoRow)
+{
+    QWidget window;
+    window.resize(300, 200);
+    QLineEdit before(&window);
+    auto* tree = new VividTree(&window);
+    tree->setGeometry(0, 30, 300, 170);
+    for (const char* title : {"One", "Two"}) new QTreeWidgetItem(tree, QStringList{title});
+    int chosen = 0;
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, [&](QTreeWidgetItem* item) {
+        if (item)
+            ++chosen;
+    });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    tree->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tree->hasFocus());
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(tree->currentItem(), nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(tree->topLevelItem(0)).center());
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
 }
