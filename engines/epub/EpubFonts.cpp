@@ -98,8 +98,9 @@ bool TextNeedsBuiltinFonts(QStringView text, const QFont& font)
     QSet<char32_t> checked;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
-        if (c < 0x250)
-            continue;  // Latin-1 and the extended Latin letters
+        // Latin-1 and the extended Latin letters; the document's own mark for a picture.
+        if (c < 0x250 || c == QChar::ObjectReplacementCharacter)
+            continue;
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;

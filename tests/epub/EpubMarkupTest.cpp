@@ -779,6 +779,7 @@ TEST(EpubMarkup, BuiltInFontsComeWithTheFirstChapterThatNeedsThem)
          "d\xC5\xBA",
          false},                                         // Greek, Cyrillic, Polish
         {"\xEE\x80\x80\xE2\x80\x8B", false},             // private use, zero-width space
+        {"\xEF\xBF\xBC", false},                         // where a picture stands in the document
         {"नमस्ते", true},                                  // Devanagari
         {"한글 \xF0\x9F\x98\x80", true},                 // an emoji among Korean
         {"\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1", true},  // Thai
