@@ -157,6 +157,8 @@ CLarkspireTessalyManagerDlg::CLarkspireTessalyManagerDlg(QWidget* parent)
     connect(m_pSysMenu, &lks::kit::CSystemMenu::command, this,
             &CLarkspireTessalyManagerDlg::OnSysCommand);
     qApp->installEventFilter(this);
+    connect(&m_lastPageWatcher, &QFutureWatcher<SLastPageAnswer>::finished, this,
+            [this] { OnLastPageAnswer(m_lastPageWatcher.result()); });
 }
 
 void CLarkspireTessalyManagerDlg::OnSysCommand(int id)
@@ -172,6 +174,9 @@ void CLarkspireTessalyManagerDlg::OnSysCommand(int id)
 CLarkspireTessalyManagerDlg::~CLarkspireTessalyManagerDlg()
 {
     qApp->removeEventFilter(this);
+    // A question to the store still under way ends within its bound; nobody hears its answer.
+    m_lastPageWatcher.disconnect(this);
+    m_lastPageQuery.waitForFinished();
     // The view outlives the window (the application object ends it): take it out first.
     if (CViewCtrlDlg* view = View()) {
         view->SetMainDlg(nullptr);

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QFontMetrics>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QMenu>
 #include <functional>
 #include <map>
@@ -69,14 +71,27 @@ public:
     bool OpenMyFilePath(const QString& path);
 
     // Last-read page with the store.
-    bool GetLastPage();
     bool SaveLastPage();
-    // Asks the store for the position; the offer follows once the window shows the book.
+    // Asks the store for the position on a worker (the window goes on meanwhile); the offer
+    // follows once the answer is in and the window shows the book.
     void OfferLastPage();
+    // The store's answer to OfferLastPage: what was asked for, or none when offline.
+    struct SLastPageAnswer {
+        bool bOnline = false;
+        int nResult = 0;  // BoundedGet's
+        QByteArray reply;
+    };
+    void OnLastPageAnswer(const SLastPageAnswer& answer);
+    // The book's first page is on screen: what waited for it runs (the store is asked).
+    void OnFirstPagePainted();
     // The offer, when one waits and what it compares is known (the EPUB control's ready event
     // and the window's first showing call it).
     void RunPendingOffer();
-    bool OfferPending() const { return m_nOfferPending != kOfferNone; }
+    // An offer waits, or the store's answer for one is still to come.
+    bool OfferPending() const
+    {
+        return m_nOfferPending != kOfferNone || m_bLastPageQueryDue || m_bLastPageAsked;
+    }
 
     // Pieces for tests and the other windows.
     lks::kit::CHoverButton* Button(int id) const;
@@ -191,6 +206,10 @@ private:
     bool m_bInitialised = false;
     int m_nWheelRest = 0;  // wheel turns not yet a whole step
     enum { kOfferNone, kOfferPdf, kOfferEpub } m_nOfferPending = kOfferNone;
+    bool m_bLastPageQueryDue = false;  // the store is asked once the first page is painted
+    bool m_bLastPageAsked = false;     // its answer is still to come
+    QFuture<SLastPageAnswer> m_lastPageQuery;
+    QFutureWatcher<SLastPageAnswer> m_lastPageWatcher;
 };
 
 }  // namespace lks::reader

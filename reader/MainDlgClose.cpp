@@ -1,6 +1,7 @@
 // The last-read page with the store, and the one close path of the reader.
 #include <QCloseEvent>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "common/net/Connectivity.h"
 #include "engines/epub/EpubCtrl.h"
@@ -29,22 +30,6 @@ int Box(const char* text, unsigned type, QWidget* owner)
 
 }  // namespace
 
-bool CLarkspireTessalyManagerDlg::GetLastPage()
-{
-    if (!lks::net::CheckInternetConnection())
-        return true;  // offline: nothing asked, nothing shown
-    const SLastPageQuery q{m_strPuid, m_strMemberNo, m_strStackNo, m_strEbFileNo, m_strFileVer};
-    QByteArray reply;
-    if (!BoundedGet(LastPageUrl(InterfaceAddress(m_interface, "PCVIEWER_0037"), q), kRequestBoundMs,
-                    &reply))
-        return false;
-    if (reply.isEmpty()) {
-        Box(kTextLastPageTimeout, lks::platform::MB_OK, this);
-        return true;
-    }
-    return GetLastPageParseXML(reply, &m_position, &m_bLastPageFound);
-}
-
 bool CLarkspireTessalyManagerDlg::SaveLastPage()
 {
     if (!lks::net::CheckInternetConnection())
@@ -63,9 +48,39 @@ bool CLarkspireTessalyManagerDlg::SaveLastPage()
 
 void CLarkspireTessalyManagerDlg::OfferLastPage()
 {
+    m_bLastPageQueryDue = false;
     m_nOfferPending = kOfferNone;
     m_bLastPageFound = false;
-    if (!GetLastPage()) {
+    if (m_bLastPageAsked)
+        return;  // its answer comes
+    m_bLastPageAsked = true;
+    // The store is asked on a worker: a slow or silent store never holds the window.
+    const SLastPageQuery q{m_strPuid, m_strMemberNo, m_strStackNo, m_strEbFileNo, m_strFileVer};
+    const QString url = LastPageUrl(InterfaceAddress(m_interface, "PCVIEWER_0037"), q);
+    m_lastPageQuery = QtConcurrent::run([url] {
+        SLastPageAnswer answer;
+        if (!lks::net::CheckInternetConnection())
+            return answer;  // offline: nothing asked, nothing shown
+        answer.bOnline = true;
+        answer.nResult = BoundedGet(url, kRequestBoundMs, &answer.reply);
+        return answer;
+    });
+    m_lastPageWatcher.setFuture(m_lastPageQuery);
+}
+
+void CLarkspireTessalyManagerDlg::OnLastPageAnswer(const SLastPageAnswer& answer)
+{
+    m_bLastPageAsked = false;
+    bool ok = true;
+    if (answer.bOnline) {
+        if (answer.nResult == 0)
+            ok = false;
+        else if (answer.reply.isEmpty())
+            Box(kTextLastPageTimeout, lks::platform::MB_OK, this);
+        else
+            ok = GetLastPageParseXML(answer.reply, &m_position, &m_bLastPageFound);
+    }
+    if (!ok) {
         Box(kTextLastPageFailed, lks::platform::MB_OK, this);
         return;
     }
@@ -75,8 +90,14 @@ void CLarkspireTessalyManagerDlg::OfferLastPage()
     const CViewCtrlDlg* view = View();
     if (m_bLastPageFound && view)
         m_nOfferPending = view->m_bPdfActive ? kOfferPdf : kOfferEpub;
-    QMetaObject::invokeMethod(
-        this, [this] { RunPendingOffer(); }, Qt::QueuedConnection);
+    RunPendingOffer();
+}
+
+void CLarkspireTessalyManagerDlg::OnFirstPagePainted()
+{
+    if (m_bLastPageQueryDue && m_bLibraryBook && !m_bClosing)
+        OfferLastPage();
+    m_bLastPageQueryDue = false;
 }
 
 void CLarkspireTessalyManagerDlg::RunPendingOffer()

@@ -139,8 +139,8 @@ bool CLarkspireTessalyManagerDlg::OnInitDialog()
         } else {
             LoadContentsList();
         }
-        if (m_bLibraryBook)
-            OfferLastPage();
+        // The store is asked for the last-read page once the first page is on screen.
+        m_bLastPageQueryDue = m_bLibraryBook;
         ApplyLayout(view->m_bPdfActive, m_bLibraryBook);
     }
     m_bInitialised = true;

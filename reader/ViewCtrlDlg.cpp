@@ -24,6 +24,12 @@ namespace lks::reader {
 
 CViewCtrlDlg* CViewCtrlDlg::s_pInstance = nullptr;
 
+namespace {
+
+constexpr int kPageSizeBudgetMs = 2;
+
+}  // namespace
+
 CViewCtrlDlg* CViewCtrlDlg::GetInstance(QWidget* parent)
 {
     if (!s_pInstance) {
@@ -33,6 +39,9 @@ CViewCtrlDlg* CViewCtrlDlg::GetInstance(QWidget* parent)
         s_pInstance->m_pPdf->ShowNavigationPane(false);
         s_pInstance->m_pPdf->ShowStatusBar(false);
         s_pInstance->m_pPdf->EnableContextMenu(false);
+        // A long book's first page shows once the first pages' sizes are read: the rest of
+        // them come from the control's worker meanwhile.
+        s_pInstance->m_pPdf->SetPageSizeBudget(kPageSizeBudgetMs);
     }
     return s_pInstance;
 }
@@ -203,17 +212,16 @@ void CViewCtrlDlg::TellOpenFailed()
 {
     // The window stays as it is; the box comes once it is shown (this may run before).
     // A password is the file's own doing: downloading it again would not help.
-    const bool locked = m_bPdfActive && m_pPdf->LastOpenResult() ==
-                                            lks::pdf::CPdfDocument::OpenResult::Encrypted;
+    const bool locked =
+        m_bPdfActive && m_pPdf->LastOpenResult() == lks::pdf::CPdfDocument::OpenResult::Encrypted;
     QTimer::singleShot(0, this, [this, locked] {
         const bool library = m_pMainDlg && m_pMainDlg->m_bLibraryBook;
         const char* text = locked    ? kTextCannotOpenLocked
                            : library ? kTextCannotOpenLibraryBook
                                      : kTextCannotOpenBook;
-        lks::platform::ShowMessageBox(
-            QString::fromUtf8(text),
-            QString::fromUtf8(kCaption), lks::platform::MB_OK | lks::platform::MB_ICONWARNING,
-            m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
+        lks::platform::ShowMessageBox(QString::fromUtf8(text), QString::fromUtf8(kCaption),
+                                      lks::platform::MB_OK | lks::platform::MB_ICONWARNING,
+                                      m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
     });
 }
 
@@ -465,14 +473,17 @@ void CViewCtrlDlg::paintEvent(QPaintEvent*)
 
 bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // Once the page is on screen, what the open left for later runs: the outline goes into
-    // the (hidden) side panel and the per-book file held back is written.
+    // Once the page is on screen, what the open left for later runs: the outline goes into a
+    // side panel already built, the per-book file held back is written and the store is
+    // asked for the last-read page.
     if (event->type() == QEvent::Paint && !m_bPagePainted && m_bDocumentOpen &&
-        watched == m_pPdf->viewport()) {
+        (watched == m_pPdf->viewport() || watched == m_pEpub)) {
         m_bPagePainted = true;
         QTimer::singleShot(0, this, [this] {
             FlushDeferredOutline();
             FlushIpdSave();
+            if (m_pMainDlg)
+                m_pMainDlg->OnFirstPagePainted();
         });
     }
     // With LARKSPIRE_FIRST_PAINT_LOG set, the moment the first page of a book has been painted
@@ -488,8 +499,8 @@ bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
         if (!log.isEmpty()) {
             timespec ts{};
             clock_gettime(CLOCK_MONOTONIC, &ts);
-            const bool drawn = watched == m_pEpub ? m_pEpub->VisiblePagesReady()
-                                                  : m_pPdf->PagesDrawnInLastPaint();
+            const bool drawn =
+                watched == m_pEpub ? m_pEpub->VisiblePagesReady() : m_pPdf->PagesDrawnInLastPaint();
             const QSize area = watched == m_pEpub
                                    ? m_pEpub->size()
                                    : m_pPdf->PageRectInView(m_pPdf->GetCurrentPage()).size();

@@ -1,4 +1,7 @@
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
+#include <thread>
 
 #include "platform/AppInit.h"
 #include "platform/TermSignal.h"
@@ -7,6 +10,9 @@
 
 int main(int argc, char** argv)
 {
+    // Reading the font configuration is a good part of the start: it runs while Qt starts and
+    // the windows are built (it is set up once, by whichever thread asks first).
+    std::jthread fonts([] { FcInit(); });
     QApplication qapp(argc, argv);
     lks::platform::InitGuiProcess();
     QApplication::setQuitOnLastWindowClosed(false);

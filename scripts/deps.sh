@@ -25,6 +25,7 @@ pkgs=(
   libjbig2dec0-dev
   libharfbuzz-dev
   libfreetype-dev
+  libfontconfig-dev
   libjpeg-dev
   fonts-nanum
   xvfb

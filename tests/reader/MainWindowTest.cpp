@@ -605,6 +605,46 @@ TEST_F(ReaderWindow, ExitCommandEndsQuietlyAndTheCloseButtonTakesTheClosePath)
     EXPECT_FALSE(m_pDlg->isVisible());
 }
 
+TEST_F(ReaderWindow, SlowStoreHoldsNeitherTheWindowNorItsFirstPage)
+{
+    // The last-read page is asked for once the first page is on screen, and on a worker: a
+    // store that takes its time keeps nothing waiting, and its answer still brings the offer.
+    QStringList asked;
+    lks::platform::SetMessageBoxHandler(
+        [&](const QString&, const QString& text, unsigned, QWidget*) {
+            asked << text;
+            return int(lks::platform::IDNO);
+        });
+    Online();
+    const SLastPageQuery q{kPuid, "100001", "50031", "10011", "1.0"};
+    QByteArray reply;
+    ASSERT_EQ(BoundedGet(SaveLastPageUrl(m_sim.InterfaceUrl("PCVIEWER_0036"), q, {0, 8, 7}), 5000,
+                         &reply),
+              1);
+    QString error;
+    ASSERT_TRUE(m_sim.AddFaults("PCVIEWER_0037 delay=1500", &error)) << error.toStdString();
+    m_sim.ClearRequests();
+    auto lastPageQueries = [this] {
+        int n = 0;
+        for (const auto& r : m_sim.Requests()) n += r.code == QLatin1String("PCVIEWER_0037");
+        return n;
+    };
+    ASSERT_TRUE(Open(kPdfKey, 1, "별빛 물리학"));
+    EXPECT_EQ(lastPageQueries(), 0);  // nothing is asked before the page shows
+    EXPECT_TRUE(m_pDlg->OfferPending());
+    LKS_WAIT_TRUE(lastPageQueries() == 1);
+    // While the store takes its time, the window is up with its page and turns pages.
+    EXPECT_TRUE(m_pDlg->isVisible());
+    EXPECT_TRUE(View()->PdfCtrl()->PagesDrawnInLastPaint());
+    EXPECT_TRUE(m_pDlg->OfferPending());
+    QTest::keyClick(View()->PdfCtrl()->viewport(), Qt::Key_Right);
+    EXPECT_EQ(View()->GetCurrentPage(), 1);
+    EXPECT_TRUE(asked.isEmpty());
+    LKS_WAIT_TRUE(!m_pDlg->OfferPending());
+    EXPECT_EQ(asked, QStringList{QString::fromUtf8(kTextGoToLastPage)});
+    lks::platform::SetMessageBoxHandler({});
+}
+
 TEST_F(ReaderWindow, OpenMyFileSavesTheLibraryBookAndHonoursOtherReaders)
 {
     BoxRecorder boxes;
