@@ -211,3 +211,30 @@ TEST_F(ReaderProcess, LocalFileTalksToNobody)
     EXPECT_TRUE(Boxes().isEmpty());
     EXPECT_EQ(lks::reader::ReadIpdLastPage(lks::platform::SystemRoot() + "/my book.ipd"), 0);
 }
+
+// The network library and the ones it needs are loaded for the first request, not at start: a
+// reader of a file on this PC never loads them; one of a library book does once it asks the
+// store for the last-read page.
+TEST_F(ReaderProcess, NetworkLibraryIsLoadedForTheFirstRequestOnly)
+{
+    auto mapsOf = [](QProcess* p) {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(p->processId()));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    };
+    const QString local = lks::platform::SystemRoot() + "/내 책.epub";
+    QFile::remove(local);
+    ASSERT_TRUE(QFile::copy(m_strBook, local));
+    QProcess* own = Start({local, "/ebname", "내 책"});
+    LKS_WAIT_TRUE(lks::platform::FindWindowByTitle(QStringLiteral("내 책 - LARKSPIRE")));
+    QTest::qWait(300);  // well past its first page
+    const QByteArray ownMaps = mapsOf(own);
+    EXPECT_TRUE(ownMaps.contains("libQt6Widgets")) << "the maps are read";
+    EXPECT_FALSE(ownMaps.contains("libcurl"));
+
+    QProcess* library = Start(LibraryArgs());
+    LKS_WAIT_TRUE(mapsOf(library).contains("libcurl"));
+    for (QProcess* p : {own, library}) {
+        p->terminate();
+        LKS_WAIT_TRUE(Ended(p));
+    }
+}
