@@ -20,6 +20,8 @@ int CLarkspireTessalyManagerApp::Run(const QStringList& arguments)
     CMyCommandLineInfo cmd;
     cmd.Parse(arguments);
     m_pViewCtrlDlg = CViewCtrlDlg::GetInstance();
+    if (m_fnBeforeText)
+        m_fnBeforeText();
 
     if (IsLaunchableCommandLine(cmd)) {
         m_pBookMutex = std::make_unique<lks::platform::CNamedMutex>();

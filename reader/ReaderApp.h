@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace lks::platform {
@@ -22,6 +23,8 @@ public:
     // Runs the program for these arguments (without the program name); the exit code.
     int Run(const QStringList& arguments);
 
+    // Called once the book view is made, before the first window that draws text.
+    std::function<void()> m_fnBeforeText;
     CLarkspireTessalyManagerDlg* m_pMainDlg = nullptr;
     CViewCtrlDlg* m_pViewCtrlDlg = nullptr;
     std::unique_ptr<lks::platform::CNamedMutex> m_pBookMutex;

@@ -11,17 +11,24 @@
 int main(int argc, char** argv)
 {
     // Reading the font configuration is a good part of the start: it runs while Qt starts and
-    // the windows are built (it is set up once, by whichever thread asks first).
-    std::jthread fonts([] { FcInit(); });
+    // the book view is built, and the windows that draw text wait for it rather than read it
+    // a second time.
+    std::thread fonts([] { FcInit(); });
     QApplication qapp(argc, argv);
     lks::platform::InitGuiProcess();
     QApplication::setQuitOnLastWindowClosed(false);
 
     lks::reader::CLarkspireTessalyManagerApp app;
+    app.m_fnBeforeText = [&fonts] {
+        if (fonts.joinable())
+            fonts.join();
+    };
     // SIGTERM takes the same path as closing the window.
     lks::platform::InstallTermHandler([&app] {
         if (app.m_pMainDlg)
             app.m_pMainDlg->close();
     });
-    return app.Run(qapp.arguments().mid(1));
+    const int code = app.Run(qapp.arguments().mid(1));
+    app.m_fnBeforeText();
+    return code;
 }
