@@ -3,8 +3,8 @@
 //    to the book's first page painted in the reader process (the page drawn in that paint),
 //    beside two floors started in the same round: a bare Qt window built against the same Qt
 //    (start to its first paint) and `mutool draw` of the PDF's page 1 at the size the reader
-//    drew it (start to exit). For the EPUB the floor is the bare window plus the engine's own
-//    open and first page in this process;
+//    drew it (start to exit). A second floor, for both kinds of book, is the bare window plus
+//    the engine's own open and first page in this process;
 // 2. a page key held down (auto-repeat, one key every 33 ms): each turn from the key event to
 //    the turned page painted, beside the floor of painting the page without turning;
 // 3. peak memory (VmHWM) with the long EPUB open and paginated, beside the process before it.
@@ -251,13 +251,31 @@ int main(int argc, char** argv)
         ctrl.Close();
         return ms;
     };
+    // The PDF engine's own open and first page in this process, its page drawn about as large as
+    // the reader drew it (fit to the width, one page, as the reader opens a book), with the long
+    // book's page sizes read the way the reader has them read. Whether that paint drew the page.
+    auto pdfEngine = [&](const QString& file, QSize page, bool* pbDrawn) {
+        lks::pdf::COrvexPDFSDK ctrl;
+        ctrl.SetPageSizeBudget(2);
+        ctrl.resize(page.width() + 40, page.height() + 40);
+        const double t0 = NowMs();
+        if (!ctrl.OpenFile(file, QString()))
+            return -1.0;
+        ctrl.SetLayoutMode(1, 1);
+        ctrl.SetZoom(2);
+        (void)ctrl.grab();
+        const double ms = NowMs() - t0;
+        *pbDrawn = ctrl.PagesDrawnInLastPaint();
+        ctrl.CloseFile();
+        return ms;
+    };
     const SBook& epubBook = books[0];
     std::vector<const SBook*> pdfBooks;
     for (const SBook& b : books)
         if (b.type == "pdf")
             pdfBooks.push_back(&b);
     struct SPdfRow {
-        std::vector<double> reader, tool, ratio;
+        std::vector<double> reader, tool, ratio, engine, over;
         QSize size;
     };
     std::vector<SPdfRow> pdfRows(pdfBooks.size());
@@ -273,14 +291,20 @@ int main(int argc, char** argv)
             const SOpen p = openBook(*pdfBooks[i]);
             notDrawn += p.ms > 0 && !p.bDrawn;
             const double tool = mutoolPage1(pdfBooks[i]->path, p.size);
+            bool engineDrew = false;
+            const double pdfMs = pdfEngine(pdfBooks[i]->path, p.size, &engineDrew);
+            notDrawn += pdfMs > 0 && !engineDrew;
             if (r == 0)
                 continue;  // cold
             SPdfRow& row = pdfRows[i];
             row.size = p.size;
             row.reader.push_back(p.ms);
             row.tool.push_back(tool);
+            row.engine.push_back(pdfMs);
             if (tool > 0 && p.ms > 0)
                 row.ratio.push_back(p.ms / tool);
+            if (floorBare > 0 && pdfMs > 0 && p.ms > 0)
+                row.over.push_back(p.ms - floorBare - pdfMs);
         }
         if (r == 0)
             continue;
@@ -297,10 +321,13 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < pdfBooks.size(); ++i)
         std::printf(
             "   %-13s reader median %.1f ms; mutool draw page 1 at %dx%d median %.1f "
-            "ms; ratio median %.2f (goal <= 1.3)\n",
+            "ms; ratio median %.2f (goal <= 1.3)\n"
+            "   %-13s bare window + engine open and page 1 (%.1f ms) = %.1f ms; over that "
+            "floor median %+.1f ms\n",
             qPrintable(pdfBooks[i]->label.isEmpty() ? pdfBooks[i]->name : pdfBooks[i]->label),
             Median(pdfRows[i].reader), pdfRows[i].size.width(), pdfRows[i].size.height(),
-            Median(pdfRows[i].tool), Median(pdfRows[i].ratio));
+            Median(pdfRows[i].tool), Median(pdfRows[i].ratio), "", Median(pdfRows[i].engine),
+            Median(bareMs) + Median(pdfRows[i].engine), Median(pdfRows[i].over));
     std::printf(
         "   %-13s reader median %.1f ms; bare window + engine open and page 1 "
         "(%dx%d, %.1f ms) = %.1f ms; over that floor median %+.1f ms (goal <= +15), "
