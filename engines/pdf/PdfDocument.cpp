@@ -16,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <set>
 
 // The library reports its errors through longjmp: no object with a destructor may be created
@@ -288,51 +289,93 @@ QSize CappedSize(QSize size)
 
 // Page images get their own mapping, given back to the system when the image goes: through
 // malloc, the freed images of a long reading session stay in the heap (glibc raises its mapping
-// threshold after the first large free) and the process grows by tens of megabytes. A few
-// released mappings are kept for the next pages of the same size, which spares the kernel
-// clearing fresh memory for every page.
+// threshold after the first large free) and the process grows by tens of megabytes. The mappings
+// last released are kept and reused for the next pages whatever their size, resized in place:
+// memory new to the process is cleared by the kernel page by page, which costs about as much as
+// drawing a page of text. Spares of a size no longer asked for (another book, another zoom) are
+// thus reused too, and the oldest go first when too many are kept.
 constexpr size_t kSpareImageBytes = 24u << 20;
+constexpr size_t kImageHeader = 64;  // the mapping's size, in front of the pixels
 std::mutex g_csSpare;
-std::vector<void*> g_arrSpare;  // each block starts with its size
+std::deque<void*> g_arrSpare;  // the last released at the back
 size_t g_nSpareBytes = 0;
+
+size_t& MappingBytes(void* map)
+{
+    return *static_cast<size_t*>(map);
+}
 
 void UnmapImage(void* info)
 {
-    const size_t bytes = *static_cast<const size_t*>(info);
+    if (MappingBytes(info) > kSpareImageBytes) {
+        munmap(info, MappingBytes(info));
+        return;
+    }
+    std::vector<void*> drop;
     {
         std::lock_guard lock(g_csSpare);
-        if (g_nSpareBytes + bytes <= kSpareImageBytes) {
-            g_arrSpare.push_back(info);
-            g_nSpareBytes += bytes;
-            return;
+        g_arrSpare.push_back(info);
+        g_nSpareBytes += MappingBytes(info);
+        while (g_nSpareBytes > kSpareImageBytes) {
+            drop.push_back(g_arrSpare.front());
+            g_nSpareBytes -= MappingBytes(g_arrSpare.front());
+            g_arrSpare.pop_front();
         }
     }
-    munmap(info, bytes);
+    for (void* map : drop) munmap(map, MappingBytes(map));
+}
+
+// A mapping of at least the bytes asked for (page rounded), a spare one when there is one.
+void* TakeMapping(size_t bytes)
+{
+    void* map = nullptr;
+    {
+        std::lock_guard lock(g_csSpare);
+        // The spare nearest in size: the least memory to add or give back.
+        auto best = g_arrSpare.end();
+        size_t bestGap = SIZE_MAX;
+        for (auto it = g_arrSpare.begin(); it != g_arrSpare.end(); ++it) {
+            const size_t have = MappingBytes(*it);
+            const size_t gap = have > bytes ? have - bytes : bytes - have;
+            if (gap <= bestGap) {
+                best = it;
+                bestGap = gap;
+            }
+        }
+        if (best != g_arrSpare.end()) {
+            map = *best;
+            g_nSpareBytes -= MappingBytes(map);
+            g_arrSpare.erase(best);
+        }
+    }
+    if (map) {
+        const size_t have = MappingBytes(map);
+        if (have >= bytes && have - bytes <= have / 4)
+            return map;  // near enough: used as it is
+        // Grows (moving if it must) or shrinks in place; the pages kept stay the process's own.
+        void* moved = mremap(map, have, bytes, MREMAP_MAYMOVE);
+        if (moved != MAP_FAILED) {
+            MappingBytes(moved) = bytes;
+            return moved;
+        }
+        munmap(map, have);
+    }
+    map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        return nullptr;
+    MappingBytes(map) = bytes;
+    return map;
 }
 
 QImage NewPageImage(QSize size)
 {
     const qsizetype stride = qsizetype(size.width()) * 4;
-    const size_t bytes = size_t(stride) * size.height() + 64;
-    void* map = nullptr;
-    {
-        std::lock_guard lock(g_csSpare);
-        for (auto it = g_arrSpare.begin(); it != g_arrSpare.end(); ++it) {
-            if (*static_cast<size_t*>(*it) == bytes) {
-                map = *it;
-                g_arrSpare.erase(it);
-                g_nSpareBytes -= bytes;
-                break;
-            }
-        }
-    }
-    if (!map) {
-        map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (map == MAP_FAILED)
-            return QImage();
-        static_cast<size_t*>(map)[0] = bytes;
-    }
-    uchar* bits = static_cast<uchar*>(map) + 64;
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t bytes = (size_t(stride) * size.height() + kImageHeader + page - 1) / page * page;
+    void* map = TakeMapping(bytes);
+    if (!map)
+        return QImage();
+    uchar* bits = static_cast<uchar*>(map) + kImageHeader;
     QImage img(bits, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
                UnmapImage, map);
     if (img.isNull())
