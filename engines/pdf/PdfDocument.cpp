@@ -172,23 +172,14 @@ struct ThreadContext {
     }
 };
 
-// A render pool worker's own library: a context made apart from the process's (its own lock
-// array through the locks' user pointer, its own store and glyph cache) and its own copy of the
-// document last drawn. Workers sharing one context queue for its allocation lock on every
-// allocation, and for the shared document's lock to interpret pages.
+// A render pool worker's own library: a context made apart from the process's (its own store
+// and glyph cache) and its own copy of the document last drawn. Only its thread ever uses the
+// context and what it holds, so it takes no locks: the library locks around every allocation and
+// every use of its store and glyph cache, and workers sharing one context queue for those locks
+// and for the shared document's lock to interpret pages.
 constexpr size_t kOwnStoreBytes = 8u * 1024 * 1024;
 
-void OwnLockFn(void* user, int lock)
-{
-    static_cast<std::mutex*>(user)[lock].lock();
-}
-void OwnUnlockFn(void* user, int lock)
-{
-    static_cast<std::mutex*>(user)[lock].unlock();
-}
-
 struct OwnLibrary {
-    std::mutex locks[FZ_LOCK_MAX];
     fz_context* ctx = nullptr;
     bool bTried = false;
     quint64 nDocSerial = 0;       // the document pDoc is a copy of, 0 for none
@@ -198,9 +189,8 @@ struct OwnLibrary {
     {
         if (!bTried) {
             bTried = true;
-            fz_locks_context lc{locks, OwnLockFn, OwnUnlockFn};
             fz_alloc_context alloc{nullptr, CountedMalloc, CountedRealloc, CountedFree};
-            ctx = fz_new_context(&alloc, &lc, kOwnStoreBytes);
+            ctx = fz_new_context(&alloc, nullptr, kOwnStoreBytes);
             if (ctx) {
                 Quieten(ctx);
                 fz_install_load_system_font_funcs(ctx, nullptr, LoadCjkFont, nullptr);
