@@ -50,16 +50,75 @@ std::mutex g_arrLocks[FZ_LOCK_MAX];
 std::atomic<size_t> g_nLibraryBytes{0};
 constexpr size_t kHeader = 16;
 
+// Each thread counts against a share it takes from the total a step at a time, so threads that
+// draw at once do not all write the one counter on every allocation; the cap holds to within a
+// few steps per thread.
+constexpr size_t kShareStep = size_t(1) << 20;
+struct ThreadShare {
+    size_t bytes = 0;     // taken from the total and not used yet
+    bool bEnded = false;  // the thread is ending: the total is counted directly
+};
+thread_local ThreadShare t_share;  // no destructor: usable until the thread is gone
+
+// Gives the thread's share back when the thread ends.
+struct ShareReturn {
+    ~ShareReturn()
+    {
+        g_nLibraryBytes.fetch_sub(t_share.bytes);
+        t_share.bytes = 0;
+        t_share.bEnded = true;
+    }
+};
+
+void HoldShare()
+{
+    thread_local ShareReturn giveBack;
+    (void)giveBack;
+}
+
+bool TakeBytes(size_t size)
+{
+    if (size > kMaxLibraryBytes)
+        return false;
+    ThreadShare& share = t_share;
+    if (size <= share.bytes) {
+        share.bytes -= size;
+        return true;
+    }
+    const size_t want = share.bEnded ? size : size - share.bytes + kShareStep;
+    if (g_nLibraryBytes.fetch_add(want) + want > kMaxLibraryBytes) {
+        g_nLibraryBytes.fetch_sub(want);
+        return false;
+    }
+    if (!share.bEnded) {
+        HoldShare();
+        share.bytes = share.bytes + want - size;
+    }
+    return true;
+}
+
+void GiveBytes(size_t size)
+{
+    ThreadShare& share = t_share;
+    if (share.bEnded) {
+        g_nLibraryBytes.fetch_sub(size);
+        return;
+    }
+    HoldShare();
+    share.bytes += size;
+    if (share.bytes > 2 * kShareStep) {
+        g_nLibraryBytes.fetch_sub(share.bytes - kShareStep);
+        share.bytes = kShareStep;
+    }
+}
+
 void* CountedMalloc(void*, size_t size)
 {
-    if (size > kMaxLibraryBytes || g_nLibraryBytes.fetch_add(size) + size > kMaxLibraryBytes) {
-        if (size <= kMaxLibraryBytes)
-            g_nLibraryBytes.fetch_sub(size);
+    if (!TakeBytes(size))
         return nullptr;
-    }
     auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
     if (!block) {
-        g_nLibraryBytes.fetch_sub(size);
+        GiveBytes(size);
         return nullptr;
     }
     *reinterpret_cast<size_t*>(block) = size;
@@ -71,7 +130,7 @@ void CountedFree(void*, void* ptr)
     if (!ptr)
         return;
     auto* block = static_cast<unsigned char*>(ptr) - kHeader;
-    g_nLibraryBytes.fetch_sub(*reinterpret_cast<size_t*>(block));
+    GiveBytes(*reinterpret_cast<size_t*>(block));
     std::free(block);
 }
 
@@ -86,20 +145,16 @@ void* CountedRealloc(void* opaque, void* old, size_t size)
     auto* block = static_cast<unsigned char*>(old) - kHeader;
     const size_t oldSize = *reinterpret_cast<size_t*>(block);
     if (size > oldSize) {
-        const size_t more = size - oldSize;
-        if (size > kMaxLibraryBytes || g_nLibraryBytes.fetch_add(more) + more > kMaxLibraryBytes) {
-            if (size <= kMaxLibraryBytes)
-                g_nLibraryBytes.fetch_sub(more);
+        if (!TakeBytes(size - oldSize))
             return nullptr;
-        }
     } else {
-        g_nLibraryBytes.fetch_sub(oldSize - size);
+        GiveBytes(oldSize - size);
     }
     auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
     if (!grown) {
         // The old block stays as it was.
         if (size > oldSize)
-            g_nLibraryBytes.fetch_sub(size - oldSize);
+            GiveBytes(size - oldSize);
         else
             g_nLibraryBytes.fetch_add(oldSize - size);
         return nullptr;
