@@ -481,7 +481,9 @@ TEST(PdfEngine, PagesOfANewSizeReuseTheMemoryOfReleasedPages)
         ASSERT_EQ(img.size(), after);
         EXPECT_TRUE(img == first) << i;
     }
+#if !defined(__SANITIZE_THREAD__)  // the thread checker's own memory for the pixels faults in
     EXPECT_LT(faults() - start, kPages * imagePages / 4);
+#endif
     // Smaller and larger pages than any released one are drawn whole as well.
     for (const QSize size : {QSize(200, 260), QSize(900, 1170), QSize(600, 780)}) {
         const QImage img = doc->Render(5, size, 0, nullptr);
