@@ -203,17 +203,16 @@ void CViewCtrlDlg::TellOpenFailed()
 {
     // The window stays as it is; the box comes once it is shown (this may run before).
     // A password is the file's own doing: downloading it again would not help.
-    const bool locked = m_bPdfActive && m_pPdf->LastOpenResult() ==
-                                            lks::pdf::CPdfDocument::OpenResult::Encrypted;
+    const bool locked =
+        m_bPdfActive && m_pPdf->LastOpenResult() == lks::pdf::CPdfDocument::OpenResult::Encrypted;
     QTimer::singleShot(0, this, [this, locked] {
         const bool library = m_pMainDlg && m_pMainDlg->m_bLibraryBook;
         const char* text = locked    ? kTextCannotOpenLocked
                            : library ? kTextCannotOpenLibraryBook
                                      : kTextCannotOpenBook;
-        lks::platform::ShowMessageBox(
-            QString::fromUtf8(text),
-            QString::fromUtf8(kCaption), lks::platform::MB_OK | lks::platform::MB_ICONWARNING,
-            m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
+        lks::platform::ShowMessageBox(QString::fromUtf8(text), QString::fromUtf8(kCaption),
+                                      lks::platform::MB_OK | lks::platform::MB_ICONWARNING,
+                                      m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
     });
 }
 
@@ -480,16 +479,18 @@ bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
     // followed by 1 when the page itself was drawn in that paint (0: still blank) and the
     // page's size in pixels. The paint goes on its usual way (through the scroll area's own filter
     // for the PDF view), so the time includes the page's drawing.
+    // An EPUB page is laid out off the window thread after the open: the paint timed is the
+    // first one that finds it ready.
     if (m_bFirstPaintPending && event->type() == QEvent::Paint && m_bDocumentOpen &&
-        (watched == m_pEpub || watched == m_pPdf->viewport())) {
+        ((watched == m_pEpub && m_pEpub->VisiblePagesReady()) || watched == m_pPdf->viewport())) {
         m_bFirstPaintPending = false;
         QCoreApplication::sendEvent(watched, event);
         const QByteArray log = qgetenv("LARKSPIRE_FIRST_PAINT_LOG");
         if (!log.isEmpty()) {
             timespec ts{};
             clock_gettime(CLOCK_MONOTONIC, &ts);
-            const bool drawn = watched == m_pEpub ? m_pEpub->VisiblePagesReady()
-                                                  : m_pPdf->PagesDrawnInLastPaint();
+            const bool drawn =
+                watched == m_pEpub ? m_pEpub->VisiblePagesReady() : m_pPdf->PagesDrawnInLastPaint();
             const QSize area = watched == m_pEpub
                                    ? m_pEpub->size()
                                    : m_pPdf->PageRectInView(m_pPdf->GetCurrentPage()).size();

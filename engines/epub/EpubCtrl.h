@@ -94,6 +94,10 @@ public:
     QString BookTitle() const;
     // Waits until the whole book is paginated (returns at once when it is).
     void WaitForPagination();
+    // Open returns before the first page is laid out: that is done off the window thread and
+    // painted when ready. This waits until the page(s) shown are laid out (at once when they
+    // are), for callers that need the first page now.
+    void WaitForPage();
     // Whether a spine item is laid out and ready to paint (chapters are made off the window
     // thread once the book is paginated).
     bool IsChapterReady(int spine) const { return m_mapDocs.count(spine) != 0; }
@@ -172,7 +176,12 @@ private:
     bool HitTest(const QPoint& point, int* spine, int* offset);
     void ShowLocal(int spine, int local, bool notify = true);
     void Relayout();
+    // The page shown within its item for the kept offset: from the item's layout or the
+    // book's numbering; when neither is there yet, the item is made on a worker and the page
+    // follows (m_bPlacePending).
     void SyncLocalPage();
+    // Settles a pending page now (waits for its item): for calls that act on the page shown.
+    void SettlePlace();
     void StartPagination();
     void OnPaginationDone(int generation);
     void InstallPagination(const QVector<ChapterInfo>& chapters);
@@ -224,6 +233,8 @@ private:
     // First character of the page shown; what a re-layout comes back to (never re-snapped, so
     // that repeated re-layouts do not drift).
     int m_nCurOffset = 0;
+    // m_nCurLocal is not known yet: the item is being laid out (painted blank until it is).
+    bool m_bPlacePending = false;
 
     std::map<int, std::unique_ptr<CChapterDocument>> m_mapDocs;
     QVector<int> m_arrDocOrder;  // most recently used last
