@@ -203,16 +203,17 @@ void CViewCtrlDlg::TellOpenFailed()
 {
     // The window stays as it is; the box comes once it is shown (this may run before).
     // A password is the file's own doing: downloading it again would not help.
-    const bool locked =
-        m_bPdfActive && m_pPdf->LastOpenResult() == lks::pdf::CPdfDocument::OpenResult::Encrypted;
+    const bool locked = m_bPdfActive && m_pPdf->LastOpenResult() ==
+                                            lks::pdf::CPdfDocument::OpenResult::Encrypted;
     QTimer::singleShot(0, this, [this, locked] {
         const bool library = m_pMainDlg && m_pMainDlg->m_bLibraryBook;
         const char* text = locked    ? kTextCannotOpenLocked
                            : library ? kTextCannotOpenLibraryBook
                                      : kTextCannotOpenBook;
-        lks::platform::ShowMessageBox(QString::fromUtf8(text), QString::fromUtf8(kCaption),
-                                      lks::platform::MB_OK | lks::platform::MB_ICONWARNING,
-                                      m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
+        lks::platform::ShowMessageBox(
+            QString::fromUtf8(text),
+            QString::fromUtf8(kCaption), lks::platform::MB_OK | lks::platform::MB_ICONWARNING,
+            m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
     });
 }
 
@@ -489,8 +490,8 @@ bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
         if (!log.isEmpty()) {
             timespec ts{};
             clock_gettime(CLOCK_MONOTONIC, &ts);
-            const bool drawn =
-                watched == m_pEpub ? m_pEpub->VisiblePagesReady() : m_pPdf->PagesDrawnInLastPaint();
+            const bool drawn = watched == m_pEpub ? m_pEpub->VisiblePagesReady()
+                                                  : m_pPdf->PagesDrawnInLastPaint();
             const QSize area = watched == m_pEpub
                                    ? m_pEpub->size()
                                    : m_pPdf->PageRectInView(m_pPdf->GetCurrentPage()).size();
