@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextFragment>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -138,6 +139,16 @@ bool IsBodyRule(const QString& css, int pos)
             return true;
     }
     return false;
+}
+
+// How deep tables nest in a parsed document.
+int TableNesting(const QTextFrame* frame)
+{
+    int deepest = 0;
+    for (const QTextFrame* child : frame->childFrames())
+        deepest =
+            qMax(deepest, TableNesting(child) + (qobject_cast<const QTextTable*>(child) ? 1 : 0));
+    return deepest;
 }
 
 const char* kDefaultCss =
@@ -506,7 +517,7 @@ static QString StyleElementText(const QString& css)
 
 QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
                            const CEpubPackage& package, const LayoutSettings& settings,
-                           QStringList* anchorIds)
+                           QStringList* anchorIds, int tableNesting)
 {
     const double base = settings.dBasePx;
     const double width = settings.sizePage.width();
@@ -595,7 +606,7 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
         CollectSelectorIds(sheet, &styledIds);
     }
     MarkupStats stats;
-    html = RewriteChapterMarkup(html, hidden, &stats, styledIds);
+    html = RewriteChapterMarkup(html, hidden, &stats, styledIds, tableNesting);
     if (anchorIds)
         *anchorIds = stats.arrAnchorIds;
 
@@ -672,6 +683,13 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     }
     QStringList anchorIds;
     setHtml(PrepareChapterHtml(source, m_strPath, *m_pPackage, settings, &anchorIds));
+    if (TableNesting(rootFrame()) > kMaxTableNesting) {
+        // Broken markup that Qt reads as tables deeper than the markup says (a stray cell opens
+        // a table of its own, an unknown end tag closes none): Qt's table layout takes time
+        // exponential in the depth, so this chapter is shown without its tables.
+        anchorIds.clear();
+        setHtml(PrepareChapterHtml(source, m_strPath, *m_pPackage, settings, &anchorIds, 0));
+    }
     m_mapAnchors = TakeAnchorMarks(this, anchorIds);
     // One edit for all the passes below: the layout hears of them once, not once a heading.
     QTextCursor batch(this);

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "engines/epub/EpubMarkup.h"
+
 namespace lks::epub {
 
 class CEpubPackage;
@@ -36,9 +38,10 @@ QString ConvertCss(const QString& css, double basePx, double pageWidth,
 // The chapter's XHTML as QTextDocument HTML: scripts removed, style sheets of the book inlined
 // and converted, SVG-wrapped images turned into plain images. Ids are anchor marks
 // (kAnchorMark), whose ids anchorIds receives in order; TakeAnchorMarks resolves them.
+// tableNesting: how deep tables may nest before their markup is dropped (0: no tables at all).
 QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
                            const CEpubPackage& package, const LayoutSettings& settings,
-                           QStringList* anchorIds = nullptr);
+                           QStringList* anchorIds = nullptr, int tableNesting = kMaxTableNesting);
 
 // Removes the anchor marks from doc and gives each id the position of its mark (the first
 // mark of an id wins).

@@ -62,6 +62,7 @@ int TagEnd(const QString& s, int from)
 struct Attributes {
     QString strId, strClass, strStyle;
     bool bHidden = false;
+    bool bSpan = false;                  // colspan or rowspan
     qsizetype nIdFrom = -1, nIdTo = -1;  // the id attribute's place in the text read
 };
 
@@ -111,6 +112,9 @@ Attributes ParseAttributes(QStringView text)
             out.strStyle = value.toString();
         else if (name.compare(u"hidden", Qt::CaseInsensitive) == 0)
             out.bHidden = true;
+        else if (name.compare(u"colspan", Qt::CaseInsensitive) == 0 ||
+                 name.compare(u"rowspan", Qt::CaseInsensitive) == 0)
+            out.bSpan = true;
     }
     return out;
 }
@@ -137,6 +141,28 @@ bool MatchesRules(const QString& tag, const Attributes& a, const HiddenRules& ru
             return true;
     }
     return false;
+}
+
+// Keeps the colspan and rowspan of the cell tag that starts at from within kMaxCellSpan.
+void BoundSpans(QString* out, int from)
+{
+    static const QRegularExpression span(R"re(\b(colspan|rowspan)(\s*=\s*["']?\s*)(\d+))re",
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString tag = out->mid(from);
+    bool changed = false;
+    qsizetype at = 0;
+    QRegularExpressionMatch m;
+    while ((at = tag.indexOf(span, at, &m)) >= 0) {
+        bool ok = false;
+        const int n = m.captured(3).toInt(&ok);
+        if (!ok || n > kMaxCellSpan) {
+            tag.replace(m.capturedStart(3), m.capturedLength(3), QString::number(kMaxCellSpan));
+            changed = true;
+        }
+        at = m.capturedStart(3) + 1;
+    }
+    if (changed)
+        out->replace(from, out->size() - from, tag);
 }
 
 // Moves the waiting ids into the output as anchor marks.
@@ -308,7 +334,7 @@ QString StripPrologue(const QString& html)
 }
 
 QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupStats* stats,
-                             const QSet<QString>& keptIds)
+                             const QSet<QString>& keptIds, int tableNesting)
 {
     struct Open {
         QString strName;
@@ -476,7 +502,7 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         if (table)
             ++tableDepth;
         bool flatten = elements > kMaxElements || int(stack.size()) >= kMaxNestingDepth ||
-                       (tableDepth > kMaxTableNesting && IsTablePart(local));
+                       ((tableNesting <= 0 || tableDepth > tableNesting) && IsTablePart(local));
         if (local == "html" || local == "head" || local == "body")
             flatten = false;
         if (flatten) {
@@ -493,12 +519,15 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         // A picture shows where its anchors are: marks go right before it.
         if (local == "img" && inBody && !pending.isEmpty())
             FlushAnchors(&pending, &out, &anchorIds);
+        const int outFrom = int(out.size());
         if (!a.strId.isEmpty() && !keptIds.contains(a.strId)) {
             // The tag without its id: the anchor mark stands for it.
             out += QStringView(s).mid(i, p + a.nIdFrom - i);
             out += QStringView(s).mid(p + a.nIdTo, end - p - a.nIdTo);
         } else
             out += QStringView(s).mid(i, end - i);
+        if ((local == "td" || local == "th") && a.bSpan)
+            BoundSpans(&out, outFrom);
         if (!isVoid)
             stack.append({name, false, table});
         else if (table)

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
 #include <thread>
@@ -783,4 +784,90 @@ TEST(EpubMarkup, ScriptsWithoutSystemFontsUseTheBuiltInFonts)
             << run.rawFont().familyName().toStdString();
     }
     EXPECT_GT(glyphs, 0);
+}
+
+namespace {
+
+// How deep the document's tables nest, and the widest cell span in it.
+void TableShape(const QTextFrame* frame, int depth, int* deepest, int* widestSpan)
+{
+    for (const QTextFrame* child : frame->childFrames()) {
+        const auto* table = qobject_cast<const QTextTable*>(child);
+        if (table) {
+            *deepest = qMax(*deepest, depth + 1);
+            for (int r = 0; r < table->rows(); ++r)
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    *widestSpan = qMax(*widestSpan, qMax(cell.columnSpan(), cell.rowSpan()));
+                }
+        }
+        TableShape(child, depth + (table ? 1 : 0), deepest, widestSpan);
+    }
+}
+
+}  // namespace
+
+// Qt's table layout takes time exponential in how deep tables nest and growing with the grid
+// that cell spans make. Broken row tags (a stray byte in the name) made Qt nest tables deeper
+// than the markup says, and a chapter of a few kilobytes took most of a minute to lay out.
+TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
+{
+    const auto repeat = [](const QString& piece, int n) {
+        QString out;
+        for (int i = 0; i < n; ++i) out += piece.arg(i);
+        return out;
+    };
+    const struct {
+        const char* name;
+        QString body;
+        int depth;  // of tables in the laid-out chapter
+        int span;   // the widest cell span (0: no tables)
+        QStringList kept;
+    } cases[] = {
+        {"row tags with a stray byte",
+         repeat(QStringLiteral("<table><tr><th>H%1</th><th>h</th></tr><tr\x01x><td colspan=\"2\">"
+                               "X%1</td></tr\x01!><pre>p</pre><p>"),
+                16),
+         0,
+         0,
+         {"H0", "X0", "X15"}},
+        {"nested tables within the bound stay tables",
+         "<table><tr><td>A<table><tr><td>B<table><tr><td>C</td></tr></table></td></tr></table>"
+         "</td></tr></table>",
+         3,
+         1,
+         {"A", "B", "C"}},
+        {"tables deeper than the bound lose their markup there",
+         repeat("<table><tr><td>D%1", 6) + QStringLiteral("</td></tr></table>").repeated(6),
+         3,
+         1,
+         {"D0", "D5"}},
+        {"an ordinary span is kept",
+         "<table><tr><td colspan=\"3\">WIDE</td></tr><tr><td>a</td><td>b</td><td>c</td></tr>"
+         "</table>",
+         1,
+         3,
+         {"WIDE", "c"}},
+        {"huge spans are bounded",
+         repeat("<table><tr><td colspan=\"2147483648\" rowspan='100000'>S%1</td><td "
+                "COLSPAN=99999>T%1</td></tr></table>",
+                40),
+         1,
+         kMaxCellSpan,
+         {"S0", "T39"}},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto package = OpenBook(books, "tables.epub", SmallBookEntries({Chapter(c.body)}, kNav));
+        ASSERT_TRUE(package) << c.name;
+        CChapterDocument doc(package, 0, SmallPage());
+        int depth = 0, span = 0;
+        TableShape(doc.rootFrame(), 0, &depth, &span);
+        EXPECT_EQ(depth, c.depth) << c.name;
+        EXPECT_EQ(span, c.span) << c.name;
+        ASSERT_GE(doc.PageCount(), 1) << c.name;
+        const QString text = doc.toPlainText();
+        for (const QString& k : c.kept)
+            EXPECT_TRUE(text.contains(k)) << c.name << ": " << k.toStdString();
+    }
 }
