@@ -35,6 +35,8 @@ constexpr int kMarginY = 30;
 constexpr int kGutter = 56;
 constexpr double kDefaultBasePx = 18.0;
 constexpr int kDocCacheSize = 4;
+// Chapters longer than this are shown from a part laid out as far as the page shown first.
+constexpr int kPartialLayoutChars = 100000;
 constexpr int kContextChars = 50;
 constexpr int kRelayoutDelayMs = 120;  // a window being dragged larger settles first
 
@@ -417,7 +419,7 @@ void CEpubCtrl::SyncLocalPage()
     } else {
         // Not on the window thread: the page follows when the item is laid out.
         m_bPlacePending = m_pPackage != nullptr;
-        PrepareInBackground(m_nCurSpine);
+        PrepareInBackground(m_nCurSpine, m_nCurOffset);
         return;
     }
     m_bPlacePending = false;
@@ -532,10 +534,13 @@ CChapterDocument* Arrived(CChapterDocument* doc)
 
 }  // namespace
 
-void CEpubCtrl::PrepareInBackground(int spine)
+void CEpubCtrl::PrepareInBackground(int spine, int showOffset)
 {
-    if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount() || m_mapDocs.count(spine) ||
+    if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount() ||
         m_mapPreparing.count(spine))
+        return;
+    if (const auto made = m_mapDocs.find(spine);
+        made != m_mapDocs.end() && !made->second->IsPartial())
         return;
     std::shared_ptr<const CEpubPackage> package = m_pPackage;
     const LayoutSettings settings = m_settingsDocs;
@@ -549,23 +554,41 @@ void CEpubCtrl::PrepareInBackground(int spine)
         m_mapPreparing.erase(it);
         std::unique_ptr<CChapterDocument> doc(Arrived(watcher->result()));
         watcher->deleteLater();
-        if (!m_bOpen || m_mapDocs.count(spine))
+        if (!m_bOpen)
             return;
-        m_mapDocs.emplace(spine, std::move(doc));
-        m_arrDocOrder.append(spine);
-        while (m_arrDocOrder.size() > kDocCacheSize) m_mapDocs.erase(m_arrDocOrder.takeFirst());
+        const auto made = m_mapDocs.find(spine);
+        if (made != m_mapDocs.end()) {
+            if (!made->second->IsPartial() || doc->IsPartial())
+                return;
+            made->second = std::move(doc);  // the whole chapter for the part shown
+        } else {
+            const bool partial = doc->IsPartial();
+            m_mapDocs.emplace(spine, std::move(doc));
+            m_arrDocOrder.append(spine);
+            while (m_arrDocOrder.size() > kDocCacheSize) m_mapDocs.erase(m_arrDocOrder.takeFirst());
+            if (partial && m_mapDocs.count(spine))
+                PrepareInBackground(spine);
+        }
         ReportDamage();
         if (m_bPlacePending && spine == m_nCurSpine)
             SyncLocalPage();
         update();  // a page waiting for it is shown now
     });
-    watcher->setFuture(QtConcurrent::run(PaginationPool(), [package, spine, settings, owner] {
-        auto* doc = new CChapterDocument(package, spine, settings);
-        doc->PageCount();  // laid out here, not on first paint
-        // Its layout's timers go with it: made here, it lives and dies on the window thread.
-        doc->MoveTo(owner);
-        return doc;
-    }));
+    watcher->setFuture(
+        QtConcurrent::run(PaginationPool(), [package, spine, settings, owner, showOffset] {
+            auto* doc = new CChapterDocument(package, spine, settings);
+            // Laid out here, not on first paint: the whole chapter, or for a long one first
+            // only as far as the page (or spread) that shows showOffset.
+            if (showOffset >= 0 && doc->characterCount() > kPartialLayoutChars) {
+                doc->HasPage(doc->PageOfOffset(showOffset) + 1);
+                doc->SetPartial(!doc->IsMeasured());
+            } else {
+                doc->PageCount();
+            }
+            // Its layout's timers go with it: made here, it lives and dies on the window thread.
+            doc->MoveTo(owner);
+            return doc;
+        }));
 }
 
 std::unique_ptr<CChapterDocument> CEpubCtrl::TakePrepared(int spine)

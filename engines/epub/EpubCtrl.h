@@ -193,8 +193,10 @@ private:
     void SaveNow();
     void Log(const QString& line) const;
     void PrefetchNeighbours();
-    // Lays out a chapter on a pool thread and puts it in the cache when it is done.
-    void PrepareInBackground(int spine);
+    // Lays out a chapter on a pool thread and puts it in the cache when it is done. With
+    // showOffset, a long chapter is first laid out only as far as the page that shows it, and
+    // laid out whole on another worker once that part is shown.
+    void PrepareInBackground(int spine, int showOffset = -1);
     // The chapter being prepared in the background, waited for; nullptr if none is.
     std::unique_ptr<CChapterDocument> TakePrepared(int spine);
     // Forgets the chapters being prepared; wait: until their workers are done (closing).

@@ -189,7 +189,8 @@ public:
         const auto failed = m_mapFailedFrom.constFind(name);
         if (failed != m_mapFailedFrom.cend() && failed.value() <= from)
             return -1;
-        const int k = int(m_s.indexOf(QStringLiteral("</") + name, from, Qt::CaseInsensitive));
+        const QByteArray end = "</" + name.toLatin1();
+        const int k = int(FindNoCase(m_s, QLatin1StringView(end), from));
         if (k < 0)
             m_mapFailedFrom.insert(name, from);
         return k;
@@ -201,6 +202,32 @@ private:
 };
 
 }  // namespace
+
+qsizetype FindNoCase(QStringView text, QLatin1StringView needle, qsizetype from)
+{
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return from <= text.size() ? from : -1;
+    const char16_t* data = text.utf16();
+    const qsizetype last = text.size() - n;
+    const char16_t first = char16_t(needle[0].unicode());
+    const char16_t firstUpper = first >= 'a' && first <= 'z' ? char16_t(first - 32) : first;
+    for (qsizetype i = qMax<qsizetype>(0, from); i <= last; ++i) {
+        if (data[i] != first && data[i] != firstUpper)
+            continue;
+        qsizetype k = 1;
+        for (; k < n; ++k) {
+            char16_t c = data[i + k];
+            if (c >= 'A' && c <= 'Z')
+                c = char16_t(c + 32);
+            if (c != char16_t(needle[k].unicode()))
+                break;
+        }
+        if (k == n)
+            return i;
+    }
+    return -1;
+}
 
 void CollectHiddenRules(const QString& css, HiddenRules* rules)
 {
@@ -249,7 +276,7 @@ QStringList InlineStyleSheets(const QString& html)
     QStringList sheets;
     RawTextEnds ends(html);
     int i = 0;
-    while ((i = int(html.indexOf(QLatin1String("<style"), i, Qt::CaseInsensitive))) >= 0) {
+    while ((i = int(FindNoCase(html, QLatin1StringView("<style"), i))) >= 0) {
         const int open = int(html.indexOf('>', i));
         if (open < 0)
             break;
@@ -301,11 +328,21 @@ QString StripPrologue(const QString& html)
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression entity(
         R"re(<!ENTITY\s+([A-Za-z_][-\w.]*)\s+("([^"]*)"|'([^']*)')\s*>)re");
-    QString out = html;
+    // Both come before the first element: only that part is searched (a long chapter without a
+    // DOCTYPE would otherwise be scanned whole).
+    qsizetype prologue = 0;
+    for (qsizetype lt = html.indexOf('<'); lt >= 0; lt = html.indexOf('<', lt + 1)) {
+        if (lt + 1 < html.size() && html.at(lt + 1) != '?' && html.at(lt + 1) != '!') {
+            prologue = lt;
+            break;
+        }
+        prologue = html.size();
+    }
+    QString out = html.left(prologue);
     out.remove(xmlDecl);
     const auto m = doctype.match(out);
     if (!m.hasMatch())
-        return out;
+        return out.append(QStringView(html).mid(prologue));
     QHash<QString, QString> entities;
     auto it = entity.globalMatch(m.captured(2));
     while (it.hasNext()) {
@@ -313,6 +350,7 @@ QString StripPrologue(const QString& html)
         entities.insert(e.captured(1), e.captured(3).isNull() ? e.captured(4) : e.captured(3));
     }
     out.remove(m.capturedStart(), m.capturedLength());
+    out += QStringView(html).mid(prologue);
     if (entities.isEmpty())
         return out;
     // One pass, no recursion: an entity whose text names another stays as written.

@@ -21,6 +21,11 @@ struct HiddenRules {
 // Adds the simple selectors of css whose declarations hide the element.
 void CollectHiddenRules(const QString& css, HiddenRules* rules);
 
+// Where the ASCII text needle (lower case) next occurs in text from from on, in any case; -1 if
+// nowhere. Several times faster than QString's case-insensitive search over a long chapter,
+// which the preparation scans for a few markers.
+qsizetype FindNoCase(QStringView text, QLatin1StringView needle, qsizetype from = 0);
+
 // Decodes a chapter: UTF-16 by its byte-order mark (or its "<\0" / "\0<" start), else by the
 // XML declaration (euc-kr is CP949, anything else UTF-8).
 QString DecodeChapterBytes(const QByteArray& bytes);
