@@ -775,7 +775,8 @@ int Ink(const QImage& shot)
 TEST_F(EpubCtrlTest, OpenLaysOutTheFirstChapterOffTheWindowThread)
 {
     const QString book = m_books.Dir() + "/long.epub";
-    ASSERT_TRUE(lks::epub::testbook::MakeLongBook(book, 4, 120));
+    // Chapters long enough to be shown first from a part laid out as far as the page shown.
+    ASSERT_TRUE(lks::epub::testbook::MakeLongBook(book, 3, 700));
     ASSERT_EQ(OpenAndWait(book), 0);
     int seq = 0, total = 0, page = 0;
     ASSERT_EQ(m_ctrl.PositionToPage(1, 2, 1, &page), 0);  // the second half of chapter 2
@@ -800,6 +801,16 @@ TEST_F(EpubCtrlTest, OpenLaysOutTheFirstChapterOffTheWindowThread)
     EXPECT_EQ(m_ctrl.GetCurrentPosition(&seq, &total, &page, 1), 0);
     EXPECT_EQ(seq, 1);
     EXPECT_EQ(page, stored);
+    EXPECT_GT(total, stored + 20);
+    // The rest of the chapter is there too: its last page, and the page before the stored one.
+    int last = 0;
+    ASSERT_EQ(m_ctrl.PositionToPage(1, total, total - 1, &last), 0);
+    ASSERT_EQ(m_ctrl.GoToPage(last), 0);
+    EXPECT_FALSE(m_ctrl.VisibleText().isEmpty());
+    ASSERT_EQ(m_ctrl.PositionToPage(1, total, stored - 1, &last), 0);
+    ASSERT_EQ(m_ctrl.GoToPage(last), 0);
+    ASSERT_EQ(m_ctrl.NextPage(), 0);
+    EXPECT_EQ(m_ctrl.VisibleText(), shown);
 
     // Waited for: the page is there when the call returns, and the page turns go on from it.
     ASSERT_EQ(m_ctrl.Open(book, m_books.Ipd(), 0, 0), 0);
