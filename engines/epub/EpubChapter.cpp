@@ -424,6 +424,12 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
         }
         QSize natural;
         QByteArray bytes = PictureBytes(package, chapterPath, src);
+        // A drawing the book links to (an inline one carries its text already) keeps its text
+        // searchable and selectable beside it, as an inline drawing does.
+        QString text;
+        if (!bytes.isEmpty() && !src.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) &&
+            IsSvg(src, bytes))
+            text = HiddenText(SvgText(QString::fromUtf8(bytes)));
         if (!bytes.isEmpty()) {
             QBuffer buffer(&bytes);
             QImageReader reader(&buffer);
@@ -431,6 +437,7 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
         }
         if (!natural.isValid() || natural.isEmpty()) {
             out += QStringView(html).mid(last, m.capturedEnd() - last);
+            out += text;
             last = m.capturedEnd();
             continue;
         }
@@ -449,7 +456,7 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
         out += QStringView(html).mid(last, m.capturedStart() - last);
         out += QStringLiteral("<img src=\"") + src + QStringLiteral("\" width=\"") +
                QString::number(pw) + QStringLiteral("\" height=\"") + QString::number(ph) + '"' +
-               rest + QStringLiteral("/>");
+               rest + QStringLiteral("/>") + text;
         last = m.capturedEnd();
     }
     if (last == 0)

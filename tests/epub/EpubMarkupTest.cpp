@@ -754,9 +754,8 @@ TEST(EpubMarkup, DrawingsWithLinkedPicturesTable)
         const QColor grass = rgb.pixelColor(rgb.width() / 4, rgb.height() * 5 / 6);
         EXPECT_GT(sky.blue(), 180) << c.name;
         EXPECT_GT(grass.green(), 120) << c.name;
-        const bool textKept = c.chapter.isEmpty() || c.chapter.startsWith("<svg");
-        EXPECT_TRUE(!textKept || doc.toRawText().contains("SVG-CAPTION"))
-            << c.name << ": the drawing's text is searchable";
+        // The drawing's text is searchable however the chapter reaches it, and stands once.
+        EXPECT_EQ(doc.toRawText().count("SVG-CAPTION"), 1) << c.name;
         EXPECT_FALSE(doc.toRawText().contains("FALLBACK")) << c.name;
     }
 }
