@@ -785,6 +785,51 @@ TEST(EpubMarkup, ScriptsWithoutSystemFontsUseTheBuiltInFonts)
     EXPECT_GT(glyphs, 0);
 }
 
+// Han of Extensions B to F (beyond the basic plane, rare names and classical texts) is drawn
+// with the distribution's font for them, not as boxes: neither the system's Korean fonts nor
+// the PDF library's built-in ones cover it.
+TEST(EpubMarkup, HanBeyondTheBasicPlaneIsDrawn)
+{
+    RegisterBuiltinFallbackFonts();
+    const struct {
+        const char* name;
+        char32_t c;
+    } cases[] = {
+        {"Extension B, first", 0x20000}, {"Extension B, last", 0x2A6D6}, {"Extension C", 0x2A700},
+        {"Extension D", 0x2B740},        {"Extension E", 0x2B820},       {"Extension F", 0x2CEB0},
+    };
+    QString body;
+    for (const auto& c : cases) body += QStringLiteral("<p>") + QString::fromUcs4(&c.c, 1) + "</p>";
+    epubtest::Books books;
+    auto package = OpenBook(books, "han.epub", SmallBookEntries({Chapter(body)}, kNav));
+    ASSERT_TRUE(package);
+    CChapterDocument doc(package, 0, SmallPage());
+    ASSERT_GE(doc.PageCount(), 1);
+    int k = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty())
+            continue;
+        ASSERT_LT(k, int(std::size(cases)));
+        EXPECT_EQ(block.text(), QString::fromUcs4(&cases[k].c, 1)) << cases[k].name;
+        // Shaped with the font the chapter gives the text.
+        QTextLayout shaped(block.text(), block.begin().fragment().charFormat().font());
+        shaped.beginLayout();
+        shaped.createLine();
+        shaped.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : shaped.glyphRuns()) {
+            for (quint32 glyph : run.glyphIndexes()) {
+                EXPECT_NE(glyph, 0u)
+                    << cases[k].name << ": a box in " << run.rawFont().familyName().toStdString();
+                ++glyphs;
+            }
+        }
+        EXPECT_EQ(glyphs, 1) << cases[k].name;
+        ++k;
+    }
+    EXPECT_EQ(k, int(std::size(cases)));
+}
+
 namespace {
 
 // How deep the document's tables nest, and the widest cell span in it.
