@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QVector>
+#include <initializer_list>
 #include <utility>
 
 #include "common/text/Xml.h"
@@ -16,18 +17,30 @@ bool IsNameChar(QChar c)
     return c.isLetterOrNumber() || c == '-' || c == '_' || c == ':' || c == '.';
 }
 
-bool IsVoidElement(const QString& name)
+// A few short names compared in place: hashing each tag's name into a set was a good part of
+// the pass on chapters of tens of thousands of elements.
+bool IsOneOf(QStringView name, std::initializer_list<QLatin1StringView> names)
 {
-    static const QSet<QString> names = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
-                                        "input", "link", "meta", "param", "source", "track", "wbr"};
-    return names.contains(name);
+    for (QLatin1StringView n : names) {
+        if (name == n)
+            return true;
+    }
+    return false;
 }
 
-bool IsTablePart(const QString& name)
+bool IsVoidElement(QStringView name)
 {
-    static const QSet<QString> names = {"table", "tr",    "td",      "th",       "tbody",
-                                        "thead", "tfoot", "caption", "colgroup", "col"};
-    return names.contains(name);
+    using L = QLatin1StringView;
+    return IsOneOf(
+        name, {L("br"), L("img"), L("hr"), L("col"), L("wbr"), L("area"), L("base"), L("embed"),
+               L("input"), L("link"), L("meta"), L("param"), L("source"), L("track")});
+}
+
+bool IsTablePart(QStringView name)
+{
+    using L = QLatin1StringView;
+    return IsOneOf(name, {L("td"), L("tr"), L("th"), L("table"), L("tbody"), L("thead"), L("tfoot"),
+                          L("caption"), L("colgroup"), L("col")});
 }
 
 bool IsBlank(QStringView text)
@@ -186,19 +199,20 @@ public:
     explicit RawTextEnds(const QString& s) : m_s(s) {}
     int Find(const QString& name, int from)
     {
-        const auto failed = m_mapFailedFrom.constFind(name);
-        if (failed != m_mapFailedFrom.cend() && failed.value() <= from)
-            return -1;
+        for (const auto& [failedName, failedFrom] : m_arrFailed) {
+            if (failedName == name && failedFrom <= from)
+                return -1;
+        }
         const QByteArray end = "</" + name.toLatin1();
         const int k = int(FindNoCase(m_s, QLatin1StringView(end), from));
         if (k < 0)
-            m_mapFailedFrom.insert(name, from);
+            m_arrFailed.append({name, from});
         return k;
     }
 
 private:
     const QString& m_s;
-    QHash<QString, int> m_mapFailedFrom;
+    QList<std::pair<QString, int>> m_arrFailed;  // a name, and where a search for it failed
 };
 
 }  // namespace
