@@ -491,8 +491,10 @@ bool CViewCtrlDlg::eventFilter(QObject* watched, QEvent* event)
     // followed by 1 when the page itself was drawn in that paint (0: still blank) and the
     // page's size in pixels. The paint goes on its usual way (through the scroll area's own filter
     // for the PDF view), so the time includes the page's drawing.
+    // An EPUB page is laid out off the window thread after the open: the paint timed is the
+    // first one that finds it ready.
     if (m_bFirstPaintPending && event->type() == QEvent::Paint && m_bDocumentOpen &&
-        (watched == m_pEpub || watched == m_pPdf->viewport())) {
+        ((watched == m_pEpub && m_pEpub->VisiblePagesReady()) || watched == m_pPdf->viewport())) {
         m_bFirstPaintPending = false;
         QCoreApplication::sendEvent(watched, event);
         const QByteArray log = qgetenv("LARKSPIRE_FIRST_PAINT_LOG");

@@ -28,6 +28,7 @@ pkgs=(
   libfontconfig-dev
   libjpeg-dev
   fonts-nanum
+  fonts-hanazono  # Han beyond the basic plane (Extensions B to F), which no other font here has
   xvfb
   xauth
   x11-apps

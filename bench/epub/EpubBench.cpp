@@ -184,6 +184,7 @@ void HardChapters(const QString& dir)
             QElapsedTimer t;
             t.start();
             view.Open(book, QString(), 0, 0);
+            view.WaitForPage();
             view.repaint();
             opens.push_back(Ms(t));
             view.Close();
@@ -245,7 +246,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot open %s\n", qPrintable(book));
             return 1;
         }
-        view.repaint();  // the first page is on screen
+        view.WaitForPage();  // laid out on a worker
+        view.repaint();      // the first page is on screen
         opens.push_back(Ms(t));
         openRatios.push_back(opens.back() / floors.back());
         QElapsedTimer whole;

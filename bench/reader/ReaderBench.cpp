@@ -246,6 +246,7 @@ int main(int argc, char** argv)
         const double t0 = NowMs();
         if (ctrl.Open(file, root.path() + "/engine.ipd", 0, 0) != 0)
             return -1.0;
+        ctrl.WaitForPage();
         (void)ctrl.grab();
         const double ms = NowMs() - t0;
         ctrl.Close();

@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextFragment>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -24,10 +25,17 @@ namespace lks::epub {
 
 namespace {
 
+// Whole numbers within what a page can use: a book's 1e30em would not fit an int.
+QString Whole(double v)
+{
+    constexpr double kLimit = 1e6;
+    return QString::number(qRound(std::isfinite(v) ? qBound(-kLimit, v, kLimit) : 0.0));
+}
+
 QString Px(double v)
 {
     // Whole pixels: QTextDocument's CSS drops a fractional font size.
-    return QString::number(qRound(v)) + "px";
+    return Whole(v) + "px";
 }
 
 // Converts the lengths of one declaration value. font: relative to the body font.
@@ -69,9 +77,9 @@ QString ConvertValue(const QString& property, const QString& value, double baseP
         QString repl;
         if (lineHeight) {
             if (unit.isEmpty() || unit == "em" || unit == "rem")
-                repl = QString::number(qRound(n * 100)) + "%";
+                repl = Whole(n * 100) + "%";
             else if (unit == "ex")
-                repl = QString::number(qRound(n * 50)) + "%";
+                repl = Whole(n * 50) + "%";
         } else if (unit == "em" || unit == "rem") {
             repl = Px(n * basePx);
         } else if (unit == "ex") {
@@ -141,6 +149,16 @@ bool IsBodyRule(const QString& css, int pos)
     return false;
 }
 
+// How deep tables nest in a parsed document.
+int TableNesting(const QTextFrame* frame)
+{
+    int deepest = 0;
+    for (const QTextFrame* child : frame->childFrames())
+        deepest =
+            qMax(deepest, TableNesting(child) + (qobject_cast<const QTextTable*>(child) ? 1 : 0));
+    return deepest;
+}
+
 const char* kDefaultCss =
     "h1{font-size:2em;margin-top:0.67em;margin-bottom:0.67em;font-weight:bold}"
     "h2{font-size:1.5em;margin-top:0.83em;margin-bottom:0.83em;font-weight:bold}"
@@ -161,13 +179,14 @@ QString ReplaceElements(const QString& html, const QString& name,
     QString out;
     int last = 0;
     int i = 0;
-    while ((i = int(html.indexOf(open, i, Qt::CaseInsensitive))) >= 0) {
+    const QByteArray openKey = open.toLower().toLatin1(), closeKey = close.toLower().toLatin1();
+    while ((i = int(FindNoCase(html, QLatin1StringView(openKey), i))) >= 0) {
         const int after = i + int(open.size());
         if (after < html.size() && (html.at(after).isLetterOrNumber() || html.at(after) == '-')) {
             i = after;
             continue;
         }
-        const int k = int(html.indexOf(close, after, Qt::CaseInsensitive));
+        const int k = int(FindNoCase(html, QLatin1StringView(closeKey), after));
         if (k < 0)
             break;
         const int gt = int(html.indexOf('>', k));
@@ -308,7 +327,7 @@ QString InlineSvgAsPictures(const QString& html, const CEpubPackage& package,
     static const QRegularExpression drawing(
         R"(<(?:path|rect|circle|ellipse|line|polyline|polygon)\b)",
         QRegularExpression::CaseInsensitiveOption);
-    if (!html.contains(QLatin1String("<svg"), Qt::CaseInsensitive))
+    if (FindNoCase(html, QLatin1StringView("<svg")) < 0)
         return html;
     return ReplaceElements(html, QStringLiteral("svg"), [&](const QString& markup) {
         const QString text = HiddenText(SvgText(markup));
@@ -330,7 +349,7 @@ QString ObjectsAsPictures(const QString& html)
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression extension(R"(\.(svg|png|jpe?g|gif|webp)$)",
                                               QRegularExpression::CaseInsensitiveOption);
-    if (!html.contains(QLatin1String("<object"), Qt::CaseInsensitive))
+    if (FindNoCase(html, QLatin1StringView("<object")) < 0)
         return html;
     return ReplaceElements(html, QStringLiteral("object"), [&](const QString& element) {
         const QString start = element.left(element.indexOf('>') + 1);
@@ -357,7 +376,7 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
                                             QRegularExpression::CaseInsensitiveOption);
     const double pageW = settings.sizePage.width();
     const double pageH = settings.sizePage.height();
-    if (pageW <= 0 || pageH <= 0)
+    if (pageW <= 0 || pageH <= 0 || FindNoCase(html, QLatin1StringView("<img")) < 0)
         return html;
     const double maxH = qMax(pageH * 0.5, pageH - 2.5 * settings.dBasePx);
 
@@ -406,6 +425,12 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
         }
         QSize natural;
         QByteArray bytes = PictureBytes(package, chapterPath, src);
+        // A drawing the book links to (an inline one carries its text already) keeps its text
+        // searchable and selectable beside it, as an inline drawing does.
+        QString text;
+        if (!bytes.isEmpty() && !src.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) &&
+            IsSvg(src, bytes))
+            text = HiddenText(SvgText(QString::fromUtf8(bytes)));
         if (!bytes.isEmpty()) {
             QBuffer buffer(&bytes);
             QImageReader reader(&buffer);
@@ -413,6 +438,7 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
         }
         if (!natural.isValid() || natural.isEmpty()) {
             out += QStringView(html).mid(last, m.capturedEnd() - last);
+            out += text;
             last = m.capturedEnd();
             continue;
         }
@@ -431,7 +457,7 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
         out += QStringView(html).mid(last, m.capturedStart() - last);
         out += QStringLiteral("<img src=\"") + src + QStringLiteral("\" width=\"") +
                QString::number(pw) + QStringLiteral("\" height=\"") + QString::number(ph) + '"' +
-               rest + QStringLiteral("/>");
+               rest + QStringLiteral("/>") + text;
         last = m.capturedEnd();
     }
     if (last == 0)
@@ -507,7 +533,7 @@ static QString StyleElementText(const QString& css)
 
 QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
                            const CEpubPackage& package, const LayoutSettings& settings,
-                           QStringList* anchorIds)
+                           QStringList* anchorIds, int tableNesting)
 {
     const double base = settings.dBasePx;
     const double width = settings.sizePage.width();
@@ -547,7 +573,8 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
         inlined += css.mid(last);
         return inlined;
     };
-    auto links = link.globalMatch(html);
+    const bool hasLinks = FindNoCase(html, QLatin1StringView("<link")) >= 0;
+    auto links = hasLinks ? link.globalMatch(html) : QRegularExpressionMatchIterator();
     while (links.hasNext()) {
         const auto m = links.next();
         QString rel, href;
@@ -566,14 +593,18 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
         if (!path.isEmpty())
             sheets += readSheet(path) + '\n';
     }
-    html.remove(link);
+    if (hasLinks)
+        html.remove(link);
 
     // Vertical writing is not laid out (the chapter reads horizontally); a right-to-left
     // direction that only makes sense with it would put the lines' ends first.
     static const QRegularExpression vertical(
         R"((?:^|[;{\s"'])(?:-epub-|-webkit-)?writing-mode\s*:\s*(?:vertical|tb))",
         QRegularExpression::CaseInsensitiveOption);
-    if (vertical.match(sheets).hasMatch() || vertical.match(html).hasMatch()) {
+    if ((FindNoCase(sheets, QLatin1StringView("writing-mode")) >= 0 &&
+         vertical.match(sheets).hasMatch()) ||
+        (FindNoCase(html, QLatin1StringView("writing-mode")) >= 0 &&
+         vertical.match(html).hasMatch())) {
         static const QRegularExpression rtlDeclaration(
             R"(\bdirection\s*:\s*rtl\s*(?:!\s*important)?)",
             QRegularExpression::CaseInsensitiveOption);
@@ -591,19 +622,25 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     QSet<QString> styledIds;
     CollectHiddenRules(sheets, &hidden);
     CollectSelectorIds(sheets, &styledIds);
+    QSet<QString> seenSheets;  // a sheet repeated in every section is read once
     for (const QString& sheet : InlineStyleSheets(html)) {
+        if (seenSheets.contains(sheet))
+            continue;
+        seenSheets.insert(sheet);
         CollectHiddenRules(sheet, &hidden);
         CollectSelectorIds(sheet, &styledIds);
     }
     MarkupStats stats;
-    html = RewriteChapterMarkup(html, hidden, &stats, styledIds);
+    html = RewriteChapterMarkup(html, hidden, &stats, styledIds, tableNesting);
     if (anchorIds)
         *anchorIds = stats.arrAnchorIds;
 
     // Inline <style> and style="" keep their place but get converted lengths.
     QString converted;
     int last = 0;
-    auto styles = style.globalMatch(html);
+    auto styles = FindNoCase(html, QLatin1StringView("<style")) >= 0
+                      ? style.globalMatch(html)
+                      : QRegularExpressionMatchIterator();
     while (styles.hasNext()) {
         const auto m = styles.next();
         converted += html.mid(last, m.capturedStart() - last);
@@ -673,6 +710,13 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     }
     QStringList anchorIds;
     setHtml(PrepareChapterHtml(source, m_strPath, *m_pPackage, settings, &anchorIds));
+    if (TableNesting(rootFrame()) > kMaxTableNesting) {
+        // Broken markup that Qt reads as tables deeper than the markup says (a stray cell opens
+        // a table of its own, an unknown end tag closes none): Qt's table layout takes time
+        // exponential in the depth, so this chapter is shown without its tables.
+        anchorIds.clear();
+        setHtml(PrepareChapterHtml(source, m_strPath, *m_pPackage, settings, &anchorIds, 0));
+    }
     // A chapter in a script the system's fonts lack brings in the built-in fonts; what was laid
     // out before them is laid out again with them.
     if (EnsureBuiltinFontsFor(toRawText(), font))
@@ -852,6 +896,25 @@ void CChapterDocument::Arrived()
         }
     }
     m_arrMovedTimers.clear();
+}
+
+void CChapterDocument::SetPartial(bool partial)
+{
+    if (partial == m_bPartial)
+        return;
+    m_bPartial = partial;
+    if (partial)
+        documentLayout()->installEventFilter(this);
+    else
+        documentLayout()->removeEventFilter(this);
+}
+
+bool CChapterDocument::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt's layout in steps: laid out on demand instead.
+    if (m_bPartial && event->type() == QEvent::Timer && watched == documentLayout())
+        return true;
+    return QTextDocument::eventFilter(watched, event);
 }
 
 QVariant CChapterDocument::loadResource(int type, const QUrl& name)

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "engines/epub/EpubMarkup.h"
+
 namespace lks::epub {
 
 class CEpubPackage;
@@ -36,9 +38,10 @@ QString ConvertCss(const QString& css, double basePx, double pageWidth,
 // The chapter's XHTML as QTextDocument HTML: scripts removed, style sheets of the book inlined
 // and converted, SVG-wrapped images turned into plain images. Ids are anchor marks
 // (kAnchorMark), whose ids anchorIds receives in order; TakeAnchorMarks resolves them.
+// tableNesting: how deep tables may nest before their markup is dropped (0: no tables at all).
 QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
                            const CEpubPackage& package, const LayoutSettings& settings,
-                           QStringList* anchorIds = nullptr);
+                           QStringList* anchorIds = nullptr, int tableNesting = kMaxTableNesting);
 
 // Removes the anchor marks from doc and gives each id the position of its mark (the first
 // mark of an id wins).
@@ -57,6 +60,13 @@ public:
     // then Arrived on the new one.
     void MoveTo(QThread* thread);
     void Arrived();
+    // A chapter laid out only as far as the page first shown, for showing it sooner: the rest is
+    // laid out when a page needs it, never by Qt's own layout in steps on the window thread
+    // (a long chapter's later steps take tens of milliseconds each).
+    void SetPartial(bool partial);
+    bool IsPartial() const { return m_bPartial; }
+    // Whether measuring has reached the end.
+    bool IsMeasured() const { return m_bMeasured; }
     // Every anchor of the chapter: the book's ids and Qt's own (<a name>) -> character offset.
     const QHash<QString, int>& Anchors() const { return m_mapAnchors; }
     // Pages are measured as far as a question needs: showing the first page of a long chapter
@@ -71,6 +81,7 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::shared_ptr<const CEpubPackage> m_pPackage;
@@ -88,6 +99,7 @@ private:
     int m_nBlankStart = 0;
     QTextBlock m_blockNext;  // first block not measured yet
     bool m_bMeasured = false;
+    bool m_bPartial = false;
     // Every picture asked for, failures included: Qt asks again at each use and each layout of a
     // picture it was not handed, and a chapter may name one missing picture thousands of times.
     QHash<QString, QVariant> m_mapPictures;

@@ -35,6 +35,8 @@ constexpr int kMarginY = 30;
 constexpr int kGutter = 56;
 constexpr double kDefaultBasePx = 18.0;
 constexpr int kDocCacheSize = 4;
+// Chapters longer than this are shown from a part laid out as far as the page shown first.
+constexpr int kPartialLayoutChars = 100000;
 constexpr int kContextChars = 50;
 constexpr int kRelayoutDelayMs = 120;  // a window being dragged larger settles first
 
@@ -145,7 +147,7 @@ LayoutSettings CEpubCtrl::CurrentSettings() const
 
 bool CEpubCtrl::VisiblePagesReady() const
 {
-    if (!m_bOpen)
+    if (!m_bOpen || m_bPlacePending)
         return false;
     for (const Slot& slot : VisibleSlots())
         if (!IsChapterReady(slot.nSpine))
@@ -316,8 +318,9 @@ void CEpubCtrl::OnPaginationDone(int generation)
             SnapToSpread(&spine, &local);
             m_nCurSpine = spine;
             m_nCurLocal = local;
-            if (CChapterDocument* doc = Chapter(spine))
-                m_nCurOffset = doc->PageStart(m_nCurLocal);
+            const QVector<int>& starts = m_arrChapters[spine].arrPageStarts;
+            m_nCurOffset = starts.isEmpty() ? 0 : starts.value(local, starts.last());
+            m_bPlacePending = false;
         }
         m_nPendingGlobalPage = -1;
     }
@@ -349,6 +352,11 @@ void CEpubCtrl::InstallPagination(const QVector<ChapterInfo>& chapters)
         ++total;
     m_nTotalPages = total;
     m_bPaginated = true;
+    if (m_bPlacePending && m_nCurSpine < m_arrChapters.size()) {
+        // The item is still on its worker: the numbering knows the page.
+        m_nCurLocal = PageForOffset(m_arrChapters[m_nCurSpine].arrPageStarts, m_nCurOffset);
+        m_bPlacePending = false;
+    }
     m_nCurLocal = qMin(m_nCurLocal, qMax(0, LocalPageCount(m_nCurSpine) - 1));
     const int spine = m_nCurSpine;
     SnapToSpread(&m_nCurSpine, &m_nCurLocal);
@@ -399,18 +407,47 @@ void CEpubCtrl::Relayout()
 void CEpubCtrl::SyncLocalPage()
 {
     // The page of the current layout that shows the kept offset.
-    if (CChapterDocument* doc = Chapter(m_nCurSpine)) {
-        int spine = m_nCurSpine;
-        int local = doc->PageOfOffset(m_nCurOffset);
-        SnapToSpread(&spine, &local);
-        if (spine != m_nCurSpine) {
-            // The spread starts with the item before: that page is the place now.
-            m_nCurSpine = spine;
-            if (CChapterDocument* before = Chapter(spine))
-                m_nCurOffset = before->PageStart(local);
-        }
-        m_nCurLocal = local;
+    SyncDocSettings();
+    const bool numbered = m_bPaginated && m_nCurSpine < m_arrChapters.size() &&
+                          m_settingsPaginated == m_settingsDocs && m_nPaginatedLayout == m_nLayout;
+    int local = 0;
+    if (m_mapDocs.count(m_nCurSpine)) {
+        local = Chapter(m_nCurSpine)->PageOfOffset(m_nCurOffset);
+    } else if (numbered) {
+        local = PageForOffset(m_arrChapters[m_nCurSpine].arrPageStarts, m_nCurOffset);
+    } else {
+        // Not on the window thread: the page follows when the item is laid out.
+        m_bPlacePending = m_pPackage != nullptr;
+        PrepareInBackground(m_nCurSpine, m_nCurOffset);
+        return;
     }
+    m_bPlacePending = false;
+    int spine = m_nCurSpine;
+    SnapToSpread(&spine, &local);
+    if (spine != m_nCurSpine && spine < m_arrChapters.size()) {
+        // The spread starts with the item before (known from the numbering): that page is the
+        // place now.
+        m_nCurSpine = spine;
+        const QVector<int>& starts = m_arrChapters[spine].arrPageStarts;
+        m_nCurOffset = starts.isEmpty() ? 0 : starts.value(local, starts.last());
+    }
+    m_nCurLocal = local;
+}
+
+void CEpubCtrl::SettlePlace()
+{
+    if (!m_bPlacePending || !m_bOpen)
+        return;
+    Chapter(m_nCurSpine);  // the worker's, waited for
+    SyncLocalPage();
+}
+
+void CEpubCtrl::WaitForPage()
+{
+    if (!m_bOpen)
+        return;
+    SettlePlace();
+    for (const Slot& slot : VisibleSlots()) Chapter(slot.nSpine);
 }
 
 int CEpubCtrl::CurrentOffset()
@@ -429,6 +466,7 @@ void CEpubCtrl::ShowLocal(int spine, int local, bool notify)
     SnapToSpread(&spine, &local);
     m_nCurSpine = spine;
     m_nCurLocal = local;
+    m_bPlacePending = false;
     if (m_bPaginated && spine < m_arrChapters.size()) {
         // Known without the chapter: it is laid out off the window thread and shown when ready.
         const QVector<int>& starts = m_arrChapters[spine].arrPageStarts;
@@ -495,10 +533,13 @@ CChapterDocument* Arrived(CChapterDocument* doc)
 
 }  // namespace
 
-void CEpubCtrl::PrepareInBackground(int spine)
+void CEpubCtrl::PrepareInBackground(int spine, int showOffset)
 {
-    if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount() || m_mapDocs.count(spine) ||
+    if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount() ||
         m_mapPreparing.count(spine))
+        return;
+    if (const auto made = m_mapDocs.find(spine);
+        made != m_mapDocs.end() && !made->second->IsPartial())
         return;
     std::shared_ptr<const CEpubPackage> package = m_pPackage;
     const LayoutSettings settings = m_settingsDocs;
@@ -512,21 +553,41 @@ void CEpubCtrl::PrepareInBackground(int spine)
         m_mapPreparing.erase(it);
         std::unique_ptr<CChapterDocument> doc(Arrived(watcher->result()));
         watcher->deleteLater();
-        if (!m_bOpen || m_mapDocs.count(spine))
+        if (!m_bOpen)
             return;
-        m_mapDocs.emplace(spine, std::move(doc));
-        m_arrDocOrder.append(spine);
-        while (m_arrDocOrder.size() > kDocCacheSize) m_mapDocs.erase(m_arrDocOrder.takeFirst());
+        const auto made = m_mapDocs.find(spine);
+        if (made != m_mapDocs.end()) {
+            if (!made->second->IsPartial() || doc->IsPartial())
+                return;
+            made->second = std::move(doc);  // the whole chapter for the part shown
+        } else {
+            const bool partial = doc->IsPartial();
+            m_mapDocs.emplace(spine, std::move(doc));
+            m_arrDocOrder.append(spine);
+            while (m_arrDocOrder.size() > kDocCacheSize) m_mapDocs.erase(m_arrDocOrder.takeFirst());
+            if (partial && m_mapDocs.count(spine))
+                PrepareInBackground(spine);
+        }
         ReportDamage();
+        if (m_bPlacePending && spine == m_nCurSpine)
+            SyncLocalPage();
         update();  // a page waiting for it is shown now
     });
-    watcher->setFuture(QtConcurrent::run(PaginationPool(), [package, spine, settings, owner] {
-        auto* doc = new CChapterDocument(package, spine, settings);
-        doc->PageCount();  // laid out here, not on first paint
-        // Its layout's timers go with it: made here, it lives and dies on the window thread.
-        doc->MoveTo(owner);
-        return doc;
-    }));
+    watcher->setFuture(
+        QtConcurrent::run(PaginationPool(), [package, spine, settings, owner, showOffset] {
+            auto* doc = new CChapterDocument(package, spine, settings);
+            // Laid out here, not on first paint: the whole chapter, or for a long one first
+            // only as far as the page (or spread) that shows showOffset.
+            if (showOffset >= 0 && doc->characterCount() > kPartialLayoutChars) {
+                doc->HasPage(doc->PageOfOffset(showOffset) + 1);
+                doc->SetPartial(!doc->IsMeasured());
+            } else {
+                doc->PageCount();
+            }
+            // Its layout's timers go with it: made here, it lives and dies on the window thread.
+            doc->MoveTo(owner);
+            return doc;
+        }));
 }
 
 std::unique_ptr<CChapterDocument> CEpubCtrl::TakePrepared(int spine)
@@ -570,6 +631,7 @@ int CEpubCtrl::NextPage()
 {
     if (!m_bOpen)
         return 1;
+    SettlePlace();
     const int step = m_nLayout == 1 ? 2 : 1;
     const int global = GlobalPage(m_nCurSpine, m_nCurLocal);
     int spine = 0, local = 0;
@@ -591,6 +653,7 @@ int CEpubCtrl::PrevPage()
 {
     if (!m_bOpen)
         return 1;
+    SettlePlace();
     const int step = m_nLayout == 1 ? 2 : 1;
     const int global = GlobalPage(m_nCurSpine, m_nCurLocal);
     int spine = 0, local = 0;
@@ -687,8 +750,9 @@ int CEpubCtrl::Open(const QString& bookFile, const QString& ipdFile, int, int la
     } else if (m_data.nLastPage >= 0) {
         m_nPendingGlobalPage = m_data.nLastPage;
     }
-    // The first page is laid out here; the rest of the book on pool threads, started once the
-    // first page has been painted (posted paint events go before zero timers).
+    // The item shown is laid out on a worker and painted when it is ready; the rest of the book
+    // is paginated on pool threads from the event loop.
+    m_bPlacePending = false;
     SyncLocalPage();
     m_timerRelayout.start(0);
     update();
@@ -715,6 +779,7 @@ int CEpubCtrl::Close()
         m_pMenu->hide();
     m_bOpen = false;
     m_bPaginated = false;
+    m_bPlacePending = false;
     DropPrepared(true);
     m_mapDocs.clear();
     m_arrDocOrder.clear();
@@ -969,6 +1034,7 @@ int CEpubCtrl::ToggleBookmark()
 {
     if (!m_bOpen)
         return 1;
+    SettlePlace();
     CChapterDocument* doc = Chapter(m_nCurSpine);
     if (!doc)
         return 1;
@@ -1209,6 +1275,7 @@ int CEpubCtrl::GetCurrentPosition(int* fileSeq, int* total, int* page, int flag)
     // once the book is paged; until then the position shown is the book's start, not the place.
     if (m_nPendingGlobalPage >= 0)
         WaitForPagination();
+    SettlePlace();
     const int n = qMax(1, RawPageCount(m_nCurSpine));
     *fileSeq = m_nCurSpine;
     *total = n;
@@ -1244,8 +1311,8 @@ void CEpubCtrl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_crBackground);
-    if (!m_bOpen)
-        return;
+    if (!m_bOpen || m_bPlacePending)
+        return;  // the page shown is being laid out: painted when it is ready
     const QVector<Slot> views = VisibleSlots();
     if (m_nLayout == 1) {
         const double x = (views[0].rect.right() + views[1].rect.left()) / 2.0;
@@ -1331,6 +1398,7 @@ QString CEpubCtrl::VisibleText()
     QString text;
     if (!m_bOpen)
         return text;
+    WaitForPage();
     for (const Slot& slot : VisibleSlots()) {
         CChapterDocument* doc = Chapter(slot.nSpine);
         if (!doc || !doc->HasPage(slot.nLocal))
@@ -1345,6 +1413,7 @@ QPoint CEpubCtrl::PointOfOffset(int spine, int offset)
 {
     if (!m_bOpen)
         return {};
+    WaitForPage();
     for (const Slot& slot : VisibleSlots()) {
         CChapterDocument* doc = Chapter(slot.nSpine);
         if (!doc || slot.nSpine != spine || !doc->HasPage(slot.nLocal))
@@ -1367,6 +1436,8 @@ QPoint CEpubCtrl::PointOfOffset(int spine, int offset)
 
 bool CEpubCtrl::HitTest(const QPoint& point, int* spine, int* offset)
 {
+    if (m_bPlacePending)
+        return false;  // nothing is shown yet
     for (const Slot& slot : VisibleSlots()) {
         const bool inside =
             slot.rect.adjusted(-kGutter / 2.0, -kMarginY, kGutter / 2.0, kMarginY).contains(point);

@@ -94,6 +94,10 @@ public:
     QString BookTitle() const;
     // Waits until the whole book is paginated (returns at once when it is).
     void WaitForPagination();
+    // Open returns before the first page is laid out: that is done off the window thread and
+    // painted when ready. This waits until the page(s) shown are laid out (at once when they
+    // are), for callers that need the first page now.
+    void WaitForPage();
     // Whether a spine item is laid out and ready to paint (chapters are made off the window
     // thread once the book is paginated).
     bool IsChapterReady(int spine) const { return m_mapDocs.count(spine) != 0; }
@@ -172,7 +176,12 @@ private:
     bool HitTest(const QPoint& point, int* spine, int* offset);
     void ShowLocal(int spine, int local, bool notify = true);
     void Relayout();
+    // The page shown within its item for the kept offset: from the item's layout or the
+    // book's numbering; when neither is there yet, the item is made on a worker and the page
+    // follows (m_bPlacePending).
     void SyncLocalPage();
+    // Settles a pending page now (waits for its item): for calls that act on the page shown.
+    void SettlePlace();
     void StartPagination();
     void OnPaginationDone(int generation);
     void InstallPagination(const QVector<ChapterInfo>& chapters);
@@ -184,8 +193,10 @@ private:
     void SaveNow();
     void Log(const QString& line) const;
     void PrefetchNeighbours();
-    // Lays out a chapter on a pool thread and puts it in the cache when it is done.
-    void PrepareInBackground(int spine);
+    // Lays out a chapter on a pool thread and puts it in the cache when it is done. With
+    // showOffset, a long chapter is first laid out only as far as the page that shows it, and
+    // laid out whole on another worker once that part is shown.
+    void PrepareInBackground(int spine, int showOffset = -1);
     // The chapter being prepared in the background, waited for; nullptr if none is.
     std::unique_ptr<CChapterDocument> TakePrepared(int spine);
     // Forgets the chapters being prepared; wait: until their workers are done (closing).
@@ -224,6 +235,8 @@ private:
     // First character of the page shown; what a re-layout comes back to (never re-snapped, so
     // that repeated re-layouts do not drift).
     int m_nCurOffset = 0;
+    // m_nCurLocal is not known yet: the item is being laid out (painted blank until it is).
+    bool m_bPlacePending = false;
 
     std::map<int, std::unique_ptr<CChapterDocument>> m_mapDocs;
     QVector<int> m_arrDocOrder;  // most recently used last

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QVector>
+#include <initializer_list>
 #include <utility>
 
 #include "common/text/Xml.h"
@@ -16,18 +17,30 @@ bool IsNameChar(QChar c)
     return c.isLetterOrNumber() || c == '-' || c == '_' || c == ':' || c == '.';
 }
 
-bool IsVoidElement(const QString& name)
+// A few short names compared in place: hashing each tag's name into a set was a good part of
+// the pass on chapters of tens of thousands of elements.
+bool IsOneOf(QStringView name, std::initializer_list<QLatin1StringView> names)
 {
-    static const QSet<QString> names = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
-                                        "input", "link", "meta", "param", "source", "track", "wbr"};
-    return names.contains(name);
+    for (QLatin1StringView n : names) {
+        if (name == n)
+            return true;
+    }
+    return false;
 }
 
-bool IsTablePart(const QString& name)
+bool IsVoidElement(QStringView name)
 {
-    static const QSet<QString> names = {"table", "tr",    "td",      "th",       "tbody",
-                                        "thead", "tfoot", "caption", "colgroup", "col"};
-    return names.contains(name);
+    using L = QLatin1StringView;
+    return IsOneOf(
+        name, {L("br"), L("img"), L("hr"), L("col"), L("wbr"), L("area"), L("base"), L("embed"),
+               L("input"), L("link"), L("meta"), L("param"), L("source"), L("track")});
+}
+
+bool IsTablePart(QStringView name)
+{
+    using L = QLatin1StringView;
+    return IsOneOf(name, {L("td"), L("tr"), L("th"), L("table"), L("tbody"), L("thead"), L("tfoot"),
+                          L("caption"), L("colgroup"), L("col")});
 }
 
 bool IsBlank(QStringView text)
@@ -62,6 +75,7 @@ int TagEnd(const QString& s, int from)
 struct Attributes {
     QString strId, strClass, strStyle;
     bool bHidden = false;
+    bool bSpan = false;                  // colspan or rowspan
     qsizetype nIdFrom = -1, nIdTo = -1;  // the id attribute's place in the text read
 };
 
@@ -111,6 +125,9 @@ Attributes ParseAttributes(QStringView text)
             out.strStyle = value.toString();
         else if (name.compare(u"hidden", Qt::CaseInsensitive) == 0)
             out.bHidden = true;
+        else if (name.compare(u"colspan", Qt::CaseInsensitive) == 0 ||
+                 name.compare(u"rowspan", Qt::CaseInsensitive) == 0)
+            out.bSpan = true;
     }
     return out;
 }
@@ -139,6 +156,28 @@ bool MatchesRules(const QString& tag, const Attributes& a, const HiddenRules& ru
     return false;
 }
 
+// Keeps the colspan and rowspan of the cell tag that starts at from within kMaxCellSpan.
+void BoundSpans(QString* out, int from)
+{
+    static const QRegularExpression span(R"re(\b(colspan|rowspan)(\s*=\s*["']?\s*)(\d+))re",
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString tag = out->mid(from);
+    bool changed = false;
+    qsizetype at = 0;
+    QRegularExpressionMatch m;
+    while ((at = tag.indexOf(span, at, &m)) >= 0) {
+        bool ok = false;
+        const int n = m.captured(3).toInt(&ok);
+        if (!ok || n > kMaxCellSpan) {
+            tag.replace(m.capturedStart(3), m.capturedLength(3), QString::number(kMaxCellSpan));
+            changed = true;
+        }
+        at = m.capturedStart(3) + 1;
+    }
+    if (changed)
+        out->replace(from, out->size() - from, tag);
+}
+
 // Moves the waiting ids into the output as anchor marks.
 void FlushAnchors(QStringList* pending, QString* out, QStringList* ids)
 {
@@ -160,21 +199,49 @@ public:
     explicit RawTextEnds(const QString& s) : m_s(s) {}
     int Find(const QString& name, int from)
     {
-        const auto failed = m_mapFailedFrom.constFind(name);
-        if (failed != m_mapFailedFrom.cend() && failed.value() <= from)
-            return -1;
-        const int k = int(m_s.indexOf(QStringLiteral("</") + name, from, Qt::CaseInsensitive));
+        for (const auto& [failedName, failedFrom] : m_arrFailed) {
+            if (failedName == name && failedFrom <= from)
+                return -1;
+        }
+        const QByteArray end = "</" + name.toLatin1();
+        const int k = int(FindNoCase(m_s, QLatin1StringView(end), from));
         if (k < 0)
-            m_mapFailedFrom.insert(name, from);
+            m_arrFailed.append({name, from});
         return k;
     }
 
 private:
     const QString& m_s;
-    QHash<QString, int> m_mapFailedFrom;
+    QList<std::pair<QString, int>> m_arrFailed;  // a name, and where a search for it failed
 };
 
 }  // namespace
+
+qsizetype FindNoCase(QStringView text, QLatin1StringView needle, qsizetype from)
+{
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return from <= text.size() ? from : -1;
+    const char16_t* data = text.utf16();
+    const qsizetype last = text.size() - n;
+    const char16_t first = char16_t(needle[0].unicode());
+    const char16_t firstUpper = first >= 'a' && first <= 'z' ? char16_t(first - 32) : first;
+    for (qsizetype i = qMax<qsizetype>(0, from); i <= last; ++i) {
+        if (data[i] != first && data[i] != firstUpper)
+            continue;
+        qsizetype k = 1;
+        for (; k < n; ++k) {
+            char16_t c = data[i + k];
+            if (c >= 'A' && c <= 'Z')
+                c = char16_t(c + 32);
+            if (c != char16_t(needle[k].unicode()))
+                break;
+        }
+        if (k == n)
+            return i;
+    }
+    return -1;
+}
 
 void CollectHiddenRules(const QString& css, HiddenRules* rules)
 {
@@ -223,7 +290,7 @@ QStringList InlineStyleSheets(const QString& html)
     QStringList sheets;
     RawTextEnds ends(html);
     int i = 0;
-    while ((i = int(html.indexOf(QLatin1String("<style"), i, Qt::CaseInsensitive))) >= 0) {
+    while ((i = int(FindNoCase(html, QLatin1StringView("<style"), i))) >= 0) {
         const int open = int(html.indexOf('>', i));
         if (open < 0)
             break;
@@ -275,11 +342,21 @@ QString StripPrologue(const QString& html)
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression entity(
         R"re(<!ENTITY\s+([A-Za-z_][-\w.]*)\s+("([^"]*)"|'([^']*)')\s*>)re");
-    QString out = html;
+    // Both come before the first element: only that part is searched (a long chapter without a
+    // DOCTYPE would otherwise be scanned whole).
+    qsizetype prologue = 0;
+    for (qsizetype lt = html.indexOf('<'); lt >= 0; lt = html.indexOf('<', lt + 1)) {
+        if (lt + 1 < html.size() && html.at(lt + 1) != '?' && html.at(lt + 1) != '!') {
+            prologue = lt;
+            break;
+        }
+        prologue = html.size();
+    }
+    QString out = html.left(prologue);
     out.remove(xmlDecl);
     const auto m = doctype.match(out);
     if (!m.hasMatch())
-        return out;
+        return out.append(QStringView(html).mid(prologue));
     QHash<QString, QString> entities;
     auto it = entity.globalMatch(m.captured(2));
     while (it.hasNext()) {
@@ -287,6 +364,7 @@ QString StripPrologue(const QString& html)
         entities.insert(e.captured(1), e.captured(3).isNull() ? e.captured(4) : e.captured(3));
     }
     out.remove(m.capturedStart(), m.capturedLength());
+    out += QStringView(html).mid(prologue);
     if (entities.isEmpty())
         return out;
     // One pass, no recursion: an entity whose text names another stays as written.
@@ -308,7 +386,7 @@ QString StripPrologue(const QString& html)
 }
 
 QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupStats* stats,
-                             const QSet<QString>& keptIds)
+                             const QSet<QString>& keptIds, int tableNesting)
 {
     struct Open {
         QString strName;
@@ -476,7 +554,7 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         if (table)
             ++tableDepth;
         bool flatten = elements > kMaxElements || int(stack.size()) >= kMaxNestingDepth ||
-                       (tableDepth > kMaxTableNesting && IsTablePart(local));
+                       ((tableNesting <= 0 || tableDepth > tableNesting) && IsTablePart(local));
         if (local == "html" || local == "head" || local == "body")
             flatten = false;
         if (flatten) {
@@ -493,12 +571,15 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         // A picture shows where its anchors are: marks go right before it.
         if (local == "img" && inBody && !pending.isEmpty())
             FlushAnchors(&pending, &out, &anchorIds);
+        const int outFrom = int(out.size());
         if (!a.strId.isEmpty() && !keptIds.contains(a.strId)) {
             // The tag without its id: the anchor mark stands for it.
             out += QStringView(s).mid(i, p + a.nIdFrom - i);
             out += QStringView(s).mid(p + a.nIdTo, end - p - a.nIdTo);
         } else
             out += QStringView(s).mid(i, end - i);
+        if ((local == "td" || local == "th") && a.bSpan)
+            BoundSpans(&out, outFrom);
         if (!isVoid)
             stack.append({name, false, table});
         else if (table)

@@ -21,6 +21,11 @@ struct HiddenRules {
 // Adds the simple selectors of css whose declarations hide the element.
 void CollectHiddenRules(const QString& css, HiddenRules* rules);
 
+// Where the ASCII text needle (lower case) next occurs in text from from on, in any case; -1 if
+// nowhere. Several times faster than QString's case-insensitive search over a long chapter,
+// which the preparation scans for a few markers.
+qsizetype FindNoCase(QStringView text, QLatin1StringView needle, qsizetype from = 0);
+
 // Decodes a chapter: UTF-16 by its byte-order mark (or its "<\0" / "\0<" start), else by the
 // XML declaration (euc-kr is CP949, anything else UTF-8).
 QString DecodeChapterBytes(const QByteArray& bytes);
@@ -51,6 +56,9 @@ constexpr int kAnchorMarkLength = 3;
 constexpr int kMaxNestingDepth = 64;
 constexpr int kMaxTableNesting = 3;
 constexpr int kMaxElements = 200000;
+// Cell spans: Qt's table is a full grid, laid out cell by cell, and its layout time grows with
+// the grid and (faster) with overlapping row spans; wider spans are shown as this wide.
+constexpr int kMaxCellSpan = 32;
 
 // One pass over the chapter markup, for what QTextDocument cannot do itself:
 // - elements with the hidden attribute, an inline "display:none" or a hiding rule are dropped;
@@ -58,12 +66,15 @@ constexpr int kMaxElements = 200000;
 //   picture (QTextDocument only records ids of elements that hold text themselves); the id
 //   attribute itself stays only where keptIds names it (ids the chapter's style sheets select);
 // - tables nested deeper than kMaxTableNesting, and elements nested deeper than
-//   kMaxNestingDepth, lose their own markup but keep their text;
+//   kMaxNestingDepth, lose their own markup but keep their text (tableNesting 0: every table
+//   part does, stray cells too);
+// - cell spans are kept within kMaxCellSpan;
 // - a style or script element left open ends at the next tag instead of swallowing the rest;
 //   the style elements are joined into one, each distinct sheet once (QTextDocument matches
 //   every element against every rule, so thousands of copies are as slow as thousands of ids).
 QString RewriteChapterMarkup(const QString& html, const HiddenRules& rules,
-                             MarkupStats* stats = nullptr, const QSet<QString>& keptIds = {});
+                             MarkupStats* stats = nullptr, const QSet<QString>& keptIds = {},
+                             int tableNesting = kMaxTableNesting);
 
 // The ids that "#id" selectors of css name (a superset: colours like #fff are taken too).
 void CollectSelectorIds(const QString& css, QSet<QString>* ids);

@@ -756,3 +756,76 @@ TEST_F(EpubCtrlTest, ChapterNotLaidOutIsMadeOffTheWindowThread)
         for (int x = 0; x < shot.width(); x += 3) ink += qGray(shot.pixel(x, y)) < 100;
     EXPECT_GT(ink, 50);
 }
+
+namespace {
+
+int Ink(const QImage& shot)
+{
+    int ink = 0;
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3) ink += qGray(shot.pixel(x, y)) < 100;
+    return ink;
+}
+
+}  // namespace
+
+// Opening lays out the chapter shown on a worker: Open returns with the page area blank, and
+// the page is painted when its chapter is ready, on the stored place inside the chapter. A
+// caller that needs the page at once waits for it.
+TEST_F(EpubCtrlTest, OpenLaysOutTheFirstChapterOffTheWindowThread)
+{
+    const QString book = m_books.Dir() + "/long.epub";
+    // Chapters long enough to be shown first from a part laid out as far as the page shown.
+    ASSERT_TRUE(lks::epub::testbook::MakeLongBook(book, 3, 700));
+    ASSERT_EQ(OpenAndWait(book), 0);
+    int seq = 0, total = 0, page = 0;
+    ASSERT_EQ(m_ctrl.PositionToPage(1, 2, 1, &page), 0);  // the second half of chapter 2
+    ASSERT_EQ(m_ctrl.GoToPage(page), 0);
+    const QString shown = m_ctrl.VisibleText();
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_EQ(m_ctrl.GetCurrentPosition(&seq, &total, &page, 0), 0);  // stored in the file
+    ASSERT_EQ(seq, 1);
+    const int stored = page;
+    ASSERT_GT(stored, 2);
+    ASSERT_EQ(m_ctrl.Close(), 0);
+
+    QSignalSpy ready(&m_ctrl, &CEpubCtrl::DocumentReady);
+    ASSERT_EQ(m_ctrl.Open(book, m_books.Ipd(), 0, 0), 0);
+    EXPECT_FALSE(m_ctrl.IsChapterReady(1)) << "laid out on the window thread";
+    EXPECT_FALSE(m_ctrl.VisiblePagesReady());
+    EXPECT_EQ(Ink(m_ctrl.grab().toImage()), 0) << "a page painted before it was laid out";
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.VisiblePagesReady(); }));
+    EXPECT_GT(Ink(m_ctrl.grab().toImage()), 50);
+    EXPECT_EQ(m_ctrl.VisibleText(), shown) << "not the stored place";
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return !ready.isEmpty(); }));
+    EXPECT_EQ(m_ctrl.GetCurrentPosition(&seq, &total, &page, 1), 0);
+    EXPECT_EQ(seq, 1);
+    EXPECT_EQ(page, stored);
+    EXPECT_GT(total, stored + 20);
+    // The rest of the chapter is there too: its last page, and the page before the stored one.
+    int last = 0;
+    ASSERT_EQ(m_ctrl.PositionToPage(1, total, total - 1, &last), 0);
+    ASSERT_EQ(m_ctrl.GoToPage(last), 0);
+    EXPECT_FALSE(m_ctrl.VisibleText().isEmpty());
+    ASSERT_EQ(m_ctrl.PositionToPage(1, total, stored - 1, &last), 0);
+    ASSERT_EQ(m_ctrl.GoToPage(last), 0);
+    ASSERT_EQ(m_ctrl.NextPage(), 0);
+    EXPECT_EQ(m_ctrl.VisibleText(), shown);
+
+    // Waited for: the page is there when the call returns, and the page turns go on from it.
+    ASSERT_EQ(m_ctrl.Open(book, m_books.Ipd(), 0, 0), 0);
+    m_ctrl.WaitForPage();
+    EXPECT_TRUE(m_ctrl.VisiblePagesReady());
+    EXPECT_GT(Ink(m_ctrl.grab().toImage()), 50);
+    ASSERT_EQ(m_ctrl.NextPage(), 0);
+    ASSERT_EQ(m_ctrl.GetCurrentPosition(&seq, &total, &page, 1), 0);
+    EXPECT_EQ(seq, 1);
+    EXPECT_EQ(page, stored + 1);
+
+    // A page turn asked for before the chapter is there starts from the stored place too.
+    ASSERT_EQ(m_ctrl.Open(book, m_books.Ipd(), 0, 0), 0);
+    ASSERT_EQ(m_ctrl.PrevPage(), 0);
+    ASSERT_EQ(m_ctrl.GetCurrentPosition(&seq, &total, &page, 1), 0);
+    EXPECT_EQ(seq, 1);
+    EXPECT_EQ(page, stored);
+}

@@ -28,6 +28,10 @@ TEST(EpubCss, RelativeLengthsBecomePixels)
         {"p { font-size: 12px }", "font-size:12px"},
         {"a:hover { color: #ff0000 }", "a:hover { color: #ff0000 }"},
         {"h1 { color: red }", "h1 { color: red }"},
+        // Lengths no page can hold stay within a whole number (they overflowed one).
+        {"p { margin: 111111111111111111111111111111em }", "margin:1000000px"},
+        {"p { text-indent: -99999999999999999999% }", "text-indent:-1000000px"},
+        {"p { line-height: 99999999999999999999 }", "line-height:1000000%"},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(ConvertCss(c.css, 20, 500).contains(c.contains))

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
 #include <thread>
@@ -753,9 +754,8 @@ TEST(EpubMarkup, DrawingsWithLinkedPicturesTable)
         const QColor grass = rgb.pixelColor(rgb.width() / 4, rgb.height() * 5 / 6);
         EXPECT_GT(sky.blue(), 180) << c.name;
         EXPECT_GT(grass.green(), 120) << c.name;
-        const bool textKept = c.chapter.isEmpty() || c.chapter.startsWith("<svg");
-        EXPECT_TRUE(!textKept || doc.toRawText().contains("SVG-CAPTION"))
-            << c.name << ": the drawing's text is searchable";
+        // The drawing's text is searchable however the chapter reaches it, and stands once.
+        EXPECT_EQ(doc.toRawText().count("SVG-CAPTION"), 1) << c.name;
         EXPECT_FALSE(doc.toRawText().contains("FALLBACK")) << c.name;
     }
 }
@@ -842,4 +842,135 @@ TEST(EpubMarkup, ScriptsWithoutSystemFontsUseTheBuiltInFonts)
             << run.rawFont().familyName().toStdString();
     }
     EXPECT_GT(glyphs, 0);
+}
+
+// Han of Extensions B to F (beyond the basic plane, rare names and classical texts) is drawn
+// with the distribution's font for them, not as boxes: neither the system's Korean fonts nor
+// the PDF library's built-in ones cover it.
+TEST(EpubMarkup, HanBeyondTheBasicPlaneIsDrawn)
+{
+    RegisterBuiltinFallbackFonts();
+    const struct {
+        const char* name;
+        char32_t c;
+    } cases[] = {
+        {"Extension B, first", 0x20000}, {"Extension B, last", 0x2A6D6}, {"Extension C", 0x2A700},
+        {"Extension D", 0x2B740},        {"Extension E", 0x2B820},       {"Extension F", 0x2CEB0},
+    };
+    QString body;
+    for (const auto& c : cases) body += QStringLiteral("<p>") + QString::fromUcs4(&c.c, 1) + "</p>";
+    epubtest::Books books;
+    auto package = OpenBook(books, "han.epub", SmallBookEntries({Chapter(body)}, kNav));
+    ASSERT_TRUE(package);
+    CChapterDocument doc(package, 0, SmallPage());
+    ASSERT_GE(doc.PageCount(), 1);
+    int k = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty())
+            continue;
+        ASSERT_LT(k, int(std::size(cases)));
+        EXPECT_EQ(block.text(), QString::fromUcs4(&cases[k].c, 1)) << cases[k].name;
+        // Shaped with the font the chapter gives the text.
+        QTextLayout shaped(block.text(), block.begin().fragment().charFormat().font());
+        shaped.beginLayout();
+        shaped.createLine();
+        shaped.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : shaped.glyphRuns()) {
+            for (quint32 glyph : run.glyphIndexes()) {
+                EXPECT_NE(glyph, 0u)
+                    << cases[k].name << ": a box in " << run.rawFont().familyName().toStdString();
+                ++glyphs;
+            }
+        }
+        EXPECT_EQ(glyphs, 1) << cases[k].name;
+        ++k;
+    }
+    EXPECT_EQ(k, int(std::size(cases)));
+}
+
+namespace {
+
+// How deep the document's tables nest, and the widest cell span in it.
+void TableShape(const QTextFrame* frame, int depth, int* deepest, int* widestSpan)
+{
+    for (const QTextFrame* child : frame->childFrames()) {
+        const auto* table = qobject_cast<const QTextTable*>(child);
+        if (table) {
+            *deepest = qMax(*deepest, depth + 1);
+            for (int r = 0; r < table->rows(); ++r)
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    *widestSpan = qMax(*widestSpan, qMax(cell.columnSpan(), cell.rowSpan()));
+                }
+        }
+        TableShape(child, depth + (table ? 1 : 0), deepest, widestSpan);
+    }
+}
+
+}  // namespace
+
+// Qt's table layout takes time exponential in how deep tables nest and growing with the grid
+// that cell spans make. Broken row tags (a stray byte in the name) made Qt nest tables deeper
+// than the markup says, and a chapter of a few kilobytes took most of a minute to lay out.
+TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
+{
+    const auto repeat = [](const QString& piece, int n) {
+        QString out;
+        for (int i = 0; i < n; ++i) out += piece.arg(i);
+        return out;
+    };
+    const struct {
+        const char* name;
+        QString body;
+        int depth;  // of tables in the laid-out chapter
+        int span;   // the widest cell span (0: no tables)
+        QStringList kept;
+    } cases[] = {
+        {"row tags with a stray byte",
+         repeat(QStringLiteral("<table><tr><th>H%1</th><th>h</th></tr><tr\x01x><td colspan=\"2\">"
+                               "X%1</td></tr\x01!><pre>p</pre><p>"),
+                16),
+         0,
+         0,
+         {"H0", "X0", "X15"}},
+        {"nested tables within the bound stay tables",
+         "<table><tr><td>A<table><tr><td>B<table><tr><td>C</td></tr></table></td></tr></table>"
+         "</td></tr></table>",
+         3,
+         1,
+         {"A", "B", "C"}},
+        {"tables deeper than the bound lose their markup there",
+         repeat("<table><tr><td>D%1", 6) + QStringLiteral("</td></tr></table>").repeated(6),
+         3,
+         1,
+         {"D0", "D5"}},
+        {"an ordinary span is kept",
+         "<table><tr><td colspan=\"3\">WIDE</td></tr><tr><td>a</td><td>b</td><td>c</td></tr>"
+         "</table>",
+         1,
+         3,
+         {"WIDE", "c"}},
+        {"huge spans are bounded",
+         repeat("<table><tr><td colspan=\"2147483648\" rowspan='100000'>S%1</td><td "
+                "COLSPAN=99999>T%1</td></tr></table>",
+                40),
+         1,
+         kMaxCellSpan,
+         {"S0", "T39"}},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto package = OpenBook(books, "tables.epub", SmallBookEntries({Chapter(c.body)}, kNav));
+        ASSERT_TRUE(package) << c.name;
+        CChapterDocument doc(package, 0, SmallPage());
+        int depth = 0, span = 0;
+        TableShape(doc.rootFrame(), 0, &depth, &span);
+        EXPECT_EQ(depth, c.depth) << c.name;
+        EXPECT_EQ(span, c.span) << c.name;
+        ASSERT_GE(doc.PageCount(), 1) << c.name;
+        const QString text = doc.toPlainText();
+        for (const QString& k : c.kept)
+            EXPECT_TRUE(text.contains(k)) << c.name << ": " << k.toStdString();
+    }
 }
