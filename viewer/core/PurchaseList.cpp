@@ -250,14 +250,14 @@ public:
             m_bStop = true;
         }
         m_work.notify_all();
-        m_room.notify_all();
         for (std::thread& t : m_threads) t.join();
     }
     CPieceWorkers(const CPieceWorkers&) = delete;
     CPieceWorkers& operator=(const CPieceWorkers&) = delete;
 
-    // piece must stay as it is until Collect. Waits while several pieces are not taken yet, so
-    // pieces copied from a reply that arrives faster than it is read do not pile up.
+    // piece must stay as it is until Collect. While several pieces are not taken yet, the
+    // caller reads them itself, so pieces copied from a reply that arrives faster than it is
+    // read do not pile up.
     void Add(QByteArray piece, lks::text::XmlEncoding encoding)
     {
         std::unique_lock lock(m_mutex);
@@ -270,13 +270,17 @@ public:
         if (int(m_threads.size()) < MaxThreads() && int(m_threads.size()) < Waiting())
             m_threads.emplace_back([this] { Run(); });
         m_work.notify_one();
-        m_room.wait(lock, [this] { return m_bStop || Waiting() < 2 * MaxThreads(); });
+        while (Waiting() >= 2 * MaxThreads() && RunOne(lock)) {
+        }
     }
 
     // Waits for every piece given. False when one was not well formed (out is then as it was).
     bool Collect(SContentsReply* out)
     {
         std::unique_lock lock(m_mutex);
+        // The caller has nothing else to do meanwhile.
+        while (RunOne(lock)) {
+        }
         m_done.wait(lock, [this] { return m_nDone == m_jobs.size(); });
         bool ok = true;
         for (const auto& job : m_jobs) ok = ok && job->bOk;
@@ -304,6 +308,24 @@ private:
     }
     int Waiting() const { return int(m_jobs.size() - m_nNext); }
 
+    // Reads the first piece not taken, if any, with lock released meanwhile.
+    bool RunOne(std::unique_lock<std::mutex>& lock)
+    {
+        if (m_bStop || m_nNext == m_jobs.size())
+            return false;
+        SJob* job = m_jobs[m_nNext++].get();
+        lock.unlock();
+        SContentsReply read;
+        job->bOk = ReadPiece(job->bytes.constData(), job->bytes.size(), job->encoding, !job->bFirst,
+                             &read);
+        job->books = std::move(read.contents);
+        job->bytes = QByteArray();
+        lock.lock();
+        ++m_nDone;
+        m_done.notify_all();
+        return true;
+    }
+
     void Run()
     {
         std::unique_lock lock(m_mutex);
@@ -311,23 +333,12 @@ private:
             m_work.wait(lock, [this] { return m_bStop || m_nNext < m_jobs.size(); });
             if (m_bStop)
                 return;
-            SJob* job = m_jobs[m_nNext++].get();
-            m_room.notify_one();
-            lock.unlock();
-            SContentsReply read;
-            job->bOk = ReadPiece(job->bytes.constData(), job->bytes.size(), job->encoding,
-                                 !job->bFirst, &read);
-            job->books = std::move(read.contents);
-            job->bytes = QByteArray();
-            lock.lock();
-            ++m_nDone;
-            m_done.notify_all();
+            RunOne(lock);
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_work;  // a piece to read, or the end
-    std::condition_variable m_room;  // a piece was taken
     std::condition_variable m_done;  // a piece was read
     std::vector<std::unique_ptr<SJob>> m_jobs;
     size_t m_nNext = 0;  // the first piece not taken
