@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -267,8 +268,13 @@ public:
         job->bFirst = !m_bAnyPiece;
         m_bAnyPiece = true;
         m_jobs.push_back(std::move(job));
-        if (int(m_threads.size()) < MaxThreads() && int(m_threads.size()) < Waiting())
-            m_threads.emplace_back([this] { Run(); });
+        if (int(m_threads.size()) < MaxThreads() && int(m_threads.size()) < Waiting()) {
+            try {
+                m_threads.emplace_back([this] { Run(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the caller reads the pieces itself.
+            }
+        }
         m_work.notify_one();
         while (Waiting() >= 2 * MaxThreads() && RunOne(lock)) {
         }
