@@ -19,7 +19,8 @@
 // by the difference in books.
 //
 // --compare PROGRAM adds another build of the manager (an earlier commit, say) as a further
-// contender in every round, and prints this build's time over that one's.
+// contender in every round, and prints this build's time over that one's, also as it would have
+// been had the store served this build exactly as it served that one.
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/bench_viewer_startup
 #include <signal.h>
@@ -209,7 +210,7 @@ double ServeMs(const std::vector<lks::storesim::SSimRequest>& log, const QString
 
 struct SSizeResult {
     int books = 0;
-    double other = 0, otherRatio = 0, otherHwmMb = 0;
+    double other = 0, otherRatio = 0, otherSameRatio = 0, otherHwmMb = 0;
     double manager = 0, floor = 0, bare = 0, store = 0, ratio = 0, ratioMin = 0, ratioMax = 0;
     double sameFloor = 0, sameRatio = 0, sameRatioMin = 0, sameRatioMax = 0;
     double hwmPaintMb = 0, hwmSettledMb = 0;
@@ -344,10 +345,10 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
     out->requests = int(urls.size());
     out->loadBefore = LoadAverage();
     std::vector<double> manager, floor, bareMs, store, ratio, hwmPaint, hwmSettled, otherMs,
-        otherRatio, otherHwm, sameFloor, sameRatio;
+        otherRatio, otherSameRatio, otherHwm, sameFloor, sameRatio;
     for (int r = 0; r < rounds; ++r) {
         // The contenders in turn; which goes first alternates between rounds.
-        double storeMs = 0, curlServeMs = -1, managerServeMs = -1;
+        double storeMs = 0, curlServeMs = -1, managerServeMs = -1, otherServeMs = -1;
         SProgramRun b, m, o;
         auto runFloor = [&] {
             b = RunToFirstPaint(bare, log, false);
@@ -360,8 +361,11 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
             sim.ClearRequests();
             m = RunToFirstPaint(viewer, log, true);
             managerServeMs = ServeMs(sim.Requests(), what);
-            if (!other.isEmpty())
+            if (!other.isEmpty()) {
+                sim.ClearRequests();
                 o = RunToFirstPaint(other, log, true);
+                otherServeMs = ServeMs(sim.Requests(), what);
+            }
         };
         if (r % 2) {
             runManager();
@@ -370,6 +374,10 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
             runFloor();
             runManager();
         }
+        if (curlServeMs < 0 || managerServeMs < 0 || (!other.isEmpty() && otherServeMs < 0)) {
+            std::fprintf(stderr, "round %d: the store's serving time is missing\n", r);
+            return false;
+        }
         if (!other.isEmpty()) {
             if (o.ms < 0) {
                 std::fprintf(stderr, "round %d: no first paint of %s\n", r, qPrintable(other));
@@ -377,21 +385,20 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
             }
             otherMs.push_back(o.ms);
             otherRatio.push_back(m.ms / o.ms);
+            // This build's time had the store served it as it served the compared build.
+            const double sameServed = m.ms - managerServeMs + otherServeMs;
+            otherSameRatio.push_back(sameServed / o.ms);
             otherHwm.push_back(o.hwmSettledKb / 1024.0);
             std::printf(
                 "  %6d books, round %d: compared build %8.1f ms, peak %.1f MB settled; "
-                "this build / compared %.3f\n",
-                books, r + 1, o.ms, o.hwmSettledKb / 1024.0, m.ms / o.ms);
+                "this build / compared %.3f, with the same serving %.3f\n",
+                books, r + 1, o.ms, o.hwmSettledKb / 1024.0, m.ms / o.ms, sameServed / o.ms);
         }
         if (b.ms < 0 || m.ms < 0) {
             std::fprintf(stderr, "round %d: no first paint\n", r);
             return false;
         }
         const double f = b.ms + 300.0 + storeMs;
-        if (curlServeMs < 0 || managerServeMs < 0) {
-            std::fprintf(stderr, "round %d: the store's serving time is missing\n", r);
-            return false;
-        }
         const double same = f - curlServeMs + managerServeMs;
         sameFloor.push_back(same);
         sameRatio.push_back(m.ms / same);
@@ -428,6 +435,7 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
     out->hwmSettledMb = Median(hwmSettled);
     out->other = Median(otherMs);
     out->otherRatio = Median(otherRatio);
+    out->otherSameRatio = Median(otherSameRatio);
     out->otherHwmMb = Median(otherHwm);
     sim.Stop();
     return true;
@@ -483,9 +491,9 @@ int main(int argc, char** argv)
         std::printf("\ncompared build (%s), medians:\n", qPrintable(other));
         for (const SSizeResult& r : results)
             std::printf(
-                "%7d books: %8.1f ms, %.3f of the floor; this build / compared %.3f; "
-                "peak+2s %.1f MB\n",
-                r.books, r.other, r.other / r.floor, r.otherRatio, r.otherHwmMb);
+                "%7d books: %8.1f ms, %.3f of the floor; this build / compared %.3f, with "
+                "the same serving %.3f; peak+2s %.1f MB\n",
+                r.books, r.other, r.other / r.floor, r.otherRatio, r.otherSameRatio, r.otherHwmMb);
     }
     for (size_t i = 1; i < results.size(); ++i) {
         const SSizeResult& a = results[i - 1];
