@@ -1,13 +1,19 @@
 // pdf-bench [file.pdf ...]
 // 1. For each file: renders every page at 100 dpi in this process on one thread through the
 //    engine's renderer, and has `mutool draw -r 100` draw the same pages, in alternating rounds;
-//    reports the medians and their ratio. Also the same pages through the engine's thread pool
+//    reports the medians and the median of the rounds' ratios (wall time; CPU time beside it,
+//    which the machine's load disturbs less). Also the same pages through the engine's thread pool
 //    (three workers, asked for six pages at a time as paging asks), beside the engine's one
 //    thread in the same round: wall time and CPU time per page and their ratios.
 // 2. On the first file: time from OpenFile to the first page painted (1000 x 800 view, fit
 //    width), a page turn once the neighbours have been prepared, and turns made back to back.
 // 3. On the first file, in a child process: the peak memory of paging through the whole book.
 // Without files: the demo catalogue's large.pdf, sample.pdf and every PDF book of the catalogue.
+// Options before the files: --rounds N (rounds of part 1, default 3), --render (part 1 only).
+// pdf-bench --single|--pool FILE [ROUNDS]: only the engine's one thread (or its pool) drawing
+// every page, ROUNDS times, for a profiler.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,7 +38,6 @@ using namespace lks::pdf;
 namespace {
 
 QTextStream out(stdout);
-constexpr int kRounds = 3;
 
 double Median(std::vector<double> v)
 {
@@ -132,15 +137,27 @@ QString LoadAverage()
                                        : QString("?");
 }
 
-double MutoolMs(const QString& mutool, const QString& file)
+// CPU time of the finished child processes, ms.
+double ChildCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+SRun Mutool(const QString& mutool, const QString& file)
 {
     QProcess p;
     QElapsedTimer t;
+    const double cpu0 = ChildCpuMs();
     t.start();
     p.start(mutool, {"draw", "-q", "-r", "100", "-c", "rgb", "-F", "pnm", "-o", "/dev/null", file});
     p.waitForFinished(-1);
     const double ms = Ms(t);
-    return p.exitCode() == 0 ? ms : -1;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return {ms, ChildCpuMs() - cpu0};
 }
 
 int MemoryRun(const QString& file)
@@ -176,6 +193,26 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
     if (files.size() == 2 && files[0] == "--memory")
         return MemoryRun(files[1]);
+    if (files.size() >= 2 && (files[0] == "--single" || files[0] == "--pool")) {
+        const int rounds = files.size() > 2 ? std::max(1, files[2].toInt()) : 1;
+        for (int round = 0; round < rounds; ++round) {
+            const SRun run =
+                files[0] == "--single" ? EngineSequential(files[1]) : EnginePool(files[1]);
+            out << QString("%1 ms wall, %2 ms cpu\n")
+                       .arg(run.wallMs, 0, 'f', 1)
+                       .arg(run.cpuMs, 0, 'f', 1);
+        }
+        return 0;
+    }
+    int nRounds = 3;
+    bool bRenderOnly = false;
+    while (!files.isEmpty() && files.front().startsWith("--")) {
+        const QString option = files.takeFirst();
+        if (option == "--render")
+            bRenderOnly = true;
+        else if (option == "--rounds" && !files.isEmpty())
+            nRounds = std::max(1, files.takeFirst().toInt());
+    }
 
     QTemporaryDir tmp;
     if (files.isEmpty()) {
@@ -197,7 +234,7 @@ int main(int argc, char** argv)
     const QString mutool = QStandardPaths::findExecutable("mutool");
 
     // --- 1. Every page at 100 dpi, engine and mutool side by side.
-    out << "render every page at 100 dpi, medians of " << kRounds
+    out << "render every page at 100 dpi, medians of " << nRounds
         << " alternating rounds (mutool includes its start; load " << LoadAverage() << ")\n";
     out << QString("%1 %2 %3 %4 %5 | %6 %7 %8 | %9 %10 %11\n")
                .arg("file", -24)
@@ -222,12 +259,19 @@ int main(int argc, char** argv)
         doc.reset();
         (void)EngineSequentialMs(file);  // warm the file cache for both
         std::vector<double> engine, tool, pool, engineCpu, poolCpu, wallRatio, cpuRatio, floors;
-        for (int round = 0; round < kRounds; ++round) {
+        std::vector<double> toolRatio, toolCpuRatio;
+        for (int round = 0; round < nRounds; ++round) {
             const SRun one = EngineSequential(file);
             engine.push_back(one.wallMs);
             engineCpu.push_back(one.cpuMs);
-            if (!mutool.isEmpty())
-                tool.push_back(MutoolMs(mutool, file));
+            if (!mutool.isEmpty()) {
+                const SRun m = Mutool(mutool, file);
+                tool.push_back(m.wallMs);
+                // The engine against mutool in the same round: wall time, and CPU time (which
+                // the machine's load disturbs less).
+                toolRatio.push_back(one.wallMs / m.wallMs);
+                toolCpuRatio.push_back(one.cpuMs / m.cpuMs);
+            }
             const SRun three = EnginePool(file);
             pool.push_back(three.wallMs);
             poolCpu.push_back(three.cpuMs);
@@ -237,20 +281,27 @@ int main(int argc, char** argv)
             floors.push_back(ParallelFloor());
         }
         const double e = Median(engine) / pages, m = tool.empty() ? -1 : Median(tool) / pages;
-        QStringList rounds;
-        for (double r : wallRatio) rounds << QString::number(r, 'f', 2);
+        const auto list = [](const std::vector<double>& v) {
+            QStringList l;
+            for (double r : v) l << QString::number(r, 'f', 2);
+            return l.join(' ');
+        };
         out << QString("%1 %2 %3 %4 %5 | %6 %7 %8 | %9 %10 %11\n")
                    .arg(QFileInfo(file).fileName().left(24), -24)
                    .arg(pages, 5)
                    .arg(e, 11, 'f', 3)
                    .arg(m, 11, 'f', 3)
-                   .arg(m > 0 ? e / m : 0.0, 5, 'f', 2)
+                   .arg(m > 0 ? Median(toolRatio) : 0.0, 5, 'f', 2)
                    .arg(Median(pool) / pages, 9, 'f', 3)
                    .arg(Median(wallRatio), 10, 'f', 2)
-                   .arg("(" + rounds.join(' ') + ")", 17)
+                   .arg("(" + list(wallRatio) + ")", 17)
                    .arg(Median(engineCpu) / pages, 11, 'f', 3)
                    .arg(Median(poolCpu) / pages, 10, 'f', 3)
                    .arg(Median(cpuRatio), 9, 'f', 2);
+        if (!toolRatio.empty())
+            out << "  engine / mutool by round: wall " << list(toolRatio) << "; cpu "
+                << list(toolCpuRatio) << " (median "
+                << QString::number(Median(toolCpuRatio), 'f', 2) << ")\n";
         out << QString("  machine floor for three threads (fixed arithmetic, 3 threads / 1): %1\n")
                    .arg(Median(floors), 0, 'f', 2);
         out.flush();
@@ -258,6 +309,8 @@ int main(int argc, char** argv)
     out << "wall ratio: pool wall time per page / one thread's (goal <= 0.45; the machine floor "
            "above is the best any three threads reach here); cpu ratio: the pool's CPU per page / "
            "one thread's (goal <= 1.15)\n";
+    if (bRenderOnly)
+        return 0;
 
     // --- 2. Open to first page shown, and page turns.
     const QString file = files.front();

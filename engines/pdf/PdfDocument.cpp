@@ -16,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <set>
 
 // The library reports its errors through longjmp: no object with a destructor may be created
@@ -49,16 +50,75 @@ std::mutex g_arrLocks[FZ_LOCK_MAX];
 std::atomic<size_t> g_nLibraryBytes{0};
 constexpr size_t kHeader = 16;
 
+// Each thread counts against a share it takes from the total a step at a time, so threads that
+// draw at once do not all write the one counter on every allocation; the cap holds to within a
+// few steps per thread.
+constexpr size_t kShareStep = size_t(1) << 20;
+struct ThreadShare {
+    size_t bytes = 0;     // taken from the total and not used yet
+    bool bEnded = false;  // the thread is ending: the total is counted directly
+};
+thread_local ThreadShare t_share;  // no destructor: usable until the thread is gone
+
+// Gives the thread's share back when the thread ends.
+struct ShareReturn {
+    ~ShareReturn()
+    {
+        g_nLibraryBytes.fetch_sub(t_share.bytes);
+        t_share.bytes = 0;
+        t_share.bEnded = true;
+    }
+};
+
+void HoldShare()
+{
+    thread_local ShareReturn giveBack;
+    (void)giveBack;
+}
+
+bool TakeBytes(size_t size)
+{
+    if (size > kMaxLibraryBytes)
+        return false;
+    ThreadShare& share = t_share;
+    if (size <= share.bytes) {
+        share.bytes -= size;
+        return true;
+    }
+    const size_t want = share.bEnded ? size : size - share.bytes + kShareStep;
+    if (g_nLibraryBytes.fetch_add(want) + want > kMaxLibraryBytes) {
+        g_nLibraryBytes.fetch_sub(want);
+        return false;
+    }
+    if (!share.bEnded) {
+        HoldShare();
+        share.bytes = share.bytes + want - size;
+    }
+    return true;
+}
+
+void GiveBytes(size_t size)
+{
+    ThreadShare& share = t_share;
+    if (share.bEnded) {
+        g_nLibraryBytes.fetch_sub(size);
+        return;
+    }
+    HoldShare();
+    share.bytes += size;
+    if (share.bytes > 2 * kShareStep) {
+        g_nLibraryBytes.fetch_sub(share.bytes - kShareStep);
+        share.bytes = kShareStep;
+    }
+}
+
 void* CountedMalloc(void*, size_t size)
 {
-    if (size > kMaxLibraryBytes || g_nLibraryBytes.fetch_add(size) + size > kMaxLibraryBytes) {
-        if (size <= kMaxLibraryBytes)
-            g_nLibraryBytes.fetch_sub(size);
+    if (!TakeBytes(size))
         return nullptr;
-    }
     auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
     if (!block) {
-        g_nLibraryBytes.fetch_sub(size);
+        GiveBytes(size);
         return nullptr;
     }
     *reinterpret_cast<size_t*>(block) = size;
@@ -70,7 +130,7 @@ void CountedFree(void*, void* ptr)
     if (!ptr)
         return;
     auto* block = static_cast<unsigned char*>(ptr) - kHeader;
-    g_nLibraryBytes.fetch_sub(*reinterpret_cast<size_t*>(block));
+    GiveBytes(*reinterpret_cast<size_t*>(block));
     std::free(block);
 }
 
@@ -85,20 +145,16 @@ void* CountedRealloc(void* opaque, void* old, size_t size)
     auto* block = static_cast<unsigned char*>(old) - kHeader;
     const size_t oldSize = *reinterpret_cast<size_t*>(block);
     if (size > oldSize) {
-        const size_t more = size - oldSize;
-        if (size > kMaxLibraryBytes || g_nLibraryBytes.fetch_add(more) + more > kMaxLibraryBytes) {
-            if (size <= kMaxLibraryBytes)
-                g_nLibraryBytes.fetch_sub(more);
+        if (!TakeBytes(size - oldSize))
             return nullptr;
-        }
     } else {
-        g_nLibraryBytes.fetch_sub(oldSize - size);
+        GiveBytes(oldSize - size);
     }
     auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
     if (!grown) {
         // The old block stays as it was.
         if (size > oldSize)
-            g_nLibraryBytes.fetch_sub(size - oldSize);
+            GiveBytes(size - oldSize);
         else
             g_nLibraryBytes.fetch_add(oldSize - size);
         return nullptr;
@@ -171,23 +227,14 @@ struct ThreadContext {
     }
 };
 
-// A render pool worker's own library: a context made apart from the process's (its own lock
-// array through the locks' user pointer, its own store and glyph cache) and its own copy of the
-// document last drawn. Workers sharing one context queue for its allocation lock on every
-// allocation, and for the shared document's lock to interpret pages.
+// A render pool worker's own library: a context made apart from the process's (its own store
+// and glyph cache) and its own copy of the document last drawn. Only its thread ever uses the
+// context and what it holds, so it takes no locks: the library locks around every allocation and
+// every use of its store and glyph cache, and workers sharing one context queue for those locks
+// and for the shared document's lock to interpret pages.
 constexpr size_t kOwnStoreBytes = 8u * 1024 * 1024;
 
-void OwnLockFn(void* user, int lock)
-{
-    static_cast<std::mutex*>(user)[lock].lock();
-}
-void OwnUnlockFn(void* user, int lock)
-{
-    static_cast<std::mutex*>(user)[lock].unlock();
-}
-
 struct OwnLibrary {
-    std::mutex locks[FZ_LOCK_MAX];
     fz_context* ctx = nullptr;
     bool bTried = false;
     quint64 nDocSerial = 0;       // the document pDoc is a copy of, 0 for none
@@ -197,9 +244,8 @@ struct OwnLibrary {
     {
         if (!bTried) {
             bTried = true;
-            fz_locks_context lc{locks, OwnLockFn, OwnUnlockFn};
             fz_alloc_context alloc{nullptr, CountedMalloc, CountedRealloc, CountedFree};
-            ctx = fz_new_context(&alloc, &lc, kOwnStoreBytes);
+            ctx = fz_new_context(&alloc, nullptr, kOwnStoreBytes);
             if (ctx) {
                 Quieten(ctx);
                 fz_install_load_system_font_funcs(ctx, nullptr, LoadCjkFont, nullptr);
@@ -288,51 +334,93 @@ QSize CappedSize(QSize size)
 
 // Page images get their own mapping, given back to the system when the image goes: through
 // malloc, the freed images of a long reading session stay in the heap (glibc raises its mapping
-// threshold after the first large free) and the process grows by tens of megabytes. A few
-// released mappings are kept for the next pages of the same size, which spares the kernel
-// clearing fresh memory for every page.
+// threshold after the first large free) and the process grows by tens of megabytes. The mappings
+// last released are kept and reused for the next pages whatever their size, resized in place:
+// memory new to the process is cleared by the kernel page by page, which costs about as much as
+// drawing a page of text. Spares of a size no longer asked for (another book, another zoom) are
+// thus reused too, and the oldest go first when too many are kept.
 constexpr size_t kSpareImageBytes = 24u << 20;
+constexpr size_t kImageHeader = 64;  // the mapping's size, in front of the pixels
 std::mutex g_csSpare;
-std::vector<void*> g_arrSpare;  // each block starts with its size
+std::deque<void*> g_arrSpare;  // the last released at the back
 size_t g_nSpareBytes = 0;
+
+size_t& MappingBytes(void* map)
+{
+    return *static_cast<size_t*>(map);
+}
 
 void UnmapImage(void* info)
 {
-    const size_t bytes = *static_cast<const size_t*>(info);
+    if (MappingBytes(info) > kSpareImageBytes) {
+        munmap(info, MappingBytes(info));
+        return;
+    }
+    std::vector<void*> drop;
     {
         std::lock_guard lock(g_csSpare);
-        if (g_nSpareBytes + bytes <= kSpareImageBytes) {
-            g_arrSpare.push_back(info);
-            g_nSpareBytes += bytes;
-            return;
+        g_arrSpare.push_back(info);
+        g_nSpareBytes += MappingBytes(info);
+        while (g_nSpareBytes > kSpareImageBytes) {
+            drop.push_back(g_arrSpare.front());
+            g_nSpareBytes -= MappingBytes(g_arrSpare.front());
+            g_arrSpare.pop_front();
         }
     }
-    munmap(info, bytes);
+    for (void* map : drop) munmap(map, MappingBytes(map));
+}
+
+// A mapping of at least the bytes asked for (page rounded), a spare one when there is one.
+void* TakeMapping(size_t bytes)
+{
+    void* map = nullptr;
+    {
+        std::lock_guard lock(g_csSpare);
+        // The spare nearest in size: the least memory to add or give back.
+        auto best = g_arrSpare.end();
+        size_t bestGap = SIZE_MAX;
+        for (auto it = g_arrSpare.begin(); it != g_arrSpare.end(); ++it) {
+            const size_t have = MappingBytes(*it);
+            const size_t gap = have > bytes ? have - bytes : bytes - have;
+            if (gap <= bestGap) {
+                best = it;
+                bestGap = gap;
+            }
+        }
+        if (best != g_arrSpare.end()) {
+            map = *best;
+            g_nSpareBytes -= MappingBytes(map);
+            g_arrSpare.erase(best);
+        }
+    }
+    if (map) {
+        const size_t have = MappingBytes(map);
+        if (have >= bytes && have - bytes <= have / 4)
+            return map;  // near enough: used as it is
+        // Grows (moving if it must) or shrinks in place; the pages kept stay the process's own.
+        void* moved = mremap(map, have, bytes, MREMAP_MAYMOVE);
+        if (moved != MAP_FAILED) {
+            MappingBytes(moved) = bytes;
+            return moved;
+        }
+        munmap(map, have);
+    }
+    map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        return nullptr;
+    MappingBytes(map) = bytes;
+    return map;
 }
 
 QImage NewPageImage(QSize size)
 {
     const qsizetype stride = qsizetype(size.width()) * 4;
-    const size_t bytes = size_t(stride) * size.height() + 64;
-    void* map = nullptr;
-    {
-        std::lock_guard lock(g_csSpare);
-        for (auto it = g_arrSpare.begin(); it != g_arrSpare.end(); ++it) {
-            if (*static_cast<size_t*>(*it) == bytes) {
-                map = *it;
-                g_arrSpare.erase(it);
-                g_nSpareBytes -= bytes;
-                break;
-            }
-        }
-    }
-    if (!map) {
-        map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (map == MAP_FAILED)
-            return QImage();
-        static_cast<size_t*>(map)[0] = bytes;
-    }
-    uchar* bits = static_cast<uchar*>(map) + 64;
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t bytes = (size_t(stride) * size.height() + kImageHeader + page - 1) / page * page;
+    void* map = TakeMapping(bytes);
+    if (!map)
+        return QImage();
+    uchar* bits = static_cast<uchar*>(map) + kImageHeader;
     QImage img(bits, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
                UnmapImage, map);
     if (img.isNull())

@@ -99,9 +99,10 @@ public:
     void ReleaseThreadDocument();
 
     // Makes the calling thread (a render pool's worker) draw pages with a library context of its
-    // own (own locks, store and glyph cache) from its own copy of the document, interpreting each
-    // page itself: such threads neither queue for the shared document's lock nor contend on the
-    // library's locks with each other. Other calls from the thread are unchanged.
+    // own (own store and glyph cache, and no locks, as no other thread uses it) from its own copy
+    // of the document, interpreting each page itself: such threads neither queue for the shared
+    // document's lock nor take the library's locks at all. Other calls from the thread are
+    // unchanged.
     static void UseOwnLibraryOnThisThread();
     // Drops the calling thread's own copy of the last document it drew and empties its store.
     static void DropOwnLibraryDocument();

@@ -1,5 +1,6 @@
 // The engine as the reader drives it: open, navigate, zoom, rotate, outline, search, tools.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QFile>
@@ -449,6 +450,47 @@ TEST(PdfEngine, APageDrawnOnSeveralThreadsAtOnceMatchesOneDrawing)
     for (auto& t : threads) t.join();
     EXPECT_EQ(mismatches, 0);
     for (const QImage& img : alone) EXPECT_FALSE(img.isNull());
+}
+
+TEST(PdfEngine, PagesOfANewSizeReuseTheMemoryOfReleasedPages)
+{
+    // Many pages of one size are shown and released (a zoom, or another book), then pages of
+    // another size are drawn one after the other: their images reuse that memory instead of
+    // taking fresh memory from the system, which it clears page by page (as costly as drawing a
+    // page of text). Counted in page faults of this thread; every image must still be right.
+    auto doc = CPdfDocument::Open(BookFixture(6), QString());
+    ASSERT_TRUE(doc);
+    const QSize before(600, 780), after(700, 910);
+    {
+        std::vector<QImage> shown;
+        for (int i = 0; i < 24; ++i) shown.push_back(doc->Render(i % 6, before, 0, nullptr));
+        for (const QImage& img : shown) ASSERT_FALSE(img.isNull());
+    }
+    const QImage first = doc->Render(2, after, 0, nullptr);  // fonts and glyphs loaded
+    ASSERT_FALSE(first.isNull());
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    constexpr int kPages = 8;
+    const long imagePages = long(after.width()) * after.height() * 4 / 4096;
+    const long start = faults();
+    for (int i = 0; i < kPages; ++i) {
+        const QImage img = doc->Render(2, after, 0, nullptr);
+        ASSERT_EQ(img.size(), after);
+        EXPECT_TRUE(img == first) << i;
+    }
+#if !defined(__SANITIZE_THREAD__)  // the thread checker's own memory for the pixels faults in
+    EXPECT_LT(faults() - start, kPages * imagePages / 4);
+#endif
+    // Smaller and larger pages than any released one are drawn whole as well.
+    for (const QSize size : {QSize(200, 260), QSize(900, 1170), QSize(600, 780)}) {
+        const QImage img = doc->Render(5, size, 0, nullptr);
+        ASSERT_EQ(img.size(), size);
+        EXPECT_EQ(img.pixel(size.width() - 1, size.height() - 1), qRgb(255, 255, 255));
+        EXPECT_TRUE(img.copy() == doc->Render(5, size, 0, nullptr)) << size.width();
+    }
 }
 
 TEST(PdfEngine, SearchFindsHitsInPageOrderWithContext)
