@@ -6,12 +6,21 @@
 // the 300 ms the sign-in waits before it starts, plus the store's own serving time of every
 // request the start made before its first paint (curl's time_total, one after another, as the
 // start makes them). Contenders run in turn in every round; figures are medians over rounds,
-// and the ratio is taken per round. Peak memory is the manager's high-water mark at its first
-// paint and two seconds later (what the start does after its first paint included); the cost
-// per book is the difference between two library sizes divided by the difference in books.
+// and the ratio is taken per round.
+//
+// The simulator's time to make a long purchase list swings by a few hundred milliseconds from
+// one request to the next on a busy machine, and that swing alone moves the ratio by 0.1 or
+// more. So a second floor is given beside it, the same-serving floor: the floor above with
+// the simulator's own time for curl's requests replaced by its own time for the manager's
+// requests in that round (the simulator notes how long it took to make each reply). It
+// compares the manager with a client that would have been served exactly as it was. Peak memory is
+// the manager's high-water mark at its first paint and two seconds later (what the start does after
+// its first paint included); the cost per book is the difference between two library sizes divided
+// by the difference in books.
 //
 // --compare PROGRAM adds another build of the manager (an earlier commit, say) as a further
-// contender in every round, and prints this build's time over that one's.
+// contender in every round, and prints this build's time over that one's, also as it would have
+// been had the store served this build exactly as it served that one.
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/bench_viewer_startup
 #include <signal.h>
@@ -178,10 +187,32 @@ double CurlMs(const QString& url)
     return curl.readAllStandardOutput().trimmed().toDouble() * 1000.0;
 }
 
+// The simulator's own time for the requests named in what (codes or paths, each matched to
+// its first request not matched yet, in order); -1 when one is missing.
+double ServeMs(const std::vector<lks::storesim::SSimRequest>& log, const QStringList& what)
+{
+    std::vector<bool> used(log.size(), false);
+    double sum = 0;
+    for (const QString& name : what) {
+        bool found = false;
+        for (size_t i = 0; i < log.size() && !found; ++i) {
+            const auto& r = log[i];
+            if (used[i] || (r.code.isEmpty() ? r.path : r.code) != name || r.serveMs < 0)
+                continue;
+            used[i] = found = true;
+            sum += r.serveMs;
+        }
+        if (!found)
+            return -1;
+    }
+    return sum;
+}
+
 struct SSizeResult {
     int books = 0;
-    double other = 0, otherRatio = 0, otherHwmMb = 0;
+    double other = 0, otherRatio = 0, otherSameRatio = 0, otherHwmMb = 0;
     double manager = 0, floor = 0, bare = 0, store = 0, ratio = 0, ratioMin = 0, ratioMax = 0;
+    double sameFloor = 0, sameRatio = 0, sameRatioMin = 0, sameRatioMax = 0;
     double hwmPaintMb = 0, hwmSettledMb = 0;
     QString loadBefore, loadAfter;
     int requests = 0;
@@ -314,20 +345,27 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
     out->requests = int(urls.size());
     out->loadBefore = LoadAverage();
     std::vector<double> manager, floor, bareMs, store, ratio, hwmPaint, hwmSettled, otherMs,
-        otherRatio, otherHwm;
+        otherRatio, otherSameRatio, otherHwm, sameFloor, sameRatio;
     for (int r = 0; r < rounds; ++r) {
         // The contenders in turn; which goes first alternates between rounds.
-        double storeMs = 0;
+        double storeMs = 0, curlServeMs = -1, managerServeMs = -1, otherServeMs = -1;
         SProgramRun b, m, o;
         auto runFloor = [&] {
             b = RunToFirstPaint(bare, log, false);
             storeMs = 0;
+            sim.ClearRequests();
             for (const QString& url : urls) storeMs += std::max(CurlMs(url), 0.0);
+            curlServeMs = ServeMs(sim.Requests(), what);
         };
         auto runManager = [&] {
+            sim.ClearRequests();
             m = RunToFirstPaint(viewer, log, true);
-            if (!other.isEmpty())
+            managerServeMs = ServeMs(sim.Requests(), what);
+            if (!other.isEmpty()) {
+                sim.ClearRequests();
                 o = RunToFirstPaint(other, log, true);
+                otherServeMs = ServeMs(sim.Requests(), what);
+            }
         };
         if (r % 2) {
             runManager();
@@ -336,6 +374,10 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
             runFloor();
             runManager();
         }
+        if (curlServeMs < 0 || managerServeMs < 0 || (!other.isEmpty() && otherServeMs < 0)) {
+            std::fprintf(stderr, "round %d: the store's serving time is missing\n", r);
+            return false;
+        }
         if (!other.isEmpty()) {
             if (o.ms < 0) {
                 std::fprintf(stderr, "round %d: no first paint of %s\n", r, qPrintable(other));
@@ -343,17 +385,23 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
             }
             otherMs.push_back(o.ms);
             otherRatio.push_back(m.ms / o.ms);
+            // This build's time had the store served it as it served the compared build.
+            const double sameServed = m.ms - managerServeMs + otherServeMs;
+            otherSameRatio.push_back(sameServed / o.ms);
             otherHwm.push_back(o.hwmSettledKb / 1024.0);
             std::printf(
                 "  %6d books, round %d: compared build %8.1f ms, peak %.1f MB settled; "
-                "this build / compared %.3f\n",
-                books, r + 1, o.ms, o.hwmSettledKb / 1024.0, m.ms / o.ms);
+                "this build / compared %.3f, with the same serving %.3f\n",
+                books, r + 1, o.ms, o.hwmSettledKb / 1024.0, m.ms / o.ms, sameServed / o.ms);
         }
         if (b.ms < 0 || m.ms < 0) {
             std::fprintf(stderr, "round %d: no first paint\n", r);
             return false;
         }
         const double f = b.ms + 300.0 + storeMs;
+        const double same = f - curlServeMs + managerServeMs;
+        sameFloor.push_back(same);
+        sameRatio.push_back(m.ms / same);
         manager.push_back(m.ms);
         floor.push_back(f);
         bareMs.push_back(b.ms);
@@ -363,9 +411,11 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
         hwmSettled.push_back(m.hwmSettledKb / 1024.0);
         std::printf(
             "  %6d books, round %d: manager %8.1f ms, floor %8.1f ms (bare window %.1f + "
-            "300 + store %.1f), ratio %.3f, peak %.1f MB at paint, %.1f MB settled\n",
-            books, r + 1, m.ms, f, b.ms, storeMs, m.ms / f, m.hwmAtPaintKb / 1024.0,
-            m.hwmSettledKb / 1024.0);
+            "300 + store %.1f), ratio %.3f; store's own time for curl %.1f, for the manager "
+            "%.1f: same-serving floor %.1f, ratio %.3f; peak %.1f MB at paint, %.1f MB "
+            "settled\n",
+            books, r + 1, m.ms, f, b.ms, storeMs, m.ms / f, curlServeMs, managerServeMs, same,
+            m.ms / same, m.hwmAtPaintKb / 1024.0, m.hwmSettledKb / 1024.0);
         std::fflush(stdout);
     }
     out->loadAfter = LoadAverage();
@@ -377,10 +427,15 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
     out->ratio = Median(ratio);
     out->ratioMin = *std::min_element(ratio.begin(), ratio.end());
     out->ratioMax = *std::max_element(ratio.begin(), ratio.end());
+    out->sameFloor = Median(sameFloor);
+    out->sameRatio = Median(sameRatio);
+    out->sameRatioMin = *std::min_element(sameRatio.begin(), sameRatio.end());
+    out->sameRatioMax = *std::max_element(sameRatio.begin(), sameRatio.end());
     out->hwmPaintMb = Median(hwmPaint);
     out->hwmSettledMb = Median(hwmSettled);
     out->other = Median(otherMs);
     out->otherRatio = Median(otherRatio);
+    out->otherSameRatio = Median(otherSameRatio);
     out->otherHwmMb = Median(otherHwm);
     sim.Stop();
     return true;
@@ -394,7 +449,7 @@ int main(int argc, char** argv)
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    int rounds = 5;
+    int rounds = 7;
     QString other;
     while (args.size() >= 2 && args[0].startsWith(QLatin1String("--"))) {
         if (args[0] == QLatin1String("--rounds"))
@@ -422,21 +477,23 @@ int main(int argc, char** argv)
         "\nmanager start -> first painted bookshelf, %d rounds, medians "
         "(ratio = manager / floor per round)\n",
         rounds);
-    std::printf("%7s %10s %10s %8s %8s %7s %13s %10s %10s  %s\n", "books", "manager", "floor",
-                "bare", "store", "ratio", "ratio range", "peak@paint", "peak+2s", "load avg");
+    std::printf("%7s %10s %10s %8s %8s %7s %13s %10s %7s %13s %10s %10s  %s\n", "books", "manager",
+                "floor", "bare", "store", "ratio", "ratio range", "same floor", "ratio",
+                "ratio range", "peak@paint", "peak+2s", "load avg");
     for (const SSizeResult& r : results)
         std::printf(
-            "%7d %8.1fms %8.1fms %6.1fms %6.1fms %7.3f %6.3f-%6.3f %8.1fMB %8.1fMB  %s -> "
-            "%s\n",
+            "%7d %8.1fms %8.1fms %6.1fms %6.1fms %7.3f %6.3f-%6.3f %8.1fms %7.3f %6.3f-%6.3f "
+            "%8.1fMB %8.1fMB  %s -> %s\n",
             r.books, r.manager, r.floor, r.bare, r.store, r.ratio, r.ratioMin, r.ratioMax,
-            r.hwmPaintMb, r.hwmSettledMb, qPrintable(r.loadBefore), qPrintable(r.loadAfter));
+            r.sameFloor, r.sameRatio, r.sameRatioMin, r.sameRatioMax, r.hwmPaintMb, r.hwmSettledMb,
+            qPrintable(r.loadBefore), qPrintable(r.loadAfter));
     if (!other.isEmpty()) {
         std::printf("\ncompared build (%s), medians:\n", qPrintable(other));
         for (const SSizeResult& r : results)
             std::printf(
-                "%7d books: %8.1f ms, %.3f of the floor; this build / compared %.3f; "
-                "peak+2s %.1f MB\n",
-                r.books, r.other, r.other / r.floor, r.otherRatio, r.otherHwmMb);
+                "%7d books: %8.1f ms, %.3f of the floor; this build / compared %.3f, with "
+                "the same serving %.3f; peak+2s %.1f MB\n",
+                r.books, r.other, r.other / r.floor, r.otherRatio, r.otherSameRatio, r.otherHwmMb);
     }
     for (size_t i = 1; i < results.size(); ++i) {
         const SSizeResult& a = results[i - 1];

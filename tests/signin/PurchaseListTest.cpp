@@ -309,3 +309,64 @@ TEST(PurchaseList, LargeListsReadLikeSmallOnes)
         }
     }
 }
+
+// A list of many pieces is read on several threads: the books must still come out as if read
+// in order, so a book listed again further on (in another piece) replaces the first one, and
+// no piece is lost or read twice whatever the threads' timing. Large enough that the pieces
+// outnumber the threads many times over.
+TEST(PurchaseList, ManyPiecesKeepTheListsOrder)
+{
+    constexpr int kBooks = 40000;
+    constexpr int kAgain = 500;  // the first books, listed once more at the end
+    const auto book = [](int i, const QString& title) {
+        return Content(QStringLiteral("<ebFileNo>%1</ebFileNo><stackNo>1</stackNo>"
+                                      "<prdNm>%2 %1</prdNm><writer>김작가</writer>")
+                           .arg(i)
+                           .arg(title));
+    };
+    QString all;
+    for (int i = 0; i < kBooks; ++i) all += book(i, QStringLiteral("첫"));
+    for (int i = 0; i < kAgain; ++i) all += book(i, QStringLiteral("나중"));
+    const QByteArray reply = Reply("200", all);
+    ASSERT_GT(reply.size(), 16 * 256 * 1024);  // twice the pieces that may wait at most
+
+    const auto check = [&](const SContentsReply& r) {
+        ASSERT_TRUE(r.IsOk());
+        ASSERT_EQ(int(r.contents.size()), kBooks);
+        for (int i : {0, 1, kAgain - 1, kAgain, kBooks / 2, kBooks - 1}) {
+            const QString key = MakeBookKey(i, 1);
+            ASSERT_EQ(r.contents.count(key), 1u) << i;
+            EXPECT_EQ(r.contents.at(key).prdNm,
+                      QStringLiteral("%1 %2").arg(i < kAgain ? "나중" : "첫").arg(i))
+                << i;
+        }
+        int again = 0;
+        for (const auto& [key, info] : r.contents) again += info.prdNm.startsWith("나중");
+        EXPECT_EQ(again, kAgain);
+    };
+    {
+        SCOPED_TRACE("read at once");
+        SContentsReply r;
+        ASSERT_TRUE(ParseContentsReply(reply, &r));
+        check(r);
+    }
+    {
+        SCOPED_TRACE("read while arriving");
+        CContentsStreamReader reader;
+        QByteArray soFar;
+        // Appended like a network reply, so the bytes move while the pieces are read.
+        for (qsizetype at = 0; at < reply.size(); at += 65521) {
+            soFar.append(reply.mid(at, 65521));
+            soFar.squeeze();
+            reader.Progress(soFar);
+        }
+        SContentsReply r;
+        ASSERT_TRUE(reader.Finish(soFar, &r));
+        check(r);
+    }
+    {
+        // A reader given up half way ends its threads without waiting for a Finish.
+        CContentsStreamReader reader;
+        reader.Progress(reply.left(reply.size() / 2));
+    }
+}

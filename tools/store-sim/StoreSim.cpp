@@ -313,6 +313,7 @@ struct CStoreSim::SImpl {
 
     mutable std::mutex logMutex;
     std::vector<SSimRequest> requests;
+    quint64 requestsCleared = 0;  // entries logged before the last clear
     std::FILE* logFile = nullptr;
 
     std::mutex stateMutex;
@@ -337,7 +338,9 @@ struct CStoreSim::SImpl {
     // ---- requests -------------------------------------------------------------------------
     void Handle(const httplib::Request& req, httplib::Response& res);
     void HandleAdmin(const httplib::Request& req, httplib::Response& res);
-    void Log(const SSimRequest& entry);
+    // Returns the entry's number, for NoteServeTime.
+    quint64 Log(const SSimRequest& entry);
+    void NoteServeTime(quint64 number, double ms);
 
     XNode Interface(const QString& code, const Params& params);
     int CheckDevice(const QString& memberNo, const QString& puid);
@@ -442,10 +445,11 @@ void CStoreSim::SImpl::SaveState()
                                QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
-void CStoreSim::SImpl::Log(const SSimRequest& e)
+quint64 CStoreSim::SImpl::Log(const SSimRequest& e)
 {
     std::lock_guard lock(logMutex);
     requests.push_back(e);
+    const quint64 number = requestsCleared + requests.size() - 1;
     if (logFile) {
         QByteArray line = e.time.toUtf8() + '\t' + e.method.toUtf8() + '\t' +
                           EscapeLogField(e.path.toUtf8()) + '\t' + EscapeLogField(e.query) + '\t' +
@@ -454,6 +458,14 @@ void CStoreSim::SImpl::Log(const SSimRequest& e)
         std::fwrite(line.constData(), 1, size_t(line.size()), logFile);
         std::fflush(logFile);
     }
+    return number;
+}
+
+void CStoreSim::SImpl::NoteServeTime(quint64 number, double ms)
+{
+    std::lock_guard lock(logMutex);
+    if (number >= requestsCleared && number - requestsCleared < requests.size())
+        requests[size_t(number - requestsCleared)].serveMs = ms;
 }
 
 QString CStoreSim::SImpl::InterfaceUrl(const QString& code, const QString& group) const
@@ -925,6 +937,7 @@ void CStoreSim::SImpl::HandleAdmin(const httplib::Request& req, httplib::Respons
         res.set_content(out.toStdString(), "text/plain");
     } else if (path == "/admin/log" && req.method == "DELETE") {
         std::lock_guard lock(logMutex);
+        requestsCleared += requests.size();
         requests.clear();
         res.set_content("ok\n", "text/plain");
     } else if (path == "/admin/versions" && req.method == "POST") {
@@ -945,6 +958,7 @@ void CStoreSim::SImpl::Handle(const httplib::Request& req, httplib::Response& re
         HandleAdmin(req, res);
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     SSimRequest entry;
     entry.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     entry.method = QString::fromStdString(req.method);
@@ -969,7 +983,18 @@ void CStoreSim::SImpl::Handle(const httplib::Request& req, httplib::Response& re
             if (path == pagePath)
                 entry.code = "PCVIEWER_" + digits;
     }
-    Log(entry);
+    // Benchmarks compare a client's time with the store's own share of it.
+    struct SServeTimer {
+        SImpl* sim;
+        quint64 number;
+        std::chrono::steady_clock::time_point started;
+        ~SServeTimer()
+        {
+            sim->NoteServeTime(number, std::chrono::duration<double, std::milli>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count());
+        }
+    } timer{this, Log(entry), started};
 
     const std::optional<SFault> fault = faults.Take(entry.code, path);
     if (fault && fault->delayMs > 0)
@@ -1230,6 +1255,7 @@ std::vector<SSimRequest> CStoreSim::Requests() const
 void CStoreSim::ClearRequests()
 {
     std::lock_guard lock(m_pImpl->logMutex);
+    m_pImpl->requestsCleared += m_pImpl->requests.size();
     m_pImpl->requests.clear();
 }
 

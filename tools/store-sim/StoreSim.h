@@ -29,7 +29,8 @@ struct SSimRequest {
     QByteArray query;  // raw, as sent
     QByteArray body;   // raw, as sent
     QString userAgent;
-    QString code;  // interface code (PCVIEWER_0004) when it was an interface request
+    QString code;         // interface code (PCVIEWER_0004) when it was an interface request
+    double serveMs = -1;  // the simulator's own time to make the reply (not to send it)
 };
 
 // The store's servers on 127.0.0.1: interface requests, covers, banners, book files and the web

@@ -235,6 +235,8 @@ DownloadInfoMap CBookActions::ReloadDownloadInfo(bool bMoveBooks)
         m_host.SetBooksDownloaded(keys, map);
     // The relayout that asked for this draws every tile anyway: no note per book.
     std::lock_guard<std::mutex> lock(m_csState);
+    // The texts are made once and shared by every book's state.
+    const QString done = Utf8(kRowDone), failed = Utf8(kRowFailed), waiting = Utf8(kRowWaiting);
     // Keys and states are both in key order: one walk, no look-up per book.
     auto at = m_mapViewState.begin();
     for (const QString& key : keys) {
@@ -246,9 +248,9 @@ DownloadInfoMap CBookActions::ReloadDownloadInfo(bool bMoveBooks)
             continue;
         s.bDownloaded = map.count(key) != 0;
         if (s.bDownloaded)
-            s.strRowStatus = Utf8(kRowDone);
-        else if (s.strRowStatus != Utf8(kRowFailed))
-            s.strRowStatus = Utf8(kRowWaiting);
+            s.strRowStatus = done;
+        else if (s.strRowStatus != failed)
+            s.strRowStatus = waiting;
     }
     return map;
 }

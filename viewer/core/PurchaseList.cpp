@@ -1,6 +1,13 @@
 #include "viewer/core/PurchaseList.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "common/text/IntParse.h"
 #include "common/text/Xml.h"
@@ -199,27 +206,162 @@ qsizetype PieceEnd(const QByteArray& bytes, qsizetype from, qsizetype end)
 }
 
 // Reads the books of bytes[from, to) into out. started: the first "content" was met.
-bool ReadPiece(const QByteArray& bytes, qsizetype from, qsizetype to,
-               lks::text::XmlEncoding encoding, bool* started, SContentsReply* out)
+bool ReadPiece(const char* data, qsizetype size, lks::text::XmlEncoding encoding, bool started,
+               SContentsReply* out)
 {
     lks::text::CXmlDoc piece;
-    if (!piece.ParseFragment(bytes.constData() + from, size_t(to - from), encoding))
+    if (!piece.ParseFragment(data, size_t(size), encoding))
         return false;
-    pugi::xml_node first =
-        lks::text::FirstChildElement(piece.Doc(), *started ? nullptr : "content");
-    if (first) {
-        *started = true;
+    pugi::xml_node first = lks::text::FirstChildElement(piece.Doc(), started ? nullptr : "content");
+    if (first)
         AddContents(piece, first, out);
-    }
     return true;
 }
 
+// Adds from's books to to; a book already in to is replaced, as a later duplicate is.
+void AddLaterBooks(ContentMap* to, ContentMap&& from)
+{
+    if (to->empty()) {
+        to->swap(from);
+        return;
+    }
+    while (!from.empty()) {
+        ContentMap::node_type node = from.extract(from.begin());
+        // Books mostly come in key order, so the end is the first place tried. A node that
+        // finds its key taken stays in node.
+        const auto at = to->insert(to->end(), std::move(node));
+        if (node)
+            at->second = std::move(node.mapped());
+    }
+}
+
+}  // namespace
+
+// Reads pieces of books on a few threads, each piece into its own list; Collect adds the lists
+// in the order the pieces were given, so the result is what reading them one after another
+// gives. Only the first piece given looks for the first "content": every later one is cut just
+// before a "<content>", so it starts with a book either way.
+class CPieceWorkers {
+public:
+    CPieceWorkers() = default;
+    ~CPieceWorkers()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bStop = true;
+        }
+        m_work.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+    CPieceWorkers(const CPieceWorkers&) = delete;
+    CPieceWorkers& operator=(const CPieceWorkers&) = delete;
+
+    // piece must stay as it is until Collect. While several pieces are not taken yet, the
+    // caller reads them itself, so pieces copied from a reply that arrives faster than it is
+    // read do not pile up.
+    void Add(QByteArray piece, lks::text::XmlEncoding encoding)
+    {
+        std::unique_lock lock(m_mutex);
+        auto job = std::make_unique<SJob>();
+        job->bytes = std::move(piece);
+        job->encoding = encoding;
+        job->bFirst = !m_bAnyPiece;
+        m_bAnyPiece = true;
+        m_jobs.push_back(std::move(job));
+        if (int(m_threads.size()) < MaxThreads() && int(m_threads.size()) < Waiting()) {
+            try {
+                m_threads.emplace_back([this] { Run(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the caller reads the pieces itself.
+            }
+        }
+        m_work.notify_one();
+        while (Waiting() >= 2 * MaxThreads() && RunOne(lock)) {
+        }
+    }
+
+    // Waits for every piece given. False when one was not well formed (out is then as it was).
+    bool Collect(SContentsReply* out)
+    {
+        std::unique_lock lock(m_mutex);
+        // The caller has nothing else to do meanwhile.
+        while (RunOne(lock)) {
+        }
+        m_done.wait(lock, [this] { return m_nDone == m_jobs.size(); });
+        bool ok = true;
+        for (const auto& job : m_jobs) ok = ok && job->bOk;
+        if (ok)
+            for (const auto& job : m_jobs) AddLaterBooks(&out->contents, std::move(job->books));
+        m_jobs.clear();
+        m_nNext = m_nDone = 0;
+        return ok;
+    }
+
+private:
+    struct SJob {
+        QByteArray bytes;
+        lks::text::XmlEncoding encoding = lks::text::XmlEncoding::Utf8;
+        bool bFirst = false;
+        bool bOk = false;
+        ContentMap books;
+    };
+
+    static int MaxThreads()
+    {
+        // The window and network threads keep a core; more than a few threads gain little.
+        static const int n = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
+        return n;
+    }
+    int Waiting() const { return int(m_jobs.size() - m_nNext); }
+
+    // Reads the first piece not taken, if any, with lock released meanwhile.
+    bool RunOne(std::unique_lock<std::mutex>& lock)
+    {
+        if (m_bStop || m_nNext == m_jobs.size())
+            return false;
+        SJob* job = m_jobs[m_nNext++].get();
+        lock.unlock();
+        SContentsReply read;
+        job->bOk = ReadPiece(job->bytes.constData(), job->bytes.size(), job->encoding, !job->bFirst,
+                             &read);
+        job->books = std::move(read.contents);
+        job->bytes = QByteArray();
+        lock.lock();
+        ++m_nDone;
+        m_done.notify_all();
+        return true;
+    }
+
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [this] { return m_bStop || m_nNext < m_jobs.size(); });
+            if (m_bStop)
+                return;
+            RunOne(lock);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;  // a piece to read, or the end
+    std::condition_variable m_done;  // a piece was read
+    std::vector<std::unique_ptr<SJob>> m_jobs;
+    size_t m_nNext = 0;  // the first piece not taken
+    size_t m_nDone = 0;
+    bool m_bAnyPiece = false;
+    bool m_bStop = false;
+    std::vector<std::thread> m_threads;
+};
+
+namespace {
+
 // The list runs from the first "<myContents" to the last "</myContents>". Anything else of
 // that name inside makes a piece that is not well formed (an end tag without its start). The
-// books of bytes[bodyStart, from) are in out already; the rest and the document around them
-// are read here.
-bool FinishInPieces(const QByteArray& bytes, qsizetype bodyStart, qsizetype from, bool started,
-                    SContentsReply* out)
+// books of bytes[bodyStart, from) are with workers already; the rest and the document around
+// them are read here.
+bool FinishInPieces(const QByteArray& bytes, qsizetype bodyStart, qsizetype from,
+                    CPieceWorkers& workers, SContentsReply* out)
 {
     const qsizetype bodyEnd = bytes.lastIndexOf(kClose);
     if (bodyEnd < from)
@@ -237,11 +379,11 @@ bool FinishInPieces(const QByteArray& bytes, qsizetype bodyStart, qsizetype from
         qsizetype to = PieceEnd(bytes, from, bodyEnd);
         if (to < 0)
             to = bodyEnd;
-        if (!ReadPiece(bytes, from, to, doc.Encoding(), &started, out))
-            return false;
+        // bytes outlives the pieces: they are all read before this returns.
+        workers.Add(QByteArray::fromRawData(bytes.constData() + from, to - from), doc.Encoding());
         from = to;
     }
-    return true;
+    return workers.Collect(out);
 }
 
 bool ParseInPieces(const QByteArray& bytes, SContentsReply* reply)
@@ -250,13 +392,17 @@ bool ParseInPieces(const QByteArray& bytes, SContentsReply* reply)
     if (bodyStart < 0 || bytes.lastIndexOf(kClose) - bodyStart < kPieceBytes)
         return false;
     SContentsReply out;
-    if (!FinishInPieces(bytes, bodyStart, bodyStart, false, &out))
+    CPieceWorkers workers;
+    if (!FinishInPieces(bytes, bodyStart, bodyStart, workers, &out))
         return false;
     *reply = std::move(out);
     return true;
 }
 
 }  // namespace
+
+CContentsStreamReader::CContentsStreamReader() = default;
+CContentsStreamReader::~CContentsStreamReader() = default;
 
 void CContentsStreamReader::Progress(const QByteArray& soFar)
 {
@@ -271,15 +417,12 @@ void CContentsStreamReader::Progress(const QByteArray& soFar)
         }
         m_nFrom = m_nBodyStart;
         m_encoding = lks::text::DeclaredEncoding(soFar);
+        m_pWorkers = std::make_unique<CPieceWorkers>();
     }
     // The last bytes may still grow into a longer piece: only pieces followed by a cut are read.
-    for (qsizetype to; (to = PieceEnd(soFar, m_nFrom, soFar.size())) >= 0; m_nFrom = to) {
-        if (!ReadPiece(soFar, m_nFrom, to, m_encoding, &m_bStarted, &m_read)) {
-            m_bGaveUp = true;
-            m_read = SContentsReply();
-            return;
-        }
-    }
+    // Each is a copy: the reply goes on growing, and may move, while a worker reads it.
+    for (qsizetype to; (to = PieceEnd(soFar, m_nFrom, soFar.size())) >= 0; m_nFrom = to)
+        m_pWorkers->Add(soFar.mid(m_nFrom, to - m_nFrom), m_encoding);
 }
 
 bool CContentsStreamReader::Finish(const QByteArray& bytes, SContentsReply* reply)
@@ -288,10 +431,9 @@ bool CContentsStreamReader::Finish(const QByteArray& bytes, SContentsReply* repl
     if (m_bGaveUp || m_nBodyStart < 0 || m_nFrom == m_nBodyStart ||
         lks::text::DeclaredEncoding(bytes) != m_encoding)
         return ParseContentsReply(bytes, reply);
-    SContentsReply out = std::move(m_read);
-    m_read = SContentsReply();
     m_bGaveUp = true;  // one reply per reader
-    if (!FinishInPieces(bytes, m_nBodyStart, m_nFrom, m_bStarted, &out))
+    SContentsReply out;
+    if (!FinishInPieces(bytes, m_nBodyStart, m_nFrom, *m_pWorkers, &out))
         return ParseContentsReply(bytes, reply);
     *reply = std::move(out);
     return true;

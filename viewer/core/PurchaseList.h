@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "common/net/StoreReply.h"
 #include "common/text/Xml.h"
@@ -29,18 +30,24 @@ bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply);
 // piece of books that has arrived whole is read at once. Progress is given the reply received
 // so far (each time a longer start of the same bytes); Finish the whole reply, with the result
 // that ParseContentsReply gives for it. One reply per reader.
+// The pieces are read on a few worker threads, which end with the reader.
+class CPieceWorkers;
 class CContentsStreamReader {
 public:
+    CContentsStreamReader();
+    ~CContentsStreamReader();
+    CContentsStreamReader(const CContentsStreamReader&) = delete;
+    CContentsStreamReader& operator=(const CContentsStreamReader&) = delete;
+
     void Progress(const QByteArray& soFar);
     bool Finish(const QByteArray& bytes, SContentsReply* reply);
 
 private:
     bool m_bGaveUp = false;
-    bool m_bStarted = false;      // the first "content" was met
     qsizetype m_nBodyStart = -1;  // where the books start
-    qsizetype m_nFrom = -1;       // the books before this are read
+    qsizetype m_nFrom = -1;       // the books before this are handed to the workers
     lks::text::XmlEncoding m_encoding = lks::text::XmlEncoding::Utf8;
-    SContentsReply m_read;
+    std::unique_ptr<CPieceWorkers> m_pWorkers;
 };
 
 // The same for a file; a missing or unreadable file gives false.
