@@ -33,6 +33,14 @@ QByteArray Chapter(const QString& body, const QString& head = QString())
         .toUtf8();
 }
 
+// `piece` n times, each with its number for %1.
+QString Repeat(const QString& piece, int n)
+{
+    QString out;
+    for (int i = 0; i < n; ++i) out += piece.arg(i);
+    return out;
+}
+
 const QByteArray kNav = R"(<?xml version="1.0" encoding="UTF-8"?>
 <html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops"><body>
 <nav epub:type="toc"><ul><li><a href="c1.xhtml">One</a><ul><li><a href="c1.xhtml#sec">Sec</a></li>
@@ -622,11 +630,6 @@ TEST(EpubMarkup, HiddenContentRulesTable)
 // while a scan for the missing end tag ran once per element.
 TEST(EpubMarkup, MalformedMarkupTable)
 {
-    const auto repeat = [](const QString& piece, int n) {
-        QString out;
-        for (int i = 0; i < n; ++i) out += piece.arg(i);
-        return out;
-    };
     const struct {
         const char* name;
         QString body;
@@ -638,16 +641,16 @@ TEST(EpubMarkup, MalformedMarkupTable)
          {"a < b and x<3, <> and 1 <2", "NEXT"},
          {}},
         {"unclosed style elements",
-         repeat("<style>p{color:red}<p>S%1</p>", 20000),
+         Repeat("<style>p{color:red}<p>S%1</p>", 20000),
          {"S0", "S19999"},
          {"color:red"}},
         {"unclosed script elements",
-         repeat("<script>var v%1;<p>J%1</p>", 5000),
+         Repeat("<script>var v%1;<p>J%1</p>", 5000),
          {"J0", "J4999"},
          {"var v"}},
-        {"unclosed drawings", repeat("<svg><p>G%1</p>", 5000), {"G0", "G4999"}, {}},
+        {"unclosed drawings", Repeat("<svg><p>G%1</p>", 5000), {"G0", "G4999"}, {}},
         {"unclosed objects",
-         repeat("<object data=\"x.svg\"><p>O%1</p>", 5000),
+         Repeat("<object data=\"x.svg\"><p>O%1</p>", 5000),
          {"O0", "O4999"},
          {}},
         {"a tag never closed", "<p>BEFORE</p><p class=\"x\" title=\"open", {"BEFORE"}, {}},
@@ -671,7 +674,7 @@ TEST(EpubMarkup, MalformedMarkupTable)
     }
     // Thousands of style elements reach the document as one.
     const QString out = RewriteChapterMarkup(
-        "<head><style>a{}</style></head><body>" + repeat("<style>p{}<p>%1</p>", 500) + "</body>",
+        "<head><style>a{}</style></head><body>" + Repeat("<style>p{}<p>%1</p>", 500) + "</body>",
         {});
     EXPECT_EQ(out.count("<style>"), 1);
     EXPECT_LT(out.indexOf("<style>"), out.indexOf("<body>"));
@@ -915,11 +918,6 @@ void TableShape(const QTextFrame* frame, int depth, int* deepest, int* widestSpa
 // than the markup says, and a chapter of a few kilobytes took most of a minute to lay out.
 TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
 {
-    const auto repeat = [](const QString& piece, int n) {
-        QString out;
-        for (int i = 0; i < n; ++i) out += piece.arg(i);
-        return out;
-    };
     const struct {
         const char* name;
         QString body;
@@ -928,7 +926,7 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
         QStringList kept;
     } cases[] = {
         {"row tags with a stray byte",
-         repeat(QStringLiteral("<table><tr><th>H%1</th><th>h</th></tr><tr\x01x><td colspan=\"2\">"
+         Repeat(QStringLiteral("<table><tr><th>H%1</th><th>h</th></tr><tr\x01x><td colspan=\"2\">"
                                "X%1</td></tr\x01!><pre>p</pre><p>"),
                 16),
          0,
@@ -941,7 +939,7 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
          1,
          {"A", "B", "C"}},
         {"tables deeper than the bound lose their markup there",
-         repeat("<table><tr><td>D%1", 6) + QStringLiteral("</td></tr></table>").repeated(6),
+         Repeat("<table><tr><td>D%1", 6) + QStringLiteral("</td></tr></table>").repeated(6),
          3,
          1,
          {"D0", "D5"}},
@@ -952,7 +950,7 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
          3,
          {"WIDE", "c"}},
         {"huge spans are bounded",
-         repeat("<table><tr><td colspan=\"2147483648\" rowspan='100000'>S%1</td><td "
+         Repeat("<table><tr><td colspan=\"2147483648\" rowspan='100000'>S%1</td><td "
                 "COLSPAN=99999>T%1</td></tr></table>",
                 40),
          1,
