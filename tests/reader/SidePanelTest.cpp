@@ -738,8 +738,9 @@ TEST_F(SidePanel, WheelTurnsPagesOverBothBooksInEveryLayout)
         LKS_WAIT_TRUE(view->GetCurrentPage() == c.step);
         wheel(target, -1);
         LKS_WAIT_TRUE(view->GetCurrentPage() == 0);
-        if (bar)
+        if (bar) {
             EXPECT_EQ(bar->value(), scroll);  // turned, not scrolled part way
+        }
         Close();
     }
 }
