@@ -234,8 +234,9 @@ TEST(EpubReadingData, WhatASaveReplaces)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString path = dir.filePath("book.ipd");
-        if (!c.old.isEmpty())
+        if (!c.old.isEmpty()) {
             ASSERT_TRUE(Write(path, c.old));
+        }
         ReadingData data;
         data.nLastPage = 7;
         data.nPageCount = 9;

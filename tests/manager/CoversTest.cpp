@@ -131,11 +131,11 @@ TEST_F(Covers, OversizedPicturesStayOffTheDisk)
 {
     const QString big = m_covers[0];
     const SCoverOutcome capped =
-        FetchCovers({{"1_1", big, Path("1_1")}}, nullptr, nullptr, kCoverFetchParallel, 100);
+        FetchCovers({{"1_1", big, Path("1_1"), {}}}, nullptr, nullptr, kCoverFetchParallel, 100);
     EXPECT_EQ(capped.nFailed, 1);
     EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
-    const SCoverOutcome fetched = FetchCovers({{"1_1", big, Path("1_1")}}, nullptr, nullptr);
+    const SCoverOutcome fetched = FetchCovers({{"1_1", big, Path("1_1"), {}}}, nullptr, nullptr);
     EXPECT_EQ(fetched.nFetched, 1);
     EXPECT_EQ(QFileInfo(Path("1_1")).permissions() & (QFile::ReadGroup | QFile::ReadOther |
                                                         QFile::WriteGroup | QFile::WriteOther),
@@ -149,7 +149,7 @@ TEST_F(Covers, ADeadImageServerIsGivenUpOnAfterAFewAttempts)
     std::vector<SCoverJob> jobs;
     for (int i = 0; i < 40; ++i) {
         const QString key = QString::number(100 + i) + "_1";
-        jobs.push_back({key, m_covers[size_t(i) % m_covers.size()], Path(key)});
+        jobs.push_back({key, m_covers[size_t(i) % m_covers.size()], Path(key), {}});
     }
     const SCoverOutcome out = FetchCovers(jobs, {}, nullptr);
     EXPECT_TRUE(out.bServerDead);
@@ -177,7 +177,7 @@ TEST_F(Covers, AStopEndsTheRun)
     std::vector<SCoverJob> jobs;
     for (int i = 0; i < 20; ++i) {
         const QString key = QString::number(100 + i) + "_1";
-        jobs.push_back({key, m_covers[size_t(i) % m_covers.size()], Path(key)});
+        jobs.push_back({key, m_covers[size_t(i) % m_covers.size()], Path(key), {}});
     }
     std::atomic<bool> stop{false};
     std::thread stopper([&] {
