@@ -632,6 +632,10 @@ void CLarkspireTessalyManagerDlg::HideSidePanel(bool bHide)
         return;
     if (!bHide)
         SidePanel();
+    // The button clicked is about to hide; its keyboard focus goes back to the book rather than
+    // on along the tab order to the search box, where the page keys would become text.
+    QWidget* focus = QApplication::focusWidget();
+    const bool buttonHadFocus = focus == view->ShowButton() || focus == view->HideButton();
     if (bHide) {
         view->setParent(m_pFrameBox);
         view->setGeometry(m_pFrameBox->rect());
@@ -651,6 +655,8 @@ void CLarkspireTessalyManagerDlg::HideSidePanel(bool bHide)
         m_pSplitter->setGeometry(m_pFrameBox->rect());
         m_pSplitter->show();
     }
+    if (buttonHadFocus)
+        view->setFocus(Qt::OtherFocusReason);
     m_bSidePanelHidden = bHide;
 }
 

@@ -818,6 +818,28 @@ TEST_F(ReaderWindow, EpubOfferOnlyWhenThePlacesDifferAndWithoutWaitingForTheWhol
     lks::platform::SetMessageBoxHandler({});
 }
 
+// The panel's show and hide buttons give way to each other under the pointer: the keyboard
+// focus they held goes back to the book, not on to the search box, so the page keys still
+// turn pages.
+TEST_F(ReaderWindow, PageKeysStillTurnPagesAfterThePanelButtons)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    CViewCtrlDlg* view = View();
+    m_pDlg->activateWindow();
+    QApplication::setActiveWindow(m_pDlg.get());
+    for (lks::kit::CHoverButton* button : {view->ShowButton(), view->HideButton()}) {
+        SCOPED_TRACE(button == view->ShowButton() ? "show" : "hide");
+        QTest::mouseClick(button, Qt::LeftButton);
+        LKS_WAIT_TRUE(view->EpubCtrl()->IsPaginated());
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_FALSE(focus && m_pDlg->SearchBox()->isAncestorOf(focus));
+        const int page = view->GetCurrentPage();
+        QTest::keyClick(focus ? focus : m_pDlg.get(), Qt::Key_Right);
+        LKS_WAIT_TRUE(view->GetCurrentPage() > page);
+    }
+}
+
 TEST_F(ReaderWindow, ShowingTheSidePanelKeepsTheFirstCharacterOfTheEpubPage)
 {
     ASSERT_TRUE(Open(kEpubKey, 0));
