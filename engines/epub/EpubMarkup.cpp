@@ -310,6 +310,136 @@ QStringList InlineStyleSheets(const QString& html)
     return sheets;
 }
 
+namespace {
+
+// Elements a chapter's start may be cut inside: closed early, they change nothing before the cut.
+bool IsPlainContainer(QStringView name)
+{
+    using L = QLatin1StringView;
+    return IsOneOf(name, {L("div"), L("section"), L("article"), L("aside"), L("main"), L("header"),
+                          L("footer"), L("nav"), L("blockquote"), L("center")});
+}
+
+// Elements that start a block of their own: the text before them is a finished block.
+bool StartsBlock(QStringView name)
+{
+    using L = QLatin1StringView;
+    return IsPlainContainer(name) ||
+           IsOneOf(name, {L("p"), L("h1"), L("h2"), L("h3"), L("h4"), L("h5"), L("h6"), L("table"),
+                          L("ul"), L("ol"), L("dl"), L("pre"), L("hr"), L("figure"), L("address"),
+                          L("hgroup"), L("details")});
+}
+
+}  // namespace
+
+qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
+{
+    const int n = int(s.size());
+    int i = -1;
+    for (qsizetype at = FindNoCase(s, QLatin1StringView("<body")); at >= 0;
+         at = FindNoCase(s, QLatin1StringView("<body"), at + 5)) {
+        if (at + 5 < n && IsNameChar(s.at(at + 5)))
+            continue;  // <bodyx>
+        i = TagEnd(s, int(at));
+        break;
+    }
+    if (i < 0)
+        return -1;
+    const qsizetype from = i + minChars;
+    QStringList open;  // below the body, as written (lower case)
+    int notPlain = 0;  // how many of them are not plain containers
+    RawTextEnds rawEnds(s);
+    while (i < n) {
+        i = int(s.indexOf('<', i));
+        if (i < 0)
+            return -1;
+        const QStringView at = QStringView(s).mid(i);
+        if (at.startsWith(QLatin1String("<!--")) || at.startsWith(QLatin1String("<![CDATA["))) {
+            const bool comment = at.startsWith(QLatin1String("<!--"));
+            const int j = int(s.indexOf(comment ? QLatin1String("-->") : QLatin1String("]]>"), i));
+            if (j < 0)
+                return -1;
+            i = j + 3;
+            continue;
+        }
+        if (i + 1 < n && (s.at(i + 1) == '!' || s.at(i + 1) == '?')) {
+            const int j = int(s.indexOf('>', i));
+            if (j < 0)
+                return -1;
+            i = j + 1;
+            continue;
+        }
+        const int end = TagEnd(s, i);
+        const bool isEnd = i + 1 < n && s.at(i + 1) == '/';
+        int p = i + (isEnd ? 2 : 1);
+        const int nameStart = p;
+        while (p < n && IsNameChar(s.at(p))) ++p;
+        if (end < 0 || p == nameStart) {
+            ++i;  // a "<" in text
+            continue;
+        }
+        const QString name = s.mid(nameStart, p - nameStart).toLower();
+        const int colon = int(name.lastIndexOf(':'));
+        const QStringView local = QStringView(name).mid(colon + 1);
+        if (isEnd) {
+            if (local == QLatin1StringView("body") || local == QLatin1StringView("html"))
+                return -1;  // nothing after the start to leave for later
+            // As the markup pass reads it: an end tag closes what it names and all inside.
+            const qsizetype k = open.lastIndexOf(name);
+            while (k >= 0 && open.size() > k) {
+                const QString gone = open.takeLast();
+                if (!IsPlainContainer(QStringView(gone).mid(gone.lastIndexOf(':') + 1)))
+                    --notPlain;
+            }
+            i = end;
+            continue;
+        }
+        if (i >= from && notPlain == 0 && StartsBlock(local)) {
+            if (closing) {
+                closing->clear();
+                for (qsizetype k = open.size() - 1; k >= 0; --k)
+                    *closing += QStringLiteral("</") + open.at(k) + '>';
+            }
+            return i;
+        }
+        const bool selfClosing = QStringView(s).mid(p, end - 1 - p).trimmed().endsWith('/');
+        if (!selfClosing &&
+            (local == QLatin1StringView("style") || local == QLatin1StringView("script"))) {
+            // Raw text to its end tag; an unclosed one ends at the next tag.
+            const int k = rawEnds.Find(name, end);
+            i = k >= 0 ? k + 2 : end;
+            continue;
+        }
+        if (!selfClosing && !IsVoidElement(local)) {
+            open.append(name);
+            if (!IsPlainContainer(local))
+                ++notPlain;
+            if (open.size() > kMaxNestingDepth)
+                return -1;  // not a chapter to take apart
+        }
+        i = end;
+    }
+    return -1;
+}
+
+QString ChapterStart(const QString& html, qsizetype cut, const QString& closing)
+{
+    QString out = html.left(cut);
+    const QStringList before = InlineStyleSheets(out);
+    QSet<QString> seen(before.begin(), before.end());
+    for (const QString& sheet : InlineStyleSheets(html.mid(cut))) {
+        if (seen.contains(sheet))
+            continue;
+        seen.insert(sheet);
+        // Left open, as an end tag here would be the end of every unclosed style element
+        // before it; a "<" in it is the same character escaped.
+        out += QStringLiteral("<style>") + QString(sheet).replace('<', QLatin1String("\\3c "));
+    }
+    out += closing;
+    out += QStringLiteral("</body></html>");
+    return out;
+}
+
 QString DecodeChapterBytes(const QByteArray& bytes)
 {
     const auto b = [&](int i) { return i < bytes.size() ? uchar(bytes[i]) : 0x100; };

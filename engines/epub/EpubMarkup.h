@@ -82,4 +82,15 @@ void CollectSelectorIds(const QString& css, QSet<QString>* ids);
 // The text of the chapter's style elements, in order, found in one pass whatever is unclosed.
 QStringList InlineStyleSheets(const QString& html);
 
+// Where a long chapter's start may end, so that its first pages can be shown before the whole
+// chapter is read: before the first block that starts at least minChars into the body while
+// only plain containers (body, div, section, ...) are open; never inside a tag, a paragraph, a
+// table or a list, nor in the head. -1 when there is no such place. closing receives the end
+// tags of the containers open there, innermost first.
+qsizetype ChapterCut(const QString& html, qsizetype minChars, QString* closing = nullptr);
+
+// The chapter's start up to cut (ChapterCut), closed there, with the style elements of the rest:
+// every sheet of the chapter applies to its start as it does to the whole chapter.
+QString ChapterStart(const QString& html, qsizetype cut, const QString& closing);
+
 }  // namespace lks::epub
