@@ -167,7 +167,7 @@ void HardChapters(const QString& dir)
     for (const Case& c : cases) {
         const QString book = WriteChapterBook(dir, "hard.epub", c.body);
         const double mb = c.body.toUtf8().size() / 1e6;
-        std::vector<double> floors, opens;
+        std::vector<double> floors, opens, wholes;
         for (int round = 0; round < 5; ++round) {
             QElapsedTimer f;
             f.start();
@@ -187,12 +187,16 @@ void HardChapters(const QString& dir)
             view.WaitForPage();
             view.repaint();
             opens.push_back(Ms(t));
+            // A long chapter is shown from its start first: the whole chapter follows.
+            while (!view.IsChapterReady(0)) QApplication::processEvents(QEventLoop::AllEvents, 5);
+            wholes.push_back(Ms(t));
             view.Close();
         }
         std::printf(
             "  %-26s %4.1f MB %7.1f ms median (floor: the text without ids/styles "
-            "%6.1f ms, %.1fx)\n",
-            c.name, mb, Median(opens), Median(floors), Median(opens) / Median(floors));
+            "%6.1f ms, %.1fx); whole chapter there after %.1f ms (%.1fx)\n",
+            c.name, mb, Median(opens), Median(floors), Median(opens) / Median(floors),
+            Median(wholes), Median(wholes) / Median(floors));
     }
 }
 
