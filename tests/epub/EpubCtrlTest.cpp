@@ -877,6 +877,20 @@ TEST_F(EpubCtrlTest, LongChapterShownFromItsStartIsReplacedByTheWholeUnseen)
         EXPECT_TRUE(start == m_ctrl.grab().toImage()) << "layout " << layout;
         ASSERT_EQ(m_ctrl.Close(), 0);
     }
+    // Reopened on a later page the start holds: that page, from the start, then the same page
+    // of the whole chapter.
+    ASSERT_EQ(m_ctrl.Open(book, m_books.Ipd(), 0, 0), 0);
+    m_ctrl.WaitForPage();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(m_ctrl.NextPage(), 0);
+    ASSERT_FALSE(m_ctrl.IsChapterReady(0));
+    ASSERT_EQ(m_ctrl.Close(), 0);  // keeps the place in the file
+    ASSERT_EQ(m_ctrl.Open(book, m_books.Ipd(), 0, 0), 0);
+    m_ctrl.WaitForPage();
+    ASSERT_FALSE(m_ctrl.IsChapterReady(0)) << "the whole chapter was waited for";
+    const QImage third = m_ctrl.grab().toImage();
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsChapterReady(0); }));
+    EXPECT_TRUE(third == m_ctrl.grab().toImage());
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), 3);
 }
 
 // While a long chapter's start is shown, page turns within it wait for nothing; a page turn,
