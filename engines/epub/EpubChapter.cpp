@@ -653,7 +653,8 @@ QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
         const auto m = styles.next();
         converted += html.mid(last, m.capturedStart() - last);
         converted += m.captured(1) +
-                     StyleElementText(ConvertCss(m.captured(2), base, width, fonts)) +
+                     StyleElementText(ConvertCss(DropUnusedRules(m.captured(2), stats.setClasses),
+                                                 base, width, fonts)) +
                      m.captured(3);
         last = m.capturedEnd();
     }
@@ -678,7 +679,9 @@ QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
     html = SizePictures(html, chapterPath, package, settings);
 
     const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
-                         "\n" + StyleElementText(ConvertCss(sheets, base, width, fonts)) +
+                         "\n" +
+                         StyleElementText(ConvertCss(DropUnusedRules(sheets, stats.setClasses),
+                                                     base, width, fonts)) +
                          "</style>";
     const auto h = headOpen.match(html);
     if (h.hasMatch())

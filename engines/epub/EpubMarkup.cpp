@@ -312,6 +312,103 @@ QStringList InlineStyleSheets(const QString& html)
 
 namespace {
 
+// Index of the '}' that closes the block opened at open ('{'), comments and strings skipped;
+// -1 if none.
+int BlockEnd(const QString& css, int open)
+{
+    int depth = 0;
+    for (int i = open; i < css.size(); ++i) {
+        const QChar c = css.at(i);
+        if (c == '/' && i + 1 < css.size() && css.at(i + 1) == '*') {
+            const int end = int(css.indexOf(QLatin1String("*/"), i + 2));
+            if (end < 0)
+                return -1;
+            i = end + 1;
+        } else if (c == '"' || c == '\'') {
+            const int end = int(css.indexOf(c, i + 1));
+            if (end < 0)
+                return -1;
+            i = end;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool IsClassNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '-' || c == '_' || c.unicode() > 0x7F;
+}
+
+// Whether a rule's selectors may match an element of a chapter with these classes: some
+// selector names no class the chapter lacks. What this cannot read may match.
+bool MayMatch(QStringView selectors, const QSet<QString>& classes)
+{
+    for (QChar c : selectors) {
+        if (c == '(' || c == '[' || c == '\\' || c == '"' || c == '\'' || c == '@' || c == '/' ||
+            c == '{' || c == '}' || c == ';')
+            return true;
+    }
+    for (QStringView selector : selectors.split(u',')) {
+        bool possible = true;
+        for (qsizetype i = 0; possible && i < selector.size(); ++i) {
+            if (selector.at(i) != '.')
+                continue;
+            qsizetype end = i + 1;
+            while (end < selector.size() && IsClassNameChar(selector.at(end))) ++end;
+            if (end == i + 1)
+                return true;  // not a class name: left to Qt
+            possible = classes.contains(selector.mid(i + 1, end - i - 1).toString().toLower());
+            i = end - 1;
+        }
+        if (possible)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString DropUnusedRules(const QString& css, const QSet<QString>& classes)
+{
+    QString out;
+    int last = 0;  // copied up to here
+    int i = 0;     // a rule's selectors start here
+    while (i < css.size()) {
+        // White space and comments before the selectors go with them.
+        const int from = i;
+        for (;;) {
+            while (i < css.size() && css.at(i).isSpace()) ++i;
+            if (!QStringView(css).mid(i).startsWith(u"/*"))
+                break;
+            const int end = int(css.indexOf(QLatin1String("*/"), i + 2));
+            i = end < 0 ? int(css.size()) : end + 2;
+        }
+        const int open = int(css.indexOf('{', i));
+        if (open < 0)
+            break;
+        const int close = BlockEnd(css, open);
+        if (close < 0)
+            break;
+        const QStringView selectors = QStringView(css).mid(i, open - i);
+        const QStringView block = QStringView(css).mid(open + 1, close - open - 1);
+        if (!block.contains('{') && !MayMatch(selectors, classes)) {
+            out += QStringView(css).mid(last, from - last);
+            last = close + 1;
+        }
+        i = close + 1;
+    }
+    if (last == 0)
+        return css;
+    out += QStringView(css).mid(last);
+    return out;
+}
+
+namespace {
+
 // Elements a chapter's start may be cut inside: closed early, they change nothing before the cut.
 bool IsPlainContainer(QStringView name)
 {
@@ -535,6 +632,7 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
     int elements = 0;
     bool simplified = false;
     bool inBody = !s.contains(QLatin1String("<body"), Qt::CaseInsensitive);
+    QSet<QString> classValues;  // class attributes as written: most repeat
 
     QString out;
     out.reserve(s.size() + s.size() / 16);
@@ -628,6 +726,8 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         const bool selfClosing = inside.trimmed().endsWith('/');
         const bool isVoid = selfClosing || IsVoidElement(local);
         const Attributes a = ParseAttributes(inside);
+        if (!a.strClass.isEmpty())
+            classValues.insert(a.strClass);
 
         if (local == "style" || local == "script") {
             // Raw text up to its end tag; an unclosed one ends at the next tag.
@@ -722,6 +822,10 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         stats->nElements = elements;
         stats->bSimplified = simplified;
         stats->arrAnchorIds = anchorIds;
+        for (const QString& value : std::as_const(classValues)) {
+            for (const auto& name : QStringView(value).split(u' ', Qt::SkipEmptyParts))
+                stats->setClasses.insert(name.trimmed().toString().toLower());
+        }
     }
     return out;
 }

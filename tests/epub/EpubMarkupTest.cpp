@@ -1080,3 +1080,48 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
     ASSERT_TRUE(package);
     EXPECT_FALSE(CChapterDocument::MakePrefix(package, 0, SmallPage(), 20000));
 }
+
+// Rules only an absent class could match never reach Qt, which would match every element (and
+// its ancestors) against each of them; everything else stays as written.
+TEST(EpubMarkup, RulesForClassesTheChapterLacksAreDroppedTable)
+{
+    const struct {
+        const char* name;
+        QString css;
+        QSet<QString> classes;
+        QString kept;
+    } cases[] = {
+        {"an absent class", ".a{x:1} .b{y:2}", {"a"}, ".a{x:1}"},
+        {"one selector of a group may match", "p.b, .a span{x:1}", {"a"}, "p.b, .a span{x:1}"},
+        {"every class of a selector is needed", "div .b .a{x:1}p{y:2}", {"a"}, "p{y:2}"},
+        {"letter case", ".Big{x:1}", {"big"}, ".Big{x:1}"},
+        {"names with dashes and digits", ".x-1_2{x:1}.x-1{y:2}", {"x-1_2"}, ".x-1_2{x:1}"},
+        {"a comment goes with its rule", "/* b */ .b{x:1} p{y:2}", {}, " p{y:2}"},
+        {"at-rules stay",
+         "@media screen{.b{x:1}}@font-face{src:url(f.ttf)}",
+         {},
+         "@media screen{.b{x:1}}@font-face{src:url(f.ttf)}"},
+        {"selectors beyond this reading stay",
+         ".b:not(.a){x:1}[class~=b]{y:2}",
+         {},
+         ".b:not(.a){x:1}[class~=b]{y:2}"},
+        {"a brace in a string", "a{content:'}'} .b{y:2}", {}, "a{content:'}'}"},
+        {"a rule never closed", ".b{color:red", {}, ".b{color:red"},
+        {"a pseudo element", ".b::first-line{x:1}", {}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DropUnusedRules(c.css, c.classes), c.kept) << c.name;
+
+    // What the chapter's elements name, hidden ones included, in any letter case.
+    MarkupStats stats;
+    RewriteChapterMarkup(
+        "<body><p class=\"One  two\">x</p><div hidden class='Three'>y</div></body>", {}, &stats);
+    EXPECT_EQ(stats.setClasses, QSet<QString>({"one", "two", "three"}));
+    epubtest::Books books;
+    auto package = OpenBook(books, "classes.epub", SmallBookEntries({Chapter("")}, kNav));
+    ASSERT_TRUE(package);
+    const QString html = PrepareChapterHtml(
+        Chapter("<p class=\"used\">x</p>", "<style>.used{color:red} .unused{color:blue}</style>"),
+        "OEBPS/ch1.xhtml", *package, SmallPage());
+    EXPECT_TRUE(html.contains(".used{color:red}")) << html.toStdString();
+    EXPECT_FALSE(html.contains(".unused")) << html.toStdString();
+}
