@@ -157,8 +157,16 @@ void HardChapters(const QString& dir)
         styles += QStringLiteral("<style>p{margin:0}<p>Line %1</p>").arg(i);
         stylesPlain += QStringLiteral("<p>Line %1</p>").arg(i);
     }
+    // The same notes under a book's style sheet: hundreds of class rules, a few of them used.
+    QString sheet = "<style>aside p{margin:0 0 0.5em 0} .note{text-indent:1em}";
+    for (int i = 0; i < 300; ++i)
+        sheet += QStringLiteral(" .calibre%1{margin:0 0 %2em 0;font-size:1em}").arg(i).arg(i % 3);
+    sheet += "</style>";
+    QString styledNotes = notes;
+    styledNotes.replace("<p>", "<p class=\"note\">");
     const Case cases[] = {
         {"endnotes: 4,544 ids", notes, notesPlain},
+        {"endnotes + 300-rule sheet", sheet + styledNotes, notesPlain},
         {"10,000 <p id>", paragraphs, paragraphsPlain},
         {"10,000 <section id><h2>", sections, sectionsPlain},
         {"20,000 unclosed <style>", styles, stylesPlain},

@@ -453,7 +453,8 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
         const QStringView at = QStringView(s).mid(i);
         if (at.startsWith(QLatin1String("<!--")) || at.startsWith(QLatin1String("<![CDATA["))) {
             const bool comment = at.startsWith(QLatin1String("<!--"));
-            const int j = int(s.indexOf(comment ? QLatin1String("-->") : QLatin1String("]]>"), i));
+            const int j = int(comment ? s.indexOf(QLatin1String("-->"), i + 4)
+                                      : s.indexOf(QLatin1String("]]>"), i + 9));
             if (j < 0)
                 return -1;
             i = j + 3;
