@@ -232,8 +232,7 @@ CChapterDocument* CEpubCtrl::ReadyChapter(int spine, int local)
         offset = m_nCurOffset;
     else if (m_bPaginated && spine < m_arrChapters.size() && m_settingsPaginated == m_settingsDocs)
         offset = m_arrChapters[spine].arrPageStarts.value(local, 0);
-    if (!m_mapPreparing.count(spine))
-        PreparePrefix(spine, offset);  // a chapter on its way already is not started twice
+    PreparePrefix(spine, offset);
     PrepareInBackground(spine);
     return nullptr;
 }

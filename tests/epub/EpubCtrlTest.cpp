@@ -833,8 +833,8 @@ TEST_F(EpubCtrlTest, OpenLaysOutTheFirstChapterOffTheWindowThread)
 namespace {
 
 // One long chapter of notes (its start is shown first), whose first paragraph links to a note
-// far beyond that start.
-QString NotesBook(epubtest::Books& books)
+// far beyond that start; after `before` short chapters.
+QString NotesBook(epubtest::Books& books, int before = 0)
 {
     using lks::epub::testbook::Paragraph;
     QString body = "<p>See <a href=\"#fn900\">the note</a> at the end.</p>";
@@ -847,9 +847,17 @@ QString NotesBook(epubtest::Books& books)
          "<head><title>T</title><style>aside p{margin-top:4px}</style></head><body>" +
          body + "</body></html>")
             .toUtf8();
+    QVector<QByteArray> chapters;
+    for (int i = 0; i < before; ++i)
+        chapters.append(
+            QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                           "<title>T</title></head><body><p>Short %1.</p></body></html>")
+                .arg(i)
+                .toUtf8());
+    chapters.append(chapter);
     return books.Write("notes.epub",
                        lks::epub::testbook::SmallBookEntries(
-                           {chapter},
+                           chapters,
                            "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
                            "xmlns:epub=\"http://www.idpf.org/2007/ops\"><body><nav "
                            "epub:type=\"toc\"><ol><li><a href=\"ch1.xhtml\">x</a></li>"
@@ -891,6 +899,27 @@ TEST_F(EpubCtrlTest, LongChapterShownFromItsStartIsReplacedByTheWholeUnseen)
     ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsChapterReady(0); }));
     EXPECT_TRUE(third == m_ctrl.grab().toImage());
     EXPECT_EQ(m_ctrl.GetCurrentPage(), 3);
+}
+
+// A long chapter reached in a paged book (from the contents, a page number) is first shown
+// from its start too.
+TEST_F(EpubCtrlTest, LongChapterReachedLaterIsShownFromItsStartFirst)
+{
+    ASSERT_EQ(OpenAndWait(NotesBook(m_books, 2)), 0);
+    ASSERT_FALSE(m_ctrl.IsChapterReady(2));
+    int page = 0;
+    ASSERT_EQ(m_ctrl.PositionToPage(1, 1, 0, &page), 0);  // the short chapter before it
+    ++page;                                               // the long chapter's second page
+    ASSERT_EQ(m_ctrl.GoToPage(page + 1), 0);
+    m_ctrl.repaint();  // the chapter is made off the window thread, its start first
+    m_ctrl.WaitForPage();
+    ASSERT_TRUE(m_ctrl.VisiblePagesReady());
+    ASSERT_FALSE(m_ctrl.IsChapterReady(2)) << "the whole chapter was waited for";
+    const QImage start = m_ctrl.grab().toImage();
+    EXPECT_GT(Ink(start), 50);
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsChapterReady(2); }));
+    EXPECT_TRUE(start == m_ctrl.grab().toImage());
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), page + 1);
 }
 
 // While a long chapter's start is shown, page turns within it wait for nothing; a page turn,
