@@ -727,7 +727,9 @@ std::unique_ptr<CChapterDocument> CChapterDocument::MakePrefix(
     std::shared_ptr<const CEpubPackage> package, int spineIndex, const LayoutSettings& settings,
     int minChars)
 {
-    if (package->SpineType(spineIndex).startsWith(QLatin1String("image/")))
+    // Fewer bytes than twice minChars are fewer characters too: no start well short of the end.
+    if (package->SpineType(spineIndex).startsWith(QLatin1String("image/")) ||
+        package->Size(package->SpinePath(spineIndex)) < 2 * qint64(minChars))
         return nullptr;
     const QString html = SpineMarkup(*package, spineIndex);
     QString closing;

@@ -1074,11 +1074,16 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
         EXPECT_EQ(start->toRawText().left(end), whole.toRawText().left(end)) << c.name;
         EXPECT_FALSE(start->toRawText().contains("HIDDEN")) << c.name;
     }
-    // A chapter too short to pay for a start of its own.
-    auto package =
-        OpenBook(books, "short.epub", SmallBookEntries({Chapter(Repeat("<p>%1</p>", 3000))}, kNav));
+    // A chapter too short to pay for a start of its own, told by its size in the book.
+    const QByteArray shortChapter = Chapter(Repeat("<p>%1</p>", 3000));
+    auto package = OpenBook(books, "short.epub", SmallBookEntries({shortChapter}, kNav));
     ASSERT_TRUE(package);
+    EXPECT_EQ(package->Size("OEBPS/c1.xhtml"), shortChapter.size());
+    EXPECT_EQ(package->Size("OEBPS/none.xhtml"), -1);
     EXPECT_FALSE(CChapterDocument::MakePrefix(package, 0, SmallPage(), 20000));
+    EXPECT_FALSE(
+        CChapterDocument::MakePrefix(package, 0, SmallPage(), shortChapter.size() / 2 + 1));
+    EXPECT_TRUE(CChapterDocument::MakePrefix(package, 0, SmallPage(), 2000));
 }
 
 // Rules only an absent class could match never reach Qt, which would match every element (and
