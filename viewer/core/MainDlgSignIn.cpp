@@ -2,14 +2,17 @@
 // sends to the GUI thread.
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 #include <mutex>
 
 #include "common/net/Connectivity.h"
+#include "common/net/CurlLoader.h"
 #include "common/net/HttpForm.h"
 #include "common/net/ProcessControl.h"
 #include "common/net/URLEncode.h"
 #include "platform/GuiBridge.h"
 #include "platform/MessageBox.h"
+#include "platform/Processes.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/SignInThread.h"
@@ -122,7 +125,15 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
         COrvexBooksReaderDlg* pDlg;
         ~SSaveContentsAtEnd() { pDlg->SavePendingContents(); }
     } saveContents{pDlg};
-    if (SleepUnlessStopped(300, stop) || Ended(pDlg, stop))
+    // The program's first sign-in counts its 300 ms from the process start, so the windows are
+    // built meanwhile; libcurl is loaded while it waits, not on the way to the first reply.
+    static std::atomic<bool> s_bFirstSignIn{true};
+    int waitMs = 300;
+    if (s_bFirstSignIn.exchange(false)) {
+        lks::net::LoadCurl();
+        waitMs = int(std::clamp<qint64>(300 - lks::platform::MsSinceProcessStart(), 0, 300));
+    }
+    if (SleepUnlessStopped(waitMs, stop) || Ended(pDlg, stop))
         return;
 
     GuiSend([pDlg] {
