@@ -271,6 +271,20 @@ SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const 
     return out;
 }
 
+namespace {
+
+// key == book.Key(), without making the key.
+bool IsKeyOfBook(const QString& key, const ST_CONTENT_INFO& book)
+{
+    char text[32];
+    char* end = std::to_chars(text, text + 12, book.ebFileNo).ptr;
+    *end++ = '_';
+    end = std::to_chars(end, text + sizeof text, book.stackNo).ptr;
+    return QStringView(key) == QLatin1String(text, end - text);
+}
+
+}  // namespace
+
 void SplitDownloadedLists(const ContentMap& all, const DownloadInfoMap& downloads,
                           ContentMap* pDownloaded, ContentMap* pNotDownloaded)
 {
@@ -279,13 +293,13 @@ void SplitDownloadedLists(const ContentMap& all, const DownloadInfoMap& download
     auto d = pDownloaded->begin();
     auto n = pNotDownloaded->begin();
     auto dl = downloads.begin();
-    QString previous;
     auto dropBelow = [](ContentMap* list, ContentMap::iterator& it, const QString& key) {
         while (it != list->end() && it->first < key) it = list->erase(it);
     };
-    for (const auto& [k, book] : all) {
-        const QString key = book.Key();
-        if (!previous.isEmpty() && !(previous < key)) {
+    for (const auto& [key, book] : all) {
+        // The list's own key, shared rather than made again for every book, once it is seen
+        // to be the book's key.
+        if (!IsKeyOfBook(key, book)) {
             // Records keyed otherwise than by their numbers: take the plain way.
             pDownloaded->clear();
             pNotDownloaded->clear();
@@ -293,7 +307,6 @@ void SplitDownloadedLists(const ContentMap& all, const DownloadInfoMap& download
                 (downloads.count(b2.Key()) ? pDownloaded : pNotDownloaded)->emplace(b2.Key(), b2);
             return;
         }
-        previous = key;
         while (dl != downloads.end() && dl->first < key) ++dl;
         const bool listed = dl != downloads.end() && dl->first == key;
         ContentMap* to = listed ? pDownloaded : pNotDownloaded;
