@@ -10,6 +10,7 @@
 #include "common/net/HttpForm.h"
 #include "common/net/ProcessControl.h"
 #include "common/net/URLEncode.h"
+#include "common/text/Cp949.h"
 #include "platform/GuiBridge.h"
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
@@ -126,11 +127,13 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
         ~SSaveContentsAtEnd() { pDlg->SavePendingContents(); }
     } saveContents{pDlg};
     // The program's first sign-in counts its 300 ms from the process start, so the windows are
-    // built meanwhile; libcurl is loaded while it waits, not on the way to the first reply.
+    // built meanwhile; libcurl and this thread's CP949 converters (the replies are euc-kr) are
+    // made ready while it waits, not on the way to the first reply.
     static std::atomic<bool> s_bFirstSignIn{true};
     int waitMs = 300;
     if (s_bFirstSignIn.exchange(false)) {
         lks::net::LoadCurl();
+        lks::text::FromCp949(QByteArrayLiteral("\xB0\xA1"));
         waitMs = int(std::clamp<qint64>(300 - lks::platform::MsSinceProcessStart(), 0, 300));
     }
     if (SleepUnlessStopped(waitMs, stop) || Ended(pDlg, stop))
