@@ -202,10 +202,13 @@ void AppendCp949(const QString& text, QByteArray* out)
     // 0: not met yet; else the byte count in the top byte and the bytes below it.
     thread_local std::vector<quint32> table(65536, 0);
     const qsizetype start = out->size();
+    // At most two bytes a character, written in place: no check per byte.
+    out->resize(start + 2 * text.size());
+    char* p = out->data() + start;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x80) {
-            out->append(char(u));
+            *p++ = char(u);
             continue;
         }
         quint32 entry = c.isSurrogate() ? 0xFFFFFFFF : table[u];
@@ -223,10 +226,11 @@ void AppendCp949(const QString& text, QByteArray* out)
             out->append(ToCp949(text));
             return;
         }
-        out->append(char((entry >> 8) & 0xFF));
+        *p++ = char((entry >> 8) & 0xFF);
         if ((entry >> 24) > 1)
-            out->append(char(entry & 0xFF));
+            *p++ = char(entry & 0xFF);
     }
+    out->truncate(p - out->constData());
 }
 
 }  // namespace lks::text
