@@ -354,11 +354,16 @@ void COrvexBooksReaderDlg::OnRefresh()
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefresh::00000000000000"));
     const auto list = app->m_mapLibrary.find(0);
     if (list != app->m_mapLibrary.end()) {
+        const QString zeros = QStringLiteral("00000000000000");
         for (auto& item : list->second) {
             ST_CONTENT_INFO& info = item.second;
-            info.ebImgUrl = info.ebImgUrl.trimmed();
-            info.lastDate = QStringLiteral("00000000000000");
-            info.firstDate = QStringLiteral("00000000000000");
+            // Only an address with spaces to trim is replaced: the others are left untouched
+            // (at 50,000 books every write counts before the first paint).
+            const QString& url = info.ebImgUrl;
+            if (!url.isEmpty() && (url.front().isSpace() || url.back().isSpace()))
+                info.ebImgUrl = url.trimmed();
+            info.lastDate = zeros;
+            info.firstDate = zeros;
         }
     }
 
