@@ -289,10 +289,11 @@ TEST_F(LibraryFrame, OpenFileFilterAndAddToShelfItems)
         QFile f(dir + QLatin1Char('/') + QString::fromLatin1(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    QTimer::singleShot(100, [&] {
+    QObject pollDialog;
+    lkstest::PollUntil(&pollDialog, [&] {
         auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dlg)
-            return;
+            return false;
         if (auto* combo = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
             for (int i = 0; i < combo->count(); ++i) filters << combo->itemText(i);
         dlg->setDirectory(dir);
@@ -312,6 +313,7 @@ TEST_F(LibraryFrame, OpenFileFilterAndAddToShelfItems)
             dlg->reject();
         });
         poll->start(50);
+        return true;
     });
     m_pDlg->OnMainCommand(1034);
     EXPECT_EQ(filters, QStringList{QStringLiteral("eBook Files (*.epub;*.pdf)")});

@@ -439,11 +439,12 @@ TEST_F(ReaderWindow, SidePanelButtonsAndMainMenuButton)
     WaitPaginated();
     bool shown = false;
     int zoomEnabled = -1, viewEnabled = -1;
-    QTimer::singleShot(200, [&] {
+    QObject poll;
+    lkstest::PollUntil(&poll, [&] {
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         shown = popup != nullptr;
         if (!popup)
-            return;
+            return false;
         // The shown copy keeps the state of every level: for an EPUB book the view menu is on
         // and its zoom sub-menu off.
         for (QAction* a : popup->actions()) {
@@ -455,6 +456,7 @@ TEST_F(ReaderWindow, SidePanelButtonsAndMainMenuButton)
                     zoomEnabled = b->isEnabled();
         }
         popup->close();
+        return true;
     });
     QTest::mouseClick(m_pDlg->Button(IDC_MAIN_MENU), Qt::LeftButton);
     EXPECT_TRUE(shown);
@@ -494,12 +496,15 @@ TEST_F(ReaderWindow, AboutBoxFromTheMenuAndTheWindowMenu)
     WaitPaginated();
     const int page = View()->GetCurrentPage();
     int readerBoxes = 0;
-    const auto closeAboutBox = [&readerBoxes] {
-        QTimer::singleShot(100, [&readerBoxes] {
-            if (auto* about = qobject_cast<CAboutBoxEx*>(QApplication::activeModalWidget())) {
-                readerBoxes += about->IsReaderBox();
-                about->reject();
-            }
+    QObject poll;
+    const auto closeAboutBox = [&] {
+        lkstest::PollUntil(&poll, [&readerBoxes] {
+            auto* about = qobject_cast<CAboutBoxEx*>(QApplication::activeModalWidget());
+            if (!about)
+                return false;
+            readerBoxes += about->IsReaderBox();
+            about->reject();
+            return true;
         });
     };
     closeAboutBox();
@@ -872,12 +877,14 @@ TEST_F(ReaderWindow, OpenMyFileMenuShowsTheFileDialog)
 {
     ASSERT_TRUE(Open(kEpubKey, 0));
     bool seen = false;
-    QTimer::singleShot(300, [&] {
+    QObject poll;
+    lkstest::PollUntil(&poll, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d != m_pDlg.get()) {
                 seen = true;
                 d->reject();
             }
+        return seen;
     });
     m_pDlg->MenuAction(ID_OPEN_MY_FILE)->trigger();
     EXPECT_TRUE(seen);

@@ -121,15 +121,18 @@ protected:
     void DeleteByMenu(CTransparentListBox* list, int row)
     {
         bool picked = false;
-        QTimer::singleShot(100, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                for (QAction* a : menu->actions())
-                    if (a->text() == QStringLiteral("삭제")) {
-                        menu->setActiveAction(a);
-                        picked = true;
-                    }
-                QTest::keyClick(menu, Qt::Key_Return);
-            }
+        QObject poll;
+        lkstest::PollUntil(&poll, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return false;
+            for (QAction* a : menu->actions())
+                if (a->text() == QStringLiteral("삭제")) {
+                    menu->setActiveAction(a);
+                    picked = true;
+                }
+            QTest::keyClick(menu, Qt::Key_Return);
+            return true;
         });
         ClickRow(list, row, Qt::RightButton);
         EXPECT_TRUE(picked);

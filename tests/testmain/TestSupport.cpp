@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace lkstest {
 
@@ -28,6 +29,16 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
         QTest::qWait(10);
     }
     return true;
+}
+
+void PollUntil(QObject* owner, std::function<bool()> step)
+{
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, step = std::move(step)] {
+        if (step())
+            timer->deleteLater();
+    });
+    timer->start(20);
 }
 
 }  // namespace lkstest

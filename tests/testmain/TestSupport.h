@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,11 @@ QString DataDir();
 // Runs the event loop until pred holds or timeoutMs passed; true when it held. (QTest's QTRY
 // macros report to QTest, not to GoogleTest: a failed wait there passes silently.)
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
+
+// Calls step from the event loop every few milliseconds until it returns true, for as long as
+// owner lives. For a test that acts on a box or menu that a call opens and runs modally: a
+// single timer can fire before the box is up on a busy machine, and the box then never closes.
+void PollUntil(QObject* owner, std::function<bool()> step);
 
 }  // namespace lkstest
 
