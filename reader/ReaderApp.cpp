@@ -1,5 +1,8 @@
 #include "reader/ReaderApp.h"
 
+#include <thread>
+
+#include "engines/epub/ZipLoader.h"
 #include "engines/pdf/PdfOpenAhead.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
@@ -10,12 +13,20 @@
 
 namespace lks::reader {
 
+namespace {
+std::thread g_zipLoader;
+}
+
 void StartOpeningBookAhead(const QStringList& arguments)
 {
     CMyCommandLineInfo cmd;
     cmd.Parse(arguments);
-    if (!IsLaunchableCommandLine(cmd) || cmd.contentType == 0)
+    if (!IsLaunchableCommandLine(cmd))
         return;
+    if (cmd.contentType == 0) {
+        g_zipLoader = std::thread([] { lks::epub::LoadZipLibrary(); });
+        return;
+    }
     // The view gives the control the same font file; a different one drops the work.
     lks::pdf::CPdfDocument::SetCjkFontFile(PdfCjkFontFile(ReaderInstallDir()));
     lks::pdf::CPdfOpenAhead::Start(cmd.m_strFileName);
@@ -23,6 +34,8 @@ void StartOpeningBookAhead(const QStringList& arguments)
 
 void EndOpeningBookAhead()
 {
+    if (g_zipLoader.joinable())
+        g_zipLoader.join();
     lks::pdf::CPdfOpenAhead::Drop();
 }
 
