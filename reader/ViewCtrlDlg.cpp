@@ -54,6 +54,9 @@ void CViewCtrlDlg::ReleaseInstance()
 
 CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
 {
+    // The program makes the view before its main window: the panel buttons below take the
+    // reader's own pictures only with the reader's resources chosen.
+    lks::kit::SetResourceProgram(QStringLiteral("reader"));
     lks::kit::SetCtrlId(this, IDD_VIEW);
     m_pEpub = new lks::epub::CEpubCtrl(this);
     m_pPdf = new lks::pdf::COrvexPDFSDK(this);
