@@ -10,7 +10,8 @@
 // 3. peak memory (VmHWM) with the long EPUB open and paginated, beside the process before it.
 // Usage: reader-bench [rounds] [more.pdf ...] [--compare PROGRAM] (default 7 rounds). Runs
 // offscreen with its own system root. --compare adds another build of the reader (an earlier
-// commit, say) opening the same books in the same rounds, right after this build's reader.
+// commit, say) opening the same books in the same rounds, before or after this build's reader
+// in turn (whichever goes second starts a little slower while the first one ends).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -294,15 +295,23 @@ int main(int argc, char** argv)
     int notDrawn = 0;
     QSize epubSize;
     for (int r = 0; r < rounds; ++r) {
-        const SOpen e = openBook(epubBook, reader);
+        // With another build, the two take turns going first.
+        const bool bOtherFirst = !other.isEmpty() && r % 2 == 1;
+        const SOpen eFirst = openBook(epubBook, bOtherFirst ? other : reader);
+        const SOpen eSecond =
+            other.isEmpty() ? SOpen() : openBook(epubBook, bOtherFirst ? reader : other);
+        const SOpen& e = bOtherFirst ? eSecond : eFirst;
+        const SOpen& eOther = bOtherFirst ? eFirst : eSecond;
         notDrawn += e.ms > 0 && !e.bDrawn;
-        const SOpen eOther = other.isEmpty() ? SOpen() : openBook(epubBook, other);
         const double floorBare = bareWindow(e.size.isValid() ? e.size : QSize(800, 600));
         const double engine = epubEngine(epubBook.path, e.size);
         for (size_t i = 0; i < pdfBooks.size(); ++i) {
-            const SOpen p = openBook(*pdfBooks[i], reader);
+            const SOpen pFirst = openBook(*pdfBooks[i], bOtherFirst ? other : reader);
+            const SOpen pSecond =
+                other.isEmpty() ? SOpen() : openBook(*pdfBooks[i], bOtherFirst ? reader : other);
+            const SOpen& p = bOtherFirst ? pSecond : pFirst;
+            const SOpen& pOther = bOtherFirst ? pFirst : pSecond;
             notDrawn += p.ms > 0 && !p.bDrawn;
-            const SOpen pOther = other.isEmpty() ? SOpen() : openBook(*pdfBooks[i], other);
             const double tool = mutoolPage1(pdfBooks[i]->path, p.size);
             bool engineDrew = false;
             const double pdfMs = pdfEngine(pdfBooks[i]->path, p.size, &engineDrew);
