@@ -1,8 +1,6 @@
 #include "reader/ReaderApp.h"
 
-#include <thread>
-
-#include "engines/epub/ZipLoader.h"
+#include "engines/epub/EpubOpenAhead.h"
 #include "engines/pdf/PdfOpenAhead.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
@@ -13,10 +11,6 @@
 
 namespace lks::reader {
 
-namespace {
-std::thread g_zipLoader;
-}
-
 void StartOpeningBookAhead(const QStringList& arguments)
 {
     CMyCommandLineInfo cmd;
@@ -24,7 +18,7 @@ void StartOpeningBookAhead(const QStringList& arguments)
     if (!IsLaunchableCommandLine(cmd))
         return;
     if (cmd.contentType == 0) {
-        g_zipLoader = std::thread([] { lks::epub::LoadZipLibrary(); });
+        lks::epub::CEpubOpenAhead::Start(cmd.m_strFileName);
         return;
     }
     // The view gives the control the same font file; a different one drops the work.
@@ -34,8 +28,7 @@ void StartOpeningBookAhead(const QStringList& arguments)
 
 void EndOpeningBookAhead()
 {
-    if (g_zipLoader.joinable())
-        g_zipLoader.join();
+    lks::epub::CEpubOpenAhead::Drop();
     lks::pdf::CPdfOpenAhead::Drop();
 }
 

@@ -15,8 +15,8 @@ class CViewCtrlDlg;
 
 // Called first thing, before Qt starts: a PDF book named on the command line is opened and its
 // first page interpreted on a thread meanwhile; the book view takes that work when it opens the
-// same file (see lks::pdf::CPdfOpenAhead). For an EPUB book the archive library is loaded on a
-// thread meanwhile.
+// same file (see lks::pdf::CPdfOpenAhead); an EPUB book's package likewise
+// (lks::epub::CEpubOpenAhead).
 void StartOpeningBookAhead(const QStringList& arguments);
 // Ends that work if nothing took it (before the program ends).
 void EndOpeningBookAhead();

@@ -2,8 +2,6 @@
 // is opened: the library and OpenSSL's libcrypto, which it needs, are not loaded at every start
 // of the programs (a reader showing a PDF book never needs them; loading them cost every start
 // a few milliseconds). Without the library a book fails to open as a damaged archive does.
-#include "engines/epub/ZipLoader.h"
-
 #include <dlfcn.h>
 #include <zip.h>
 
@@ -53,15 +51,6 @@ const SZip& Zip()
 }
 
 }  // namespace
-
-namespace lks::epub {
-
-void LoadZipLibrary()
-{
-    (void)Zip();
-}
-
-}  // namespace lks::epub
 
 extern "C" {
 

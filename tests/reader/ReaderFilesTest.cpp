@@ -8,6 +8,7 @@
 
 #include "ReaderTestSupport.h"
 #include "common/text/HitContext.h"
+#include "engines/epub/EpubOpenAhead.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "engines/pdf/PdfOpenAhead.h"
 #include "engines/pdf/PdfTexts.h"
@@ -260,7 +261,7 @@ TEST(ReaderSearchRows, HitContextKeepsTheHitEarlyWithTextAround)
     EXPECT_EQ(HitContext("abc", 10, 5), QStringLiteral("abc"));
 }
 
-TEST(ReaderFiles, OnlyAPdfBookOnAStartingCommandLineIsOpenedAheadWithTheInstalledCjkFont)
+TEST(ReaderFiles, ABookOnAStartingCommandLineIsOpenedAheadAPdfWithTheInstalledCjkFont)
 {
     QDir().mkpath(InstallDir() + "/module");
     SetRegValue(QStringLiteral("InstallDir"), InstallDir());
@@ -274,28 +275,32 @@ TEST(ReaderFiles, OnlyAPdfBookOnAStartingCommandLineIsOpenedAheadWithTheInstalle
     struct SCase {
         const char* name;
         QStringList args;
-        bool bAhead;
+        bool bPdf, bEpub;  // opened ahead as
     };
     const SCase cases[] = {
         {"PDF book from the library",
          {book, "/ebname", "책", "/stackno", "2", "/ebfileno", "1", "/contenttype", "pdf"},
-         true},
-        {"PDF file of the user's own", {book, "/ebname", "책", "/contenttype", "pdf"}, true},
-        {"EPUB book", {book, "/ebname", "책", "/contenttype", "epub"}, false},
-        {"no content type: the view opens it as a PDF", {book, "/ebname", "책"}, true},
-        {"no book name: the program will not start", {book, "/contenttype", "pdf"}, false},
+         true,
+         false},
+        {"PDF file of the user's own", {book, "/ebname", "책", "/contenttype", "pdf"}, true, false},
+        {"EPUB book", {book, "/ebname", "책", "/contenttype", "epub"}, false, true},
+        {"no content type: the view opens it as a PDF", {book, "/ebname", "책"}, true, false},
+        {"no book name: the program will not start", {book, "/contenttype", "pdf"}, false, false},
         {"book numbers not digits",
          {book, "/ebname", "책", "/stackno", "x", "/contenttype", "pdf"},
+         false,
          false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         lks::pdf::CPdfDocument::SetCjkFontFile(QString());
         StartOpeningBookAhead(c.args);
-        EXPECT_EQ(lks::pdf::CPdfOpenAhead::Pending(), c.bAhead);
-        EXPECT_EQ(lks::pdf::CPdfDocument::CjkFontFile(), c.bAhead ? font : QString());
+        EXPECT_EQ(lks::pdf::CPdfOpenAhead::Pending(), c.bPdf);
+        EXPECT_EQ(lks::epub::CEpubOpenAhead::Pending(), c.bEpub);
+        EXPECT_EQ(lks::pdf::CPdfDocument::CjkFontFile(), c.bPdf ? font : QString());
         EndOpeningBookAhead();
         EXPECT_FALSE(lks::pdf::CPdfOpenAhead::Pending());
+        EXPECT_FALSE(lks::epub::CEpubOpenAhead::Pending());
     }
     lks::pdf::CPdfDocument::SetCjkFontFile(QString());
 }
