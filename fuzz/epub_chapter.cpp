@@ -1,7 +1,8 @@
 // One chapter of a book, prepared and laid out in pages. The input is the chapter's XHTML; a line
 // "=== style.css" splits off a style sheet the chapter links. Pages start in order inside the
 // chapter (a picture taller than a page leaves pages that start where the next line does), and
-// every anchor lands inside the chapter.
+// every anchor lands inside the chapter. The chapter's start alone (shown first for long
+// chapters) is made too: its pages start in order inside it.
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (auto it = info.mapAnchors.cbegin(); it != info.mapAnchors.cend(); ++it) {
         if (it.value() < 0 || it.value() > info.strText.size())
             std::abort();
+    }
+    // A start cut after a few characters, so that short inputs have one.
+    if (const auto start = CChapterDocument::MakePrefix(package, 0, settings, 16)) {
+        int last = 0;
+        for (int page = 0; page < start->SettledPages(); ++page) {
+            const int at = start->PageStart(page);
+            if (at < last || start->PageEnd(page) < at ||
+                start->PageEnd(page) > start->characterCount())
+                std::abort();
+            last = at;
+        }
     }
     return 0;
 }

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <ctime>
 
 #include "platform/Paths.h"
 
@@ -56,6 +58,16 @@ QString Resolved(const QString& path)
     const QString real = QFileInfo(path).canonicalFilePath();
     return real.isEmpty() ? QDir::cleanPath(QDir(path).absolutePath()) : real;
 }
+
+qint64 BootTimeNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Taken while the program's libraries initialise, before main: later than the start.
+const qint64 g_nInitNs = BootTimeNs();
 
 struct StatLine {
     char state = 0;
@@ -272,6 +284,18 @@ bool IsProcessAlive(pid_t pid)
         return false;
     StatLine stat;
     return ReadStat(pid, &stat) && !IsGoneState(stat.state);
+}
+
+qint64 MsSinceProcessStart()
+{
+    // The kernel's start time is in whole clock ticks: the end of that tick is later than the
+    // start too, and usually much nearer to it than the libraries' initialisation.
+    qint64 startNs = g_nInitNs;
+    StatLine stat;
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    if (hz > 0 && ReadStat(::getpid(), &stat))
+        startNs = std::min(startNs, qint64(stat.startTime + 1) * (1000000000 / hz));
+    return (BootTimeNs() - startNs) / 1000000;
 }
 
 }  // namespace lks::platform

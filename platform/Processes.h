@@ -46,6 +46,10 @@ bool SignalFoundProcess(const ProcessRef& process, const ProcessFilter& filter, 
 // True while the process that was found runs (a zombie or a reused id counts as gone).
 bool IsProcessAlive(const ProcessRef& process);
 
+// Milliseconds since this process started, never more than have really passed: a wait that
+// runs until this reaches n has lasted at least n ms from the start.
+qint64 MsSinceProcessStart();
+
 bool CloseProcess(pid_t pid);    // SIGTERM: the program runs its normal close path
 bool EndProcess(pid_t pid);      // SIGKILL
 bool IsProcessAlive(pid_t pid);  // false for a zombie too

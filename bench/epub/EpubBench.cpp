@@ -157,8 +157,16 @@ void HardChapters(const QString& dir)
         styles += QStringLiteral("<style>p{margin:0}<p>Line %1</p>").arg(i);
         stylesPlain += QStringLiteral("<p>Line %1</p>").arg(i);
     }
+    // The same notes under a book's style sheet: hundreds of class rules, a few of them used.
+    QString sheet = "<style>aside p{margin:0 0 0.5em 0} .note{text-indent:1em}";
+    for (int i = 0; i < 300; ++i)
+        sheet += QStringLiteral(" .calibre%1{margin:0 0 %2em 0;font-size:1em}").arg(i).arg(i % 3);
+    sheet += "</style>";
+    QString styledNotes = notes;
+    styledNotes.replace("<p>", "<p class=\"note\">");
     const Case cases[] = {
         {"endnotes: 4,544 ids", notes, notesPlain},
+        {"endnotes + 300-rule sheet", sheet + styledNotes, notesPlain},
         {"10,000 <p id>", paragraphs, paragraphsPlain},
         {"10,000 <section id><h2>", sections, sectionsPlain},
         {"20,000 unclosed <style>", styles, stylesPlain},
@@ -167,7 +175,7 @@ void HardChapters(const QString& dir)
     for (const Case& c : cases) {
         const QString book = WriteChapterBook(dir, "hard.epub", c.body);
         const double mb = c.body.toUtf8().size() / 1e6;
-        std::vector<double> floors, opens;
+        std::vector<double> floors, opens, wholes;
         for (int round = 0; round < 5; ++round) {
             QElapsedTimer f;
             f.start();
@@ -187,12 +195,16 @@ void HardChapters(const QString& dir)
             view.WaitForPage();
             view.repaint();
             opens.push_back(Ms(t));
+            // A long chapter is shown from its start first: the whole chapter follows.
+            while (!view.IsChapterReady(0)) QApplication::processEvents(QEventLoop::AllEvents, 5);
+            wholes.push_back(Ms(t));
             view.Close();
         }
         std::printf(
             "  %-26s %4.1f MB %7.1f ms median (floor: the text without ids/styles "
-            "%6.1f ms, %.1fx)\n",
-            c.name, mb, Median(opens), Median(floors), Median(opens) / Median(floors));
+            "%6.1f ms, %.1fx); whole chapter there after %.1f ms (%.1fx)\n",
+            c.name, mb, Median(opens), Median(floors), Median(opens) / Median(floors),
+            Median(wholes), Median(wholes) / Median(floors));
     }
 }
 

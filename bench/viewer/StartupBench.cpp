@@ -274,18 +274,14 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
         WriteBytes(QStringLiteral("%1/Thumb/%2_%3.jpg").arg(user).arg(100000 + i).arg(i % 7 + 1),
                    jpeg);
 
-    // LKS_BENCH_DAILY_LOG=1: the first start writes the daily log (millisecond stamps), which
-    // is printed after it, to see where a start spends its time.
-    const bool bDailyLog = qEnvironmentVariableIntValue("LKS_BENCH_DAILY_LOG") == 1;
-    if (bDailyLog)
-        lks::platform::RegSetString(product, QStringLiteral("WriteLog"), QStringLiteral("true"));
     // A first start (not counted) leaves contents.xml as every later start finds it, and shows
     // which requests the start waits for before its first paint.
     const QString log = tmp.path() + QStringLiteral("/paint.log");
-    sim.ClearRequests();
-    // The requests made before the first paint; the notices and covers run beside the start.
-    std::vector<lks::storesim::SSimRequest> before;
-    {
+    // Runs the manager once, uncounted: the requests made before its first paint; with bTimes,
+    // the wall-clock moments of its start and first paint, to set beside its daily log.
+    auto runUncounted = [&](bool bTimes) {
+        sim.ClearRequests();
+        std::vector<lks::storesim::SSimRequest> requests;
         QFile::remove(log);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -300,7 +296,7 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
             if (f.open(QIODevice::ReadOnly)) {
                 const QByteArray line = f.readLine().trimmed();
                 if (!line.isEmpty()) {
-                    if (bDailyLog)
+                    if (bTimes)
                         std::printf(
                             "started %s, first paint %s\n",
                             qPrintable(startWall.toString(QStringLiteral("HH:mm:ss.zzz"))),
@@ -311,19 +307,30 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
             }
             QThread::usleep(500);
         }
-        before = sim.Requests();
+        requests = sim.Requests();
         QThread::msleep(kSettleMs);
         ::kill(pid_t(p.processId()), SIGTERM);
         if (!p.waitForFinished(30000))
             p.kill();
         p.waitForFinished(5000);
-    }
-    if (bDailyLog) {
+        return requests;
+    };
+    // The requests made before the first paint; the notices and covers run beside the start.
+    const std::vector<lks::storesim::SSimRequest> before = runUncounted(false);
+
+    // LKS_BENCH_DAILY_LOG=1: one more uncounted start, which finds what the counted ones find,
+    // writes the daily log (millisecond stamps), printed after it, to see where a start spends
+    // its time. The log is removed again: the counted starts write none.
+    if (qEnvironmentVariableIntValue("LKS_BENCH_DAILY_LOG") == 1) {
+        lks::platform::RegSetString(product, QStringLiteral("WriteLog"), QStringLiteral("true"));
+        runUncounted(true);
         lks::platform::RegSetString(product, QStringLiteral("WriteLog"), QStringLiteral("false"));
-        for (const QString& f : QDir(data + QStringLiteral("/log")).entryList(QDir::Files)) {
-            QFile logFile(data + QStringLiteral("/log/") + f);
+        const QString logDir = data + QStringLiteral("/log");
+        for (const QString& f : QDir(logDir).entryList(QDir::Files)) {
+            QFile logFile(logDir + QLatin1Char('/') + f);
             if (logFile.open(QIODevice::ReadOnly))
                 std::printf("%s\n", lks::text::FromCp949(logFile.readAll()).toUtf8().constData());
+            logFile.remove();
         }
     }
     QStringList urls;

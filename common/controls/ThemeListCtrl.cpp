@@ -38,41 +38,6 @@ struct SortKey {
     QByteArray bytes;
 };
 
-// Appends the CP949 bytes of text, as text::ToCp949 gives them. The code page has no state,
-// so each character converts on its own: from a table filled as characters are first met,
-// instead of a conversion call per cell (a sort of a large list converts every cell).
-void AppendCp949(const QString& text, QByteArray* out)
-{
-    // 0: not met yet; else the byte count in the top byte and the bytes below it.
-    thread_local std::vector<quint32> table(65536, 0);
-    const qsizetype start = out->size();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            out->append(char(u));
-            continue;
-        }
-        quint32 entry = c.isSurrogate() ? 0xFFFFFFFF : table[u];
-        if (entry == 0) {
-            const QByteArray one = text::ToCp949(QString(c));
-            entry = one.isEmpty() || one.size() > 2
-                        ? 0xFFFFFFFF
-                        : quint32(one.size()) << 24 | quint32(uchar(one[0])) << 8 |
-                              (one.size() > 1 ? quint32(uchar(one[1])) : 0);
-            table[u] = entry;
-        }
-        if (entry == 0xFFFFFFFF) {
-            // Beyond the table (a pair of surrogates): the whole text in one call.
-            out->truncate(start);
-            out->append(text::ToCp949(text));
-            return;
-        }
-        out->append(char((entry >> 8) & 0xFF));
-        if ((entry >> 24) > 1)
-            out->append(char(entry & 0xFF));
-    }
-}
-
 SortKey MakeKey(const QString& text)
 {
     SortKey k;
@@ -80,7 +45,7 @@ SortKey MakeKey(const QString& text)
     if (k.isInt)
         k.bytes = QByteArray::number(k.value);
     else
-        AppendCp949(text.trimmed(), &k.bytes);
+        text::AppendCp949(text.trimmed(), &k.bytes);
     return k;
 }
 
@@ -656,7 +621,7 @@ void CThemeListCtrl::SortByColumn(int column, bool ascending)
         if (k.isInt)
             bytes.append(QByteArray::number(k.value));
         else
-            AppendCp949(text.trimmed(), &bytes);
+            text::AppendCp949(text.trimmed(), &bytes);
         k.size = bytes.size() - k.at;
         keys.push_back(k);
     }

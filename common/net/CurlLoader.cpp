@@ -8,7 +8,10 @@
 #include <dlfcn.h>
 
 #include <cstdarg>
+#include <mutex>
 #include <type_traits>
+
+#include "common/net/CurlLoader.h"
 
 namespace {
 
@@ -69,6 +72,13 @@ const SCurl& Curl()
 constexpr const char* kNoLibrary = "libcurl is not available";
 
 }  // namespace
+
+bool lks::net::LoadCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return Curl().global_init != nullptr;
+}
 
 extern "C" {
 

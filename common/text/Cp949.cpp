@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace lks::text {
 
@@ -192,6 +193,44 @@ QByteArray ToCp949(const QString& text)
 QString FromCp949(const QByteArray& bytes)
 {
     return FromCp949(bytes.constData(), bytes.size());
+}
+
+// Each character converts on its own (the code page has no state): from a table filled as
+// characters are first met, instead of a conversion call per text.
+void AppendCp949(const QString& text, QByteArray* out)
+{
+    // 0: not met yet; else the byte count in the top byte and the bytes below it.
+    thread_local std::vector<quint32> table(65536, 0);
+    const qsizetype start = out->size();
+    // At most two bytes a character, written in place: no check per byte.
+    out->resize(start + 2 * text.size());
+    char* p = out->data() + start;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *p++ = char(u);
+            continue;
+        }
+        quint32 entry = c.isSurrogate() ? 0xFFFFFFFF : table[u];
+        if (entry == 0) {
+            const QByteArray one = ToCp949(QString(c));
+            entry = one.isEmpty() || one.size() > 2
+                        ? 0xFFFFFFFF
+                        : quint32(one.size()) << 24 | quint32(uchar(one[0])) << 8 |
+                              (one.size() > 1 ? quint32(uchar(one[1])) : 0);
+            table[u] = entry;
+        }
+        if (entry == 0xFFFFFFFF) {
+            // Beyond the table (a pair of surrogates): the whole text in one call.
+            out->truncate(start);
+            out->append(ToCp949(text));
+            return;
+        }
+        *p++ = char((entry >> 8) & 0xFF);
+        if ((entry >> 24) > 1)
+            *p++ = char(entry & 0xFF);
+    }
+    out->truncate(p - out->constData());
 }
 
 }  // namespace lks::text

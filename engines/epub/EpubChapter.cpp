@@ -535,10 +535,18 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
                            const CEpubPackage& package, const LayoutSettings& settings,
                            QStringList* anchorIds, int tableNesting)
 {
+    return PrepareChapterHtml(DecodeChapterBytes(xhtml), chapterPath, package, settings, anchorIds,
+                              tableNesting);
+}
+
+QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
+                           const CEpubPackage& package, const LayoutSettings& settings,
+                           QStringList* anchorIds, int tableNesting)
+{
     const double base = settings.dBasePx;
     const double width = settings.sizePage.width();
     const QHash<QString, QString>& fonts = package.FontFamilies();
-    QString html = StripPrologue(DecodeChapterBytes(xhtml));
+    QString html = StripPrologue(decoded);
 
     static const QRegularExpression link(R"(<link\b[^>]*>)",
                                          QRegularExpression::CaseInsensitiveOption);
@@ -645,7 +653,8 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
         const auto m = styles.next();
         converted += html.mid(last, m.capturedStart() - last);
         converted += m.captured(1) +
-                     StyleElementText(ConvertCss(m.captured(2), base, width, fonts)) +
+                     StyleElementText(ConvertCss(DropUnusedRules(m.captured(2), stats.setClasses),
+                                                 base, width, fonts)) +
                      m.captured(3);
         last = m.capturedEnd();
     }
@@ -670,7 +679,9 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     html = SizePictures(html, chapterPath, package, settings);
 
     const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
-                         "\n" + StyleElementText(ConvertCss(sheets, base, width, fonts)) +
+                         "\n" +
+                         StyleElementText(ConvertCss(DropUnusedRules(sheets, stats.setClasses),
+                                                     base, width, fonts)) +
                          "</style>";
     const auto h = headOpen.match(html);
     if (h.hasMatch())
@@ -680,11 +691,65 @@ QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
     return html;
 }
 
+namespace {
+
+// A spine item as chapter markup: pictures and drawings in the reading order are wrapped in one.
+QString SpineMarkup(const CEpubPackage& package, int spine)
+{
+    const QString path = package.SpinePath(spine);
+    const QString type = package.SpineType(spine);
+    if (type == QLatin1String("image/svg+xml")) {
+        // A drawing in the reading order: inline, so that its text can be found.
+        return DecodeChapterBytes("<html><head></head><body><div style=\"text-align:center\">" +
+                                  package.Read(path) + "</div></body></html>");
+    }
+    if (type.startsWith(QLatin1String("image/"))) {
+        // A picture in the reading order is a page of its own.
+        const QString name = path.mid(path.lastIndexOf('/') + 1).toHtmlEscaped();
+        return QStringLiteral(
+                   "<html><head></head><body><div style=\"text-align:center\"><img "
+                   "src=\"") +
+               QString::fromLatin1(QUrl::toPercentEncoding(name, "/")) +
+               QStringLiteral("\"/></div></body></html>");
+    }
+    return DecodeChapterBytes(package.Read(path));
+}
+
+}  // namespace
+
 CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, int spineIndex,
                                    const LayoutSettings& settings)
+    : CChapterDocument(package, spineIndex, settings, SpineMarkup(*package, spineIndex), false)
+{
+}
+
+std::unique_ptr<CChapterDocument> CChapterDocument::MakePrefix(
+    std::shared_ptr<const CEpubPackage> package, int spineIndex, const LayoutSettings& settings,
+    int minChars)
+{
+    // Fewer bytes than twice minChars are fewer characters too: no start well short of the end.
+    if (package->SpineType(spineIndex).startsWith(QLatin1String("image/")) ||
+        package->Size(package->SpinePath(spineIndex)) < 2 * qint64(minChars))
+        return nullptr;
+    const QString html = SpineMarkup(*package, spineIndex);
+    QString closing;
+    const qsizetype cut = ChapterCut(html, minChars, &closing);
+    // Only a start well short of the whole chapter pays for being made beside it.
+    if (cut < 0 || cut > html.size() / 2)
+        return nullptr;
+    std::unique_ptr<CChapterDocument> doc(new CChapterDocument(
+        std::move(package), spineIndex, settings, ChapterStart(html, cut, closing), true));
+    doc->PageCount();
+    return doc;
+}
+
+CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, int spineIndex,
+                                   const LayoutSettings& settings, const QString& source,
+                                   bool prefix)
     : m_pPackage(std::move(package)),
       m_nSpine(spineIndex),
       m_strPath(m_pPackage->SpinePath(spineIndex)),
+      m_bPrefix(prefix),
       m_sizePage(settings.sizePage)
 {
     setUndoRedoEnabled(false);
@@ -694,20 +759,6 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     font.setPixelSize(qMax(6, qRound(settings.dBasePx)));
     setDefaultFont(font);
     setPageSize(settings.sizePage);
-    QByteArray source;
-    const QString type = m_pPackage->SpineType(spineIndex);
-    if (type == QLatin1String("image/svg+xml")) {
-        // A drawing in the reading order: inline, so that its text can be found.
-        source = "<html><head></head><body><div style=\"text-align:center\">" +
-                 m_pPackage->Read(m_strPath) + "</div></body></html>";
-    } else if (type.startsWith(QLatin1String("image/"))) {
-        // A picture in the reading order is a page of its own.
-        const QString name = m_strPath.mid(m_strPath.lastIndexOf('/') + 1).toHtmlEscaped();
-        source = "<html><head></head><body><div style=\"text-align:center\"><img src=\"" +
-                 QUrl::toPercentEncoding(name, "/") + "\"/></div></body></html>";
-    } else {
-        source = m_pPackage->Read(m_strPath);
-    }
     QStringList anchorIds;
     setHtml(PrepareChapterHtml(source, m_strPath, *m_pPackage, settings, &anchorIds));
     if (TableNesting(rootFrame()) > kMaxTableNesting) {

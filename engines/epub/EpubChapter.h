@@ -42,6 +42,10 @@ QString ConvertCss(const QString& css, double basePx, double pageWidth,
 QString PrepareChapterHtml(const QByteArray& xhtml, const QString& chapterPath,
                            const CEpubPackage& package, const LayoutSettings& settings,
                            QStringList* anchorIds = nullptr, int tableNesting = kMaxTableNesting);
+// The same for markup decoded already (DecodeChapterBytes).
+QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
+                           const CEpubPackage& package, const LayoutSettings& settings,
+                           QStringList* anchorIds = nullptr, int tableNesting = kMaxTableNesting);
 
 // Removes the anchor marks from doc and gives each id the position of its mark (the first
 // mark of an id wins).
@@ -53,7 +57,19 @@ public:
     CChapterDocument(std::shared_ptr<const CEpubPackage> package, int spineIndex,
                      const LayoutSettings& settings);
 
+    // The start of a long chapter alone (ChapterCut at least minChars into its body), laid out:
+    // its first pages are shown while the whole chapter is made. nullptr when the chapter has
+    // no such place well before its end.
+    static std::unique_ptr<CChapterDocument> MakePrefix(std::shared_ptr<const CEpubPackage> package,
+                                                        int spineIndex,
+                                                        const LayoutSettings& settings,
+                                                        int minChars);
+
     int SpineIndex() const { return m_nSpine; }
+    bool IsPrefix() const { return m_bPrefix; }
+    // The pages of a start (MakePrefix) that the rest of the chapter leaves as they are: all but
+    // its last, which the rest may go on filling. They match the whole chapter's page for page.
+    int SettledPages() const { return m_bPrefix ? qMax(0, int(m_arrPageStarts.size()) - 1) : 0; }
     // Hands the chapter to another thread (the window's) with its layout's timers, which are
     // kept here on the way: Qt's own hand-over of timers leaks their list when the chapter is
     // deleted before the new thread runs its queue. Call MoveTo on the thread that has it,
@@ -84,9 +100,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    CChapterDocument(std::shared_ptr<const CEpubPackage> package, int spineIndex,
+                     const LayoutSettings& settings, const QString& source, bool prefix);
+
     std::shared_ptr<const CEpubPackage> m_pPackage;
     int m_nSpine;
     QString m_strPath;
+    bool m_bPrefix = false;
     QHash<QString, int> m_mapAnchors;
     // Measures whole blocks until done() holds or the chapter ends.
     void MeasureUntil(const std::function<bool()>& done);

@@ -38,6 +38,9 @@ constexpr double kDefaultBasePx = 18.0;
 constexpr int kDocCacheSize = 4;
 // Chapters longer than this are shown from a part laid out as far as the page shown first.
 constexpr int kPartialLayoutChars = 100000;
+// A long chapter's first pages are shown from its start, cut at least this far into its body
+// (characters of markup): a few pages, parsed in a few milliseconds.
+constexpr int kPrefixChars = 40000;
 constexpr int kContextChars = 50;
 constexpr int kRelayoutDelayMs = 120;  // a window being dragged larger settles first
 
@@ -151,7 +154,7 @@ bool CEpubCtrl::VisiblePagesReady() const
     if (!m_bOpen || m_bPlacePending)
         return false;
     for (const Slot& slot : VisibleSlots())
-        if (!IsChapterReady(slot.nSpine))
+        if (!IsChapterReady(slot.nSpine) && !SettlingPrefix(slot.nSpine, slot.nLocal, slot.nLocal))
             return false;
     return true;
 }
@@ -190,6 +193,7 @@ CChapterDocument* CEpubCtrl::Chapter(int spine)
         if (!doc)
             doc = std::make_unique<CChapterDocument>(m_pPackage, spine, m_settingsDocs);
         it = m_mapDocs.emplace(spine, std::move(doc)).first;
+        DropPrefixes(spine, false);
     }
     ReportDamage();
     m_arrDocOrder.removeAll(spine);
@@ -208,18 +212,28 @@ void CEpubCtrl::SyncDocSettings()
     if (settings == m_settingsDocs)
         return;
     DropPrepared(false);
+    DropPrefixes(-1, false);
     m_mapDocs.clear();
     m_arrDocOrder.clear();
     m_settingsDocs = settings;
 }
 
-CChapterDocument* CEpubCtrl::ReadyChapter(int spine)
+CChapterDocument* CEpubCtrl::ReadyChapter(int spine, int local)
 {
     if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount())
         return nullptr;
     SyncDocSettings();
     if (m_mapDocs.count(spine))
         return Chapter(spine);
+    if (CChapterDocument* prefix = SettlingPrefix(spine, local, local))
+        return prefix;
+    // Where the page lies: the place kept, or the book's numbering.
+    int offset = 0;
+    if (spine == m_nCurSpine)
+        offset = m_nCurOffset;
+    else if (m_bPaginated && spine < m_arrChapters.size() && m_settingsPaginated == m_settingsDocs)
+        offset = m_arrChapters[spine].arrPageStarts.value(local, 0);
+    PreparePrefix(spine, offset);
     PrepareInBackground(spine);
     return nullptr;
 }
@@ -412,13 +426,18 @@ void CEpubCtrl::SyncLocalPage()
     const bool numbered = m_bPaginated && m_nCurSpine < m_arrChapters.size() &&
                           m_settingsPaginated == m_settingsDocs && m_nPaginatedLayout == m_nLayout;
     int local = 0;
+    const auto prefix = m_mapPrefixes.find(m_nCurSpine);
     if (m_mapDocs.count(m_nCurSpine)) {
         local = Chapter(m_nCurSpine)->PageOfOffset(m_nCurOffset);
     } else if (numbered) {
         local = PageForOffset(m_arrChapters[m_nCurSpine].arrPageStarts, m_nCurOffset);
+    } else if (prefix != m_mapPrefixes.end() && prefix->second &&
+               prefix->second->PageOfOffset(m_nCurOffset) < prefix->second->SettledPages()) {
+        local = prefix->second->PageOfOffset(m_nCurOffset);
     } else {
-        // Not on the window thread: the page follows when the item is laid out.
+        // Not on the window thread: the page follows when the item (or its start) is laid out.
         m_bPlacePending = m_pPackage != nullptr;
+        PreparePrefix(m_nCurSpine, m_nCurOffset);
         PrepareInBackground(m_nCurSpine, m_nCurOffset);
         return;
     }
@@ -439,6 +458,11 @@ void CEpubCtrl::SettlePlace()
 {
     if (!m_bPlacePending || !m_bOpen)
         return;
+    // The start of a long chapter settles the place well before the whole chapter is made.
+    TakePrefix(m_nCurSpine);
+    SyncLocalPage();
+    if (!m_bPlacePending)
+        return;
     Chapter(m_nCurSpine);  // the worker's, waited for
     SyncLocalPage();
 }
@@ -448,7 +472,12 @@ void CEpubCtrl::WaitForPage()
     if (!m_bOpen)
         return;
     SettlePlace();
-    for (const Slot& slot : VisibleSlots()) Chapter(slot.nSpine);
+    for (const Slot& slot : VisibleSlots()) {
+        if (!m_mapDocs.count(slot.nSpine))
+            TakePrefix(slot.nSpine);
+        if (!SettlingPrefix(slot.nSpine, slot.nLocal, slot.nLocal))
+            Chapter(slot.nSpine);
+    }
 }
 
 int CEpubCtrl::CurrentOffset()
@@ -463,7 +492,17 @@ void CEpubCtrl::ShowLocal(int spine, int local, bool notify)
     if (!m_pPackage)
         return;
     spine = qBound(0, spine, m_pPackage->SpineCount() - 1);
-    local = qBound(0, local, LocalPageCount(spine) - 1);
+    // Pages the start of a long chapter settles are shown from it, the whole chapter not
+    // waited for.
+    CChapterDocument* prefix = nullptr;
+    if (!m_bPaginated) {
+        const int first = m_nLayout == 1 ? local & ~1 : local;
+        prefix = SettlingPrefix(spine, first, m_nLayout == 1 ? first + 1 : first);
+        if (prefix)
+            local = first;
+    }
+    if (!prefix)
+        local = qBound(0, local, LocalPageCount(spine) - 1);
     SnapToSpread(&spine, &local);
     m_nCurSpine = spine;
     m_nCurLocal = local;
@@ -472,6 +511,8 @@ void CEpubCtrl::ShowLocal(int spine, int local, bool notify)
         // Known without the chapter: it is laid out off the window thread and shown when ready.
         const QVector<int>& starts = m_arrChapters[spine].arrPageStarts;
         m_nCurOffset = starts.isEmpty() ? 0 : starts.value(local, starts.last());
+    } else if (prefix) {
+        m_nCurOffset = prefix->PageStart(local);
     } else if (CChapterDocument* doc = Chapter(spine)) {
         m_nCurOffset = doc->PageStart(local);
     }
@@ -532,6 +573,28 @@ CChapterDocument* Arrived(CChapterDocument* doc)
     return doc;
 }
 
+// Forgets a chapter being made on a worker: deleted now, once its worker is done (wait), or
+// else by its own watcher when it is, which then outlives the control if need be.
+void Discard(QFutureWatcher<CChapterDocument*>* watcher, QObject* receiver, bool wait)
+{
+    watcher->disconnect(receiver);
+    if (wait) {
+        watcher->waitForFinished();
+        delete Arrived(watcher->result());
+        delete watcher;
+        return;
+    }
+    watcher->setParent(nullptr);
+    auto drop = [watcher] {
+        delete Arrived(watcher->result());
+        watcher->deleteLater();
+    };
+    if (watcher->isFinished())
+        drop();
+    else
+        QObject::connect(watcher, &QFutureWatcher<CChapterDocument*>::finished, watcher, drop);
+}
+
 }  // namespace
 
 void CEpubCtrl::PrepareInBackground(int spine, int showOffset)
@@ -562,6 +625,7 @@ void CEpubCtrl::PrepareInBackground(int spine, int showOffset)
                 return;
             made->second = std::move(doc);  // the whole chapter for the part shown
         } else {
+            DropPrefixes(spine, false);  // the whole chapter takes the place of its start
             const bool partial = doc->IsPartial();
             m_mapDocs.emplace(spine, std::move(doc));
             m_arrDocOrder.append(spine);
@@ -608,24 +672,91 @@ std::unique_ptr<CChapterDocument> CEpubCtrl::TakePrepared(int spine)
 void CEpubCtrl::DropPrepared(bool wait)
 {
     while (!m_mapPreparing.empty()) {
-        if (wait) {
-            TakePrepared(m_mapPreparing.begin()->first);  // waited for and deleted
-            continue;
-        }
-        // Not waited for: the chapter goes when its worker is done.
         QFutureWatcher<CChapterDocument*>* watcher = m_mapPreparing.begin()->second;
         m_mapPreparing.erase(m_mapPreparing.begin());
-        watcher->disconnect(this);
-        watcher->setParent(nullptr);  // outlives this control if need be, never its chapter
-        auto drop = [watcher] {
-            delete Arrived(watcher->result());
-            watcher->deleteLater();
-        };
-        if (watcher->isFinished())
-            drop();
-        else
-            connect(watcher, &QFutureWatcher<CChapterDocument*>::finished, watcher, drop);
+        Discard(watcher, this, wait);
     }
+}
+
+void CEpubCtrl::PreparePrefix(int spine, int showOffset)
+{
+    if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount() ||
+        m_mapPrefixing.count(spine) || m_mapPrefixes.count(spine) || m_mapDocs.count(spine))
+        return;
+    std::shared_ptr<const CEpubPackage> package = m_pPackage;
+    const LayoutSettings settings = m_settingsDocs;
+    const bool spreads = m_nLayout == 1;
+    QThread* owner = thread();
+    auto* watcher = new QFutureWatcher<CChapterDocument*>(this);
+    m_mapPrefixing.emplace(spine, watcher);
+    connect(watcher, &QFutureWatcher<CChapterDocument*>::finished, this, [this, spine, watcher] {
+        const auto it = m_mapPrefixing.find(spine);
+        if (it == m_mapPrefixing.end() || it->second != watcher)
+            return;  // taken or dropped meanwhile
+        m_mapPrefixing.erase(it);
+        std::unique_ptr<CChapterDocument> doc(Arrived(watcher->result()));
+        watcher->deleteLater();
+        if (!m_bOpen || m_mapDocs.count(spine))
+            return;
+        m_mapPrefixes[spine] = std::move(doc);  // none: the page lies beyond the start
+        if (m_bPlacePending && spine == m_nCurSpine)
+            SyncLocalPage();
+        update();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        PaginationPool(),
+        [package, spine, settings, spreads, owner, showOffset]() -> CChapterDocument* {
+            std::unique_ptr<CChapterDocument> doc = CChapterDocument::MakePrefix(
+                package, spine, settings, kPrefixChars + 2 * qMax(0, showOffset));
+            if (!doc)
+                return nullptr;
+            const int page = doc->PageOfOffset(showOffset);
+            if ((spreads ? page | 1 : page) >= doc->SettledPages())
+                return nullptr;
+            doc->MoveTo(owner);
+            return doc.release();
+        }));
+}
+
+void CEpubCtrl::TakePrefix(int spine)
+{
+    const auto it = m_mapPrefixing.find(spine);
+    if (it == m_mapPrefixing.end())
+        return;
+    QFutureWatcher<CChapterDocument*>* watcher = it->second;
+    m_mapPrefixing.erase(it);
+    watcher->disconnect(this);
+    watcher->waitForFinished();
+    std::unique_ptr<CChapterDocument> doc(Arrived(watcher->result()));
+    delete watcher;
+    if (m_bOpen && !m_mapDocs.count(spine))
+        m_mapPrefixes[spine] = std::move(doc);
+}
+
+void CEpubCtrl::DropPrefixes(int spine, bool wait)
+{
+    for (auto it = m_mapPrefixing.begin(); it != m_mapPrefixing.end();) {
+        if (spine >= 0 && it->first != spine) {
+            ++it;
+            continue;
+        }
+        Discard(it->second, this, wait);
+        it = m_mapPrefixing.erase(it);
+    }
+    if (spine < 0)
+        m_mapPrefixes.clear();
+    else
+        m_mapPrefixes.erase(spine);
+}
+
+CChapterDocument* CEpubCtrl::SettlingPrefix(int spine, int local, int last) const
+{
+    if (local < 0 || m_mapDocs.count(spine) || !(m_settingsDocs == CurrentSettings()))
+        return nullptr;
+    const auto it = m_mapPrefixes.find(spine);
+    if (it == m_mapPrefixes.end() || !it->second || last >= it->second->SettledPages())
+        return nullptr;
+    return it->second.get();
 }
 
 int CEpubCtrl::NextPage()
@@ -641,7 +772,8 @@ int CEpubCtrl::NextPage()
         if (global + step >= m_nTotalPages || !LocalOfGlobal(global + step, &spine, &local))
             return 1;
         ShowLocal(spine, local);
-    } else if (m_nCurLocal + step < LocalPageCount(m_nCurSpine))
+    } else if (SettlingPrefix(m_nCurSpine, m_nCurLocal + step, m_nCurLocal + 2 * step - 1) ||
+               m_nCurLocal + step < LocalPageCount(m_nCurSpine))
         ShowLocal(m_nCurSpine, m_nCurLocal + step);
     else if (m_nCurSpine + 1 < m_pPackage->SpineCount())
         ShowLocal(m_nCurSpine + 1, 0);
@@ -789,6 +921,7 @@ int CEpubCtrl::Close()
     m_bPaginated = false;
     m_bPlacePending = false;
     DropPrepared(true);
+    DropPrefixes(-1, true);
     m_mapDocs.clear();
     m_arrDocOrder.clear();
     m_settingsDocs = LayoutSettings();
@@ -1329,7 +1462,7 @@ void CEpubCtrl::paintEvent(QPaintEvent*)
     }
     for (const Slot& slot : views) {
         // A chapter not made yet is laid out off the window thread; its page follows.
-        CChapterDocument* doc = ReadyChapter(slot.nSpine);
+        CChapterDocument* doc = ReadyChapter(slot.nSpine, slot.nLocal);
         if (!doc || !doc->HasPage(slot.nLocal))
             continue;  // the empty page after an odd last page, or one still being laid out
         const double h = slot.rect.height();

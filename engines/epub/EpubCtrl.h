@@ -197,14 +197,27 @@ private:
     // showOffset, a long chapter is first laid out only as far as the page that shows it, and
     // laid out whole on another worker once that part is shown.
     void PrepareInBackground(int spine, int showOffset = -1);
+    // Makes the start of a long chapter on a pool thread (CChapterDocument::MakePrefix), kept
+    // when it settles the page (or spread) that shows showOffset: shown until the whole chapter
+    // is made.
+    void PreparePrefix(int spine, int showOffset);
+    // Waits for the start of spine being made, if one is.
+    void TakePrefix(int spine);
+    // Forgets the starts made or being made of spine (-1: of every item); wait: until their
+    // workers are done (closing).
+    void DropPrefixes(int spine, bool wait);
+    // The start of spine standing in for its chapter (not made yet), when it settles the pages
+    // from local to last; else nullptr.
+    CChapterDocument* SettlingPrefix(int spine, int local, int last) const;
     // The chapter being prepared in the background, waited for; nullptr if none is.
     std::unique_ptr<CChapterDocument> TakePrepared(int spine);
     // Forgets the chapters being prepared; wait: until their workers are done (closing).
     void DropPrepared(bool wait);
     // Empties the chapter cache when the layout settings changed.
     void SyncDocSettings();
-    // The chapter if it is made; else starts making it off the window thread and gives nullptr.
-    CChapterDocument* ReadyChapter(int spine);
+    // The chapter if it is made, or its start when that settles page local; else starts making
+    // them off the window thread and gives nullptr.
+    CChapterDocument* ReadyChapter(int spine, int local);
     void ShowSelectionMenu(const QPoint& globalPos);
     void FollowLink(int spine, const QString& href);
     int PageOfOffsetGlobal(int spine, int offset) const;
@@ -243,6 +256,9 @@ private:
     LayoutSettings m_settingsDocs;
     // Chapters being laid out on pool threads for m_settingsDocs (the next one, ahead of time).
     std::map<int, QFutureWatcher<CChapterDocument*>*> m_mapPreparing;
+    // Starts of long chapters, made on pool threads and shown until the whole chapter is made.
+    std::map<int, QFutureWatcher<CChapterDocument*>*> m_mapPrefixing;
+    std::map<int, std::unique_ptr<CChapterDocument>> m_mapPrefixes;
     LayoutSettings m_settingsPaginated;  // what the whole-book numbering was made with
     int m_nPaginatedLayout = -1;
 

@@ -310,6 +310,234 @@ QStringList InlineStyleSheets(const QString& html)
     return sheets;
 }
 
+namespace {
+
+// Index of the '}' that closes the block opened at open ('{'), comments and strings skipped;
+// -1 if none.
+int BlockEnd(const QString& css, int open)
+{
+    int depth = 0;
+    for (int i = open; i < css.size(); ++i) {
+        const QChar c = css.at(i);
+        if (c == '/' && i + 1 < css.size() && css.at(i + 1) == '*') {
+            const int end = int(css.indexOf(QLatin1String("*/"), i + 2));
+            if (end < 0)
+                return -1;
+            i = end + 1;
+        } else if (c == '"' || c == '\'') {
+            const int end = int(css.indexOf(c, i + 1));
+            if (end < 0)
+                return -1;
+            i = end;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool IsClassNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '-' || c == '_' || c.unicode() > 0x7F;
+}
+
+// Whether a rule's selectors may match an element of a chapter with these classes: some
+// selector names no class the chapter lacks. What this cannot read may match.
+bool MayMatch(QStringView selectors, const QSet<QString>& classes)
+{
+    for (QChar c : selectors) {
+        if (c == '(' || c == '[' || c == '\\' || c == '"' || c == '\'' || c == '@' || c == '/' ||
+            c == '{' || c == '}' || c == ';')
+            return true;
+    }
+    for (QStringView selector : selectors.split(u',')) {
+        bool possible = true;
+        for (qsizetype i = 0; possible && i < selector.size(); ++i) {
+            if (selector.at(i) != '.')
+                continue;
+            qsizetype end = i + 1;
+            while (end < selector.size() && IsClassNameChar(selector.at(end))) ++end;
+            if (end == i + 1)
+                return true;  // not a class name: left to Qt
+            possible = classes.contains(selector.mid(i + 1, end - i - 1).toString().toLower());
+            i = end - 1;
+        }
+        if (possible)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString DropUnusedRules(const QString& css, const QSet<QString>& classes)
+{
+    QString out;
+    int last = 0;  // copied up to here
+    int i = 0;     // a rule's selectors start here
+    while (i < css.size()) {
+        // White space and comments before the selectors go with them.
+        const int from = i;
+        for (;;) {
+            while (i < css.size() && css.at(i).isSpace()) ++i;
+            if (!QStringView(css).mid(i).startsWith(u"/*"))
+                break;
+            const int end = int(css.indexOf(QLatin1String("*/"), i + 2));
+            i = end < 0 ? int(css.size()) : end + 2;
+        }
+        const int open = int(css.indexOf('{', i));
+        if (open < 0)
+            break;
+        const int close = BlockEnd(css, open);
+        if (close < 0)
+            break;
+        const QStringView selectors = QStringView(css).mid(i, open - i);
+        const QStringView block = QStringView(css).mid(open + 1, close - open - 1);
+        if (!block.contains('{') && !MayMatch(selectors, classes)) {
+            out += QStringView(css).mid(last, from - last);
+            last = close + 1;
+        }
+        i = close + 1;
+    }
+    if (last == 0)
+        return css;
+    out += QStringView(css).mid(last);
+    return out;
+}
+
+namespace {
+
+// Elements a chapter's start may be cut inside: closed early, they change nothing before the cut.
+bool IsPlainContainer(QStringView name)
+{
+    using L = QLatin1StringView;
+    return IsOneOf(name, {L("div"), L("section"), L("article"), L("aside"), L("main"), L("header"),
+                          L("footer"), L("nav"), L("blockquote"), L("center")});
+}
+
+// Elements that start a block of their own: the text before them is a finished block.
+bool StartsBlock(QStringView name)
+{
+    using L = QLatin1StringView;
+    return IsPlainContainer(name) ||
+           IsOneOf(name, {L("p"), L("h1"), L("h2"), L("h3"), L("h4"), L("h5"), L("h6"), L("table"),
+                          L("ul"), L("ol"), L("dl"), L("pre"), L("hr"), L("figure"), L("address"),
+                          L("hgroup"), L("details")});
+}
+
+}  // namespace
+
+qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
+{
+    const int n = int(s.size());
+    int i = -1;
+    for (qsizetype at = FindNoCase(s, QLatin1StringView("<body")); at >= 0;
+         at = FindNoCase(s, QLatin1StringView("<body"), at + 5)) {
+        if (at + 5 < n && IsNameChar(s.at(at + 5)))
+            continue;  // <bodyx>
+        i = TagEnd(s, int(at));
+        break;
+    }
+    if (i < 0)
+        return -1;
+    const qsizetype from = i + minChars;
+    QStringList open;  // below the body, as written (lower case)
+    int notPlain = 0;  // how many of them are not plain containers
+    RawTextEnds rawEnds(s);
+    while (i < n) {
+        i = int(s.indexOf('<', i));
+        if (i < 0)
+            return -1;
+        const QStringView at = QStringView(s).mid(i);
+        if (at.startsWith(QLatin1String("<!--")) || at.startsWith(QLatin1String("<![CDATA["))) {
+            const bool comment = at.startsWith(QLatin1String("<!--"));
+            const int j = int(comment ? s.indexOf(QLatin1String("-->"), i + 4)
+                                      : s.indexOf(QLatin1String("]]>"), i + 9));
+            if (j < 0)
+                return -1;
+            i = j + 3;
+            continue;
+        }
+        if (i + 1 < n && (s.at(i + 1) == '!' || s.at(i + 1) == '?')) {
+            const int j = int(s.indexOf('>', i));
+            if (j < 0)
+                return -1;
+            i = j + 1;
+            continue;
+        }
+        const int end = TagEnd(s, i);
+        const bool isEnd = i + 1 < n && s.at(i + 1) == '/';
+        int p = i + (isEnd ? 2 : 1);
+        const int nameStart = p;
+        while (p < n && IsNameChar(s.at(p))) ++p;
+        if (end < 0 || p == nameStart) {
+            ++i;  // a "<" in text
+            continue;
+        }
+        const QString name = s.mid(nameStart, p - nameStart).toLower();
+        const int colon = int(name.lastIndexOf(':'));
+        const QStringView local = QStringView(name).mid(colon + 1);
+        if (isEnd) {
+            if (local == QLatin1StringView("body") || local == QLatin1StringView("html"))
+                return -1;  // nothing after the start to leave for later
+            // As the markup pass reads it: an end tag closes what it names and all inside.
+            const qsizetype k = open.lastIndexOf(name);
+            while (k >= 0 && open.size() > k) {
+                const QString gone = open.takeLast();
+                if (!IsPlainContainer(QStringView(gone).mid(gone.lastIndexOf(':') + 1)))
+                    --notPlain;
+            }
+            i = end;
+            continue;
+        }
+        if (i >= from && notPlain == 0 && StartsBlock(local)) {
+            if (closing) {
+                closing->clear();
+                for (qsizetype k = open.size() - 1; k >= 0; --k)
+                    *closing += QStringLiteral("</") + open.at(k) + '>';
+            }
+            return i;
+        }
+        const bool selfClosing = QStringView(s).mid(p, end - 1 - p).trimmed().endsWith('/');
+        if (!selfClosing &&
+            (local == QLatin1StringView("style") || local == QLatin1StringView("script"))) {
+            // Raw text to its end tag; an unclosed one ends at the next tag.
+            const int k = rawEnds.Find(name, end);
+            i = k >= 0 ? k + 2 : end;
+            continue;
+        }
+        if (!selfClosing && !IsVoidElement(local)) {
+            open.append(name);
+            if (!IsPlainContainer(local))
+                ++notPlain;
+            if (open.size() > kMaxNestingDepth)
+                return -1;  // not a chapter to take apart
+        }
+        i = end;
+    }
+    return -1;
+}
+
+QString ChapterStart(const QString& html, qsizetype cut, const QString& closing)
+{
+    QString out = html.left(cut);
+    const QStringList before = InlineStyleSheets(out);
+    QSet<QString> seen(before.begin(), before.end());
+    for (const QString& sheet : InlineStyleSheets(html.mid(cut))) {
+        if (seen.contains(sheet))
+            continue;
+        seen.insert(sheet);
+        // Left open, as an end tag here would be the end of every unclosed style element
+        // before it; a "<" in it is the same character escaped.
+        out += QStringLiteral("<style>") + QString(sheet).replace('<', QLatin1String("\\3c "));
+    }
+    out += closing;
+    out += QStringLiteral("</body></html>");
+    return out;
+}
+
 QString DecodeChapterBytes(const QByteArray& bytes)
 {
     const auto b = [&](int i) { return i < bytes.size() ? uchar(bytes[i]) : 0x100; };
@@ -405,6 +633,7 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
     int elements = 0;
     bool simplified = false;
     bool inBody = !s.contains(QLatin1String("<body"), Qt::CaseInsensitive);
+    QSet<QString> classValues;  // class attributes as written: most repeat
 
     QString out;
     out.reserve(s.size() + s.size() / 16);
@@ -498,6 +727,8 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         const bool selfClosing = inside.trimmed().endsWith('/');
         const bool isVoid = selfClosing || IsVoidElement(local);
         const Attributes a = ParseAttributes(inside);
+        if (!a.strClass.isEmpty())
+            classValues.insert(a.strClass);
 
         if (local == "style" || local == "script") {
             // Raw text up to its end tag; an unclosed one ends at the next tag.
@@ -592,6 +823,10 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         stats->nElements = elements;
         stats->bSimplified = simplified;
         stats->arrAnchorIds = anchorIds;
+        for (const QString& value : std::as_const(classValues)) {
+            for (const auto& name : QStringView(value).split(u' ', Qt::SkipEmptyParts))
+                stats->setClasses.insert(name.trimmed().toString().toLower());
+        }
     }
     return out;
 }

@@ -39,6 +39,7 @@ struct MarkupStats {
     int nElements = 0;
     bool bSimplified = false;  // past the bounds: deep nesting or nested tables flattened
     QStringList arrAnchorIds;  // the ids of the anchor marks, in document order
+    QSet<QString> setClasses;  // every class an element names, lower case
 };
 
 // Stands in the prepared markup where an id's anchor goes; the chapter document records the
@@ -81,5 +82,22 @@ void CollectSelectorIds(const QString& css, QSet<QString>* ids);
 
 // The text of the chapter's style elements, in order, found in one pass whatever is unclosed.
 QStringList InlineStyleSheets(const QString& html);
+
+// css without the rule sets whose every selector names a class (classes: lower case) that no
+// element has: QTextDocument matches each element, and each of its ancestors, against every
+// rule not keyed by an element name, and a book's sheet may hold hundreds of them. At-rules and
+// selectors it cannot read stay as they are.
+QString DropUnusedRules(const QString& css, const QSet<QString>& classes);
+
+// Where a long chapter's start may end, so that its first pages can be shown before the whole
+// chapter is read: before the first block that starts at least minChars into the body while
+// only plain containers (body, div, section, ...) are open; never inside a tag, a paragraph, a
+// table or a list, nor in the head. -1 when there is no such place. closing receives the end
+// tags of the containers open there, innermost first.
+qsizetype ChapterCut(const QString& html, qsizetype minChars, QString* closing = nullptr);
+
+// The chapter's start up to cut (ChapterCut), closed there, with the style elements of the rest:
+// every sheet of the chapter applies to its start as it does to the whole chapter.
+QString ChapterStart(const QString& html, qsizetype cut, const QString& closing);
 
 }  // namespace lks::epub

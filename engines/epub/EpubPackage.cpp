@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <limits>
 
 #include "engines/epub/EpubFonts.h"
 
@@ -166,6 +167,19 @@ int CEpubPackage::SpineIndexOf(const QString& zipPath) const
 bool CEpubPackage::Exists(const QString& zipPath) const
 {
     return m_mapEntries.contains(zipPath);
+}
+
+qint64 CEpubPackage::Size(const QString& zipPath) const
+{
+    const auto it = m_mapEntries.constFind(zipPath);
+    if (it == m_mapEntries.cend() || !m_pZip)
+        return -1;
+    std::lock_guard<std::mutex> lock(m_csZip);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_pZip, it.value(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return -1;
+    return qint64(qMin(st.size, zip_uint64_t(std::numeric_limits<qint64>::max())));
 }
 
 QByteArray CEpubPackage::Read(const QString& zipPath) const

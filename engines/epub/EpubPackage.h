@@ -73,6 +73,8 @@ public:
     bool Exists(const QString& zipPath) const;
     // The entry's bytes; empty when missing, unreadable or larger than the limit.
     QByteArray Read(const QString& zipPath) const;
+    // The entry's size unpacked, as its directory entry gives it; -1 when missing.
+    qint64 Size(const QString& zipPath) const;
     // Whether a read so far found an entry whose data is damaged (wrong checksum, cut short).
     bool HasDamagedEntry() const { return m_bDamaged.load(); }
 

@@ -382,6 +382,61 @@ TEST(DownloadXml, ReloadNeverDropsAChangeOnItsWayToTheFile)
 
 namespace {
 
+// The gated host's folders with a library of two books.
+class CTwoBookHost : public CGatedHost {
+public:
+    QStringList LibraryKeys() const override
+    {
+        return {QStringLiteral("1001_1"), QStringLiteral("1002_1")};
+    }
+};
+
+}  // namespace
+
+TEST(DownloadXml, BooksTakeTheirStateFromTheLastReload)
+{
+    const QString myebook = TempPath(QStringLiteral("Myebook"));
+    ASSERT_TRUE(QDir().mkpath(myebook));
+    const QString date = QStringLiteral("20200101000000");
+    DownloadInfoMap map;
+    map["1001_1"] = {date, date, 1, "1.0"};
+    ASSERT_TRUE(WriteDownloadInfoXml(DownloadXmlPath(myebook), map));
+
+    CTwoBookHost host;
+    CBookActions actions(host);
+    EXPECT_EQ(actions.ViewState(QStringLiteral("1002_1")).strRowStatus, QString())
+        << "nothing read yet";
+
+    struct Case {
+        const char* key;
+        bool bDownloaded;
+        const char* status;
+    };
+    const auto check = [&](std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            const SBookViewState s = actions.ViewState(QString::fromLatin1(c.key));
+            EXPECT_EQ(s.bDownloaded, c.bDownloaded) << c.key;
+            EXPECT_EQ(s.strRowStatus, QString::fromUtf8(c.status)) << c.key;
+            EXPECT_FALSE(s.bDownloading) << c.key;
+        }
+    };
+    actions.ReloadDownloadInfo();
+    // A key outside the library keeps the plain state.
+    check({{"1001_1", true, "완료"}, {"1002_1", false, "대기"}, {"9999_1", false, ""}});
+
+    // The file changes hands: the next reload follows it, for every book of the library.
+    map.clear();
+    map["1002_1"] = {date, date, 1, "1.0"};
+    ASSERT_TRUE(WriteDownloadInfoXml(DownloadXmlPath(myebook), map));
+    actions.ReloadDownloadInfo();
+    check({{"1001_1", false, "대기"}, {"1002_1", true, "완료"}, {"9999_1", false, ""}});
+
+    actions.ForgetDownloadInfo();
+    check({{"1001_1", false, ""}, {"1002_1", false, ""}});
+}
+
+namespace {
+
 // A per-book file as the reader or the manager writes it.
 QByteArray Ipd(const QByteArray& inner, const char* encoding = "UTF-8")
 {

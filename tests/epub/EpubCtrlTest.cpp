@@ -866,3 +866,142 @@ TEST_F(EpubCtrlTest, OpenLaysOutTheFirstChapterOffTheWindowThread)
     EXPECT_EQ(seq, 1);
     EXPECT_EQ(page, stored);
 }
+
+namespace {
+
+// One long chapter of notes (its start is shown first), whose first paragraph links to a note
+// far beyond that start; after `before` short chapters.
+QString NotesBook(epubtest::Books& books, int before = 0)
+{
+    using lks::epub::testbook::Paragraph;
+    QString body = "<p>See <a href=\"#fn900\">the note</a> at the end.</p>";
+    for (int i = 0; i < 1200; ++i)
+        body += QStringLiteral("<aside id=\"fn%1\"><p>Note %1. %2</p></aside>")
+                    .arg(i)
+                    .arg(Paragraph(7, i));
+    const QByteArray chapter =
+        ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+         "<head><title>T</title><style>aside p{margin-top:4px}</style></head><body>" +
+         body + "</body></html>")
+            .toUtf8();
+    QVector<QByteArray> chapters;
+    for (int i = 0; i < before; ++i)
+        chapters.append(
+            QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                           "<title>T</title></head><body><p>Short %1.</p></body></html>")
+                .arg(i)
+                .toUtf8());
+    chapters.append(chapter);
+    return books.Write("notes.epub",
+                       lks::epub::testbook::SmallBookEntries(
+                           chapters,
+                           "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                           "xmlns:epub=\"http://www.idpf.org/2007/ops\"><body><nav "
+                           "epub:type=\"toc\"><ol><li><a href=\"ch1.xhtml\">x</a></li>"
+                           "</ol></nav></body></html>"));
+}
+
+}  // namespace
+
+// A long chapter is first shown from its start, made beside the whole chapter; when the whole
+// chapter is there it takes the start's place on the same page, drawn the same.
+TEST_F(EpubCtrlTest, LongChapterShownFromItsStartIsReplacedByTheWholeUnseen)
+{
+    const QString book = NotesBook(m_books);
+    for (int layout : {0, 1}) {
+        ASSERT_EQ(m_ctrl.Open(book, QString(), 0, layout), 0);
+        m_ctrl.WaitForPage();
+        ASSERT_TRUE(m_ctrl.VisiblePagesReady());
+        ASSERT_FALSE(m_ctrl.IsChapterReady(0)) << "the whole chapter was waited for";
+        const QImage start = m_ctrl.grab().toImage();
+        EXPECT_GT(Ink(start), 50);
+        ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsChapterReady(0); }));
+        EXPECT_TRUE(start == m_ctrl.grab().toImage()) << "layout " << layout;
+        EXPECT_EQ(m_ctrl.GetCurrentPage(), 0);
+        EXPECT_GT(m_ctrl.GetPageCount(), 40);
+        EXPECT_TRUE(start == m_ctrl.grab().toImage()) << "layout " << layout;
+        ASSERT_EQ(m_ctrl.Close(), 0);
+    }
+    // Reopened on a later page the start holds: that page, from the start, then the same page
+    // of the whole chapter.
+    ASSERT_EQ(m_ctrl.Open(book, m_books.Ipd(), 0, 0), 0);
+    m_ctrl.WaitForPage();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(m_ctrl.NextPage(), 0);
+    ASSERT_FALSE(m_ctrl.IsChapterReady(0));
+    ASSERT_EQ(m_ctrl.Close(), 0);  // keeps the place in the file
+    ASSERT_EQ(m_ctrl.Open(book, m_books.Ipd(), 0, 0), 0);
+    m_ctrl.WaitForPage();
+    ASSERT_FALSE(m_ctrl.IsChapterReady(0)) << "the whole chapter was waited for";
+    const QImage third = m_ctrl.grab().toImage();
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsChapterReady(0); }));
+    EXPECT_TRUE(third == m_ctrl.grab().toImage());
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), 3);
+}
+
+// A long chapter reached in a paged book (from the contents, a page number) is first shown
+// from its start too.
+TEST_F(EpubCtrlTest, LongChapterReachedLaterIsShownFromItsStartFirst)
+{
+    ASSERT_EQ(OpenAndWait(NotesBook(m_books, 2)), 0);
+    ASSERT_FALSE(m_ctrl.IsChapterReady(2));
+    int page = 0;
+    ASSERT_EQ(m_ctrl.PositionToPage(1, 1, 0, &page), 0);  // the short chapter before it
+    ++page;                                               // the long chapter's second page
+    ASSERT_EQ(m_ctrl.GoToPage(page + 1), 0);
+    m_ctrl.repaint();  // the chapter is made off the window thread, its start first
+    m_ctrl.WaitForPage();
+    ASSERT_TRUE(m_ctrl.VisiblePagesReady());
+    ASSERT_FALSE(m_ctrl.IsChapterReady(2)) << "the whole chapter was waited for";
+    const QImage start = m_ctrl.grab().toImage();
+    EXPECT_GT(Ink(start), 50);
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsChapterReady(2); }));
+    EXPECT_TRUE(start == m_ctrl.grab().toImage());
+    EXPECT_EQ(m_ctrl.GetCurrentPage(), page + 1);
+}
+
+// While a long chapter's start is shown, page turns within it wait for nothing; a page turn,
+// a note link or the last page beyond it waits for the whole chapter and lands where it does
+// when the whole chapter was there from the start.
+TEST_F(EpubCtrlTest, PlacesBeyondAChaptersStartLandAsInTheWholeChapter)
+{
+    const QString book = NotesBook(m_books);
+    CEpubCtrl whole;
+    whole.resize(m_ctrl.size());
+    whole.show();
+    ASSERT_EQ(whole.Open(book, QString(), 0, 0), 0);
+    whole.WaitForPagination();
+    const int linkAt = int(whole.VisibleText().indexOf("the note")) + 3;
+    const QPoint link = whole.PointOfOffset(0, linkAt);
+    ASSERT_FALSE(link.isNull());
+    ASSERT_EQ(whole.GoToPage(40), 0);
+    const QString page40 = whole.VisibleText();
+    ASSERT_EQ(whole.GoToPage(whole.GetPageCount() - 1), 0);
+    const QString lastPage = whole.VisibleText();
+    ASSERT_EQ(whole.GoToPage(0), 0);
+    QTest::mouseClick(&whole, Qt::LeftButton, {}, link);
+    const QString note = whole.VisibleText();
+    ASSERT_TRUE(note.contains("Note 900.")) << note.toStdString();
+
+    ASSERT_EQ(m_ctrl.Open(book, QString(), 0, 0), 0);
+    m_ctrl.WaitForPage();
+    ASSERT_FALSE(m_ctrl.IsChapterReady(0));
+    ASSERT_EQ(m_ctrl.NextPage(), 0);
+    ASSERT_EQ(m_ctrl.NextPage(), 0);
+    EXPECT_FALSE(m_ctrl.IsChapterReady(0)) << "a page turn within the start waited";
+    for (int i = 2; i < 40; ++i) ASSERT_EQ(m_ctrl.NextPage(), 0);
+    EXPECT_EQ(m_ctrl.VisibleText(), page40);
+    ASSERT_EQ(m_ctrl.Close(), 0);
+
+    ASSERT_EQ(m_ctrl.Open(book, QString(), 0, 0), 0);
+    m_ctrl.WaitForPage();
+    ASSERT_FALSE(m_ctrl.IsChapterReady(0));
+    QTest::mouseClick(&m_ctrl, Qt::LeftButton, {}, link);
+    EXPECT_EQ(m_ctrl.VisibleText(), note);
+    ASSERT_EQ(m_ctrl.Close(), 0);
+
+    ASSERT_EQ(m_ctrl.Open(book, QString(), 0, 0), 0);
+    m_ctrl.WaitForPage();
+    ASSERT_FALSE(m_ctrl.IsChapterReady(0));
+    ASSERT_EQ(m_ctrl.GoToPage(m_ctrl.GetPageCount() - 1), 0);
+    EXPECT_EQ(m_ctrl.VisibleText(), lastPage);
+}

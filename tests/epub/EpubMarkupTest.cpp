@@ -972,3 +972,161 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
             EXPECT_TRUE(text.contains(k)) << c.name << ": " << k.toStdString();
     }
 }
+
+// Where a long chapter's start may end: before a block, with only plain containers open, never
+// inside a tag, a paragraph, a list, a table or a raw-text element, never before the body.
+TEST(EpubMarkup, ChapterStartCutTable)
+{
+    const struct {
+        const char* name;
+        QString body;
+        int minChars;
+        const char* cutBefore;  // the cut lies right before this text; nullptr: no cut
+        const char* closing;
+    } cases[] = {
+        {"between paragraphs", "<p>one</p><p>two</p>", 5, "<p>two", ""},
+        {"not before minChars", "<p>one</p><p>two</p><p>three</p>", 11, "<p>three", ""},
+        {"inside containers, closed innermost first",
+         "<section id=\"s\"><div class=\"c\"><p>one</p><h2>two</h2></div></section>", 35, "<h2>",
+         "</div></section>"},
+        {"after a list, never inside it", "<ol><li>one</li><li><p>two</p></li></ol><p>three</p>", 5,
+         "<p>three", ""},
+        {"after a table, never inside it",
+         "<table><tr><td><p>one</p></td></tr><tr><td><div>two</div></td></tr></table><p>x</p>", 5,
+         "<p>x", ""},
+        {"not inside a paragraph", "<p>one<span>x</span><div>in</div></p><div>out</div>", 5,
+         "<div>out", ""},
+        {"not inside a tag or a comment",
+         "<p title=\"<p>in a value\">one</p><!-- <p>commented --><![CDATA[<p>]]><p>two</p>", 5,
+         "<p>two", ""},
+        {"unclosed style elements end at the next tag", "<style>p{}<p>one</p><style>p{}<p>two</p>",
+         15, "<p>two", ""},
+        {"a style element's text", "<style>div{} <p> </style><p>two</p>", 0, "<p>two", ""},
+        {"an element never closed", "<p>one<p>two</p><p>three</p>", 1, nullptr, ""},
+        {"the body ends first", "<p>one</p></body><p>two</p>", 5, nullptr, ""},
+        {"text straight in the body, then a block", "one <b>two</b><br/> three<p>four</p>", 1,
+         "<p>four", ""},
+    };
+    for (const auto& c : cases) {
+        const QString html =
+            "<html><head><style>p{}</style></head><body>" + c.body + "</body></html>";
+        QString closing = "unset";
+        const qsizetype cut = ChapterCut(html, c.minChars, &closing);
+        if (!c.cutBefore) {
+            EXPECT_EQ(cut, -1) << c.name;
+            continue;
+        }
+        EXPECT_EQ(cut, html.lastIndexOf(c.cutBefore)) << c.name;
+        EXPECT_EQ(closing, c.closing) << c.name;
+    }
+    EXPECT_EQ(ChapterCut("<html><head><p>x</p></head></html>", 0), -1) << "no body";
+    EXPECT_EQ(ChapterCut("<html><bodyx><p>x</p></bodyx></html>", 0), -1) << "no body";
+}
+
+// The start of a long chapter lays out its pages exactly as the whole chapter does (they are
+// swapped unseen), with the style sheets the chapter only has later on.
+TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
+{
+    QString notes, sections, styles, wrapped;
+    for (int i = 0; i < 1500; ++i) {
+        const QString text = lks::epub::testbook::Paragraph(2, i);
+        notes += QStringLiteral(
+                     "<aside id=\"fn%1\" epub:type=\"endnote\"><p><a "
+                     "href=\"c0.xhtml#r%1\">%1</a> %2</p></aside>")
+                     .arg(i)
+                     .arg(text);
+        sections += QStringLiteral("<section id=\"s%1\"><h2>Section %1</h2><p>%2</p></section>")
+                        .arg(i)
+                        .arg(text.left(80));
+        styles += QStringLiteral("<style>p{margin:0}<p>Line %1</p>").arg(i);
+        wrapped += QStringLiteral("<p class=\"n\">%1</p>").arg(text);
+    }
+    const struct {
+        const char* name;
+        QString body;
+    } cases[] = {
+        {"endnotes", notes},
+        {"sections", sections},
+        {"unclosed style elements", styles},
+        // A sheet at the end that sets every paragraph's margins and hides one kind: the start
+        // needs it to be laid out the same.
+        {"a sheet the chapter has only at its end",
+         "<div class=\"wrap\"><p class=\"gone\">HIDDEN</p>" + wrapped +
+             "</div><style>p.n{margin-top:40px;margin-bottom:3px} .gone{display:none}</style>"},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto package = OpenBook(books, "long.epub", SmallBookEntries({Chapter(c.body)}, kNav));
+        ASSERT_TRUE(package) << c.name;
+        const std::unique_ptr<CChapterDocument> start =
+            CChapterDocument::MakePrefix(package, 0, SmallPage(), 20000);
+        ASSERT_TRUE(start) << c.name;
+        EXPECT_TRUE(start->IsPrefix());
+        CChapterDocument whole(package, 0, SmallPage());
+        EXPECT_LT(start->characterCount(), whole.characterCount() / 2) << c.name;
+        ASSERT_GE(start->SettledPages(), 3) << c.name;
+        for (int page = 0; page < start->SettledPages(); ++page) {
+            ASSERT_TRUE(whole.HasPage(page + 1)) << c.name;
+            EXPECT_EQ(start->PageStart(page), whole.PageStart(page)) << c.name << " " << page;
+            EXPECT_EQ(start->PageEnd(page), whole.PageEnd(page)) << c.name << " " << page;
+        }
+        const int end = start->PageEnd(start->SettledPages() - 1);
+        EXPECT_EQ(start->toRawText().left(end), whole.toRawText().left(end)) << c.name;
+        EXPECT_FALSE(start->toRawText().contains("HIDDEN")) << c.name;
+    }
+    // A chapter too short to pay for a start of its own, told by its size in the book.
+    const QByteArray shortChapter = Chapter(Repeat("<p>%1</p>", 3000));
+    auto package = OpenBook(books, "short.epub", SmallBookEntries({shortChapter}, kNav));
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->Size("OEBPS/c1.xhtml"), shortChapter.size());
+    EXPECT_EQ(package->Size("OEBPS/none.xhtml"), -1);
+    EXPECT_FALSE(CChapterDocument::MakePrefix(package, 0, SmallPage(), 20000));
+    EXPECT_FALSE(
+        CChapterDocument::MakePrefix(package, 0, SmallPage(), shortChapter.size() / 2 + 1));
+    EXPECT_TRUE(CChapterDocument::MakePrefix(package, 0, SmallPage(), 2000));
+}
+
+// Rules only an absent class could match never reach Qt, which would match every element (and
+// its ancestors) against each of them; everything else stays as written.
+TEST(EpubMarkup, RulesForClassesTheChapterLacksAreDroppedTable)
+{
+    const struct {
+        const char* name;
+        QString css;
+        QSet<QString> classes;
+        QString kept;
+    } cases[] = {
+        {"an absent class", ".a{x:1} .b{y:2}", {"a"}, ".a{x:1}"},
+        {"one selector of a group may match", "p.b, .a span{x:1}", {"a"}, "p.b, .a span{x:1}"},
+        {"every class of a selector is needed", "div .b .a{x:1}p{y:2}", {"a"}, "p{y:2}"},
+        {"letter case", ".Big{x:1}", {"big"}, ".Big{x:1}"},
+        {"names with dashes and digits", ".x-1_2{x:1}.x-1{y:2}", {"x-1_2"}, ".x-1_2{x:1}"},
+        {"a comment goes with its rule", "/* b */ .b{x:1} p{y:2}", {}, " p{y:2}"},
+        {"at-rules stay",
+         "@media screen{.b{x:1}}@font-face{src:url(f.ttf)}",
+         {},
+         "@media screen{.b{x:1}}@font-face{src:url(f.ttf)}"},
+        {"selectors beyond this reading stay",
+         ".b:not(.a){x:1}[class~=b]{y:2}",
+         {},
+         ".b:not(.a){x:1}[class~=b]{y:2}"},
+        {"a brace in a string", "a{content:'}'} .b{y:2}", {}, "a{content:'}'}"},
+        {"a rule never closed", ".b{color:red", {}, ".b{color:red"},
+        {"a pseudo element", ".b::first-line{x:1}", {}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DropUnusedRules(c.css, c.classes), c.kept) << c.name;
+
+    // What the chapter's elements name, hidden ones included, in any letter case.
+    MarkupStats stats;
+    RewriteChapterMarkup(
+        "<body><p class=\"One  two\">x</p><div hidden class='Three'>y</div></body>", {}, &stats);
+    EXPECT_EQ(stats.setClasses, QSet<QString>({"one", "two", "three"}));
+    epubtest::Books books;
+    auto package = OpenBook(books, "classes.epub", SmallBookEntries({Chapter("")}, kNav));
+    ASSERT_TRUE(package);
+    const QString html = PrepareChapterHtml(
+        Chapter("<p class=\"used\">x</p>", "<style>.used{color:red} .unused{color:blue}</style>"),
+        "OEBPS/ch1.xhtml", *package, SmallPage());
+    EXPECT_TRUE(html.contains(".used{color:red}")) << html.toStdString();
+    EXPECT_FALSE(html.contains(".unused")) << html.toStdString();
+}

@@ -185,6 +185,37 @@ TEST(LibraryLayout, SortFilterAndPageCut)
     EXPECT_TRUE(SortAndCut(big, SORT_TITLE, false, {}, 600).arrPageKeys.isEmpty());
 }
 
+TEST(LibraryLayout, DownloadedListsFollowListZero)
+{
+    const auto keysOf = [](const ContentMap& m) {
+        QStringList keys;
+        for (const auto& [k, b] : m) keys << k;
+        return keys;
+    };
+    // Negative and multi-digit numbers, as the keys spell them.
+    std::vector<ST_CONTENT_INFO> books{Book(-5, "a"), Book(12, "b"), Book(7, "c"), Book(30, "d")};
+    books[1].stackNo = 345;
+    const ContentMap all = Map(books);
+    DownloadInfoMap downloads;
+    downloads[QStringLiteral("12_345")] = {};
+    downloads[QStringLiteral("99_1")] = {};  // not in the library
+    // Left from before: a book no longer downloaded, one no longer in the library, and a
+    // record to be brought up to date.
+    ContentMap downloaded = Map({Book(7, "c"), Book(50, "gone")});
+    ContentMap notDownloaded = Map({Book(30, "old title"), Book(12, "b")});
+    SplitDownloadedLists(all, downloads, &downloaded, &notDownloaded);
+    EXPECT_EQ(keysOf(downloaded), QStringList{"12_345"});
+    EXPECT_EQ(keysOf(notDownloaded), (QStringList{"-5_1", "30_1", "7_1"}));
+    EXPECT_EQ(notDownloaded.at("30_1").ebFileName, "d");
+
+    // A record keyed otherwise than by its numbers is listed under its numbers.
+    ContentMap odd = all;
+    odd.emplace(QStringLiteral("x"), Book(8, "e"));
+    SplitDownloadedLists(odd, downloads, &downloaded, &notDownloaded);
+    EXPECT_EQ(keysOf(downloaded), QStringList{"12_345"});
+    EXPECT_EQ(keysOf(notDownloaded), (QStringList{"-5_1", "30_1", "7_1", "8_1"}));
+}
+
 TEST(LibraryLayout, TileTextsAreCutByBytes)
 {
     // 300 px for 40 bytes: 7.5 px per byte; 21 characters make 157.5 > 150.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -231,6 +232,22 @@ TEST(Processes, ZombieCountsAsDead)
     EXPECT_FALSE(IsProcessAlive(0));
     EXPECT_FALSE(CloseProcess(0)) << "pid 0 would signal our whole process group";
     EXPECT_FALSE(EndProcess(-1)) << "-1 would signal every process";
+}
+
+TEST(Processes, TimeSinceStartIsNeverMoreThanHasPassed)
+{
+    // The look-alike's name holds spaces, as the manager's does, in the line the start time is
+    // read from.
+    QElapsedTimer sinceBeforeStart;
+    sinceBeforeStart.start();
+    Helper helper = StartHelper(LKS_PLATFORM_READER_LOOKALIKE, {"since-start", "200"});
+    ASSERT_TRUE(WaitForExit(helper.get()));
+    const qint64 passed = sinceBeforeStart.elapsed();
+    bool ok = false;
+    const qint64 reported = helper->readAllStandardOutput().trimmed().toLongLong(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_GE(reported, 200) << "it slept that long after it started";
+    EXPECT_LE(reported, passed);
 }
 
 TEST(TermSignal, SigtermRunsTheCallbackOnTheGuiThread)

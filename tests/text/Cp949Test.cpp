@@ -56,6 +56,24 @@ TEST(Cp949, CharactersOutsideCp949BecomeQuestionMarks)
     EXPECT_EQ(bytes.mid(100001), QByteArray("\x8C\x63").repeated(50000));
 }
 
+TEST(Cp949, AppendingGivesTheBytesOfAWholeConversion)
+{
+    // Characters met twice (the table's second answer), outside CP949, a surrogate pair (the
+    // whole text converted instead) and text after bytes already there.
+    const QString texts[] = {
+        QString(),
+        "abc",
+        "가똠가똠 漢字",
+        QString::fromUtf8("가\xE0\xB8\x81나"),
+        QString::fromUtf8("가\xF0\x9F\x98\x80나"),
+    };
+    for (const QString& text : texts) {
+        QByteArray out("x_");
+        lks::text::AppendCp949(text, &out);
+        EXPECT_EQ(out, "x_" + ToCp949(text)) << text.toStdString();
+    }
+}
+
 TEST(Cp949, InvalidBytesDecodeToReplacementCharacter)
 {
     struct Case {

@@ -124,16 +124,35 @@ void CBookActions::ChangeState(const QString& key, Fn fn)
 {
     {
         std::lock_guard<std::mutex> lock(m_csState);
-        fn(m_mapViewState[key]);
+        fn(StateEntry(key));
     }
     m_host.BookStateChanged(key);
+}
+
+SBookViewState CBookActions::ReloadedState(const QString& key) const
+{
+    SBookViewState s;
+    if (!m_pReloadedInfo ||
+        !std::binary_search(m_arrReloadedKeys.begin(), m_arrReloadedKeys.end(), key))
+        return s;
+    s.bDownloaded = m_pReloadedInfo->count(key) != 0;
+    s.strRowStatus = Utf8(s.bDownloaded ? kRowDone : kRowWaiting);
+    return s;
+}
+
+SBookViewState& CBookActions::StateEntry(const QString& key)
+{
+    auto it = m_mapViewState.lower_bound(key);
+    if (it == m_mapViewState.end() || it->first != key)
+        it = m_mapViewState.emplace_hint(it, key, ReloadedState(key));
+    return it->second;
 }
 
 SBookViewState CBookActions::ViewState(const QString& key) const
 {
     std::lock_guard<std::mutex> lock(m_csState);
     auto it = m_mapViewState.find(key);
-    return it == m_mapViewState.end() ? SBookViewState() : it->second;
+    return it == m_mapViewState.end() ? ReloadedState(key) : it->second;
 }
 
 void CBookActions::SetDownloadError(const QString& key, const QString& text)
@@ -159,7 +178,7 @@ bool CBookActions::ClaimDownload(const QString& key)
 {
     {
         std::lock_guard<std::mutex> lock(m_csState);
-        SBookViewState& s = m_mapViewState[key];
+        SBookViewState& s = StateEntry(key);
         if (s.bDownloading)
             return false;
         s.strRowStatus = Utf8(kRowDownloading);
@@ -215,6 +234,8 @@ void CBookActions::ForgetDownloadInfo()
     }
     std::lock_guard<std::mutex> lock(m_csState);
     m_mapViewState.clear();
+    m_arrReloadedKeys.clear();
+    m_pReloadedInfo.reset();
 }
 
 DownloadInfoMap CBookActions::ReloadDownloadInfo(bool bMoveBooks)
@@ -235,16 +256,11 @@ DownloadInfoMap CBookActions::ReloadDownloadInfo(bool bMoveBooks)
         m_host.SetBooksDownloaded(keys, map);
     // The relayout that asked for this draws every tile anyway: no note per book.
     std::lock_guard<std::mutex> lock(m_csState);
-    // The texts are made once and shared by every book's state.
+    // Only the books with an entry of their own are changed here; the others are what this
+    // reload makes of them (see ReloadedState), with no entry made for each.
     const QString done = Utf8(kRowDone), failed = Utf8(kRowFailed), waiting = Utf8(kRowWaiting);
-    // Keys and states are both in key order: one walk, no look-up per book.
-    auto at = m_mapViewState.begin();
-    for (const QString& key : keys) {
-        while (at != m_mapViewState.end() && at->first < key) ++at;
-        if (at == m_mapViewState.end() || at->first != key)
-            at = m_mapViewState.emplace_hint(at, key, SBookViewState());
-        SBookViewState& s = (at++)->second;
-        if (s.bDownloading)
+    for (auto& [key, s] : m_mapViewState) {
+        if (s.bDownloading || !std::binary_search(keys.begin(), keys.end(), key))
             continue;
         s.bDownloaded = map.count(key) != 0;
         if (s.bDownloaded)
@@ -252,6 +268,8 @@ DownloadInfoMap CBookActions::ReloadDownloadInfo(bool bMoveBooks)
         else if (s.strRowStatus != failed)
             s.strRowStatus = waiting;
     }
+    m_arrReloadedKeys = keys;
+    m_pReloadedInfo = std::make_shared<const DownloadInfoMap>(map);
     return map;
 }
 

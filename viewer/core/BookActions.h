@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "viewer/core/DownloadInfo.h"
@@ -111,6 +113,10 @@ private:
 
     template <class Fn>
     void ChangeState(const QString& key, Fn fn);
+    // With m_csState held: the state of a book without an entry of its own (what the last
+    // reload of download.xml made of it), and the book's entry, made from that when missing.
+    SBookViewState ReloadedState(const QString& key) const;
+    SBookViewState& StateEntry(const QString& key);
     void SetDownloadError(const QString& key, const QString& text);
     void MarkDownloading(const QString& key);
     // Marks the book as downloading unless it is already: false then.
@@ -142,6 +148,10 @@ private:
     std::map<QString, QString> m_mapDownloadError;
     mutable std::mutex m_csState;
     std::map<QString, SBookViewState> m_mapViewState;
+    // The last reload of download.xml: the library's keys then (in order) and the file. A reload
+    // makes no entry per book: the library's books without one are done or waiting by these.
+    QStringList m_arrReloadedKeys;
+    std::shared_ptr<const DownloadInfoMap> m_pReloadedInfo;
 
     std::atomic<int> m_nRunning{0};
     std::atomic<bool> m_bCancel{false};

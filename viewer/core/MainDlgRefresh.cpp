@@ -2,7 +2,9 @@
 // fetch in the background and the reset of the library after a sign-out.
 #include <QFileInfo>
 #include <QPointer>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "common/net/Connectivity.h"
 #include "common/net/HttpForm.h"
@@ -263,8 +265,9 @@ void COrvexBooksReaderDlg::OnRefreshItem(const DownloadInfoMap& info)
 bool COrvexBooksReaderDlg::LoadThumbnails()
 {
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadThumbnails"));
-    // Never on the sign-in's way: the library shows first, the covers follow.
-    StartCoverFetch({});
+    // Never on the sign-in's way: the library shows first, the covers follow. Looking for the
+    // missing ones reads every book and its file, so it waits for the layout too.
+    StartCoverFetch({}, true);
     return true;
 }
 
@@ -334,14 +337,14 @@ std::vector<SCoverJob> CoverJobs(const QStringList& keys, const QString& thumbDi
 
 }  // namespace
 
-void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
+void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys, bool bAfterLibrary)
 {
     if (m_strThumbDir.isEmpty())
         return;
     ++m_nCoverRuns;
     // The jobs are made on the worker: at sign-in the library goes to the screen meanwhile.
     lks::platform::CWorkerRegistry::Instance().Start(
-        "LoadThumbnails", [this, keys, dir = m_strThumbDir,
+        "LoadThumbnails", [this, keys, bAfterLibrary, dir = m_strThumbDir,
                            store = InterfaceAddress(QStringLiteral("PCVIEWER_0004"))](
                               const std::atomic<bool>& stop) {
             CWorkerStopScope scope(stop);
@@ -349,6 +352,9 @@ void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys)
                 std::atomic<int>& n;
                 ~SEnd() { --n; }
             } end{m_nCoverRuns};
+            // The sign-in that asked sets the flag right after its layout (or is stopped).
+            while (bAfterLibrary && !stop && !m_bLibraryReady)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             int onDisk = 0;
             const std::vector<SCoverJob> jobs = CoverJobs(keys, dir, store, stop, &onDisk);
             if (stop || onDisk + int(jobs.size()) == 0 || !lks::net::CheckInternetConnection())

@@ -2,14 +2,18 @@
 // sends to the GUI thread.
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 #include <mutex>
 
 #include "common/net/Connectivity.h"
+#include "common/net/CurlLoader.h"
 #include "common/net/HttpForm.h"
 #include "common/net/ProcessControl.h"
 #include "common/net/URLEncode.h"
+#include "common/text/Cp949.h"
 #include "platform/GuiBridge.h"
 #include "platform/MessageBox.h"
+#include "platform/Processes.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/SignInThread.h"
@@ -122,7 +126,17 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
         COrvexBooksReaderDlg* pDlg;
         ~SSaveContentsAtEnd() { pDlg->SavePendingContents(); }
     } saveContents{pDlg};
-    if (SleepUnlessStopped(300, stop) || Ended(pDlg, stop))
+    // The program's first sign-in counts its 300 ms from the process start, so the windows are
+    // built meanwhile; libcurl and this thread's CP949 converters (the replies are euc-kr) are
+    // made ready while it waits, not on the way to the first reply.
+    static std::atomic<bool> s_bFirstSignIn{true};
+    int waitMs = 300;
+    if (s_bFirstSignIn.exchange(false)) {
+        lks::net::LoadCurl();
+        lks::text::FromCp949(QByteArrayLiteral("\xB0\xA1"));
+        waitMs = int(std::clamp<qint64>(300 - lks::platform::MsSinceProcessStart(), 0, 300));
+    }
+    if (SleepUnlessStopped(waitMs, stop) || Ended(pDlg, stop))
         return;
 
     GuiSend([pDlg] {
@@ -340,11 +354,16 @@ void COrvexBooksReaderDlg::OnRefresh()
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefresh::00000000000000"));
     const auto list = app->m_mapLibrary.find(0);
     if (list != app->m_mapLibrary.end()) {
+        const QString zeros = QStringLiteral("00000000000000");
         for (auto& item : list->second) {
             ST_CONTENT_INFO& info = item.second;
-            info.ebImgUrl = info.ebImgUrl.trimmed();
-            info.lastDate = QStringLiteral("00000000000000");
-            info.firstDate = QStringLiteral("00000000000000");
+            // Only an address with spaces to trim is replaced: the others are left untouched
+            // (at 50,000 books every write counts before the first paint).
+            const QString& url = info.ebImgUrl;
+            if (!url.isEmpty() && (url.front().isSpace() || url.back().isSpace()))
+                info.ebImgUrl = url.trimmed();
+            info.lastDate = zeros;
+            info.firstDate = zeros;
         }
     }
 

@@ -176,6 +176,10 @@ bool COrvexBooksReaderDlg::OnInitDialog()
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint);
 
+    // Disabled while hidden, as the sign-in is about to make it anyway: the panes and the tiles
+    // then join a disabled window (nothing to tell each of them) instead of being told one by
+    // one once the sign-in starts.
+    setEnabled(false);
     if (app && app->m_pSplitterDlg) {
         app->m_pSplitterDlg->setParent(m_pSplitterFrame, Qt::Widget);
         m_pSplitterFrame->layout()->addWidget(app->m_pSplitterDlg);

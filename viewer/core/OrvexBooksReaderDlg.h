@@ -189,8 +189,8 @@ public:
     // list again.
     void OnRefreshItem(const DownloadInfoMap& info);
     // Covers of those books of list 0 (all when empty: list 0 and a refresh's new books) that
-    // have no file, in the background.
-    void StartCoverFetch(const QStringList& keys);
+    // have no file, in the background; with bAfterLibrary, once the library is laid out.
+    void StartCoverFetch(const QStringList& keys, bool bAfterLibrary = false);
     int CoverFetchesRunning() const { return m_nCoverRuns; }
     // Rebuilds of the shown list so far (OnRefreshLibrary).
     int RebuildCount() const { return m_nRebuilds; }

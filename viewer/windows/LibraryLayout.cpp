@@ -3,9 +3,10 @@
 #include <sys/stat.h>
 
 #include <QFile>
-#include <QHash>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "common/text/Cp949.h"
 #include "common/text/IntParse.h"
@@ -113,23 +114,6 @@ int PagerFirstPage(int shownPage, int pageCount)
 
 namespace {
 
-QByteArray AnsiBytesOf(const QString& text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            // Titles and names repeat from one layout to the next: convert each once.
-            thread_local QHash<QString, QByteArray> cache;
-            auto it = cache.constFind(text);
-            if (it != cache.constEnd())
-                return *it;
-            if (cache.size() > 200000)
-                cache.clear();
-            return *cache.insert(text, lks::text::ToCp949(text));
-        }
-    }
-    return text.toLatin1();
-}
-
 const QString& DateOrZeros(const QString& date)
 {
     static const QString zeros = QStringLiteral("00000000000000");
@@ -149,33 +133,50 @@ QString AsciiLower(const QString& text)
 
 }  // namespace
 
-QByteArray SortKey(int mode, const ST_CONTENT_INFO& book, int index)
+namespace {
+
+void AppendNumber(int n, QByteArray* out)
 {
-    QByteArray value;
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out->append(digits, end - digits);
+}
+
+// Appends the sort key of a book (see SortKey) to out.
+void AppendSortKey(int mode, const ST_CONTENT_INFO& book, int index, QByteArray* out)
+{
     switch (mode) {
         case SORT_RECENT_READ:
-            value = AnsiBytesOf(DateOrZeros(book.lastDate));
+            lks::text::AppendCp949(DateOrZeros(book.lastDate), out);
             break;
         case SORT_DOWNLOAD:
-            value = AnsiBytesOf(DateOrZeros(book.firstDate));
+            lks::text::AppendCp949(DateOrZeros(book.firstDate), out);
             break;
         case SORT_GENRE:
-            value = QByteArray::number(book.ebPrdTp);
+            AppendNumber(book.ebPrdTp, out);
             break;
         case SORT_RECENT_BUY:
-            value = AnsiBytesOf(book.buyDts);
+            lks::text::AppendCp949(book.buyDts, out);
             break;
         case SORT_AUTHOR:
-            value = AnsiBytesOf(book.writer);
+            lks::text::AppendCp949(book.writer, out);
             break;
         case SORT_TITLE:
         default:
-            value = AnsiBytesOf(book.ebFileName);
+            lks::text::AppendCp949(book.ebFileName, out);
             break;
     }
-    value += '_';
-    value += QByteArray::number(index);
-    return value;
+    out->append('_');
+    AppendNumber(index, out);
+}
+
+}  // namespace
+
+QByteArray SortKey(int mode, const ST_CONTENT_INFO& book, int index)
+{
+    QByteArray key;
+    AppendSortKey(mode, book, index, &key);
+    return key;
 }
 
 bool IsDescendingSort(int mode)
@@ -224,15 +225,25 @@ SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const 
 {
     SShownBooks out;
     const QString needle = AsciiLower(search);
-    // Sort keys are unique (the running index), so a sorted vector orders like a map.
-    std::vector<std::pair<QByteArray, const ST_CONTENT_INFO*>> sorted;
+    // The keys' bytes lie in one buffer: one allocation for the list, not a few per book, and
+    // the sort reads neighbouring memory. Keys are unique (the running index), so the order is
+    // that of a map.
+    struct SKeyRef {
+        qsizetype at, size;
+        const ST_CONTENT_INFO* book;
+    };
+    std::vector<SKeyRef> sorted;
     sorted.reserve(shown.size());
+    QByteArray bytes;
+    bytes.reserve(qsizetype(shown.size()) * 40);
     int index = 0;
     for (const auto& [key, book] : shown) {
         if (searching && !AsciiLower(book.ebFileName).contains(needle) &&
             !AsciiLower(book.writer).contains(needle))
             continue;
-        sorted.emplace_back(SortKey(mode, book, index), &book);
+        const qsizetype at = bytes.size();
+        AppendSortKey(mode, book, index, &bytes);
+        sorted.push_back({at, bytes.size() - at, &book});
         ++index;
     }
     out.nTotal = index;
@@ -240,8 +251,13 @@ SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const 
     if (first >= index)
         return out;
     const int last = std::min(first + kBooksPerPage, index);
-    auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-    auto byKeyDesc = [](const auto& a, const auto& b) { return b.first < a.first; };
+    const char* base = bytes.constData();
+    // Byte by byte, as unsigned bytes (Hangul's lead bytes are above 0x80).
+    auto byKey = [base](const SKeyRef& a, const SKeyRef& b) {
+        const int c = std::memcmp(base + a.at, base + b.at, size_t(std::min(a.size, b.size)));
+        return c != 0 ? c < 0 : a.size < b.size;
+    };
+    auto byKeyDesc = [&byKey](const SKeyRef& a, const SKeyRef& b) { return byKey(b, a); };
     // Only the page needs its order: the books before it only need to be before it.
     if (IsDescendingSort(mode)) {
         std::nth_element(sorted.begin(), sorted.begin() + first, sorted.end(), byKeyDesc);
@@ -251,9 +267,23 @@ SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const 
         std::partial_sort(sorted.begin() + first, sorted.begin() + last, sorted.end(), byKey);
     }
     out.arrPageKeys.reserve(last - first);
-    for (int i = first; i < last; ++i) out.arrPageKeys.append(sorted[i].second->Key());
+    for (int i = first; i < last; ++i) out.arrPageKeys.append(sorted[i].book->Key());
     return out;
 }
+
+namespace {
+
+// key == book.Key(), without making the key.
+bool IsKeyOfBook(const QString& key, const ST_CONTENT_INFO& book)
+{
+    char text[32];
+    char* end = std::to_chars(text, text + 12, book.ebFileNo).ptr;
+    *end++ = '_';
+    end = std::to_chars(end, text + sizeof text, book.stackNo).ptr;
+    return QStringView(key) == QLatin1String(text, end - text);
+}
+
+}  // namespace
 
 void SplitDownloadedLists(const ContentMap& all, const DownloadInfoMap& downloads,
                           ContentMap* pDownloaded, ContentMap* pNotDownloaded)
@@ -263,13 +293,13 @@ void SplitDownloadedLists(const ContentMap& all, const DownloadInfoMap& download
     auto d = pDownloaded->begin();
     auto n = pNotDownloaded->begin();
     auto dl = downloads.begin();
-    QString previous;
     auto dropBelow = [](ContentMap* list, ContentMap::iterator& it, const QString& key) {
         while (it != list->end() && it->first < key) it = list->erase(it);
     };
-    for (const auto& [k, book] : all) {
-        const QString key = book.Key();
-        if (!previous.isEmpty() && !(previous < key)) {
+    for (const auto& [key, book] : all) {
+        // The list's own key, shared rather than made again for every book, once it is seen
+        // to be the book's key.
+        if (!IsKeyOfBook(key, book)) {
             // Records keyed otherwise than by their numbers: take the plain way.
             pDownloaded->clear();
             pNotDownloaded->clear();
@@ -277,7 +307,6 @@ void SplitDownloadedLists(const ContentMap& all, const DownloadInfoMap& download
                 (downloads.count(b2.Key()) ? pDownloaded : pNotDownloaded)->emplace(b2.Key(), b2);
             return;
         }
-        previous = key;
         while (dl != downloads.end() && dl->first < key) ++dl;
         const bool listed = dl != downloads.end() && dl->first == key;
         ContentMap* to = listed ? pDownloaded : pNotDownloaded;

@@ -5,12 +5,15 @@
 //                                     quits unless "stay" (a reader that asks before closing)
 //   window <title> <log> <ready>      own a window: log activate/copydata/close; quit on close
 //   client <title> <dwData> <data>    find the window and send copydata; exit 0 when acknowledged
+//   since-start <ms>                  sleep ms, then print the ms since the process started
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
 #include <cstdio>
 
 #include "platform/NamedMutex.h"
+#include "platform/Processes.h"
 #include "platform/TermSignal.h"
 #include "platform/WindowDirectory.h"
 
@@ -90,6 +93,11 @@ int main(int argc, char** argv)
             return 2;
         if (!SendCopyData(a[1], a[2].toULongLong(), a[3].toUtf8(), 20000))
             return 3;
+        return 0;
+    }
+    if (mode == QLatin1String("since-start") && a.size() >= 2) {
+        QThread::msleep(a[1].toULong());
+        std::printf("%lld\n", static_cast<long long>(MsSinceProcessStart()));
         return 0;
     }
     std::fprintf(stderr, "usage: see the source\n");
