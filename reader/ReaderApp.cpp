@@ -1,12 +1,36 @@
 #include "reader/ReaderApp.h"
 
+#include "engines/epub/EpubOpenAhead.h"
+#include "engines/pdf/PdfOpenAhead.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
 #include "reader/CommandLine.h"
 #include "reader/MainDlg.h"
+#include "reader/ReaderFiles.h"
 #include "reader/ViewCtrlDlg.h"
 
 namespace lks::reader {
+
+void StartOpeningBookAhead(const QStringList& arguments)
+{
+    CMyCommandLineInfo cmd;
+    cmd.Parse(arguments);
+    if (!IsLaunchableCommandLine(cmd))
+        return;
+    if (cmd.contentType == 0) {
+        lks::epub::CEpubOpenAhead::Start(cmd.m_strFileName);
+        return;
+    }
+    // The view gives the control the same font file; a different one drops the work.
+    lks::pdf::CPdfDocument::SetCjkFontFile(PdfCjkFontFile(ReaderInstallDir()));
+    lks::pdf::CPdfOpenAhead::Start(cmd.m_strFileName);
+}
+
+void EndOpeningBookAhead()
+{
+    lks::epub::CEpubOpenAhead::Drop();
+    lks::pdf::CPdfOpenAhead::Drop();
+}
 
 CLarkspireTessalyManagerApp::CLarkspireTessalyManagerApp() = default;
 

@@ -13,6 +13,14 @@ namespace lks::reader {
 class CLarkspireTessalyManagerDlg;
 class CViewCtrlDlg;
 
+// Called first thing, before Qt starts: a PDF book named on the command line is opened and its
+// first page interpreted on a thread meanwhile; the book view takes that work when it opens the
+// same file (see lks::pdf::CPdfOpenAhead); an EPUB book's package likewise
+// (lks::epub::CEpubOpenAhead).
+void StartOpeningBookAhead(const QStringList& arguments);
+// Ends that work if nothing took it (before the program ends).
+void EndOpeningBookAhead();
+
 // The reader's application object: parses the command line, takes the per-book mutex, makes
 // the book view and runs the main window while the process lives.
 class CLarkspireTessalyManagerApp {

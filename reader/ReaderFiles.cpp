@@ -39,12 +39,21 @@ SReaderFolders MakeDataFolders()
     f.strLogDir = f.strDataDir + QStringLiteral("/log");
     for (const QString& dir : {f.strDataDir, f.strEbookDir, f.strLogDir})
         lks::platform::MakePrivateDirs(dir);
-    bool found = false;
-    f.strInstallDir = RegValue("InstallDir", &found);
-    if (!found)
-        f.strInstallDir = QDir::currentPath();
+    f.strInstallDir = ReaderInstallDir();
     f.bWriteLog = RegValue("WriteLog").toLower() == QLatin1String("true");
     return f;
+}
+
+QString ReaderInstallDir()
+{
+    bool found = false;
+    const QString dir = RegValue("InstallDir", &found);
+    return found ? dir : QDir::currentPath();
+}
+
+QString PdfCjkFontFile(const QString& installDir)
+{
+    return installDir + QStringLiteral("/module/opdfcjk.bin");
 }
 
 QString ReadPuid()

@@ -17,6 +17,10 @@ struct SReaderFolders {
 
 // Makes the data folder with "ebook" and "log" and reads InstallDir and WriteLog.
 SReaderFolders MakeDataFolders();
+// The registry's InstallDir, else the current folder.
+QString ReaderInstallDir();
+// The font file the PDF control is given for Korean text a book does not embed.
+QString PdfCjkFontFile(const QString& installDir);
 
 // The registry's device id, trimmed; empty when missing.
 QString ReadPuid();

@@ -17,6 +17,7 @@
 #include "reader/CommandLine.h"
 #include "reader/IpdFile.h"
 #include "reader/MainDlg.h"
+#include "reader/ReaderFiles.h"
 #include "reader/ReaderIds.h"
 #include "reader/ReaderTexts.h"
 
@@ -26,7 +27,7 @@ CViewCtrlDlg* CViewCtrlDlg::s_pInstance = nullptr;
 
 namespace {
 
-constexpr int kPageSizeBudgetMs = 2;
+constexpr int kPageSizeBudgetMs = 0;
 
 }  // namespace
 
@@ -39,8 +40,8 @@ CViewCtrlDlg* CViewCtrlDlg::GetInstance(QWidget* parent)
         s_pInstance->m_pPdf->ShowNavigationPane(false);
         s_pInstance->m_pPdf->ShowStatusBar(false);
         s_pInstance->m_pPdf->EnableContextMenu(false);
-        // A long book's first page shows once the first pages' sizes are read: the rest of
-        // them come from the control's worker meanwhile.
+        // A book's first page shows with its own size read: the others come from the control's
+        // worker once it is painted, unless they were read while the program started.
         s_pInstance->m_pPdf->SetPageSizeBudget(kPageSizeBudgetMs);
     }
     return s_pInstance;
@@ -53,6 +54,9 @@ void CViewCtrlDlg::ReleaseInstance()
 
 CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
 {
+    // The program makes the view before its main window: the panel buttons below take the
+    // reader's own pictures only with the reader's resources chosen.
+    lks::kit::SetResourceProgram(QStringLiteral("reader"));
     lks::kit::SetCtrlId(this, IDD_VIEW);
     m_pEpub = new lks::epub::CEpubCtrl(this);
     m_pPdf = new lks::pdf::COrvexPDFSDK(this);
@@ -188,7 +192,7 @@ void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
         m_pEpub->hide();
         m_pPdf->show();
         if (!m_bPdfModulesLoaded) {
-            m_pPdf->LoadCJKFontData(installDir + QStringLiteral("/module/opdfcjk.bin"));
+            m_pPdf->LoadCJKFontData(PdfCjkFontFile(installDir));
             m_pPdf->LoadLanguageFile(installDir + QStringLiteral("/module/lang_ko_kr.xml"));
             m_bPdfModulesLoaded = true;
         }

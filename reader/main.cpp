@@ -10,6 +10,10 @@
 
 int main(int argc, char** argv)
 {
+    // A PDF book is opened from here on a thread of its own while Qt starts.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    lks::reader::StartOpeningBookAhead(arguments);
     // Reading the font configuration is a good part of the start: it runs while Qt starts and
     // the book view is built, and the windows that draw text wait for it rather than read it
     // a second time.
@@ -30,5 +34,6 @@ int main(int argc, char** argv)
     });
     const int code = app.Run(qapp.arguments().mid(1));
     app.m_fnBeforeText();
+    lks::reader::EndOpeningBookAhead();
     return code;
 }

@@ -8,8 +8,10 @@
 // 2. a page key held down (auto-repeat, one key every 33 ms): each turn from the key event to
 //    the turned page painted, beside the floor of painting the page without turning;
 // 3. peak memory (VmHWM) with the long EPUB open and paginated, beside the process before it.
-// Usage: reader-bench [rounds] [more.pdf ...] (default 7 rounds). Runs offscreen with its own
-// system root.
+// Usage: reader-bench [rounds] [more.pdf ...] [--compare PROGRAM] (default 7 rounds). Runs
+// offscreen with its own system root. --compare adds another build of the reader (an earlier
+// commit, say) opening the same books in the same rounds, before or after this build's reader
+// in turn (whichever goes second starts a little slower while the first one ends).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,7 +124,16 @@ int main(int argc, char** argv)
     qputenv("XDG_RUNTIME_DIR", (root.path() + "/run").toLocal8Bit());
     QApplication app(argc, argv);
     lks::platform::InitGuiProcess();
-    const int rounds = argc > 1 ? std::max(2, atoi(argv[1])) : 7;
+    QStringList positional;
+    QString other;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == "--compare" && i + 1 < argc)
+            other = QString::fromLocal8Bit(argv[++i]);
+        else
+            positional.push_back(arg);
+    }
+    const int rounds = !positional.isEmpty() ? std::max(2, positional.takeFirst().toInt()) : 7;
     const QString bin = QApplication::applicationDirPath();
     const QString catalogue = bin + "/../catalogue/fixtures";
 
@@ -152,10 +163,10 @@ int main(int argc, char** argv)
     std::vector<SBook> books = {{"long EPUB", "10001_50001", "긴 책", "epub", {}, {}},
                                 {"520-page PDF", "10011_50031", "큰 PDF", "pdf", {}, {}}};
     // More PDF books from the command line (real books: they stay outside the repository).
-    for (int i = 2; i < argc; ++i) {
-        const QString file = QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < positional.size(); ++i) {
+        const QString file = positional[i];
         books.push_back({"",
-                         QString("1002%1_5010%1").arg(i),
+                         QString("1002%1_5010%1").arg(i + 2),
                          QFileInfo(file).completeBaseName(),
                          "pdf",
                          {},
@@ -190,14 +201,14 @@ int main(int argc, char** argv)
         bool bDrawn = false;
         QSize size;
     };
-    auto openBook = [&](const SBook& b) {
+    auto openBook = [&](const SBook& b, const QString& program) {
         SOpen o;
         QFile::remove(paintLog);
         const QStringList args =
             lks::viewer::LibraryReaderArguments(b.path, b.name, b.key.section('_', 1).toInt(),
                                                 b.key.section('_', 0, 0).toInt(), b.type, "1.0");
         const double t0 = NowMs();
-        if (!lks::viewer::StartReader(reader, args, QString(), 0))
+        if (!lks::viewer::StartReader(program, args, QString(), 0))
             return o;
         const QList<QByteArray> f = WaitLine(paintLog, 0, 20000);
         if (f.size() >= 3) {
@@ -257,7 +268,7 @@ int main(int argc, char** argv)
     // book's page sizes read the way the reader has them read. Whether that paint drew the page.
     auto pdfEngine = [&](const QString& file, QSize page, bool* pbDrawn) {
         lks::pdf::COrvexPDFSDK ctrl;
-        ctrl.SetPageSizeBudget(2);
+        ctrl.SetPageSizeBudget(0);
         ctrl.resize(page.width() + 40, page.height() + 40);
         const double t0 = NowMs();
         if (!ctrl.OpenFile(file, QString()))
@@ -276,20 +287,30 @@ int main(int argc, char** argv)
         if (b.type == "pdf")
             pdfBooks.push_back(&b);
     struct SPdfRow {
-        std::vector<double> reader, tool, ratio, engine, over;
+        std::vector<double> reader, tool, ratio, engine, over, other, otherRatio;
         QSize size;
     };
     std::vector<SPdfRow> pdfRows(pdfBooks.size());
-    std::vector<double> bareMs, epubMs, engineMs, epubRatio, epubOver;
+    std::vector<double> bareMs, epubMs, engineMs, epubRatio, epubOver, epubOther, epubOtherRatio;
     int notDrawn = 0;
     QSize epubSize;
     for (int r = 0; r < rounds; ++r) {
-        const SOpen e = openBook(epubBook);
+        // With another build, the two take turns going first.
+        const bool bOtherFirst = !other.isEmpty() && r % 2 == 1;
+        const SOpen eFirst = openBook(epubBook, bOtherFirst ? other : reader);
+        const SOpen eSecond =
+            other.isEmpty() ? SOpen() : openBook(epubBook, bOtherFirst ? reader : other);
+        const SOpen& e = bOtherFirst ? eSecond : eFirst;
+        const SOpen& eOther = bOtherFirst ? eFirst : eSecond;
         notDrawn += e.ms > 0 && !e.bDrawn;
         const double floorBare = bareWindow(e.size.isValid() ? e.size : QSize(800, 600));
         const double engine = epubEngine(epubBook.path, e.size);
         for (size_t i = 0; i < pdfBooks.size(); ++i) {
-            const SOpen p = openBook(*pdfBooks[i]);
+            const SOpen pFirst = openBook(*pdfBooks[i], bOtherFirst ? other : reader);
+            const SOpen pSecond =
+                other.isEmpty() ? SOpen() : openBook(*pdfBooks[i], bOtherFirst ? reader : other);
+            const SOpen& p = bOtherFirst ? pSecond : pFirst;
+            const SOpen& pOther = bOtherFirst ? pFirst : pSecond;
             notDrawn += p.ms > 0 && !p.bDrawn;
             const double tool = mutoolPage1(pdfBooks[i]->path, p.size);
             bool engineDrew = false;
@@ -306,6 +327,10 @@ int main(int argc, char** argv)
                 row.ratio.push_back(p.ms / tool);
             if (floorBare > 0 && pdfMs > 0 && p.ms > 0)
                 row.over.push_back(p.ms - floorBare - pdfMs);
+            if (pOther.ms > 0 && p.ms > 0) {
+                row.other.push_back(pOther.ms);
+                row.otherRatio.push_back(p.ms / pOther.ms);
+            }
         }
         if (r == 0)
             continue;
@@ -316,6 +341,10 @@ int main(int argc, char** argv)
         if (floorBare > 0 && engine > 0 && e.ms > 0) {
             epubRatio.push_back(e.ms / (floorBare + engine));
             epubOver.push_back(e.ms - floorBare - engine);
+        }
+        if (eOther.ms > 0 && e.ms > 0) {
+            epubOther.push_back(eOther.ms);
+            epubOtherRatio.push_back(e.ms / eOther.ms);
         }
     }
     std::printf("   bare Qt window, start to first paint: median %.1f ms\n", Median(bareMs));
@@ -335,6 +364,16 @@ int main(int argc, char** argv)
         "ratio %.2f\n",
         qPrintable(epubBook.label), Median(epubMs), epubSize.width(), epubSize.height(),
         Median(engineMs), Median(bareMs) + Median(engineMs), Median(epubOver), Median(epubRatio));
+    if (!other.isEmpty()) {
+        std::printf("   against %s, in the same rounds:\n", qPrintable(other));
+        for (size_t i = 0; i < pdfBooks.size(); ++i)
+            std::printf(
+                "   %-13s that reader median %.1f ms; this / that median %.2f\n",
+                qPrintable(pdfBooks[i]->label.isEmpty() ? pdfBooks[i]->name : pdfBooks[i]->label),
+                Median(pdfRows[i].other), Median(pdfRows[i].otherRatio));
+        std::printf("   %-13s that reader median %.1f ms; this / that median %.2f\n",
+                    qPrintable(epubBook.label), Median(epubOther), Median(epubOtherRatio));
+    }
     if (notDrawn > 0)
         std::printf("   WARNING: %d timed paints did not draw the page\n", notDrawn);
     std::printf("   (load now %s)\n", qPrintable(LoadAverage()));

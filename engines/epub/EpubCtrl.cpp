@@ -22,6 +22,7 @@
 
 #include "common/text/HitContext.h"
 #include "engines/epub/EpubFonts.h"
+#include "engines/epub/EpubOpenAhead.h"
 #include "engines/epub/EpubSettingsDlg.h"
 #include "engines/epub/EpubViewSettings.h"
 #include "platform/AtomicFile.h"
@@ -849,8 +850,15 @@ int CEpubCtrl::Open(const QString& bookFile, const QString& ipdFile, int, int la
 {
     Close();
     m_nLayout = layout == 1 ? 1 : 0;
-    auto package = std::make_shared<CEpubPackage>();
-    const OpenResult result = package->Open(bookFile);
+    // The program may have opened it already while it started.
+    auto package = CEpubOpenAhead::Take(bookFile);
+    OpenResult result = OpenResult::Ok;
+    if (package) {
+        package->LoadFonts();
+    } else {
+        package = std::make_shared<CEpubPackage>();
+        result = package->Open(bookFile);
+    }
     if (result != OpenResult::Ok) {
         Log(QStringLiteral("open failed (%1): %2").arg(QString::number(int(result)), bookFile));
         return int(result);

@@ -99,7 +99,7 @@ QString CEpubPackage::ResolveHref(const QString& baseFile, const QString& href)
     return out.join('/');
 }
 
-OpenResult CEpubPackage::Open(const QString& path)
+OpenResult CEpubPackage::Open(const QString& path, bool bFonts)
 {
     if (!QFileInfo(path).isFile())
         return OpenResult::NoFile;
@@ -129,9 +129,18 @@ OpenResult CEpubPackage::Open(const QString& path)
     if (m_arrSpine.isEmpty())
         return OpenResult::NoSpine;
     m_pFonts = std::make_unique<CEpubFonts>();
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        m_pFonts->Load(*this);
+    if (bFonts)
+        LoadFonts();
     return OpenResult::Ok;
+}
+
+void CEpubPackage::LoadFonts()
+{
+    if (!m_pFonts || m_bFontsLoaded ||
+        !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    m_pFonts->Load(*this);
+    m_bFontsLoaded = true;
 }
 
 QString CEpubPackage::SpinePath(int index) const

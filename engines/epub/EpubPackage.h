@@ -43,7 +43,11 @@ public:
     CEpubPackage(const CEpubPackage&) = delete;
     CEpubPackage& operator=(const CEpubPackage&) = delete;
 
-    OpenResult Open(const QString& path);
+    // bFonts false leaves the fonts the book embeds to LoadFonts (a package opened on another
+    // thread than the window's).
+    OpenResult Open(const QString& path, bool bFonts = true);
+    // Registers the fonts the book embeds, in a GUI application, unless they are already.
+    void LoadFonts();
 
     QString Title() const { return m_strTitle; }
     // The package's unique identifier (the dc:identifier the package element names).
@@ -103,6 +107,7 @@ private:
     bool m_bFixedLayout = false;
     QVector<QString> m_arrStyleSheets;
     std::unique_ptr<CEpubFonts> m_pFonts;
+    bool m_bFontsLoaded = false;
 };
 
 }  // namespace lks::epub

@@ -1,7 +1,6 @@
 #include "engines/pdf/OrvexPDFSDK.h"
 
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,6 +16,7 @@
 #include <functional>
 
 #include "common/text/HitContext.h"
+#include "engines/pdf/PdfOpenAhead.h"
 #include "platform/ShellOpen.h"
 
 namespace lks::pdf {
@@ -72,13 +72,20 @@ COrvexPDFSDK::~COrvexPDFSDK()
 bool COrvexPDFSDK::OpenFile(const QString& strFile, const QString& strPassword)
 {
     CloseFile();
-    auto doc = CPdfDocument::Open(strFile, strPassword, &m_openResult);
+    // The program may have opened it already while it started.
+    auto doc = CPdfOpenAhead::Take(strFile, strPassword);
+    if (doc)
+        m_openResult = CPdfDocument::OpenResult::Ok;
+    else
+        doc = CPdfDocument::Open(strFile, strPassword, &m_openResult);
     if (!doc)
         return false;
     m_pDoc = std::move(doc);
-    // Sizes of a short book are read at once; a long one shows its first pages while the rest
-    // are read on a worker (pages not read yet take the first page's size meanwhile).
+    // Sizes of a short book are read at once; a long one shows its first page while the rest
+    // are read on a worker once that page is painted (pages not read yet take the first page's
+    // size meanwhile).
     const bool bAllSizes =
+        m_pDoc->PageSizesKnown() ||
         m_pDoc->ReadPageSizes(nullptr, m_nSizeBudgetMs >= 0 ? m_nSizeBudgetMs : kSizeBudgetMs);
     m_arrPageSizes = m_pDoc->PageSizes();
     const int n = m_pDoc->PageCount();
@@ -91,15 +98,7 @@ bool COrvexPDFSDK::OpenFile(const QString& strFile, const QString& strPassword)
     m_nRow = 0;
     m_nLastNotifiedPage = -1;
     m_bPainted = false;
-    if (!bAllSizes) {
-        m_bStopSizeScan = false;
-        const int gen = m_store.Generation();
-        m_sizeScan = std::thread([this, doc = m_pDoc, gen] {
-            if (doc->ReadPageSizes(&m_bStopSizeScan))
-                QMetaObject::invokeMethod(
-                    this, [this, gen] { OnPageSizesRead(gen); }, Qt::QueuedConnection);
-        });
-    }
+    m_bSizeScanDue = !bAllSizes;
     Relayout(false);
     SetScroll(0, 0);
     viewport()->update();
@@ -107,8 +106,21 @@ bool COrvexPDFSDK::OpenFile(const QString& strFile, const QString& strPassword)
     return true;
 }
 
+void COrvexPDFSDK::StartSizeScan()
+{
+    m_bSizeScanDue = false;
+    m_bStopSizeScan = false;
+    const int gen = m_store.Generation();
+    m_sizeScan = std::thread([this, doc = m_pDoc, gen] {
+        if (doc->ReadPageSizes(&m_bStopSizeScan))
+            QMetaObject::invokeMethod(
+                this, [this, gen] { OnPageSizesRead(gen); }, Qt::QueuedConnection);
+    });
+}
+
 void COrvexPDFSDK::StopSizeScan()
 {
+    m_bSizeScanDue = false;
     m_bStopSizeScan = true;
     if (m_sizeScan.joinable())
         m_sizeScan.join();
@@ -198,9 +210,7 @@ void COrvexPDFSDK::LoadLanguageFile(const QString& strFile)
 // effect for documents opened afterwards. An unreadable file leaves the built-in fonts in use.
 void COrvexPDFSDK::LoadCJKFontData(const QString& strFile)
 {
-    const QFileInfo fi(strFile);
-    CPdfDocument::SetCjkFontFile(fi.isFile() && fi.isReadable() ? fi.absoluteFilePath()
-                                                                : QString());
+    CPdfDocument::SetCjkFontFile(strFile);
 }
 
 // ---------------------------------------------------------------- properties
@@ -496,6 +506,27 @@ void COrvexPDFSDK::resizeEvent(QResizeEvent* event)
     if (!m_bContinuous)
         SetScroll(horizontalScrollBar()->value(), 0);
     viewport()->update();
+    // The window is being shown: its first pages are drawn on the pool while it makes its
+    // frame, and the first paint takes them from there.
+    if (m_bOpen && !m_bPainted)
+        RenderShownPagesAhead();
+}
+
+void COrvexPDFSDK::RenderShownPagesAhead()
+{
+    std::vector<CPdfRenderCache::Request> req;
+    int first = GetPageCount(), last = -1;
+    for (int p = 0; p < GetPageCount(); ++p) {
+        const QRect r = PageRectInView(p);
+        if (r.isNull() || !r.intersects(viewport()->rect()))
+            continue;
+        // From the document's own display lists: the page may have been interpreted already.
+        req.push_back({p, r.size(), m_nRotation, true});
+        first = std::min(first, p);
+        last = p;
+    }
+    if (!req.empty())
+        m_cache.Prefetch(req, first, last);
 }
 
 // ---------------------------------------------------------------- coordinates
@@ -844,6 +875,8 @@ void COrvexPDFSDK::paintEvent(QPaintEvent* event)
     m_bLastPaintComplete = bComplete;
     if (bRenderedNow || !m_bPainted) {
         m_bPainted = true;
+        if (m_bSizeScanDue)
+            StartSizeScan();
         SchedulePrefetch();
     }
 }

@@ -96,7 +96,8 @@ public:
     // True when the last paint drew every page it showed from its rendered image (none was
     // left white waiting for the pool).
     bool PagesDrawnInLastPaint() const { return m_bLastPaintComplete; }
-    // How long opening may read page sizes before the rest are left to a worker (-1: default).
+    // How long opening may read page sizes before the rest are left to a worker, which starts
+    // once the first page has been painted (-1: default).
     void SetPageSizeBudget(int nMs) { m_nSizeBudgetMs = nMs; }
     // How long a page may take to draw while the window waits, and on a pool thread.
     void SetRenderTimeLimits(int nNowMs, int nBackgroundMs)
@@ -146,7 +147,9 @@ private:
     void NotifyViewChanged();
     void SchedulePrefetch();
     void LoadOutline() const;
+    void StartSizeScan();
     void StopSizeScan();
+    void RenderShownPagesAhead();
     void StopSearch();
     void EmitSearchHit(int nSearchId, const PdfSearchHitPtr& hit);
     void EmitSearchFinished(int nSearchId, int nHits);
@@ -168,6 +171,7 @@ private:
     std::thread m_sizeScan;  // reads the remaining page sizes of a long book
     int m_nSizeBudgetMs = -1;
     std::atomic<bool> m_bStopSizeScan{false};
+    bool m_bSizeScanDue = false;  // the worker starts once the first page is painted
     mutable CPdfRenderCache m_cache;
     CPdfAnnotationStore m_store;
     mutable CPdfTextLayer m_text;

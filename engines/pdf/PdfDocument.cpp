@@ -588,8 +588,10 @@ fz_context* PdfThreadContext()
 
 void CPdfDocument::SetCjkFontFile(const QString& strFile)
 {
+    const QFileInfo fi(strFile);
+    const bool bUsable = !strFile.isEmpty() && fi.isFile() && fi.isReadable();
     std::lock_guard lock(g_csCjk);
-    g_strCjkFile = strFile.isEmpty() ? QByteArray() : QFile::encodeName(strFile);
+    g_strCjkFile = bUsable ? QFile::encodeName(fi.absoluteFilePath()) : QByteArray();
 }
 
 QString CPdfDocument::CjkFontFile()
@@ -741,12 +743,12 @@ bool CPdfCookie::Aborted() const
 }
 
 QImage CPdfDocument::Render(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookieIn,
-                            RenderStatus* pStatus)
+                            RenderStatus* pStatus, bool bShared)
 {
     if (pStatus)
         *pStatus = RenderStatus::Failed;
     RenderStatus status = RenderStatus::Failed;
-    QImage img = RenderPage(nPage, pixelSize, nRotation, pCookieIn, &status);
+    QImage img = RenderPage(nPage, pixelSize, nRotation, pCookieIn, &status, bShared);
     if (pStatus)
         *pStatus = status;
     return img;
@@ -938,14 +940,27 @@ fz_display_list* CPdfDocument::PageList(int nPage, CPdfCookie* pCookieIn, float*
     return fz_keep_display_list(ctx, list);
 }
 
+bool CPdfDocument::PreparePage(int nPage)
+{
+    if (nPage < 0 || nPage >= m_nPages)
+        return false;
+    float bounds[4];
+    RenderStatus status;
+    fz_display_list* list = PageList(nPage, nullptr, bounds, &status);
+    if (!list)
+        return false;
+    fz_drop_display_list(PdfThreadContext(), list);
+    return true;
+}
+
 QImage CPdfDocument::RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookieIn,
-                                RenderStatus* pStatus)
+                                RenderStatus* pStatus, bool bShared)
 {
     fz_cookie* const pCookie = pCookieIn ? static_cast<fz_cookie*>(pCookieIn->Raw()) : nullptr;
     fz_context* ctx = PdfThreadContext();
     if (!ctx || nPage < 0 || nPage >= m_nPages || pixelSize.isEmpty())
         return QImage();
-    if (t_bOwnLibrary) {
+    if (t_bOwnLibrary && !bShared) {
         bool bDrawn = false;
         QImage img = RenderOnOwnLibrary(nPage, pixelSize, nRotation, pCookieIn, pStatus, &bDrawn);
         if (bDrawn)

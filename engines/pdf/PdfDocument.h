@@ -85,9 +85,16 @@ public:
     bool ReadPageSizes(const std::atomic<bool>* pbStop, int nBudgetMs = -1);
 
     // Draws a page onto white at a pixel size and a view rotation (quarter turns clockwise).
-    // A non-null cookie lets another thread abandon the drawing.
+    // A non-null cookie lets another thread abandon the drawing. bShared draws from the shared
+    // document's display list even on a thread with a library of its own (a page interpreted
+    // ahead is then not interpreted again).
     QImage Render(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookie,
-                  RenderStatus* pStatus = nullptr);
+                  RenderStatus* pStatus = nullptr, bool bShared = false);
+    // Interprets a page into the display list its drawing will use; false when it cannot be.
+    bool PreparePage(int nPage);
+    // The calling thread takes the document over from the thread that opened it (which no longer
+    // uses it): it reads text from the shared document from now on.
+    void AdoptOnThisThread() { m_owner = std::this_thread::get_id(); }
 
     PdfPageTextPtr PageText(int nPage);
     std::vector<PdfLink> Links(int nPage);
@@ -107,7 +114,8 @@ public:
     // Drops the calling thread's own copy of the last document it drew and empties its store.
     static void DropOwnLibraryDocument();
 
-    // The font file used for CJK text whose font the file does not embed (process-wide).
+    // The font file used for CJK text whose font the file does not embed (process-wide); an
+    // unreadable file leaves the library's own fonts in use. Documents opened afterwards use it.
     static void SetCjkFontFile(const QString& strFile);
     static QString CjkFontFile();
 
@@ -128,7 +136,7 @@ private:
                               RenderStatus* pStatus, bool* pbDrawn);
     void ReadOneSize(int nPage);
     QImage RenderPage(int nPage, QSize pixelSize, int nRotation, CPdfCookie* pCookie,
-                      RenderStatus* pStatus);
+                      RenderStatus* pStatus, bool bShared);
     // The page's display list (a new reference) and its bounds (x0, y0, x1, y1), made now if
     // not kept; null when it cannot be made or the cookie abandoned it.
     fz_display_list* PageList(int nPage, CPdfCookie* pCookie, float* pBounds,

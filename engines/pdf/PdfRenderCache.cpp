@@ -284,7 +284,7 @@ void CPdfRenderCache::Run()
         ++m_nBusyWorkers;
         lock.unlock();
         RenderStatus status;
-        QImage img = pDoc->Render(r.nPage, r.size, r.nRotation, &job->cookie, &status);
+        QImage img = pDoc->Render(r.nPage, r.size, r.nRotation, &job->cookie, &status, r.bShared);
         pDoc.reset();
         lock.lock();
         const bool bTimedOut =

@@ -26,6 +26,8 @@ public:
         int nPage;
         QSize size;
         int nRotation;
+        // Drawn from the shared document's display list (see CPdfDocument::Render).
+        bool bShared = false;
     };
 
     explicit CPdfRenderCache(QObject* parent = nullptr);

@@ -16,11 +16,13 @@
 #include "EpubTestSupport.h"
 #include "common/controls/ThemeButton.h"
 #include "engines/epub/EpubCtrl.h"
+#include "engines/epub/EpubOpenAhead.h"
 #include "engines/epub/EpubReadingData.h"
 #include "engines/epub/EpubSettingsDlg.h"
 #include "engines/epub/EpubViewSettings.h"
 
 using lks::epub::CEpubCtrl;
+using lks::epub::CEpubOpenAhead;
 
 namespace {
 
@@ -109,6 +111,41 @@ TEST_F(EpubCtrlTest, OpenFiresReadyThenPageAndBrokenBooksFail)
     EXPECT_EQ(order, QStringList({"ready", "page 0"}));
     EXPECT_GT(m_ctrl.GetPageCount(), 5);
     EXPECT_EQ(m_ctrl.BookTitle(), "Sample Three");
+}
+
+TEST_F(EpubCtrlTest, ThePackageOpenedAheadIsTakenOnlyForTheSameUnchangedBook)
+{
+    const QString path = m_books.Dir() + "/ahead.epub";
+    auto copy = [&](const QString& from) {
+        QFile::remove(path);
+        return QFile::copy(from, path);
+    };
+    ASSERT_TRUE(copy(m_books.Epub3()));
+    ASSERT_EQ(OpenAndWait(path), 0);
+    const QString opened = m_ctrl.VisibleText();
+    m_ctrl.Close();
+
+    // The view takes it and shows the same page.
+    CEpubOpenAhead::Start(path);
+    ASSERT_EQ(OpenAndWait(path), 0);
+    EXPECT_FALSE(CEpubOpenAhead::Pending());
+    EXPECT_EQ(m_ctrl.VisibleText(), opened);
+    EXPECT_EQ(m_ctrl.BookTitle(), "Sample Three");
+    m_ctrl.Close();
+
+    // Another file, or this one replaced since the start: not taken.
+    CEpubOpenAhead::Start(path);
+    EXPECT_FALSE(CEpubOpenAhead::Take(m_books.Epub3()));
+    EXPECT_FALSE(CEpubOpenAhead::Pending());
+    CEpubOpenAhead::Start(path);
+    ASSERT_TRUE(copy(m_books.Epub2()));
+    ASSERT_EQ(OpenAndWait(path), 0);
+    EXPECT_FALSE(CEpubOpenAhead::Pending());
+    EXPECT_EQ(m_ctrl.BookTitle(), "Sample Two");
+    // A book that does not open leaves nothing to take: the view opens it and fails itself.
+    CEpubOpenAhead::Start(m_books.Damaged());
+    EXPECT_NE(m_ctrl.Open(m_books.Damaged(), m_books.Ipd(), 0, 0), 0);
+    EXPECT_FALSE(CEpubOpenAhead::Pending());
 }
 
 TEST_F(EpubCtrlTest, GoToPageAndTurnPagesInBothLayouts)

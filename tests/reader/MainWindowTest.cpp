@@ -417,6 +417,17 @@ TEST_F(ReaderWindow, StoredSizeMinimiseAndTitle)
     EXPECT_EQ(GetUserSettingsXML(SettingsPath()).nWidth, 1000);
 }
 
+TEST_F(ReaderWindow, ThePanelButtonsHaveTheirPicturesWhenTheViewIsMadeFirst)
+{
+    // As the program starts: no window of the reader has chosen its resources yet.
+    lks::kit::SetResourceProgram(QStringLiteral("viewer"));
+    CViewCtrlDlg* view = CViewCtrlDlg::GetInstance();
+    for (lks::kit::CHoverButton* b : {view->ShowButton(), view->HideButton()}) {
+        EXPECT_FALSE(b->m_bmpStrip.isNull());
+        EXPECT_GT(b->m_nFrameWidth, 0);
+    }
+}
+
 TEST_F(ReaderWindow, SidePanelButtonsAndMainMenuButton)
 {
     ASSERT_TRUE(Open(kEpubKey, 0));

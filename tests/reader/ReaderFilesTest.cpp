@@ -8,9 +8,12 @@
 
 #include "ReaderTestSupport.h"
 #include "common/text/HitContext.h"
+#include "engines/epub/EpubOpenAhead.h"
 #include "engines/pdf/OrvexPDFSDK.h"
+#include "engines/pdf/PdfOpenAhead.h"
 #include "engines/pdf/PdfTexts.h"
 #include "reader/IpdFile.h"
+#include "reader/ReaderApp.h"
 #include "reader/ReaderFiles.h"
 
 using namespace lks::reader;
@@ -256,4 +259,48 @@ TEST(ReaderSearchRows, HitContextKeepsTheHitEarlyWithTextAround)
     EXPECT_EQ(HitContext("ab " + longHit, 3, 80), QString(50, QChar('x')).prepend("ab ").left(50));
     // Out-of-range positions are held to the text.
     EXPECT_EQ(HitContext("abc", 10, 5), QStringLiteral("abc"));
+}
+
+TEST(ReaderFiles, ABookOnAStartingCommandLineIsOpenedAheadAPdfWithTheInstalledCjkFont)
+{
+    QDir().mkpath(InstallDir() + "/module");
+    SetRegValue(QStringLiteral("InstallDir"), InstallDir());
+    const QString font = PdfCjkFontFile(InstallDir());
+    {
+        QFile f(font);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("font");
+    }
+    const QString book = lks::platform::SystemRoot() + "/1_2.lkb";
+    struct SCase {
+        const char* name;
+        QStringList args;
+        bool bPdf, bEpub;  // opened ahead as
+    };
+    const SCase cases[] = {
+        {"PDF book from the library",
+         {book, "/ebname", "책", "/stackno", "2", "/ebfileno", "1", "/contenttype", "pdf"},
+         true,
+         false},
+        {"PDF file of the user's own", {book, "/ebname", "책", "/contenttype", "pdf"}, true, false},
+        {"EPUB book", {book, "/ebname", "책", "/contenttype", "epub"}, false, true},
+        {"no content type: the view opens it as a PDF", {book, "/ebname", "책"}, true, false},
+        {"no book name: the program will not start", {book, "/contenttype", "pdf"}, false, false},
+        {"book numbers not digits",
+         {book, "/ebname", "책", "/stackno", "x", "/contenttype", "pdf"},
+         false,
+         false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        lks::pdf::CPdfDocument::SetCjkFontFile(QString());
+        StartOpeningBookAhead(c.args);
+        EXPECT_EQ(lks::pdf::CPdfOpenAhead::Pending(), c.bPdf);
+        EXPECT_EQ(lks::epub::CEpubOpenAhead::Pending(), c.bEpub);
+        EXPECT_EQ(lks::pdf::CPdfDocument::CjkFontFile(), c.bPdf ? font : QString());
+        EndOpeningBookAhead();
+        EXPECT_FALSE(lks::pdf::CPdfOpenAhead::Pending());
+        EXPECT_FALSE(lks::epub::CEpubOpenAhead::Pending());
+    }
+    lks::pdf::CPdfDocument::SetCjkFontFile(QString());
 }
