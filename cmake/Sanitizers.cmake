@@ -18,8 +18,13 @@ if(LKS_SANITIZE)
   endif()
   add_link_options(${_lks_san})
   file(MAKE_DIRECTORY ${LKS_SANITIZER_REPORT_DIR})
+  # intercept_tls_get_addr=0: the runtime of GCC 12 takes a thread's dynamic TLS block for an
+  # old glibc's, now and then, when the block happens to sit at a certain page offset; the leak
+  # check's tracer then reads a bad range and dies at exit ("Tracer caught signal 11"), after
+  # the test itself passed. Blocks of libraries loaded later (libcurl, libzip) are then not
+  # scanned for pointers.
   set(LKS_SANITIZER_ENV
-    "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:exitcode=1:log_path=${LKS_SANITIZER_REPORT_DIR}/asan"
+    "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:exitcode=1:intercept_tls_get_addr=0:log_path=${LKS_SANITIZER_REPORT_DIR}/asan"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/sanitizers/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=${LKS_SANITIZER_REPORT_DIR}/ubsan")
 endif()
