@@ -71,7 +71,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum, libcurl4")  # loaded when the first request is made
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum, libcurl4, libzip4")  # loaded when first needed
 set(CPACK_DEBIAN_PACKAGE_LICENSE "AGPL-3.0-or-later")
 set(LKS_PACKAGE_INSTALL_FOLDER ${CPACK_PACKAGING_INSTALL_PREFIX}/${LKS_INSTALL_DIR})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/package/prerm.in ${CMAKE_BINARY_DIR}/install-data/deb/prerm
