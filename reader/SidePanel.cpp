@@ -1,8 +1,11 @@
 #include "reader/SidePanel.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
+#include <iterator>
 
 #include "common/controls/HoverButton.h"
 #include "common/controls/KitResources.h"
@@ -315,12 +318,19 @@ void CTabCtrlDlg::ShowPage(int page)
 {
     m_nPage = page;
     QWidget* pages[4] = {m_pContents, m_pBookmarks, m_pMemos, m_pSearch};
+    // The tab clicked is disabled below: its keyboard focus goes back to the book rather than on
+    // along the tab order to the search box, where the page keys would become text.
+    QWidget* focus = QApplication::focusWidget();
+    const bool tabHadFocus =
+        focus && std::find(std::begin(m_arrTabs), std::end(m_arrTabs), focus) != std::end(m_arrTabs);
     for (int i = 0; i < 4; ++i) {
         // The disabled button marks the current tab.
         m_arrTabs[i]->setEnabled(i != page);
         pages[i]->setVisible(i == page);
     }
     pages[page]->update();
+    if (CViewCtrlDlg* view = PanelView(); tabHadFocus && view)
+        view->setFocus(Qt::OtherFocusReason);
 }
 
 void CTabCtrlDlg::paintEvent(QPaintEvent*)

@@ -35,6 +35,7 @@
 #include "reader/MainDlg.h"
 #include "reader/ReaderIds.h"
 #include "reader/ReaderTexts.h"
+#include "reader/SidePanel.h"
 #include "reader/ViewCtrlDlg.h"
 
 using namespace lks::reader;
@@ -848,6 +849,21 @@ TEST_F(ReaderWindow, PageKeysStillTurnPagesAfterThePanelButtons)
         SCOPED_TRACE(button == view->ShowButton() ? "show" : "hide");
         QTest::mouseClick(button, Qt::LeftButton);
         LKS_WAIT_TRUE(view->EpubCtrl()->IsPaginated());
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_FALSE(focus && m_pDlg->SearchBox()->isAncestorOf(focus));
+        const int page = view->GetCurrentPage();
+        QTest::keyClick(focus ? focus : m_pDlg.get(), Qt::Key_Right);
+        LKS_WAIT_TRUE(view->GetCurrentPage() > page);
+    }
+    // The panel's tabs: the one clicked is disabled to mark it, which would pass its focus on.
+    QTest::mouseClick(view->ShowButton(), Qt::LeftButton);
+    LKS_WAIT_TRUE(view->EpubCtrl()->IsPaginated());
+    CTabCtrlDlg* tabs = m_pDlg->SidePanel();
+    ASSERT_NE(tabs, nullptr);
+    for (int tab : {CTabCtrlDlg::kMemos, CTabCtrlDlg::kSearch, CTabCtrlDlg::kContents}) {
+        SCOPED_TRACE(tab);
+        QTest::mouseClick(tabs->TabButton(tab), Qt::LeftButton);
+        ASSERT_FALSE(tabs->TabButton(tab)->isEnabled());
         QWidget* focus = QApplication::focusWidget();
         EXPECT_FALSE(focus && m_pDlg->SearchBox()->isAncestorOf(focus));
         const int page = view->GetCurrentPage();
