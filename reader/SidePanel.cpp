@@ -321,8 +321,8 @@ void CTabCtrlDlg::ShowPage(int page)
     // The tab clicked is disabled below: its keyboard focus goes back to the book rather than on
     // along the tab order to the search box, where the page keys would become text.
     QWidget* focus = QApplication::focusWidget();
-    const bool tabHadFocus =
-        focus && std::find(std::begin(m_arrTabs), std::end(m_arrTabs), focus) != std::end(m_arrTabs);
+    const bool tabHadFocus = focus && std::find(std::begin(m_arrTabs), std::end(m_arrTabs),
+                                                focus) != std::end(m_arrTabs);
     for (int i = 0; i < 4; ++i) {
         // The disabled button marks the current tab.
         m_arrTabs[i]->setEnabled(i != page);
