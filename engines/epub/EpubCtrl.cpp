@@ -595,6 +595,38 @@ void Discard(QFutureWatcher<CChapterDocument*>* watcher, QObject* receiver, bool
         QObject::connect(watcher, &QFutureWatcher<CChapterDocument*>::finished, watcher, drop);
 }
 
+using ChapterWatchers = std::map<int, QFutureWatcher<CChapterDocument*>*>;
+
+// The chapter on its way for spine, waited for and taken out of watchers; null when none is.
+std::unique_ptr<CChapterDocument> TakeWaiting(ChapterWatchers& watchers, int spine,
+                                              QObject* receiver)
+{
+    const auto it = watchers.find(spine);
+    if (it == watchers.end())
+        return nullptr;
+    QFutureWatcher<CChapterDocument*>* watcher = it->second;
+    watchers.erase(it);
+    watcher->disconnect(receiver);
+    watcher->waitForFinished();
+    std::unique_ptr<CChapterDocument> doc(Arrived(watcher->result()));
+    delete watcher;
+    return doc;
+}
+
+// For a worker's finished signal: false when its chapter was taken or dropped meanwhile, else
+// the chapter it made (null when it made none) goes to *doc and the watcher is let go.
+bool TakeFinished(ChapterWatchers& watchers, int spine, QFutureWatcher<CChapterDocument*>* watcher,
+                  std::unique_ptr<CChapterDocument>* doc)
+{
+    const auto it = watchers.find(spine);
+    if (it == watchers.end() || it->second != watcher)
+        return false;
+    watchers.erase(it);
+    doc->reset(Arrived(watcher->result()));
+    watcher->deleteLater();
+    return true;
+}
+
 }  // namespace
 
 void CEpubCtrl::PrepareInBackground(int spine, int showOffset)
@@ -611,12 +643,9 @@ void CEpubCtrl::PrepareInBackground(int spine, int showOffset)
     auto* watcher = new QFutureWatcher<CChapterDocument*>(this);
     m_mapPreparing.emplace(spine, watcher);
     connect(watcher, &QFutureWatcher<CChapterDocument*>::finished, this, [this, spine, watcher] {
-        const auto it = m_mapPreparing.find(spine);
-        if (it == m_mapPreparing.end() || it->second != watcher)
-            return;  // taken or dropped meanwhile
-        m_mapPreparing.erase(it);
-        std::unique_ptr<CChapterDocument> doc(Arrived(watcher->result()));
-        watcher->deleteLater();
+        std::unique_ptr<CChapterDocument> doc;
+        if (!TakeFinished(m_mapPreparing, spine, watcher, &doc))
+            return;
         if (!m_bOpen)
             return;
         const auto made = m_mapDocs.find(spine);
@@ -657,16 +686,7 @@ void CEpubCtrl::PrepareInBackground(int spine, int showOffset)
 
 std::unique_ptr<CChapterDocument> CEpubCtrl::TakePrepared(int spine)
 {
-    const auto it = m_mapPreparing.find(spine);
-    if (it == m_mapPreparing.end())
-        return nullptr;
-    QFutureWatcher<CChapterDocument*>* watcher = it->second;
-    m_mapPreparing.erase(it);
-    watcher->disconnect(this);
-    watcher->waitForFinished();
-    std::unique_ptr<CChapterDocument> doc(Arrived(watcher->result()));
-    delete watcher;
-    return doc;
+    return TakeWaiting(m_mapPreparing, spine, this);
 }
 
 void CEpubCtrl::DropPrepared(bool wait)
@@ -690,12 +710,9 @@ void CEpubCtrl::PreparePrefix(int spine, int showOffset)
     auto* watcher = new QFutureWatcher<CChapterDocument*>(this);
     m_mapPrefixing.emplace(spine, watcher);
     connect(watcher, &QFutureWatcher<CChapterDocument*>::finished, this, [this, spine, watcher] {
-        const auto it = m_mapPrefixing.find(spine);
-        if (it == m_mapPrefixing.end() || it->second != watcher)
-            return;  // taken or dropped meanwhile
-        m_mapPrefixing.erase(it);
-        std::unique_ptr<CChapterDocument> doc(Arrived(watcher->result()));
-        watcher->deleteLater();
+        std::unique_ptr<CChapterDocument> doc;
+        if (!TakeFinished(m_mapPrefixing, spine, watcher, &doc))
+            return;
         if (!m_bOpen || m_mapDocs.count(spine))
             return;
         m_mapPrefixes[spine] = std::move(doc);  // none: the page lies beyond the start
@@ -720,15 +737,9 @@ void CEpubCtrl::PreparePrefix(int spine, int showOffset)
 
 void CEpubCtrl::TakePrefix(int spine)
 {
-    const auto it = m_mapPrefixing.find(spine);
-    if (it == m_mapPrefixing.end())
+    if (!m_mapPrefixing.count(spine))
         return;
-    QFutureWatcher<CChapterDocument*>* watcher = it->second;
-    m_mapPrefixing.erase(it);
-    watcher->disconnect(this);
-    watcher->waitForFinished();
-    std::unique_ptr<CChapterDocument> doc(Arrived(watcher->result()));
-    delete watcher;
+    std::unique_ptr<CChapterDocument> doc = TakeWaiting(m_mapPrefixing, spine, this);
     if (m_bOpen && !m_mapDocs.count(spine))
         m_mapPrefixes[spine] = std::move(doc);
 }
