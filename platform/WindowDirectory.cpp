@@ -1,6 +1,7 @@
 #include "platform/WindowDirectory.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,11 +11,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -86,28 +90,130 @@ QByteArray MakeFrame(quint8 kind, quint64 dwData = 0, const QByteArray& data = Q
     return QByteArray(len, 4) + body;
 }
 
+// A descriptor closed when it goes out of scope.
+struct SFd {
+    int n = -1;
+    explicit SFd(int fd) : n(fd) {}
+    ~SFd()
+    {
+        if (n >= 0)
+            ::close(n);
+    }
+    SFd(const SFd&) = delete;
+    SFd& operator=(const SFd&) = delete;
+};
+
+bool FillAddress(const QString& path, sockaddr_un* addr)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || native.size() >= int(sizeof addr->sun_path))
+        return false;
+    std::memset(addr, 0, sizeof *addr);
+    addr->sun_family = AF_UNIX;
+    std::memcpy(addr->sun_path, native.constData(), size_t(native.size()));
+    return true;
+}
+
+int RemainingMs(const QDeadlineTimer& deadline)
+{
+    return int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX));
+}
+
+// Waits until fd has one of events (or an error or hang-up, which the next call reports).
+bool PollFor(int fd, short events, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, RemainingMs(deadline));
+        if (r > 0)
+            return true;
+        if (r == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// Connects to a window's socket. -1 when nobody listens there (no file, or a file left by a
+// killed owner), or when the owner's backlog stays full until the deadline.
+int ConnectTo(const QString& path, const QDeadlineTimer& deadline)
+{
+    sockaddr_un addr;
+    if (!FillAddress(path, &addr))
+        return -1;
+    for (;;) {
+        SFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (fd.n < 0)
+            return -1;
+        if (::connect(fd.n, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+            const int connected = fd.n;
+            fd.n = -1;
+            return connected;
+        }
+        const int err = errno;
+        if (err == EINPROGRESS || err == EINTR) {
+            // Completes on its own; its outcome is in SO_ERROR once writable.
+            int soError = 0;
+            socklen_t len = sizeof soError;
+            if (!PollFor(fd.n, POLLOUT, deadline) ||
+                ::getsockopt(fd.n, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError != 0)
+                return -1;
+            const int connected = fd.n;
+            fd.n = -1;
+            return connected;
+        }
+        // A non-blocking connect to a full backlog fails at once: the owner is alive but busy.
+        if (err != EAGAIN || deadline.hasExpired())
+            return -1;
+        ::poll(nullptr, 0, std::min(5, RemainingMs(deadline)));
+    }
+}
+
+bool SendAll(int fd, const QByteArray& bytes, const QDeadlineTimer& deadline)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired() &&
+            PollFor(fd, POLLOUT, deadline))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool ReadAck(int fd, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        char ack = 0;
+        const ssize_t n = ::recv(fd, &ack, 1, 0);
+        if (n == 1)
+            return quint8(ack) == kAck;
+        if (n == 0)
+            return false;  // the window dropped the request
+        if (errno == EINTR)
+            continue;
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || deadline.hasExpired() ||
+            !PollFor(fd, POLLIN, deadline))
+            return false;
+    }
+}
+
 // Sends one request and waits (bounded) for its acknowledgement. Blocking: any thread.
 bool Exchange(const QString& title, const QByteArray& frame, int timeoutMs)
 {
     const QString path = SocketPath(title);
     if (path.isEmpty() || title.isEmpty())
         return false;
-    QDeadlineTimer deadline(std::max(1, timeoutMs));
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(std::min<qint64>(deadline.remainingTime(), kFindTimeoutMs)))
-        return false;
-    socket.write(frame);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-            return false;
-    }
-    while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
-    }
-    char ack = 0;
-    return socket.read(&ack, 1) == 1 && quint8(ack) == kAck;
+    const QDeadlineTimer deadline(std::max(1, timeoutMs));
+    const QDeadlineTimer connectBy(std::min<qint64>(deadline.remainingTime(), kFindTimeoutMs));
+    SFd fd(ConnectTo(path, connectBy));
+    return fd.n >= 0 && SendAll(fd.n, frame, deadline) && ReadAck(fd.n, deadline);
 }
 
 // A window of this process, when the caller is the GUI thread: a socket round trip would wait
@@ -121,16 +227,112 @@ QPointer<CWindowEndpoint> LocalTargetOnGuiThread(const QString& title)
     return it == LocalEndpoints().end() ? nullptr : it->second;
 }
 
-bool PeerIsSameUser(QLocalSocket* socket)
+bool PeerIsSameUser(int fd)
 {
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;
     return cred.uid == ::geteuid();
 }
 
 }  // namespace
+
+namespace detail {
+
+// One sender's connection to a window. Nobody owns it: a handler may end the window while this
+// connection's request runs, so it is only ever deleted later.
+class CWindowConnection : public QObject {
+public:
+    CWindowConnection(int fd, CWindowEndpoint* owner, QSocketNotifier* listener)
+        : m_nFd(fd),
+          m_pOwner(owner),
+          m_pNotifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
+    {
+        connect(m_pNotifier, &QSocketNotifier::activated, this, &CWindowConnection::OnReadable);
+        // Ending the registration drops its connections.
+        connect(listener, &QObject::destroyed, this, &CWindowConnection::Abort);
+    }
+    ~CWindowConnection() override { Close(); }
+    CWindowConnection(const CWindowConnection&) = delete;
+    CWindowConnection& operator=(const CWindowConnection&) = delete;
+
+    // The descriptor goes now, the object later.
+    void Abort()
+    {
+        Close();
+        deleteLater();
+    }
+
+    // A sender that has left just misses it.
+    void SendAck()
+    {
+        if (m_nFd < 0)
+            return;
+        const char ack = char(kAck);
+        while (::send(m_nFd, &ack, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    void Close()
+    {
+        if (m_nFd >= 0) {
+            m_pNotifier->setEnabled(false);
+            ::close(m_nFd);
+            m_nFd = -1;
+        }
+    }
+
+    void OnReadable()
+    {
+        if (m_nFd < 0)
+            return;
+        QPointer<CWindowConnection> self(this);
+        bool bEnded = false;  // the sender closed its side, or the connection broke
+        // What has arrived, but not much more than the largest frame at a time.
+        char chunk[64 * 1024];
+        while (m_pending.size() < qsizetype(4 + kMaxFrame)) {
+            const ssize_t n = ::recv(m_nFd, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                m_pending.append(chunk, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            bEnded = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            break;
+        }
+        // A handler may run an event loop: nothing more from this sender until it returns.
+        m_pNotifier->setEnabled(false);
+        while (m_pending.size() >= 4) {
+            const quint32 len = qFromBigEndian<quint32>(m_pending.constData());
+            if (len == 0 || len > kMaxFrame || !m_pOwner) {
+                Abort();
+                return;
+            }
+            if (quint32(m_pending.size()) < 4 + len)
+                break;
+            const QByteArray frame = m_pending.mid(4, qsizetype(len));
+            m_pending.remove(0, qsizetype(4 + len));
+            m_pOwner->HandleFrame(this, frame);
+            if (!self || m_nFd < 0)
+                return;
+        }
+        if (bEnded || !m_pOwner) {
+            Abort();  // a frame cut short goes with its sender
+            return;
+        }
+        m_pNotifier->setEnabled(true);
+    }
+
+    int m_nFd;
+    QPointer<CWindowEndpoint> m_pOwner;
+    QSocketNotifier* m_pNotifier;
+    QByteArray m_pending;
+};
+
+}  // namespace detail
 
 CWindowEndpoint::CWindowEndpoint(QObject* parent) : QObject(parent) {}
 
@@ -143,7 +345,8 @@ bool CWindowEndpoint::Register(const QString& title)
 {
     Unregister();
     const QString path = SocketPath(title);
-    if (title.isEmpty() || path.isEmpty())
+    sockaddr_un addr;
+    if (title.isEmpty() || path.isEmpty() || !FillAddress(path, &addr))
         return false;
 
     const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
@@ -155,15 +358,27 @@ bool CWindowEndpoint::Register(const QString& title)
         return false;  // a live window holds this title
     }
     // Whatever socket file is left belongs to an owner that died without cleaning up.
-    QLocalServer::removeServer(path);
-    auto* server = new QLocalServer(this);
-    if (!server->listen(path)) {
-        delete server;
+    ::unlink(addr.sun_path);
+    const int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd < 0) {
         ::close(fd);
         return false;
     }
-    connect(server, &QLocalServer::newConnection, this, &CWindowEndpoint::OnNewConnection);
-    m_pServer = server;
+    if (::bind(listenFd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(listenFd);
+        ::close(fd);
+        return false;
+    }
+    if (::listen(listenFd, SOMAXCONN) != 0) {
+        ::unlink(addr.sun_path);
+        ::close(listenFd);
+        ::close(fd);
+        return false;
+    }
+    m_nListenFd = listenFd;
+    m_pListener = new QSocketNotifier(listenFd, QSocketNotifier::Read, this);
+    connect(m_pListener, &QSocketNotifier::activated, this, &CWindowEndpoint::OnNewConnection);
+    m_strSocketPath = path;
     m_nLockFd = fd;
     m_strTitle = title;
     std::lock_guard<std::mutex> lock(g_localMutex);
@@ -179,11 +394,18 @@ void CWindowEndpoint::Unregister()
         if (it != LocalEndpoints().end() && (it->second == this || it->second.isNull()))
             LocalEndpoints().erase(it);
     }
-    if (m_pServer) {
-        m_pServer->close();  // removes the socket file
-        delete m_pServer;
-        m_pServer = nullptr;
+    if (m_pListener) {
+        m_pListener->setEnabled(false);
+        delete m_pListener;  // drops the connections it accepted
+        m_pListener = nullptr;
     }
+    if (m_nListenFd >= 0) {
+        // The file goes while the lock is still held: no new owner's file can be removed.
+        ::unlink(QFile::encodeName(m_strSocketPath).constData());
+        ::close(m_nListenFd);
+        m_nListenFd = -1;
+    }
+    m_strSocketPath.clear();
     if (m_nLockFd >= 0) {
         ::close(m_nLockFd);
         m_nLockFd = -1;
@@ -193,52 +415,35 @@ void CWindowEndpoint::Unregister()
 
 void CWindowEndpoint::OnNewConnection()
 {
-    while (m_pServer && m_pServer->hasPendingConnections()) {
-        QLocalSocket* socket = m_pServer->nextPendingConnection();
-        // Not owned by the server: a handler may end this window while a request runs. Ending
-        // the registration still drops its connections, later.
-        socket->setParent(nullptr);
-        connect(m_pServer, &QObject::destroyed, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerIsSameUser(socket)) {
-            socket->abort();
-            socket->deleteLater();
+    while (m_nListenFd >= 0) {
+        const int fd = ::accept4(m_nListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The sender waits in the backlog; without a pause the notifier would fire
+                // again at once for as long as descriptors are short.
+                m_pListener->setEnabled(false);
+                QSocketNotifier* listener = m_pListener;
+                QTimer::singleShot(100, listener, [listener] { listener->setEnabled(true); });
+            }
+            return;
+        }
+        if (!PeerIsSameUser(fd)) {
+            ::close(fd);
             continue;
         }
-        auto buffer = std::make_shared<QByteArray>();
-        QPointer<CWindowEndpoint> self(this);
-        connect(socket, &QLocalSocket::readyRead, this, [self, socket, buffer] {
-            QPointer<QLocalSocket> guard(socket);
-            buffer->append(socket->readAll());
-            while (self && guard && buffer->size() >= 4) {
-                const quint32 len = qFromBigEndian<quint32>(buffer->constData());
-                if (len == 0 || len > kMaxFrame) {
-                    socket->abort();
-                    return;
-                }
-                if (quint32(buffer->size()) < 4 + len)
-                    return;
-                const QByteArray frame = buffer->mid(4, int(len));
-                buffer->remove(0, int(4 + len));
-                self->HandleFrame(socket, frame);
-            }
-        });
+        new detail::CWindowConnection(fd, this, m_pListener);
     }
 }
 
-void CWindowEndpoint::HandleFrame(QLocalSocket* socket, const QByteArray& frame)
+void CWindowEndpoint::HandleFrame(detail::CWindowConnection* connection, const QByteArray& frame)
 {
-    QPointer<QLocalSocket> guard(socket);
+    QPointer<detail::CWindowConnection> guard(connection);
     QPointer<CWindowEndpoint> self(this);
     auto ack = [guard] {
-        if (guard) {
-            const char a = char(kAck);
-            guard->write(&a, 1);
-            guard->flush();
-        }
+        if (guard)
+            guard->SendAck();
     };
     switch (quint8(frame.at(0))) {
         case kActivate:
@@ -247,8 +452,7 @@ void CWindowEndpoint::HandleFrame(QLocalSocket* socket, const QByteArray& frame)
             break;
         case kCopyData: {
             if (frame.size() < 9) {
-                if (guard)
-                    guard->abort();
+                connection->Abort();
                 return;
             }
             const quint64 dwData = qFromBigEndian<quint64>(frame.constData() + 1);
@@ -268,8 +472,7 @@ void CWindowEndpoint::HandleFrame(QLocalSocket* socket, const QByteArray& frame)
                 Qt::QueuedConnection);
             break;
         default:
-            if (guard)
-                guard->abort();
+            connection->Abort();
             break;
     }
 }
@@ -279,13 +482,9 @@ bool FindWindowByTitle(const QString& title)
     const QString path = SocketPath(title);
     if (title.isEmpty() || path.isEmpty())
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    const bool found = socket.waitForConnected(kFindTimeoutMs);
-    socket.abort();
-    return found;
+    SFd fd(ConnectTo(path, QDeadlineTimer(kFindTimeoutMs)));
+    return fd.n >= 0;
 }
-
 bool ActivateWindowByTitle(const QString& title)
 {
     if (QPointer<CWindowEndpoint> local = LocalTargetOnGuiThread(title)) {

@@ -3,16 +3,19 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace lks::platform {
 
+namespace detail {
+class CWindowConnection;
+}
+
 // A top-level window that other processes look up by its title. While the object lives, the
-// title is registered (a QLocalServer named from a hash of the user id and the lower-cased title).
+// title is registered (a local stream socket named from a hash of the user id and the lower-cased
+// title).
 class CWindowEndpoint : public QObject {
     Q_OBJECT
 public:
@@ -31,10 +34,14 @@ signals:
     void closeRequested();
 
 private:
+    friend class detail::CWindowConnection;
     void OnNewConnection();
-    void HandleFrame(QLocalSocket* socket, const QByteArray& frame);
+    void HandleFrame(detail::CWindowConnection* connection, const QByteArray& frame);
     QString m_strTitle;
-    QLocalServer* m_pServer = nullptr;
+    int m_nListenFd = -1;
+    QString m_strSocketPath;
+    // Its destruction drops the connections it accepted (later, not under a running handler).
+    QSocketNotifier* m_pListener = nullptr;
     int m_nLockFd = -1;  // held while registered: a live owner keeps it, a dead one drops it
 };
 
@@ -43,7 +50,8 @@ bool FindWindowByTitle(const QString& title);
 // Asks the window to come to the front. The window manager may still refuse to raise it.
 bool ActivateWindowByTitle(const QString& title);
 // SendMessage(WM_COPYDATA): true when the window acknowledged within timeoutMs.
-bool SendCopyData(const QString& title, quint64 dwData, const QByteArray& data, int timeoutMs = 5000);
+bool SendCopyData(const QString& title, quint64 dwData, const QByteArray& data,
+                  int timeoutMs = 5000);
 // PostMessage(WM_CLOSE).
 bool PostCloseByTitle(const QString& title);
 
