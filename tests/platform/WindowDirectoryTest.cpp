@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
+#include <QtEndian>
+#include <cerrno>
+#include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "PlatformTestUtil.h"
@@ -12,6 +22,92 @@
 
 using namespace lks::platform;
 using namespace lkstest;
+
+namespace {
+
+QStringList SocketFiles()
+{
+    const QStringList all = QDir(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")))
+                                .entryList({"lks-win-*"}, QDir::System | QDir::Files);
+    return all.filter(QRegularExpression("^lks-win-[0-9a-f]+$"));
+}
+
+// Registers window under title and returns the socket file that the registration made.
+QString RegisterAndFindSocket(CWindowEndpoint& window, const QString& title)
+{
+    const QStringList before = SocketFiles();
+    if (!window.Register(title))
+        return QString();
+    for (const QString& name : SocketFiles()) {
+        if (!before.contains(name))
+            return QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + "/" + name;
+    }
+    return QString();
+}
+
+// A sender that writes the wire bytes by hand, for what the library's own calls never send.
+// Blocking, closed with the object.
+struct SRawSender {
+    int fd = -1;
+    explicit SRawSender(const QString& path)
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        std::memcpy(addr.sun_path, native.constData(), size_t(native.size()));
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~SRawSender()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    SRawSender(const SRawSender&) = delete;
+    SRawSender& operator=(const SRawSender&) = delete;
+
+    bool Send(const QByteArray& bytes) const
+    {
+        return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) ==
+               ssize_t(bytes.size());
+    }
+    // True once the owner has closed its end (checked without waiting).
+    bool OwnerHungUp() const
+    {
+        char c = 0;
+        const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+    // The acknowledgement bytes received so far, up to count (waits for each, bounded).
+    QByteArray ReadAcks(int count) const
+    {
+        timeval tv{20, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        QByteArray got;
+        char c = 0;
+        while (got.size() < count && ::recv(fd, &c, 1, 0) == 1) got.append(c);
+        return got;
+    }
+};
+
+QByteArray Header(quint32 length)
+{
+    char be[4];
+    qToBigEndian(length, be);
+    return QByteArray(be, 4);
+}
+
+QByteArray CopyDataFrame(quint64 dwData, const QByteArray& data)
+{
+    char be[8];
+    qToBigEndian(dwData, be);
+    return Header(quint32(9 + data.size())) + '\x02' + QByteArray(be, 8) + data;
+}
+
+}  // namespace
 
 TEST(WindowDirectory, RegisterFindAndUnregisterInOneProcess)
 {
@@ -151,4 +247,122 @@ TEST(WindowDirectory, SendToABusyOwnerGivesUpWithinTheBound)
     EXPECT_TRUE(WaitFor([&] { return got.size() == 2; }));
     EXPECT_TRUE(again.get());
     EXPECT_EQ(got, (QList<QByteArray>{"1_1", "2_2"}));
+}
+
+TEST(WindowDirectory, ABadRequestCostsOnlyItsOwnConnection)
+{
+    struct SCase {
+        const char* name;
+        QByteArray bytes;
+        bool bSenderLeaves;  // closes its sending side after the bytes
+    };
+    const QByteArray good = CopyDataFrame(3, "ok");
+    const SCase cases[] = {
+        {"length 0", Header(0), false},
+        {"length over the limit", Header(16u * 1024 * 1024 + 1) + '\x02', false},
+        {"unknown kind", Header(1) + '\x09', false},
+        {"copydata without its dwData", Header(5) + QByteArray("\x02\x00\x00\x00\x00", 5), false},
+        {"cut short, then the sender leaves", good.left(good.size() - 1), true},
+    };
+
+    CWindowEndpoint window;
+    const QString path = RegisterAndFindSocket(window, "tessaly PC");
+    ASSERT_FALSE(path.isEmpty());
+    QList<QByteArray> got;
+    QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
+                     [&](quint64, const QByteArray& d) { got.append(d); });
+
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRawSender bad(path);
+        ASSERT_GE(bad.fd, 0);
+        ASSERT_TRUE(bad.Send(c.bytes));
+        if (c.bSenderLeaves)
+            ::shutdown(bad.fd, SHUT_WR);
+        EXPECT_TRUE(WaitFor([&] { return bad.OwnerHungUp(); })) << "the owner drops the sender";
+
+        // The owner goes on serving the next sender.
+        auto next = std::async(std::launch::async,
+                               [] { return SendCopyData("tessaly PC", 1, "next", 20000); });
+        EXPECT_TRUE(WaitFor([&] { return got.size() == 1; }));
+        EXPECT_TRUE(next.get());
+        EXPECT_EQ(got, QList<QByteArray>{"next"}) << "nothing of the bad request is delivered";
+        got.clear();
+    }
+}
+
+TEST(WindowDirectory, RequestsArriveWholeHoweverTheirBytesAreSplit)
+{
+    CWindowEndpoint window;
+    const QString path = RegisterAndFindSocket(window, "tessaly PC");
+    ASSERT_FALSE(path.isEmpty());
+    QList<QByteArray> got;
+    QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
+                     [&](quint64, const QByteArray& d) { got.append(d); });
+
+    // The first frame in pieces that split its length and its dwData; the next two in one write.
+    const QByteArray first = CopyDataFrame(1, "first");
+    const QByteArray both = CopyDataFrame(2, "second") + CopyDataFrame(3, "third");
+    auto acks = std::async(std::launch::async, [&] {
+        SRawSender sender(path);
+        for (const QByteArray& piece :
+             {first.left(1), first.mid(1, 2), first.mid(3, 4), first.mid(7)}) {
+            if (!sender.Send(piece))
+                return QByteArray();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        if (!sender.Send(both))
+            return QByteArray();
+        return sender.ReadAcks(3);
+    });
+    EXPECT_TRUE(WaitFor([&] { return got.size() == 3; }));
+    EXPECT_EQ(acks.get(), QByteArray(3, '\x06'));
+    EXPECT_EQ(got, (QList<QByteArray>{"first", "second", "third"}));
+}
+
+TEST(WindowDirectory, AHandlerMayEndTheWindowWhileItsRequestRuns)
+{
+    struct SCase {
+        const char* name;
+        bool bDelete;     // else unregistered
+        bool bInItsLoop;  // in an event loop the handler runs (as a message box does), where the
+                          // dropped connection may be deleted under the request still running
+    };
+    const SCase cases[] = {
+        {"deleted at once", true, false},
+        {"unregistered at once", false, false},
+        {"deleted in the handler's event loop", true, true},
+        {"unregistered in the handler's event loop", false, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_unique<CWindowEndpoint>();
+        ASSERT_TRUE(window->Register("tessaly PC"));
+        bool bHandled = false;
+        QObject::connect(window.get(), &CWindowEndpoint::copyDataReceived, [&] {
+            bHandled = true;
+            auto end = [&] {
+                if (c.bDelete)
+                    window.reset();
+                else
+                    window->Unregister();
+            };
+            if (!c.bInItsLoop)
+                end();
+            QEventLoop loop;
+            if (c.bInItsLoop)
+                QTimer::singleShot(10, &loop, end);
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+
+        auto sent = std::async(std::launch::async,
+                               [] { return SendCopyData("tessaly PC", 0, "1_1", 20000); });
+        EXPECT_TRUE(WaitFor([&] { return bHandled; }));
+        EXPECT_FALSE(sent.get()) << "the window went before it acknowledged";
+        EXPECT_FALSE(FindWindowByTitle("tessaly PC"));
+        CWindowEndpoint next;
+        EXPECT_TRUE(next.Register("tessaly PC"));
+        EXPECT_TRUE(SendCopyData("tessaly PC", 0, "2_2", 2000));  // own window: direct
+    }
 }
