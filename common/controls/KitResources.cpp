@@ -20,7 +20,11 @@ CKitHooks* g_hooks = &g_nullHooks;
 // library would be found when the program has none of that number).
 QImage LoadResource(const QString& ownPath, const char* kind, int id)
 {
-    QImage img(ownPath);
+    // Looked up first: for a file that is not there, QImage tries the name with every image
+    // format's suffix, and loads every image format plugin to learn them.
+    QImage img;
+    if (QFile::exists(ownPath))
+        img.load(ownPath);
     if (img.isNull())
         img.load(
             QStringLiteral(":/res/kit/%1/%2.png").arg(QLatin1String(kind), QString::number(id)));
