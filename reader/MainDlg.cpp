@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
@@ -121,7 +122,8 @@ CLarkspireTessalyManagerDlg::CLarkspireTessalyManagerDlg(QWidget* parent)
 {
     lks::kit::SetResourceProgram(QStringLiteral("reader"));
     setMouseTracking(true);
-    setWindowIcon(QIcon(QStringLiteral(":/res/reader/icon/128.png")));  // decoded when first used
+    setWindowIcon(QIcon(
+        QPixmap::fromImage(lks::kit::LoadSkinImage(QStringLiteral(":/res/reader/icon/128.png")))));
     QFont font(QStringLiteral("맑은 고딕"));
     font.setPixelSize(16);
     setFont(font);
