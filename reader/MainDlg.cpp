@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
@@ -121,7 +122,8 @@ CLarkspireTessalyManagerDlg::CLarkspireTessalyManagerDlg(QWidget* parent)
 {
     lks::kit::SetResourceProgram(QStringLiteral("reader"));
     setMouseTracking(true);
-    setWindowIcon(QIcon(QStringLiteral(":/res/reader/icon/128.png")));  // decoded when first used
+    setWindowIcon(QIcon(
+        QPixmap::fromImage(lks::kit::LoadSkinImage(QStringLiteral(":/res/reader/icon/128.png")))));
     QFont font(QStringLiteral("맑은 고딕"));
     font.setPixelSize(16);
     setFont(font);
@@ -133,6 +135,9 @@ CLarkspireTessalyManagerDlg::CLarkspireTessalyManagerDlg(QWidget* parent)
     });
     connect(m_pEndpoint, &lks::platform::CWindowEndpoint::closeRequested, this,
             [this] { close(); });
+    m_timerSettings.setSingleShot(true);
+    m_timerSettings.setInterval(500);
+    connect(&m_timerSettings, &QTimer::timeout, this, [this] { WriteUserSettings(); });
     CreateControls();
     if (const QScreen* primary = QGuiApplication::primaryScreen()) {
         m_cxVirtualScreen = primary->virtualSize().width();
@@ -174,6 +179,8 @@ void CLarkspireTessalyManagerDlg::OnSysCommand(int id)
 CLarkspireTessalyManagerDlg::~CLarkspireTessalyManagerDlg()
 {
     qApp->removeEventFilter(this);
+    if (m_timerSettings.isActive())
+        WriteUserSettings();
     // A question to the store still under way ends within its bound; nobody hears its answer.
     m_lastPageWatcher.disconnect(this);
     m_lastPageQuery.waitForFinished();
@@ -547,10 +554,10 @@ void CLarkspireTessalyManagerDlg::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     LayoutControls();
     // A minimised window has no size worth keeping.
-    if (m_bInitialised && !isMinimized()) {
+    if (m_bInitialised && !isMinimized() && (width() != m_nWidth || height() != m_nHeight)) {
         m_nWidth = width();
         m_nHeight = height();
-        WriteUserSettings();
+        m_timerSettings.start();
     }
     update();
 }

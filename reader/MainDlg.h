@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QMenu>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -199,6 +200,9 @@ private:
     QWidget* m_pFrameBox = nullptr;
     CSplitterHost* m_pSplitter = nullptr;
     int m_nPanelWidth = -1;  // the splitter's place from settings.xml
+    // A new window size is written once the resizing has stopped (and at the latest when the
+    // window closes): a drag sends a resize for every step, and each write syncs the disk.
+    QTimer m_timerSettings;
     lks::platform::CWindowEndpoint* m_pEndpoint = nullptr;
     QString m_strWindowTitle;
     bool m_bClosing = false;

@@ -196,6 +196,8 @@ void CLarkspireTessalyManagerDlg::ExitWithoutClosePath()
         view->CloseDocument();  // the EPUB control writes its file as it closes
     }
     m_bClosePathDone = true;
+    if (m_timerSettings.isActive())
+        WriteUserSettings();
     m_pEndpoint->Unregister();
     done(QDialog::Accepted);
 }
@@ -211,6 +213,8 @@ void CLarkspireTessalyManagerDlg::closeEvent(QCloseEvent* event)
     m_bClosing = true;
     if (m_bInitialised && !m_bClosePathDone)
         RunClosePath();
+    if (m_timerSettings.isActive())
+        WriteUserSettings();
     m_pEndpoint->Unregister();
     event->accept();
     done(QDialog::Accepted);

@@ -149,6 +149,7 @@ bool CLarkspireTessalyManagerDlg::OnInitDialog()
 
 void CLarkspireTessalyManagerDlg::WriteUserSettings()
 {
+    m_timerSettings.stop();
     const CViewCtrlDlg* view = View();
     if (!view || m_strSettingsPath.isEmpty())
         return;

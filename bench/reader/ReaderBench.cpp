@@ -4,7 +4,8 @@
 //    beside two floors started in the same round: a bare Qt window built against the same Qt
 //    (start to its first paint) and `mutool draw` of the PDF's page 1 at the size the reader
 //    drew it (start to exit). A second floor, for both kinds of book, is the bare window plus
-//    the engine's own open and first page in this process;
+//    the engine's own open and first page in this process; for the EPUB also in a fresh process
+//    of its own (epub-first-page), which like the reader starts with no font loaded;
 // 2. a page key held down (auto-repeat, one key every 33 ms): each turn from the key event to
 //    the turned page painted, beside the floor of painting the page without turning;
 // 3. peak memory (VmHWM) with the long EPUB open and paginated, beside the process before it.
@@ -149,6 +150,11 @@ int main(int argc, char** argv)
     const QString install = root.path() + "/install";
     QDir().mkpath(install);
     sim.WriteInterfaceXml(install + "/Interface.xml", &error);
+    // The book font of an installed reader: the reader, and the engine floors below, draw
+    // EPUB pages with it.
+    const QString bookFont = install + "/fonts/LARKSPIRE_MJ43.ttf";
+    QDir().mkpath(install + "/fonts");
+    QFile::copy(QApplication::applicationDirPath() + "/fonts/LARKSPIRE_MJ43.ttf", bookFont);
     const QString key = QString::fromLatin1(lks::platform::kProductKey);
     lks::platform::RegSetString(key, "InstallDir", install);
     lks::platform::RegSetString(key, "Puid", puid);
@@ -250,18 +256,34 @@ int main(int argc, char** argv)
         p.waitForFinished(-1);
         return p.exitCode() == 0 ? NowMs() - t0 : -1.0;
     };
-    // The EPUB engine's own open and first page at the reader's page size, in this process.
+    // The EPUB engine's own open and first page at the reader's page size, in this process
+    // (warm: its fonts are loaded and its glyphs drawn after the first round). In the layout
+    // the reader opens a book in when it has no settings of its own: two pages.
+    const int epubLayout = 1;
     auto epubEngine = [&](const QString& file, QSize size) {
         lks::epub::CEpubCtrl ctrl;
         ctrl.resize(size);
+        ctrl.SetFontFile(bookFont);
         const double t0 = NowMs();
-        if (ctrl.Open(file, root.path() + "/engine.ipd", 0, 0) != 0)
+        if (ctrl.Open(file, root.path() + "/engine.ipd", 0, epubLayout) != 0)
             return -1.0;
         ctrl.WaitForPage();
         (void)ctrl.grab();
         const double ms = NowMs() - t0;
         ctrl.Close();
         return ms;
+    };
+    // The same in a fresh process, as the reader has it at its start: nothing loaded yet.
+    const QString epubFirstPage = bin + "/epub-first-page";
+    auto epubEngineCold = [&](const QString& file, QSize size) {
+        QProcess p;
+        p.start(epubFirstPage,
+                {file, root.path() + "/engine-cold.ipd", QString::number(size.width()),
+                 QString::number(size.height()), QString::number(epubLayout), bookFont});
+        p.waitForFinished(-1);
+        bool ok = false;
+        const double ms = p.readAllStandardOutput().trimmed().toDouble(&ok);
+        return p.exitCode() == 0 && ok ? ms : -1.0;
     };
     // The PDF engine's own open and first page in this process, its page drawn about as large as
     // the reader drew it (fit to the width, one page, as the reader opens a book), with the long
@@ -292,6 +314,7 @@ int main(int argc, char** argv)
     };
     std::vector<SPdfRow> pdfRows(pdfBooks.size());
     std::vector<double> bareMs, epubMs, engineMs, epubRatio, epubOver, epubOther, epubOtherRatio;
+    std::vector<double> engineColdMs, epubOverCold;
     int notDrawn = 0;
     QSize epubSize;
     for (int r = 0; r < rounds; ++r) {
@@ -305,6 +328,7 @@ int main(int argc, char** argv)
         notDrawn += e.ms > 0 && !e.bDrawn;
         const double floorBare = bareWindow(e.size.isValid() ? e.size : QSize(800, 600));
         const double engine = epubEngine(epubBook.path, e.size);
+        const double engineCold = epubEngineCold(epubBook.path, e.size);
         for (size_t i = 0; i < pdfBooks.size(); ++i) {
             const SOpen pFirst = openBook(*pdfBooks[i], bOtherFirst ? other : reader);
             const SOpen pSecond =
@@ -342,6 +366,9 @@ int main(int argc, char** argv)
             epubRatio.push_back(e.ms / (floorBare + engine));
             epubOver.push_back(e.ms - floorBare - engine);
         }
+        engineColdMs.push_back(engineCold);
+        if (floorBare > 0 && engineCold > 0 && e.ms > 0)
+            epubOverCold.push_back(e.ms - floorBare - engineCold);
         if (eOther.ms > 0 && e.ms > 0) {
             epubOther.push_back(eOther.ms);
             epubOtherRatio.push_back(e.ms / eOther.ms);
@@ -364,6 +391,10 @@ int main(int argc, char** argv)
         "ratio %.2f\n",
         qPrintable(epubBook.label), Median(epubMs), epubSize.width(), epubSize.height(),
         Median(engineMs), Median(bareMs) + Median(engineMs), Median(epubOver), Median(epubRatio));
+    std::printf(
+        "   %-13s with the engine's open and page 1 in a fresh process (%.1f ms): floor %.1f "
+        "ms; over that floor median %+.1f ms (goal <= +15)\n",
+        "", Median(engineColdMs), Median(bareMs) + Median(engineColdMs), Median(epubOverCold));
     if (!other.isEmpty()) {
         std::printf("   against %s, in the same rounds:\n", qPrintable(other));
         for (size_t i = 0; i < pdfBooks.size(); ++i)

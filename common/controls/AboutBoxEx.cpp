@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "common/controls/KitResources.h"
 #include "common/controls/ThemeDraw.h"
 
 CAboutBoxEx::CAboutBoxEx(QWidget* parent, bool bReader) : QDialog(parent), m_bReader(bReader)
@@ -41,6 +42,7 @@ void CAboutBoxEx::paintEvent(QPaintEvent*)
     const QImage icon(QStringLiteral(":/res/kit/about/icon.png"));
     if (!icon.isNull())
         p.drawImage(QRect(25, 85, 48, 48), icon);
-    p.drawImage(95, 90, QImage(QStringLiteral(":/res/kit/about/logo-home.png")));
-    p.drawImage(95, 118, QImage(QStringLiteral(":/res/kit/about/logo-global.png")));
+    p.drawImage(95, 90, lks::kit::LoadSkinImage(QStringLiteral(":/res/kit/about/logo-home.png")));
+    p.drawImage(95, 118,
+                lks::kit::LoadSkinImage(QStringLiteral(":/res/kit/about/logo-global.png")));
 }

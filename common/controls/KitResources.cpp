@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <QHash>
+#include <QResource>
 #include <QVariant>
 #include <QWidget>
 #include <mutex>
 
 #include "common/controls/KitHooks.h"
 #include "common/controls/WinGeom.h"
+#include "common/controls/res/RawPicture.h"
 
 namespace lks::kit {
 
@@ -16,13 +18,28 @@ QString g_program = QStringLiteral("viewer");
 CKitHooks g_nullHooks;
 CKitHooks* g_hooks = &g_nullHooks;
 
+// A picture of the resources: from its pixels where they are stored beside it, else decoded.
+QImage DecodePicture(const QString& path)
+{
+    const QResource raw(path + QStringLiteral(".raw"));
+    if (raw.isValid() && raw.compressionAlgorithm() == QResource::NoCompression) {
+        QImage img =
+            lks::art::DecodeRawPicture(reinterpret_cast<const char*>(raw.data()), raw.size());
+        if (!img.isNull())
+            return img;
+    }
+    // Looked up first: for a file that is not there, QImage tries the name with every image
+    // format's suffix, and loads every image format plugin to learn them.
+    return QFile::exists(path) ? QImage(path) : QImage();
+}
+
 // A program's own picture of that number, else the kit's own (as a resource of the kit's
 // library would be found when the program has none of that number).
 QImage LoadResource(const QString& ownPath, const char* kind, int id)
 {
-    QImage img(ownPath);
+    QImage img = DecodePicture(ownPath);
     if (img.isNull())
-        img.load(
+        img = DecodePicture(
             QStringLiteral(":/res/kit/%1/%2.png").arg(QLatin1String(kind), QString::number(id)));
     return img;
 }
@@ -68,7 +85,7 @@ QImage SharedImage(const QString& path, QImage::Format format, const char* kind 
     const auto it = s_mapImages.constFind(path);
     if (it != s_mapImages.constEnd())
         return it.value();
-    QImage img = kind ? LoadResource(path, kind, id) : QImage(path);
+    QImage img = kind ? LoadResource(path, kind, id) : DecodePicture(path);
     if (img.isNull())
         return img;
     if (format != QImage::Format_Invalid)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QFile>
+#include <QtEndian>
 
 #include "KitTestUtil.h"
 #include "common/controls/KitResources.h"
+#include "common/controls/res/RawPicture.h"
 
 using namespace lks::kit;
 
@@ -98,4 +101,64 @@ TEST(Artwork, ReaderResourcesAreSeparate)
     for (int id : {153, 152, 154, 136, 164}) EXPECT_EQ(LoadBitmapResource(id).width() % 4, 0) << id;
     EXPECT_NE(LoadBitmapResource(170).size(), QSize(3, 22));  // not the viewer's separator
     SetResourceProgram("viewer");
+}
+
+TEST(Artwork, StoredPixelsAreThePicturesThemselves)
+{
+    // Every picture kept as pixels beside its PNG reads exactly as the PNG does: the programs
+    // take the pixels, anything else (an icon, a test) may still read the PNG.
+    int checked = 0;
+    QDirIterator it(":/res", QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString raw = it.next();
+        if (!raw.endsWith(".png.raw"))
+            continue;
+        const QString png = raw.chopped(4);
+        QFile f(raw);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << raw.toStdString();
+        const QByteArray bytes = f.readAll();
+        const QImage fromPixels = lks::art::DecodeRawPicture(bytes.constData(), bytes.size());
+        const QImage fromPng(png);
+        ASSERT_FALSE(fromPixels.isNull()) << raw.toStdString();
+        EXPECT_EQ(fromPixels.format(), fromPng.format()) << raw.toStdString();
+        EXPECT_EQ(fromPixels, fromPng) << raw.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 100) << "the programs' pictures are linked in";
+}
+
+TEST(Artwork, StoredPixelsThatAreNotWholeAreRefused)
+{
+    QImage alpha(5, 3, QImage::Format_ARGB32);  // lines of 20 bytes
+    alpha.fill(QColor(10, 20, 30, 40));
+    alpha.setPixel(4, 2, qRgba(1, 2, 3, 4));
+    QImage rgb(7, 2, QImage::Format_RGB32);
+    rgb.fill(Qt::red);
+    for (const QImage& img : {alpha, rgb}) {
+        const QByteArray bytes = lks::art::EncodeRawPicture(img);
+        EXPECT_EQ(lks::art::DecodeRawPicture(bytes.constData(), bytes.size()), img);
+    }
+    const QByteArray good = lks::art::EncodeRawPicture(alpha);
+    auto withField = [&](int offset, quint32 value) {
+        QByteArray b = good;
+        qToLittleEndian(value, b.data() + offset);
+        return b;
+    };
+    struct SCase {
+        const char* what;
+        QByteArray bytes;
+    };
+    for (const SCase& c :
+         {SCase{"empty", QByteArray()}, SCase{"header only", good.left(24)},
+          SCase{"last line short", good.chopped(1)},
+          SCase{"another magic", QByteArray("LKSRAW2").append('\0') + good.mid(8)},
+          SCase{"zero width", withField(8, 0)}, SCase{"huge height", withField(12, 0x7fffffff)},
+          SCase{"a colour table format", withField(16, QImage::Format_Indexed8)},
+          SCase{"no such format", withField(16, 9999)},
+          SCase{"lines of another length", withField(20, 24)}})
+        EXPECT_TRUE(lks::art::DecodeRawPicture(c.bytes.constData(), c.bytes.size()).isNull())
+            << c.what;
+    // A colour table is not kept, so such a picture is not stored as pixels at all.
+    EXPECT_TRUE(
+        lks::art::EncodeRawPicture(alpha.convertToFormat(QImage::Format_Indexed8)).isEmpty());
 }

@@ -418,6 +418,32 @@ TEST_F(ReaderWindow, StoredSizeMinimiseAndTitle)
     EXPECT_EQ(GetUserSettingsXML(SettingsPath()).nWidth, 1000);
 }
 
+TEST_F(ReaderWindow, TheWindowSizeIsWrittenWhenItChangesAndNotAtEveryStart)
+{
+    // A file as the window would write it, with a mark the window never writes: the start
+    // at the stored size must leave it as it is (a write syncs the disk before the first page).
+    const QSize size = QSize(900, 650)
+                           .boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size())
+                           .expandedTo(QSize(800, 600));
+    ASSERT_TRUE(SetUserSettingsXML(SettingsPath(), {0, 0, size.width(), size.height()}));
+    const QByteArray stored = ReadFile(SettingsPath()) + "<!-- kept -->";
+    ASSERT_TRUE(WriteFile(SettingsPath(), stored));
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    ASSERT_EQ(m_pDlg->size(), size);
+    QTest::qWait(700);
+    EXPECT_EQ(ReadFile(SettingsPath()), stored);
+
+    // A drag's many steps end in one write of the last size; a close right after a resize
+    // still keeps it.
+    for (int w = 1; w <= 60; ++w) m_pDlg->resize(size.width() + w, size.height());
+    EXPECT_EQ(ReadFile(SettingsPath()), stored) << "written at every step of the drag";
+    m_pDlg->resize(1000, 700);
+    m_pDlg->close();
+    const SUserSettings back = GetUserSettingsXML(SettingsPath());
+    EXPECT_EQ(back.nWidth, 1000);
+    EXPECT_EQ(back.nHeight, 700);
+}
+
 TEST_F(ReaderWindow, ThePanelButtonsHaveTheirPicturesWhenTheViewIsMadeFirst)
 {
     // As the program starts: no window of the reader has chosen its resources yet.

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,7 +43,8 @@ COrvexBooksReaderDlg::COrvexBooksReaderDlg(QWidget* parent) : QDialog(parent)
 {
     // Other programs find the manager by its title from the moment the window exists.
     setWindowTitle(QString::fromUtf8(kMainTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/res/viewer/icon/128.png")));
+    setWindowIcon(QIcon(
+        QPixmap::fromImage(lks::kit::LoadSkinImage(QStringLiteral(":/res/viewer/icon/128.png")))));
     m_pShelves = new CShelves(this);
     connect(m_pShelves, &CShelves::changed, this, [this] { OnShelvesChanged(); });
     m_pShelves->SetBeforeWrite(

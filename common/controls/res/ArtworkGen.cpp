@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/controls/res/ArtPaint.h"
+#include "common/controls/res/RawPicture.h"
 
 int main(int argc, char** argv)
 {
@@ -34,6 +35,19 @@ int main(int argc, char** argv)
             continue;
         }
         qrc += QStringLiteral("    <file>%1</file>\n").arg(r.path);
+        // Its pixels beside it, exactly as the PNG reads back.
+        const QByteArray raw = lks::art::EncodeRawPicture(QImage(file));
+        QFile rawFile(file + QStringLiteral(".raw"));
+        if (!raw.isEmpty()) {
+            if (!rawFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                rawFile.write(raw) != raw.size()) {
+                std::fprintf(stderr, "%s.raw: cannot write\n", qPrintable(file));
+                ++failures;
+                continue;
+            }
+            rawFile.close();
+            qrc += QStringLiteral("    <file>%1.raw</file>\n").arg(r.path);
+        }
     }
     qrc += QStringLiteral("  </qresource>\n</RCC>\n");
     QFile f(out + QStringLiteral("/artwork.qrc"));
