@@ -406,10 +406,17 @@ int CEpubCtrl::PageOfOffsetGlobal(int spine, int offset) const
     return m_arrFirstPage[spine] + PageForOffset(m_arrChapters[spine].arrPageStarts, offset);
 }
 
+bool CEpubCtrl::HasItsSize() const
+{
+    // A control opened before its window is laid out still has a widget's default size: work
+    // for it would be thrown away when its real size comes (a resize starts it then).
+    return testAttribute(Qt::WA_Resized);
+}
+
 void CEpubCtrl::Relayout()
 {
     m_timerRelayout.stop();
-    if (!m_bOpen)
+    if (!m_bOpen || !HasItsSize())
         return;
     // A new numbering first: the old one would put the kept place in the wrong spread.
     if (!(CurrentSettings() == m_settingsPaginated && m_nLayout == m_nPaginatedLayout &&
@@ -575,25 +582,6 @@ CChapterDocument* Arrived(CChapterDocument* doc)
 
 // Forgets a chapter being made on a worker: deleted now, once its worker is done (wait), or
 // else by its own watcher when it is, which then outlives the control if need be.
-void Discard(QFutureWatcher<CChapterDocument*>* watcher, QObject* receiver, bool wait)
-{
-    watcher->disconnect(receiver);
-    if (wait) {
-        watcher->waitForFinished();
-        delete Arrived(watcher->result());
-        delete watcher;
-        return;
-    }
-    watcher->setParent(nullptr);
-    auto drop = [watcher] {
-        delete Arrived(watcher->result());
-        watcher->deleteLater();
-    };
-    if (watcher->isFinished())
-        drop();
-    else
-        QObject::connect(watcher, &QFutureWatcher<CChapterDocument*>::finished, watcher, drop);
-}
 
 using ChapterWatchers = std::map<int, QFutureWatcher<CChapterDocument*>*>;
 
@@ -632,7 +620,7 @@ bool TakeFinished(ChapterWatchers& watchers, int spine, QFutureWatcher<CChapterD
 void CEpubCtrl::PrepareInBackground(int spine, int showOffset)
 {
     if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount() ||
-        m_mapPreparing.count(spine))
+        m_mapPreparing.count(spine) || !HasItsSize())
         return;
     if (const auto made = m_mapDocs.find(spine);
         made != m_mapDocs.end() && !made->second->IsPartial())
@@ -689,19 +677,60 @@ std::unique_ptr<CChapterDocument> CEpubCtrl::TakePrepared(int spine)
     return TakeWaiting(m_mapPreparing, spine, this);
 }
 
+void CEpubCtrl::Discard(QFutureWatcher<CChapterDocument*>* watcher, bool wait)
+{
+    watcher->disconnect(this);
+    if (wait || watcher->isFinished()) {
+        watcher->waitForFinished();
+        delete Arrived(watcher->result());
+        delete watcher;
+        return;
+    }
+    // Left to finish on its own, but still this control's: closing waits for it, so that no
+    // worker lays text out while the program ends.
+    m_setDropped.insert(watcher);
+    connect(watcher, &QFutureWatcher<CChapterDocument*>::finished, this, [this, watcher] {
+        if (m_setDropped.erase(watcher) == 0)
+            return;
+        delete Arrived(watcher->result());
+        watcher->deleteLater();
+    });
+}
+
+void CEpubCtrl::WaitForDropped()
+{
+    for (QFutureWatcher<CChapterDocument*>* watcher : m_setDropped) {
+        watcher->disconnect(this);
+        watcher->waitForFinished();
+        delete Arrived(watcher->result());
+        delete watcher;
+    }
+    m_setDropped.clear();
+}
+
+int CEpubCtrl::WorkersOut() const
+{
+    int n = 0;
+    for (const auto* map : {&m_mapPreparing, &m_mapPrefixing})
+        for (const auto& [spine, watcher] : *map) n += !watcher->isFinished();
+    for (const auto* watcher : m_setDropped) n += !watcher->isFinished();
+    return n + (m_pWatcher && !m_pWatcher->isFinished());
+}
+
 void CEpubCtrl::DropPrepared(bool wait)
 {
     while (!m_mapPreparing.empty()) {
         QFutureWatcher<CChapterDocument*>* watcher = m_mapPreparing.begin()->second;
         m_mapPreparing.erase(m_mapPreparing.begin());
-        Discard(watcher, this, wait);
+        Discard(watcher, wait);
     }
 }
 
 void CEpubCtrl::PreparePrefix(int spine, int showOffset)
 {
     if (!m_pPackage || spine < 0 || spine >= m_pPackage->SpineCount() ||
-        m_mapPrefixing.count(spine) || m_mapPrefixes.count(spine) || m_mapDocs.count(spine))
+        m_mapPrefixing.count(spine) || m_mapPrefixes.count(spine) || m_mapDocs.count(spine) ||
+        !HasItsSize())
         return;
     std::shared_ptr<const CEpubPackage> package = m_pPackage;
     const LayoutSettings settings = m_settingsDocs;
@@ -751,7 +780,7 @@ void CEpubCtrl::DropPrefixes(int spine, bool wait)
             ++it;
             continue;
         }
-        Discard(it->second, this, wait);
+        Discard(it->second, wait);
         it = m_mapPrefixing.erase(it);
     }
     if (spine < 0)
@@ -933,6 +962,7 @@ int CEpubCtrl::Close()
     m_bPlacePending = false;
     DropPrepared(true);
     DropPrefixes(-1, true);
+    WaitForDropped();
     m_mapDocs.clear();
     m_arrDocOrder.clear();
     m_settingsDocs = LayoutSettings();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "engines/epub/EpubChapter.h"
 #include "engines/epub/EpubPackage.h"
@@ -98,6 +99,9 @@ public:
     // painted when ready. This waits until the page(s) shown are laid out (at once when they
     // are), for callers that need the first page now.
     void WaitForPage();
+    // Workers laying out chapters for this control that have not finished yet. Closing waits
+    // for all of them, those whose chapters were let go included.
+    int WorkersOut() const;
     // Whether a spine item is laid out and ready to paint (chapters are made off the window
     // thread once the book is paginated).
     bool IsChapterReady(int spine) const { return m_mapDocs.count(spine) != 0; }
@@ -213,6 +217,12 @@ private:
     std::unique_ptr<CChapterDocument> TakePrepared(int spine);
     // Forgets the chapters being prepared; wait: until their workers are done (closing).
     void DropPrepared(bool wait);
+    // Lets a worker's chapter go: at once with wait, else when the worker is done (closing
+    // waits for those that are still running, WaitForDropped).
+    void Discard(QFutureWatcher<CChapterDocument*>* watcher, bool wait);
+    void WaitForDropped();
+    // Whether the control has been given a size: nothing is laid out for it before.
+    bool HasItsSize() const;
     // Empties the chapter cache when the layout settings changed.
     void SyncDocSettings();
     // The chapter if it is made, or its start when that settles page local; else starts making
@@ -259,6 +269,8 @@ private:
     // Starts of long chapters, made on pool threads and shown until the whole chapter is made.
     std::map<int, QFutureWatcher<CChapterDocument*>*> m_mapPrefixing;
     std::map<int, std::unique_ptr<CChapterDocument>> m_mapPrefixes;
+    // Workers whose chapter was let go while they ran (the settings changed, say).
+    std::set<QFutureWatcher<CChapterDocument*>*> m_setDropped;
     LayoutSettings m_settingsPaginated;  // what the whole-book numbering was made with
     int m_nPaginatedLayout = -1;
 

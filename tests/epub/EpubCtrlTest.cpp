@@ -1005,3 +1005,38 @@ TEST_F(EpubCtrlTest, PlacesBeyondAChaptersStartLandAsInTheWholeChapter)
     ASSERT_EQ(m_ctrl.GoToPage(m_ctrl.GetPageCount() - 1), 0);
     EXPECT_EQ(m_ctrl.VisibleText(), lastPage);
 }
+
+// A control opened before its window is laid out (as the reader opens a book) lays nothing out
+// at the widget's default size: that work was thrown away as soon as the real size came. And
+// chapters let go while their workers run (the size changed again) are still waited for when
+// the control closes: a worker left laying out text while the program ends crashed it.
+TEST(EpubCtrlWorkers, NothingForAnUnsizedControlAndClosingWaitsForEveryWorker)
+{
+    epubtest::Books books;
+    const QString book = books.Dir() + "/long.epub";
+    // Chapters long enough that a whole one is still being made when the control closes.
+    ASSERT_TRUE(lks::epub::testbook::MakeLongBook(book, 2, 4000));
+    QWidget window;
+    auto* ctrl = new lks::epub::CEpubCtrl(&window);
+    ASSERT_EQ(ctrl->Open(book, books.Ipd(), 0, 0), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ctrl->WorkersOut(), 0) << "laid out at a size it was never given";
+
+    // Its size comes, then changes twice while the chapter is being made.
+    ctrl->setGeometry(0, 0, 900, 700);
+    window.resize(900, 700);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(ctrl->WorkersOut(), 0);
+    for (int w : {800, 700}) {
+        ctrl->resize(w, 700);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(ctrl->WorkersOut(), 0);
+    ctrl->Close();
+    EXPECT_EQ(ctrl->WorkersOut(), 0) << "a worker runs on after the close";
+    // Still usable: the book opens again at its size.
+    ASSERT_EQ(ctrl->Open(book, books.Ipd(), 0, 0), 0);
+    ctrl->WaitForPage();
+    EXPECT_FALSE(ctrl->VisibleText().isEmpty());
+}
