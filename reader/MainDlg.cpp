@@ -224,16 +224,23 @@ void CLarkspireTessalyManagerDlg::CreateControls()
             [this] { ShowMainMenu(); });
     connect(m_mapButtons[IDC_MINIMIZE], &QAbstractButton::clicked, this,
             [this] { showMinimized(); });
-    connect(m_mapButtons[IDC_MAXIMIZE], &QAbstractButton::clicked, this, [this] {
+    // The button clicked hides for its twin: its keyboard focus goes back to the book rather
+    // than on along the tab order to the search box, where the page keys would become text.
+    auto swapCaptionButton = [this](int from, int to) {
+        const bool hadFocus = m_mapButtons[from]->hasFocus();
+        m_mapButtons[from]->hide();
+        m_mapButtons[to]->show();
+        if (CViewCtrlDlg* view = View(); hadFocus && view)
+            view->setFocus(Qt::OtherFocusReason);
+    };
+    connect(m_mapButtons[IDC_MAXIMIZE], &QAbstractButton::clicked, this, [this, swapCaptionButton] {
         m_bMaximized = true;
-        m_mapButtons[IDC_MAXIMIZE]->hide();
-        m_mapButtons[IDC_RESTORE]->show();
+        swapCaptionButton(IDC_MAXIMIZE, IDC_RESTORE);
         showMaximized();
     });
-    connect(m_mapButtons[IDC_RESTORE], &QAbstractButton::clicked, this, [this] {
+    connect(m_mapButtons[IDC_RESTORE], &QAbstractButton::clicked, this, [this, swapCaptionButton] {
         m_bMaximized = false;
-        m_mapButtons[IDC_RESTORE]->hide();
-        m_mapButtons[IDC_MAXIMIZE]->show();
+        swapCaptionButton(IDC_RESTORE, IDC_MAXIMIZE);
         showNormal();
     });
     // Close runs the close path through the close message.

@@ -864,7 +864,7 @@ TEST_F(ReaderWindow, EpubOfferOnlyWhenThePlacesDifferAndWithoutWaitingForTheWhol
 // The panel's show and hide buttons give way to each other under the pointer: the keyboard
 // focus they held goes back to the book, not on to the search box, so the page keys still
 // turn pages.
-TEST_F(ReaderWindow, PageKeysStillTurnPagesAfterThePanelButtons)
+TEST_F(ReaderWindow, PageKeysStillTurnPagesAfterThePanelAndCaptionButtons)
 {
     ASSERT_TRUE(Open(kEpubKey, 0));
     WaitPaginated();
@@ -890,6 +890,19 @@ TEST_F(ReaderWindow, PageKeysStillTurnPagesAfterThePanelButtons)
         SCOPED_TRACE(tab);
         QTest::mouseClick(tabs->TabButton(tab), Qt::LeftButton);
         ASSERT_FALSE(tabs->TabButton(tab)->isEnabled());
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_FALSE(focus && m_pDlg->SearchBox()->isAncestorOf(focus));
+        const int page = view->GetCurrentPage();
+        QTest::keyClick(focus ? focus : m_pDlg.get(), Qt::Key_Right);
+        LKS_WAIT_TRUE(view->GetCurrentPage() > page);
+    }
+    // The caption's maximise and restore buttons: each hides for the other when clicked.
+    for (int id : {IDC_MAXIMIZE, IDC_RESTORE}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(m_pDlg->Button(id)->isVisible());
+        QTest::mouseClick(m_pDlg->Button(id), Qt::LeftButton);
+        ASSERT_FALSE(m_pDlg->Button(id)->isVisible());
+        LKS_WAIT_TRUE(view->EpubCtrl()->IsPaginated());
         QWidget* focus = QApplication::focusWidget();
         EXPECT_FALSE(focus && m_pDlg->SearchBox()->isAncestorOf(focus));
         const int page = view->GetCurrentPage();
