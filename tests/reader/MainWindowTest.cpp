@@ -871,15 +871,19 @@ TEST_F(ReaderWindow, PageKeysStillTurnPagesAfterThePanelAndCaptionButtons)
     CViewCtrlDlg* view = View();
     m_pDlg->activateWindow();
     QApplication::setActiveWindow(m_pDlg.get());
-    for (lks::kit::CHoverButton* button : {view->ShowButton(), view->HideButton()}) {
-        SCOPED_TRACE(button == view->ShowButton() ? "show" : "hide");
-        QTest::mouseClick(button, Qt::LeftButton);
-        LKS_WAIT_TRUE(view->EpubCtrl()->IsPaginated());
+    // The keyboard focus is not in the search box, and the page key turns the page.
+    auto ExpectPageKeyTurnsThePage = [&] {
         QWidget* focus = QApplication::focusWidget();
         EXPECT_FALSE(focus && m_pDlg->SearchBox()->isAncestorOf(focus));
         const int page = view->GetCurrentPage();
         QTest::keyClick(focus ? focus : m_pDlg.get(), Qt::Key_Right);
         LKS_WAIT_TRUE(view->GetCurrentPage() > page);
+    };
+    for (lks::kit::CHoverButton* button : {view->ShowButton(), view->HideButton()}) {
+        SCOPED_TRACE(button == view->ShowButton() ? "show" : "hide");
+        QTest::mouseClick(button, Qt::LeftButton);
+        LKS_WAIT_TRUE(view->EpubCtrl()->IsPaginated());
+        ExpectPageKeyTurnsThePage();
     }
     // The panel's tabs: the one clicked is disabled to mark it, which would pass its focus on.
     QTest::mouseClick(view->ShowButton(), Qt::LeftButton);
@@ -890,11 +894,7 @@ TEST_F(ReaderWindow, PageKeysStillTurnPagesAfterThePanelAndCaptionButtons)
         SCOPED_TRACE(tab);
         QTest::mouseClick(tabs->TabButton(tab), Qt::LeftButton);
         ASSERT_FALSE(tabs->TabButton(tab)->isEnabled());
-        QWidget* focus = QApplication::focusWidget();
-        EXPECT_FALSE(focus && m_pDlg->SearchBox()->isAncestorOf(focus));
-        const int page = view->GetCurrentPage();
-        QTest::keyClick(focus ? focus : m_pDlg.get(), Qt::Key_Right);
-        LKS_WAIT_TRUE(view->GetCurrentPage() > page);
+        ExpectPageKeyTurnsThePage();
     }
     // The caption's maximise and restore buttons: each hides for the other when clicked.
     for (int id : {IDC_MAXIMIZE, IDC_RESTORE}) {
@@ -903,11 +903,7 @@ TEST_F(ReaderWindow, PageKeysStillTurnPagesAfterThePanelAndCaptionButtons)
         QTest::mouseClick(m_pDlg->Button(id), Qt::LeftButton);
         ASSERT_FALSE(m_pDlg->Button(id)->isVisible());
         LKS_WAIT_TRUE(view->EpubCtrl()->IsPaginated());
-        QWidget* focus = QApplication::focusWidget();
-        EXPECT_FALSE(focus && m_pDlg->SearchBox()->isAncestorOf(focus));
-        const int page = view->GetCurrentPage();
-        QTest::keyClick(focus ? focus : m_pDlg.get(), Qt::Key_Right);
-        LKS_WAIT_TRUE(view->GetCurrentPage() > page);
+        ExpectPageKeyTurnsThePage();
     }
 }
 
