@@ -22,7 +22,7 @@ CGotoPageDlg::CGotoPageDlg(QWidget* parent) : QDialog(parent)
     font.setPixelSize(16);
     setFont(font);
     auto* group = new QGroupBox(QStringLiteral("페이지 이동"), this);
-    group->setGeometry(10, 8, 400, 80);
+    group->setGeometry(kGroupLeft, 8, 400, 80);
     group->lower();
     m_pOk = new QPushButton(QStringLiteral("이동"), this);
     m_pOk->setGeometry(230, 100, 84, 28);
@@ -98,8 +98,11 @@ void CGotoPageDlg::paintEvent(QPaintEvent*)
     p.drawText(
         QRect(21, 33, 375, 21), Qt::AlignLeft | Qt::AlignTop,
         QStringLiteral("이동할 페이지 번호를 입력하세요. ( 1 ~ ") + n + QStringLiteral(" )"));
+    p.save();
+    p.setFont(LabelFont(font()));
     p.drawText(LabelRect(p.fontMetrics()), Qt::AlignRight | Qt::AlignTop,
                QStringLiteral("페이지 번호:"));
+    p.restore();
     p.drawText(QRect(181, 56, 180, 21), Qt::AlignLeft | Qt::AlignTop, QStringLiteral(" / ") + n);
 }
 
@@ -133,6 +136,18 @@ QRect CGotoPageDlg::LabelRect(const QFontMetrics& fm)
     const int w = fm.horizontalAdvance(QStringLiteral("페이지 번호:"));
     const int right = 96 - 6;
     return QRect(std::min(21, right - w), 56, std::max(w, right - 21), 21);
+}
+
+QFont CGotoPageDlg::LabelFont(const QFont& base)
+{
+    // Where the Korean face is missing, a wider one may stand in: the label then takes a
+    // smaller size rather than run over the group box's frame on the left.
+    QFont f = base;
+    const int room = 96 - 6 - kLabelMinLeft;
+    while (f.pixelSize() > 10 &&
+           QFontMetrics(f).horizontalAdvance(QStringLiteral("페이지 번호:")) > room)
+        f.setPixelSize(f.pixelSize() - 1);
+    return f;
 }
 
 bool CGotoPageDlg::eventFilter(QObject* watched, QEvent* event)

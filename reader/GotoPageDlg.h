@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 #include <QFontMetrics>
 #include <QRect>
 
@@ -30,6 +31,11 @@ public:
     static int PageOf(const QString& text, int nCount);
     // Where "페이지 번호:" is drawn: left of the box, right-aligned, never under it.
     static QRect LabelRect(const QFontMetrics& fm);
+    // The dialog's font, made smaller if need be so that the label starts inside the group
+    // box (at kLabelMinLeft or right of it).
+    static QFont LabelFont(const QFont& base);
+    static constexpr int kGroupLeft = 10;
+    static constexpr int kLabelMinLeft = kGroupLeft + 4;
 
     int m_nPageCount = 1;
     int m_nPage = 1;  // in: the current page + 1; out: the page entered

@@ -1,6 +1,7 @@
 // The reader's main window: controls, menu, painting, size, keys and mouse.
 #include "reader/MainDlg.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -809,11 +810,15 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
         return focus == this || focus == m_mapButtons[IDC_MAIN_MENU] || !focus;
     }
     // Text typed into an edit (a note, the search box) is text, not page keys; keys aimed at
-    // the side panel's lists are theirs.
+    // the side panel's lists and tree are theirs. The panel's pages themselves use none: a click
+    // on a row leaves the focus on its page, and the keys then turn the book's pages.
     const bool inEdit =
         focus && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
                   qobject_cast<QPlainTextEdit*>(focus));
-    if (inSearch || inEdit || !open || (focus && m_pSplitter->LeftFrame()->isAncestorOf(focus)))
+    const bool inPanelList =
+        focus && m_pSplitter->LeftFrame()->isAncestorOf(focus) &&
+        (qobject_cast<CTransparentListBox*>(focus) || qobject_cast<QAbstractItemView*>(focus));
+    if (inSearch || inEdit || inPanelList || !open)
         return false;
     switch (e->key()) {
         case Qt::Key_Space:

@@ -73,19 +73,22 @@ bool IsWebLink(const QString& href)
     return (scheme == "http" || scheme == "https") && !url.host().isEmpty();
 }
 
+}  // namespace
+
 // Pagination leaves one core to the GUI thread, so pages keep turning while it runs.
 QThreadPool* PaginationPool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
-        p->setExpiryTimeout(30000);
+        // Idle threads are never let go: the window thread draws the chapters a worker laid
+        // out with the font faces of that worker, which end with the thread (the next paint
+        // of such a page crashed once a worker had been idle for a while).
+        p->setExpiryTimeout(-1);
         return p;
     }();
     return pool;
 }
-
-}  // namespace
 
 CEpubCtrl::CEpubCtrl(QWidget* parent) : QWidget(parent)
 {

@@ -16,6 +16,7 @@
 #include "engines/epub/EpubSettingsDlg.h"
 
 class QMenu;
+class QThreadPool;
 
 namespace lks::epub {
 
@@ -26,6 +27,11 @@ struct SearchHit {
     int nLength = 0;
     QString strText;  // the hit with some context, at most 50 characters
 };
+
+// The threads that lay chapters out off the window thread. They stay for the life of the
+// process: a chapter's text keeps the fonts of the thread that shaped it, and those go with
+// their thread.
+QThreadPool* PaginationPool();
 
 // The EPUB rendering control: lays out the book in pages (one page or two-page spreads), shows
 // it, and keeps bookmarks, highlights and notes in the per-book file. Methods carry the

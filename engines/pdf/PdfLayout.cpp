@@ -69,7 +69,10 @@ PdfLayoutResult ComputeLayout(const PdfLayoutInput& in)
     const int firstRow = in.bContinuous ? 0 : std::clamp(in.nRow, 0, nRows - 1);
     const int lastRow = in.bContinuous ? nRows - 1 : firstRow;
 
-    const int rowSpanW = static_cast<int>(std::ceil(maxRowW * scale)) + (nCols - 1) * kPageGap;
+    // A fit scale times the widest row gives the available width back only up to rounding:
+    // a hair above it must not round up to a pixel more and bring the horizontal scroll bar.
+    const int rowSpanW =
+        static_cast<int>(std::ceil(maxRowW * scale - 1e-6)) + (nCols - 1) * kPageGap;
     const int contentW = std::max(in.viewport.width(), rowSpanW + 2 * kPageMargin);
     int y = kPageMargin;
     for (int row = firstRow; row <= lastRow; ++row) {

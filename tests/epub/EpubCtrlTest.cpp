@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <pugixml.hpp>
 
@@ -805,6 +806,29 @@ int Ink(const QImage& shot)
 }
 
 }  // namespace
+
+// Every chapter is laid out by a worker, and the window thread draws it with the fonts that
+// worker shaped it with. A page shown again after the workers sat idle past the pool's expiry
+// (a reader who pauses) must still draw: the faces of an ended worker are gone.
+TEST_F(EpubCtrlTest, PagesLaidOutByWorkersStillDrawAfterTheWorkersWereIdle)
+{
+    const QString book = m_books.Dir() + "/long.epub";
+    ASSERT_TRUE(lks::epub::testbook::MakeLongBook(book, 4, 30));
+    ASSERT_EQ(OpenAndWait(book), 0);
+    const int pages = m_ctrl.GetPageCount();
+    ASSERT_GT(pages, 4);
+    for (int page : {0, pages / 2, pages - 1}) {
+        ASSERT_EQ(m_ctrl.GoToPage(page), 0);
+        ASSERT_TRUE(epubtest::WaitUntil([&] { return Ink(m_ctrl.grab().toImage()) > 50; }));
+    }
+    const int expiry = lks::epub::PaginationPool()->expiryTimeout();
+    if (expiry >= 0)
+        QTest::qWait(expiry + 2000);
+    for (int page : {pages - 1, pages / 2, 0}) {
+        ASSERT_EQ(m_ctrl.GoToPage(page), 0);
+        EXPECT_GT(Ink(m_ctrl.grab().toImage()), 50) << page;
+    }
+}
 
 // Opening lays out the chapter shown on a worker: Open returns with the page area blank, and
 // the page is painted when its chapter is ready, on the stored place inside the chapter. A

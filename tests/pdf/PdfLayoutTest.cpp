@@ -75,3 +75,23 @@ TEST(PdfLayout, HugePagesAndZoomStayInsideIntegers)
     EXPECT_GT(out.content.height(), 0);
     EXPECT_GT(out.arrPageRects.back().top(), out.arrPageRects.front().top());
 }
+
+// The fit modes size the pages from the width they have: the pages may never come out a pixel
+// wider than the view, or a horizontal scroll bar shows for nothing at some window widths.
+TEST(PdfLayout, FitModesNeverOverflowTheViewByAPixel)
+{
+    for (const double pageWidth : {595.0, 595.28, 612.0, 841.89}) {
+        for (const int zoom : {kZoomFitWidth, kZoomFitPage}) {
+            for (const int cols : {1, 2}) {
+                for (int width = 400; width <= 1300; ++width) {
+                    PdfLayoutInput in = Pages(4, cols, true, zoom);
+                    in.arrPageSizes.assign(4, QSizeF(pageWidth, 842));
+                    in.viewport = QSize(width, 5000);  // fit page is then decided by the width
+                    const PdfLayoutResult out = ComputeLayout(in);
+                    ASSERT_EQ(out.content.width(), width)
+                        << "page " << pageWidth << " zoom " << zoom << " columns " << cols;
+                }
+            }
+        }
+    }
+}

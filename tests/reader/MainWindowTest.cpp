@@ -1027,8 +1027,17 @@ TEST_F(ReaderWindow, GotoPageEscCancelsAndEnterTellsTheRange)
     m_pDlg->m_fnRunGotoPage = [&](CGotoPageDlg& dlg) {
         dlg.show();
         QApplication::setActiveWindow(&dlg);
-        // "페이지 번호:" ends left of the box.
-        EXPECT_LT(CGotoPageDlg::LabelRect(QFontMetrics(dlg.font())).right(), dlg.Edit()->x());
+        // "페이지 번호:" ends left of the box and starts inside the group box's frame, whatever
+        // face stands in for the dialog's.
+        const QRect label =
+            CGotoPageDlg::LabelRect(QFontMetrics(CGotoPageDlg::LabelFont(dlg.font())));
+        EXPECT_LT(label.right(), dlg.Edit()->x());
+        EXPECT_GE(label.left(), CGotoPageDlg::kLabelMinLeft);
+        // Even with a face much wider than the dialog's own.
+        QFont wide = dlg.font();
+        wide.setLetterSpacing(QFont::PercentageSpacing, 130);
+        EXPECT_GE(CGotoPageDlg::LabelRect(QFontMetrics(CGotoPageDlg::LabelFont(wide))).left(),
+                  CGotoPageDlg::kLabelMinLeft);
         // Enter with a page past the end: the range message, as "이동" gives it.
         dlg.Edit()->InnerEdit()->setText("99");
         QTest::keyClick(dlg.Edit()->InnerEdit(), Qt::Key_Return);

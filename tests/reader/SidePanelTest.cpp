@@ -528,6 +528,51 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     EXPECT_EQ(Panel()->width(), 298);
 }
 
+// A click on a row takes the book there and leaves the keyboard focus on the panel's page:
+// the page keys must then turn the book's pages, while a list that has the focus keeps its own.
+TEST_F(SidePanel, PageKeysTurnPagesAfterARowOfThePanelIsClicked)
+{
+    MakeBooks();
+    ASSERT_TRUE(Open(kPdfKey, 1));
+    lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
+    auto pageKeyTurnsThePage = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        const int page = pdf->GetCurrentPage();
+        QTest::keyClick(focus, Qt::Key_Right);
+        LKS_WAIT_TRUE(pdf->GetCurrentPage() == page + 1);
+    };
+
+    m_pDlg->OnCommand(ID_LIST_CONTENTS);
+    ClickTreeItem("Part One");
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 0);
+    {
+        SCOPED_TRACE("contents");
+        pageKeyTurnsThePage();
+    }
+
+    Panel()->OnSearchTab();
+    CSearchDlg* search = Panel()->Search();
+    search->Edit()->InnerEdit()->setText("needle");
+    QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
+    CTransparentListBox* hits = search->List();
+    ASSERT_EQ(hits->GetCount(), 3);
+    ClickRow(hits, 0);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 0);
+    {
+        SCOPED_TRACE("search");
+        pageKeyTurnsThePage();
+    }
+
+    // Down aimed at the list itself moves its selection, which shows that row's hit (on the
+    // first page, as the row above) rather than turning the book's page.
+    ASSERT_EQ(pdf->GetCurrentPage(), 1);
+    hits->setFocus();
+    QTest::keyClick(hits, Qt::Key_Down);
+    EXPECT_EQ(hits->GetCurSel(), 1);
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 0);
+}
+
 TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
 {
     BoxRecorder boxes;
