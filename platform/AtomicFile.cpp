@@ -185,4 +185,13 @@ QString MovedAsidePath(const QString& path)
     return aside;
 }
 
+bool MoveAsideIfKept(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_size == 0)
+        return false;
+    return QFile::rename(path, MovedAsidePath(path));
+}
+
 }  // namespace lks::text

@@ -29,4 +29,9 @@ int RemoveLeftovers(const QString& folder, const QDateTime& since = SessionStart
 // is taken.
 QString MovedAsidePath(const QString& path);
 
+// Renames a file that could not be read to MovedAsidePath(path), so that a new one can be
+// written without losing it. An empty file, a missing one or anything but a plain file is left
+// as it is. True when it was moved.
+bool MoveAsideIfKept(const QString& path);
+
 }  // namespace lks::text

@@ -71,9 +71,14 @@ QString SystemRootFor(const std::function<QByteArray(const char*)>& env, const Q
     return QDir::cleanPath(QDir(cwd).absoluteFilePath(root));
 }
 
+QString SystemRootPath()
+{
+    return SystemRootFor(OwnEnv, QDir::currentPath());
+}
+
 QString SystemRoot()
 {
-    const QString root = SystemRootFor(OwnEnv, QDir::currentPath());
+    const QString root = SystemRootPath();
     MakePrivateDirs(root);
     return root;
 }

@@ -10,6 +10,8 @@ namespace lks::platform {
 // $LARKSPIRE_SYSTEM_ROOT if set, else $XDG_DATA_HOME/larkspire (default ~/.local/share/larkspire).
 // Created owner-only (0700) on first use.
 QString SystemRoot();
+// Where SystemRoot() is, without making it: for a reader that must leave no folder behind.
+QString SystemRootPath();
 
 // The system root that a process with this environment uses, made absolute against cwd (a
 // relative LARKSPIRE_SYSTEM_ROOT is taken from the folder the process runs in), not resolved

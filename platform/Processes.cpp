@@ -141,7 +141,7 @@ Criteria Prepare(const ProcessFilter& filter)
     c.imageName = filter.imageName;
     if (!filter.installDir.isEmpty())
         c.installDir = Resolved(filter.installDir);
-    c.systemRoot = Resolved(SystemRoot());
+    c.systemRoot = Resolved(SystemRootPath());
     return c;
 }
 

@@ -46,9 +46,10 @@ using Hive = std::vector<Key>;
 
 std::mutex g_mutex;  // one writer per process; the lock file covers other processes
 
-QString RegistryPath()
+// Writers make the system root; a reader finds no file where there is none.
+QString RegistryPath(bool bMakeRoot = true)
 {
-    return SystemRoot() + QStringLiteral("/registry.ini");
+    return (bMakeRoot ? SystemRoot() : SystemRootPath()) + QStringLiteral("/registry.ini");
 }
 
 // Key paths and value names ignore letter case, as the system they stand in for.
@@ -190,7 +191,7 @@ QByteArray Serialize(const Hive& hive)
 bool LoadBytes(QByteArray* bytes)
 {
     bytes->clear();
-    const int fd = ::open(QFile::encodeName(RegistryPath()).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(RegistryPath(false)).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;  // no file yet: nothing to keep
     QFile f;

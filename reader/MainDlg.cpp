@@ -474,12 +474,18 @@ QString CLarkspireTessalyManagerDlg::FitTitle(const QString& title, int cx, bool
     const int room = bPdf ? cx - 610 : cx - 400;
     if (fm.horizontalAdvance(title) <= room)
         return title;
-    for (qsizetype n = title.size() - 1; n > 0; --n) {
-        const QString cut = title.left(n) + QStringLiteral("...");
-        if (fm.horizontalAdvance(cut) <= room)
-            return cut;
+    // The longest start that fits with "...", found by halving: the title comes from the store
+    // and may be very long, and measuring every length would hold each paint for that long.
+    qsizetype fits = 0;
+    qsizetype tooLong = title.size();
+    while (tooLong - fits > 1) {
+        const qsizetype n = fits + (tooLong - fits) / 2;
+        if (fm.horizontalAdvance(title.left(n) + QStringLiteral("...")) <= room)
+            fits = n;
+        else
+            tooLong = n;
     }
-    return QStringLiteral("...");
+    return fits > 0 ? title.left(fits) + QStringLiteral("...") : QStringLiteral("...");
 }
 
 QFont CLarkspireTessalyManagerDlg::TitleFont()

@@ -314,7 +314,8 @@ int CUninstallTool::Run(const QStringList& args)
     m_pfnPrint(Text(kTextClosed));
     // Every step below is opened from the system root down, never through a link: a link in
     // place of ProgramData must not send the delete elsewhere.
-    const QString root = lks::platform::SystemRoot();
+    // Found, not made: a user who never ran the programs keeps no empty folder from here.
+    const QString root = lks::platform::SystemRootPath();
     m_strDataDir = lks::viewer::DataFolderIn(root + QStringLiteral("/ProgramData"));
 
     if (!deleteFiles)

@@ -372,6 +372,38 @@ TEST_F(DownloadStore, RefusedCompletionReportStillCountsAsDownloaded)
     EXPECT_TRUE(Actions().ViewState(kBook3).bDownloaded);
 }
 
+// A download.xml cut short (a full disk, a crash of another tool) cannot be read; the next
+// download must not write over the books it still names: they are on disk, and getting them
+// again may count against the account's downloads.
+TEST_F(DownloadStore, DamagedDownloadListIsKeptWhenTheNextDownloadIsRecorded)
+{
+    DownloadInfoMap map;
+    map[kBook1] = {"20000101000000", "20000101000000", 1, "1.0"};
+    map[kBook2] = {"20000101000000", "20000101000000", 1, "1.0"};
+    const QByteArray whole = DownloadInfoXmlBytes(map);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"cut short", whole.left(whole.size() - 40)},
+        {"not XML", QByteArray("\x01\x02\xff\xfe garbage <<<")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(XmlPath());
+        QFile::remove(XmlPath() + QStringLiteral(".broken"));
+        QFile::remove(BookPath(kBook3));
+        ASSERT_TRUE(lks::text::WriteFileAtomic(XmlPath(), c.bytes));
+        Actions().ReloadDownloadInfo();
+        EXPECT_FALSE(Actions().HasDownloadInfo(kBook1));
+
+        DownloadQuietly(kBook3);
+        EXPECT_EQ(Recorded().count(kBook3), 1u);
+        EXPECT_EQ(ReadAll(XmlPath() + QStringLiteral(".broken")), c.bytes);
+    }
+}
+
 TEST_F(DownloadStore, ReadingDataThatCannotBeCutLeavesTheLocalFile)
 {
     PlaceDownloaded(kBook1, "1.0", "<?xml version=\"1.0\"?>\n<ebookcontent>mine</ebookcontent>");

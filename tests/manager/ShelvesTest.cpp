@@ -213,6 +213,26 @@ TEST_F(Shelves, ReadingSkipsNamelessFoldersDropsUnknownBooksAndIgnoresStackNo)
     EXPECT_EQ(m_shelves.Count(), 0);
 }
 
+// A damaged myfolder.xml reads as no shelves, and the next shelf made writes the file anew: the
+// shelves it still holds must not go with it.
+TEST_F(Shelves, DamagedFileIsKeptWhenTheNextChangeIsWritten)
+{
+    const QByteArray damaged = lks::text::ToCp949(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n"
+                       "<TessalyPCViewerSyncData><MyLibrary><Folder stackNo=\"0\">"
+                       "<FolderName><![CDATA[소설_0]]></FolderName><ebFileNo>100_1"));
+    QFile f(m_path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(damaged);
+    f.close();
+    m_shelves.Load(m_list0);
+    EXPECT_EQ(m_shelves.Count(), 0);
+
+    ASSERT_EQ(m_shelves.Create(QStringLiteral("새 책장")), CShelves::Done);
+    EXPECT_EQ(Reread().size(), 1u);
+    EXPECT_EQ(ReadFile(m_path + QStringLiteral(".broken")), damaged);
+}
+
 TEST_F(Shelves, AChangeThatCannotBeWrittenChangesNothing)
 {
     ASSERT_EQ(m_shelves.Create(QStringLiteral("책장")), CShelves::Done);

@@ -107,18 +107,27 @@ TEST(ReaderWindowRules, TitleSizesAndZoomSteps)
     EXPECT_EQ(CLarkspireTessalyManagerDlg::FitTitle(narrow, 1000, true, fm), narrow);
     const QString title40 = QString(40, QChar(u'가'));
     struct SCase {
+        QString title;
         int cx;
         bool pdf;
     };
-    for (const SCase& c : {SCase{1000, false}, SCase{1000, true}, SCase{1280, true}}) {
+    // The store's title can be of any length: one of 40,000 characters (measured length by
+    // length it held the first paint for minutes) is cut like any other.
+    const QString huge = QString(40000, QChar(u'가'));
+    const QString mixed = QStringLiteral("Light 가나다 iiii WWWW ") + QString(300, QChar(u'l'));
+    for (const SCase& c :
+         {SCase{title40, 1000, false}, SCase{title40, 1000, true}, SCase{title40, 1280, true},
+          SCase{huge, 1280, false}, SCase{huge, 700, true}, SCase{mixed, 1000, true}}) {
+        SCOPED_TRACE(c.title.size());
         const int room = c.pdf ? c.cx - 610 : c.cx - 400;
-        const QString cut = CLarkspireTessalyManagerDlg::FitTitle(title40, c.cx, c.pdf, fm);
+        const QString cut = CLarkspireTessalyManagerDlg::FitTitle(c.title, c.cx, c.pdf, fm);
         ASSERT_TRUE(cut.endsWith("...")) << c.cx;
         const QString kept = cut.chopped(3);
-        EXPECT_TRUE(title40.startsWith(kept));
+        EXPECT_FALSE(kept.isEmpty()) << c.cx;
+        EXPECT_TRUE(c.title.startsWith(kept));
         EXPECT_LE(fm.horizontalAdvance(cut), room) << c.cx;
         // One character more would not fit.
-        EXPECT_GT(fm.horizontalAdvance(title40.left(kept.size() + 1) + "..."), room) << c.cx;
+        EXPECT_GT(fm.horizontalAdvance(c.title.left(kept.size() + 1) + "..."), room) << c.cx;
     }
     EXPECT_EQ(CLarkspireTessalyManagerDlg::FitTitle(title40, 2000, false, fm), title40);
     EXPECT_EQ(CLarkspireTessalyManagerDlg::FitTitle("abc", 100, true, fm), "...");

@@ -293,6 +293,32 @@ TEST_F(Uninstall, WithoutNetworkTheDataIsDeletedAndInterfaceXmlStays)
     EXPECT_TRUE(m_sim.Requests().empty());
 }
 
+// The package's removal runs the tool for whoever removes it, also a user who never started the
+// programs: the tool must not leave that user an empty data tree of its own making.
+TEST_F(Uninstall, AUserWithoutDataIsLeftWithoutNewFolders)
+{
+    const QString home = m_tmp.path() + "/home";
+    ASSERT_TRUE(QDir().mkpath(home));
+    QProcessEnvironment env = Environment(false);
+    env.remove("LARKSPIRE_SYSTEM_ROOT");
+    env.remove("XDG_DATA_HOME");
+    env.insert("HOME", home);
+    for (const char* mode : {"LKSImageFile", "LKSDeleteFile"}) {
+        SCOPED_TRACE(mode);
+        Process p = StartTool({mode}, env);
+        const RunResult r = Finish(*p);
+        EXPECT_TRUE(r.exitCode == lks::uninstall::kExitOk ||
+                    r.exitCode == lks::uninstall::kExitDeregisterFailed)
+            << r.exitCode;
+        EXPECT_EQ(QDir(home)
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                      .join(' ')
+                      .toStdString(),
+                  "");
+    }
+    EXPECT_TRUE(QFileInfo::exists(m_data)) << "another system root is not touched";
+}
+
 TEST_F(Uninstall, DeregistrationOutcomes)
 {
     struct Case {

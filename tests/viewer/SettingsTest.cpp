@@ -109,6 +109,28 @@ TEST(Settings, CdataTerminatorAndSpacesSurvive)
     EXPECT_EQ(read["country"], "");
 }
 
+// An Option.xml that cannot be read gives no options, and the next sort choice writes the file
+// anew: the text logo it holds is kept beside it first.
+TEST(Settings, DamagedOptionFileIsKeptWhenTheOptionsAreWritten)
+{
+    QTemporaryDir dir;
+    COrvexBooksReaderDlg dlg;
+    dlg.m_strOptionPath = dir.path() + "/Option.xml";
+    const QByteArray damaged =
+        "<?xml version=\"1.0\" encoding=\"euc-kr\" ?>\n"
+        "<TessalyPCViewerUserOption><Options><title name=\"logo_0\"/><sor";
+    WriteAll(dlg.m_strOptionPath, damaged);
+    EXPECT_EQ(dlg.GetUserOptionParseXML(dlg.m_strOptionPath), 0);
+    EXPECT_TRUE(dlg.m_mapUserOption.empty());
+
+    dlg.m_mapUserOption["sort"] = "2";
+    dlg.SetUserOptionXML();
+    TextMap read;
+    EXPECT_EQ(lks::viewer::ReadUserOptions(dlg.m_strOptionPath, &read), 1);
+    EXPECT_EQ(read["sort"], "2");
+    EXPECT_EQ(ReadAll(dlg.m_strOptionPath + ".broken"), damaged);
+}
+
 TEST(Settings, LocalInfoKeepsDeviceIdAndMissingFileLeavesOnlyPuid)
 {
     COrvexBooksReaderDlg dlg;

@@ -244,7 +244,7 @@ DownloadInfoMap CBookActions::ReloadDownloadInfo(bool bMoveBooks)
     {
         // A change already in the map but not yet in the file would be lost by this swap.
         std::lock_guard<std::mutex> writer(m_csInfoWrite);
-        ReadDownloadInfoXml(DownloadXmlPath(m_host.MyebookDir()), &map);
+        LoadDownloadInfoXml(DownloadXmlPath(m_host.MyebookDir()), &map);
         std::lock_guard<std::mutex> lock(m_csInfo);
         m_mapDownloadInfo = map;
     }

@@ -47,6 +47,14 @@ bool ReadDownloadInfoXml(const QString& path, DownloadInfoMap* map)
     return true;
 }
 
+bool LoadDownloadInfoXml(const QString& path, DownloadInfoMap* map)
+{
+    if (ReadDownloadInfoXml(path, map))
+        return true;
+    lks::text::MoveAsideIfKept(path);
+    return false;
+}
+
 QByteArray DownloadInfoXmlBytes(const DownloadInfoMap& map)
 {
     lks::text::CXmlDoc doc;

@@ -35,6 +35,10 @@ QString DownloadXmlPath(const QString& myebookDir);
 // following sibling element, whatever its name. Missing attributes read as empty text,
 // "completed" by its leading number. A missing or unreadable file gives an empty map (false).
 bool ReadDownloadInfoXml(const QString& path, DownloadInfoMap* map);
+// ReadDownloadInfoXml for the list the manager keeps and writes back: a file that is there but
+// cannot be read (damaged, cut short) is first moved aside as "<path>.broken", so the next
+// write does not replace the books it still names.
+bool LoadDownloadInfoXml(const QString& path, DownloadInfoMap* map);
 
 // The document for map: declaration "1.0"/"euc-kr", DownloadedContents/MyContents with one
 // empty "ebFileNo" element per entry (name, firstDate, lastDate, completed, fileVer).

@@ -88,6 +88,9 @@ int COrvexBooksReaderDlg::GetUserOptionParseXML(const QString& strPath)
 {
     TextMap map;
     const int r = ReadUserOptions(strPath, &map);
+    // The next sort choice or logo rewrites the file: a damaged one (the logo in it) is kept.
+    if (r == 0)
+        lks::text::MoveAsideIfKept(strPath);
     std::lock_guard lock(m_csMaps);
     m_mapUserOption = std::move(map);
     return r;

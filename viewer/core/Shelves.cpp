@@ -130,8 +130,13 @@ void CShelves::Load(const KnownBook& known)
         std::lock_guard lock(m_mutex);
         QFile file(m_strPath);
         std::vector<SShelf> shelves;
-        if (!m_strPath.isEmpty() && file.open(QIODevice::ReadOnly))
-            ShelvesFromXml(file.read(64 * 1024 * 1024), known, &shelves);
+        if (!m_strPath.isEmpty() && file.open(QIODevice::ReadOnly)) {
+            const bool read = ShelvesFromXml(file.read(64 * 1024 * 1024), known, &shelves);
+            file.close();
+            // The next change rewrites the file: a damaged one is kept beside it first.
+            if (!read)
+                lks::text::MoveAsideIfKept(m_strPath);
+        }
         m_arrShelves = std::move(shelves);
     }
     emit changed();
