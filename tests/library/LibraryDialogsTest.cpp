@@ -202,6 +202,10 @@ TEST(SmallWindows, TextLogoDialogStoresTrimmedTextOrNothing)
         {QString(), true, QStringLiteral("  우리 집 서재  "), QStringLiteral("우리 집 서재")},
         {QString(), true, QStringLiteral("   "), QString()},  // blanks only: no text logo
         {QStringLiteral("옛 로고"), false, QString(), QString()},
+        // Option.xml is CP949: the logo is kept as the file gives it back, not shown as typed
+        // until the next start turns the letters it has no code for into "?".
+        {QString(), true, QStringLiteral("Ça 😀 로고"), QStringLiteral("?a ? 로고")},
+        {QString(), true, QStringLiteral(" 😀 "), QStringLiteral("?")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

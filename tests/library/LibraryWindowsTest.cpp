@@ -1068,6 +1068,48 @@ TEST_F(LibraryWindows, DownloadAllListsRefusedBooksAndTheNextDownloadAllRetriesT
             << texts[i].toStdString();
 }
 
+// The counts on the download rows used to stay as they were until the last book of a
+// download of all books had arrived: the lists are split again only by that final rebuild.
+TEST_F(LibraryWindows, DownloadAllRepaintsTheDownloadCountsAsEachBookArrives)
+{
+    ScriptedBoxes boxes;
+    StartSignedIn(QStringLiteral("2"));
+    lks::storesim::SFault slow;
+    slow.match = QStringLiteral("/ebook/download.do");
+    slow.delayMs = 300;
+    slow.count = 0;
+    m_sim.AddFaults({slow});
+    CTransparentListBox* downloads = Left()->m_listDownload;
+    const QString before = downloads->BadgeText(0);
+    // The count each paint of the download rows drew.
+    struct SPainted : QObject {
+        CTransparentListBox* list;
+        QStringList counts;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                counts << list->BadgeText(0);
+            return false;
+        }
+    } painted;
+    painted.list = downloads;
+    downloads->installEventFilter(&painted);
+    const auto running = [] { return lks::platform::CWorkerRegistry::Instance().RunningCount(); };
+    const auto drawnNew = [&] {
+        return std::any_of(painted.counts.begin(), painted.counts.end(),
+                           [&](const QString& c) { return c != before; });
+    };
+    // The books the store limits are listed at the end.
+    QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::resultShown, m_pDlg.get(),
+                     [](QDialog* dlg) { QTimer::singleShot(0, dlg, [dlg] { dlg->accept(); }); });
+    m_pDlg->OnMainCommand(ID_MENU_MYBOOK_DOWNLOAD_ALL);
+    LKS_WAIT_TRUE_MS(drawnNew() || running() == 0, 60000);
+    // Drawn with the new count while the other books are still on their way.
+    EXPECT_GT(running(), 0) << painted.counts.join(',').toStdString();
+    m_sim.ClearFaults();
+    WAIT_TRUE(running() == 0);
+}
+
 TEST_F(LibraryWindows, BookCommandsNeverBlockTheWindowNorRunTwice)
 {
     ScriptedBoxes boxes;

@@ -155,6 +155,39 @@ TEST_F(Manager, RefreshAddsTheNewBookReturnsToTheShelfAndKeepsTheRemovedOne)
     EXPECT_EQ(m_pDlg->RebuildCount(), again);
 }
 
+// The refresh lays the list out while the library is not ready, when the pager is left alone:
+// a list that grew past one page had no pager, so its later pages could not be reached.
+TEST_F(Manager, ARefreshThatGrowsTheListPastOnePageShowsThePager)
+{
+    const QString added = KeyWithCover(3);
+    m_sim.SetHiddenBooks({added});
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    CThumbnailView* view = m_pDlg->ThumbnailView();
+    ASSERT_TRUE(view->Pager());
+    EXPECT_FALSE(view->Pager()->isVisible());
+    {
+        // Books the store no longer lists stay until the next sign-in; with the new one the
+        // list needs a second page.
+        std::lock_guard lock(m_pApp->m_csLibrary);
+        ContentMap& all = m_pApp->m_mapLibrary[0];
+        for (int i = int(all.size()); i < 200; ++i) {
+            ST_CONTENT_INFO b;
+            b.ebFileNo = 900000 + i;
+            b.stackNo = 1;
+            b.ebFileName = QStringLiteral("Extra %1").arg(i);
+            all[b.Key()] = b;
+        }
+    }
+    m_sim.SetHiddenBooks({});
+    Refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(view->ListCount(), 201);
+    EXPECT_TRUE(view->Pager()->isVisible());
+    EXPECT_EQ(view->Pager()->m_nPageCount, 2);
+    EXPECT_TRUE(view->Pager()->PageButton(1)->isVisible());
+}
+
 TEST_F(Manager, AFailedRefreshSaysSoKeepsTheListsAndTheNextOneWorks)
 {
     StartDemo();

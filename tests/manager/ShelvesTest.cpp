@@ -175,6 +175,37 @@ TEST_F(Shelves, AwkwardNamesSurviveTheRoundTrip)
     EXPECT_EQ(QStringList(read.begin(), read.end()), names);
 }
 
+// myfolder.xml is CP949: a name with letters it has no code for used to be shown as typed
+// while the file held "?" for them, so the shelf was renamed at the next start or sync.
+TEST_F(Shelves, NameOutsideTheFilesCodePageIsKeptAsTheFileHoldsIt)
+{
+    const struct {
+        QString typed;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("Ça va ü"), QStringLiteral("?a va ?")},
+        {QStringLiteral(" 책장 😀 "), QStringLiteral("책장 ?")},
+        {QStringLiteral("한글 English 漢字"), QStringLiteral("한글 English 漢字")},
+    };
+    for (const auto& c : cases) {
+        int row = -1;
+        ASSERT_EQ(m_shelves.Create(QStringLiteral("x"), &row), CShelves::Done);
+        ASSERT_EQ(m_shelves.AddBook(row, QStringLiteral("100_1")), CShelves::Done);
+        ASSERT_EQ(m_shelves.Rename(row, c.typed), CShelves::Done) << c.typed.toStdString();
+        EXPECT_EQ(m_shelves.Names().at(row), c.kept) << c.typed.toStdString();
+        EXPECT_EQ(m_shelves.Keys().at(row), ShelfKey(c.kept, row));
+        ASSERT_EQ(m_shelves.Create(c.typed, &row), CShelves::Done);
+        EXPECT_EQ(m_shelves.Names().at(row), c.kept) << c.typed.toStdString();
+    }
+    // What the next start reads is what was shown, books included.
+    const std::vector<SShelf> read = Reread();
+    ASSERT_EQ(read.size(), size_t(m_shelves.Count()));
+    for (size_t row = 0; row < read.size(); ++row) {
+        EXPECT_EQ(read[row].name, m_shelves.Names().at(int(row))) << row;
+        EXPECT_EQ(read[row].books, m_shelves.Snapshot()[row].books) << row;
+    }
+}
+
 TEST_F(Shelves, ReadingSkipsNamelessFoldersDropsUnknownBooksAndIgnoresStackNo)
 {
     QFile f(m_path);

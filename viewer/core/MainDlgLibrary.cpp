@@ -273,6 +273,10 @@ void COrvexBooksReaderDlg::OnBookStateChanged(const QString& key)
         view->RefreshBookState(key);
     if (CReportDlg* report = CReportDlg::Instance(); report && m_pBookActions)
         report->SetRowState(key, m_pBookActions->ViewState(key));
+    // A book of a download of all books moves to the downloaded list as it arrives, before
+    // the one rebuild at the end: the counts on the left pane's rows follow it.
+    if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
+        left->RepaintLists();
 }
 
 void COrvexBooksReaderDlg::ApplySortOption(const QString& strSort)

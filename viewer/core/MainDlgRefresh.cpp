@@ -86,6 +86,8 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
                     return;
                 guard->setEnabled(true);
                 guard->StopLeftPaneAnimation();
+                // The list was laid out while not ready, without its pager.
+                guard->OnLibraryReady();
                 emit guard->refreshEnded();
             });
         }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "common/text/Cp949.h"
 #include "common/text/Xml.h"
 #include "platform/AtomicFile.h"
 
@@ -115,8 +116,10 @@ QString CShelves::Message(EResult result)
 
 QString CShelves::CleanName(const QString& name)
 {
-    const QString trimmed = name.trimmed();
-    return trimmed.isEmpty() ? DefaultName() : trimmed;
+    // myfolder.xml holds names in CP949: a letter without a code there comes back as "?". The
+    // name kept (and shown) is the one the file gives back, not one that changes at next start.
+    const QString stored = lks::text::FromCp949(lks::text::ToCp949(name.trimmed())).trimmed();
+    return stored.isEmpty() ? DefaultName() : stored;
 }
 
 void CShelves::Load(const ContentMap& list0)

@@ -8,6 +8,7 @@
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/ThemeDraw.h"
+#include "common/text/Cp949.h"
 #include "viewer/core/ViewerTexts.h"
 
 using namespace lks::kit;
@@ -68,7 +69,9 @@ void CSettingLogoDlg::OnCheckUse(bool bChecked)
 
 void CSettingLogoDlg::accept()
 {
-    m_options[kTitleKey] = m_pCheck->isChecked() ? m_pEdit->GetText().trimmed() : QString();
+    // Option.xml holds the logo in CP949: what is kept (and shown) is what the file gives back.
+    const QString typed = m_pCheck->isChecked() ? m_pEdit->GetText().trimmed() : QString();
+    m_options[kTitleKey] = lks::text::FromCp949(lks::text::ToCp949(typed)).trimmed();
     if (m_apply)
         m_apply();
     QDialog::accept();
