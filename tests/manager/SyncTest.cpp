@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "../library/LibraryProgramFixture.h"
+#include "common/store/ReaderLock.h"
 #include "common/text/Xml.h"
 #include "platform/AtomicFile.h"
 #include "viewer/core/BookActions.h"
@@ -226,4 +227,29 @@ TEST_F(Sync, AFileThatCannotBeReadEndsTheRunCleanlyAndOneRunsAtATime)
     qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");
     EXPECT_FALSE(m_pDlg->StartSync(false));
     EXPECT_TRUE(m_boxes.Has(QStringLiteral("네트워크 오류로 동기화할 수 없습니다.")));
+}
+
+// A reader that shows a book writes its own reading data over the book's file later, so the
+// server's data laid into it meanwhile would be gone again: the fetch leaves that file to the
+// reader and says the book was not brought over; once the reader has closed, it is.
+TEST_F(Sync, FetchLeavesTheFileOfABookOpenInAReaderAndSaysSo)
+{
+    ASSERT_EQ(Run(false), "서버로 동기화 완료");
+    const char* local = "<ebookcontent><lastpage pageno=\"1\" pagecount=\"9\"/></ebookcontent>";
+    WriteIpd(m_keyA, local);
+    const QByteArray before = Read(Ipd(m_keyA));
+    const QStringList a = m_keyA.split('_');
+    {
+        lks::platform::CNamedMutex reader;  // what the reader takes for the book
+        ASSERT_TRUE(reader.Create(lks::store::LibraryBookMutexName(a[0], a[1])));
+        const QString text = Run(true);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("PC로 동기화하지 못했습니다.")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(m_sim.Catalogue().books[0].ebFileName.trimmed()))
+            << text.toStdString();
+        EXPECT_EQ(Read(Ipd(m_keyA)), before);
+    }
+    EXPECT_EQ(Run(true), "PC로 동기화 완료");
+    EXPECT_TRUE(
+        lks::text::DecodeXmlBytes(Read(Ipd(m_keyA))).contains(QStringLiteral("첫 메모 a b")));
 }
