@@ -11,6 +11,7 @@
 #include "viewer/core/BookActions.h"
 #include "viewer/core/ContentInfo.h"
 #include "viewer/core/LibraryHost.h"
+#include "viewer/core/Shelves.h"
 #include "viewer/core/SyncToPC.h"
 
 namespace lks::viewer {
@@ -145,6 +146,11 @@ SSyncResult CSync::ToServer(const std::atomic<bool>* stop)
         const qsizetype start = text.indexOf(QStringLiteral("<ebookcontent"));
         if (start < 0)
             continue;  // no reading data in it: nothing to send
+        if (!IsReadingDataFile(bytes)) {
+            // A damaged file would replace the server's good copy, the one a fetch brings back.
+            result.failedSteps << name;
+            continue;
+        }
         if (!PostOne(QStringLiteral("02"), stackNo, fileNo, text.mid(start), stop))
             result.failedSteps << name;
     }
@@ -162,7 +168,9 @@ SSyncResult CSync::ToServer(const std::atomic<bool>* stop)
         const qsizetype end = text.indexOf(QStringLiteral("</TessalyPCViewerSyncData>"));
         const QString body =
             start < 0 ? QString() : text.mid(start, end < start ? -1 : end - start).trimmed();
+        std::vector<SShelf> shelves;
         if (body.isEmpty() ||
+            !ShelvesFromXml(bytes, static_cast<const ContentMap*>(nullptr), &shelves) ||
             !PostOne(QStringLiteral("01"), QStringLiteral("0"), QStringLiteral("0"), body, stop))
             result.failedSteps << QStringLiteral("내 책장");
     }
