@@ -671,8 +671,9 @@ int CBookActions::GetSyncToPCParseXML(const QByteArray& reply, const QString& st
                 !StoreReadingData(IpdFilePath(m_host.ContentsDir(), key), parsed.ipdFile))
                 stored = false;
         } else if (content.dataTp == QLatin1String("01")) {
-            if (strBookKey.isEmpty() && parsed.bHasShelves)
-                m_host.ApplyShelves(parsed.shelvesXml);
+            if (strBookKey.isEmpty() && parsed.bHasShelves &&
+                !m_host.ApplyShelves(parsed.shelvesXml))
+                stored = false;
         }
     }
     return stored ? 1 : 0;

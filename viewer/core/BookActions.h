@@ -63,7 +63,7 @@ public:
     // book's request: only that book's reading data are taken, merged into its per-book file.
     // Without, the reply to the shelves request: only the shelves are taken. Also 0 when the
     // book's data could not be laid into its file (a reader shows the book, the data or the
-    // file are unusable, the write failed): the file is then as it was.
+    // file are unusable, the write failed), or the shelves not taken: these stay as they were.
     int GetSyncToPCParseXML(const QByteArray& reply, const QString& strBookKey = QString());
 
     // The tile's book menu sets it for a book not downloaded; the next good one-book download
