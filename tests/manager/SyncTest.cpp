@@ -247,7 +247,8 @@ TEST_F(Sync, FetchLeavesTheFileOfABookOpenInAReaderAndSaysSo)
         const QString text = Run(true);
         EXPECT_TRUE(text.startsWith(QStringLiteral("PC로 동기화하지 못했습니다.")))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(m_sim.Catalogue().books[0].ebFileName.trimmed()))
+        EXPECT_TRUE(text.contains(m_sim.Catalogue().books[0].ebFileName.trimmed() +
+                                  QStringLiteral(" (읽는 중)")))
             << text.toStdString();
         EXPECT_EQ(Read(Ipd(m_keyA)), before);
     }

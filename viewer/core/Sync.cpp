@@ -6,6 +6,7 @@
 
 #include "common/net/HttpForm.h"
 #include "common/net/URLEncode.h"
+#include "common/store/ReaderLock.h"
 #include "common/store/StoreProtocol.h"
 #include "common/text/Xml.h"
 #include "viewer/core/BookActions.h"
@@ -81,6 +82,15 @@ SSyncResult CSync::ToPC(const QStringList& bookKeys, const std::atomic<bool>* st
         SBookFacts book;
         if (!m_host.GetBook(key, &book))
             continue;
+        {
+            // Its reader writes the book's data itself: the user is told to close it first.
+            lks::platform::CNamedMutex reader;
+            if (!lks::store::LockLibraryBook(QString::number(book.ebFileNo),
+                                             QString::number(book.stackNo), &reader)) {
+                result.failedSteps << book.ebFileName.trimmed() + QStringLiteral(" (읽는 중)");
+                continue;
+            }
+        }
         const QString url = base.isEmpty()
                                 ? QString()
                                 : base + QStringLiteral("&dataTp=02&stackSeq=") +
