@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <limits>
 
+#include "common/store/ReaderLock.h"
+
 namespace lks::reader {
 
 namespace {
@@ -110,7 +112,7 @@ QString ReaderWindowTitle(const QString& ebName)
 QString BookMutexName(const QString& stackNo, const QString& ebFileNo, const QString& bookPath)
 {
     if (!stackNo.isEmpty())
-        return QStringLiteral("LARKSPIRE ") + ebFileNo + QLatin1Char('_') + stackNo;
+        return lks::store::LibraryBookMutexName(ebFileNo, stackNo);
     // One file, one name: "a.pdf", "./a.pdf" and "/dir/a.pdf" name the same mutex.
     QString name = QDir::cleanPath(QFileInfo(bookPath).absoluteFilePath());
     for (QChar& c : name)

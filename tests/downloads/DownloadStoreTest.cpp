@@ -9,6 +9,7 @@
 
 #include "DownloadTestHost.h"
 #include "TestSupport.h"
+#include "common/store/ReaderLock.h"
 #include "platform/AtomicFile.h"
 #include "platform/WindowDirectory.h"
 #include "tests/viewer-common/ViewerTestCommon.h"
@@ -488,6 +489,13 @@ TEST_F(DownloadStore, AReadingDataReplyWritesOnlyTheBookAskedFor)
     EXPECT_EQ(Actions().GetSyncToPCParseXML(reply), 1);
     EXPECT_FALSE(QFileInfo::exists(IpdPath(kBook3)));
     EXPECT_FALSE(QFileInfo::exists(IpdPath(kBook1)));
+    {
+        // A reader shows the book: its data are left to it, and the caller hears so.
+        lks::platform::CNamedMutex reader;
+        ASSERT_TRUE(reader.Create(lks::store::LibraryBookMutexName("1234", "5678")));
+        EXPECT_EQ(Actions().GetSyncToPCParseXML(reply, kBook3), 0);
+        EXPECT_FALSE(QFileInfo::exists(IpdPath(kBook3)));
+    }
     EXPECT_EQ(Actions().GetSyncToPCParseXML(reply, kBook3), 1);
     EXPECT_TRUE(ReadAll(IpdPath(kBook3)).contains("<lastpage pageno=\"3\""));
 }

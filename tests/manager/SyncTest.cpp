@@ -3,6 +3,9 @@
 #include <QSignalSpy>
 
 #include "../library/LibraryProgramFixture.h"
+#include "common/net/HttpForm.h"
+#include "common/net/URLEncode.h"
+#include "common/store/ReaderLock.h"
 #include "common/text/Xml.h"
 #include "platform/AtomicFile.h"
 #include "viewer/core/BookActions.h"
@@ -226,4 +229,92 @@ TEST_F(Sync, AFileThatCannotBeReadEndsTheRunCleanlyAndOneRunsAtATime)
     qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");
     EXPECT_FALSE(m_pDlg->StartSync(false));
     EXPECT_TRUE(m_boxes.Has(QStringLiteral("네트워크 오류로 동기화할 수 없습니다.")));
+}
+
+// A reader that shows a book writes its own reading data over the book's file later, so the
+// server's data laid into it meanwhile would be gone again: the fetch leaves that file to the
+// reader and says the book was not brought over; once the reader has closed, it is.
+TEST_F(Sync, FetchLeavesTheFileOfABookOpenInAReaderAndSaysSo)
+{
+    ASSERT_EQ(Run(false), "서버로 동기화 완료");
+    const char* local = "<ebookcontent><lastpage pageno=\"1\" pagecount=\"9\"/></ebookcontent>";
+    WriteIpd(m_keyA, local);
+    const QByteArray before = Read(Ipd(m_keyA));
+    const QStringList a = m_keyA.split('_');
+    {
+        lks::platform::CNamedMutex reader;  // what the reader takes for the book
+        ASSERT_TRUE(reader.Create(lks::store::LibraryBookMutexName(a[0], a[1])));
+        const QString text = Run(true);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("PC로 동기화하지 못했습니다.")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(m_sim.Catalogue().books[0].ebFileName.trimmed() +
+                                  QStringLiteral(" (읽는 중)")))
+            << text.toStdString();
+        EXPECT_EQ(Read(Ipd(m_keyA)), before);
+    }
+    EXPECT_EQ(Run(true), "PC로 동기화 완료");
+    EXPECT_TRUE(
+        lks::text::DecodeXmlBytes(Read(Ipd(m_keyA))).contains(QStringLiteral("첫 메모 a b")));
+}
+
+// A per-book file or shelves file that no longer reads as one is not sent: it would replace the
+// server's good copy, the one the next fetch brings back. The run says which file stayed.
+TEST_F(Sync, DamagedLocalFilesAreNotSentOverTheServersCopy)
+{
+    ASSERT_EQ(Run(false), "서버로 동기화 완료");
+    const QString nameA = m_keyA + ".ipd";
+    WriteIpd(m_keyA, "<ebookcontent><lastpage pageno=\"3\" pagecount=\"9\"/><memo text=\"");
+    m_sim.ClearRequests();
+    QString text = Run(false);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("서버로 동기화하지 못했습니다.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(nameA)) << text.toStdString();
+    const QStringList a = m_keyA.split('_');
+    for (const auto& r : Uploads())
+        EXPECT_FALSE(r.body.contains("ebFileNo=" + a[0].toLatin1() + "&")) << r.body.constData();
+    EXPECT_EQ(Uploads().size(), 2u);  // the other book and the shelves
+
+    // The fetch brings the good copy back, the damaged file kept beside it.
+    EXPECT_EQ(Run(true), "PC로 동기화 완료");
+    EXPECT_TRUE(
+        lks::text::DecodeXmlBytes(Read(Ipd(m_keyA))).contains(QStringLiteral("첫 메모 a b")));
+
+    const QString myfolder = UserMyebook() + "/myfolder.xml";
+    ASSERT_TRUE(lks::text::WriteFileAtomic(
+        myfolder,
+        "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<TessalyPCViewerSyncData>"
+        "<MyLibrary><Folder><FolderName>"));
+    m_sim.ClearRequests();
+    text = Run(false);
+    EXPECT_TRUE(text.contains(QStringLiteral("내 책장"))) << text.toStdString();
+    for (const auto& r : Uploads())
+        EXPECT_FALSE(r.body.contains("dataTp=01")) << r.body.constData();
+    EXPECT_EQ(Uploads().size(), 2u);  // the two books
+}
+
+// Shelves from the server that cannot be read leave this PC's shelves, and the run says the
+// shelves were not brought over instead of reporting them done.
+TEST_F(Sync, UnreadableShelvesFromTheServerAreReportedAndChangeNothing)
+{
+    const QString url = m_sim.BaseUrl() + "/ebook/PCViewerInterface.do";
+    lks::net::CHttpForm form(url, 0);
+    form.SetVariable("_method", "PV0031");
+    form.SetVariable("puid", kPuid);
+    form.SetVariable("memberNo", "100001");
+    form.SetVariable("dataTp", "01");
+    form.SetVariable("stackSeq", "0");
+    form.SetVariable("ebFileNo", "0");
+    form.SetVariable("xmlBody", lks::net::CURLEncode().Encode(
+                                    QStringLiteral("<MyLibrary><Folder><FolderName>")));
+    ASSERT_GT(form.Post(), 0);
+    ASSERT_TRUE(form.GetResponse().contains("<resultCode>200</resultCode>"))
+        << form.GetResponse().constData();
+    const QByteArray shelves = Read(UserMyebook() + "/myfolder.xml");
+
+    const QString text = Run(true);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("PC로 동기화하지 못했습니다.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("내 책장"))) << text.toStdString();
+    EXPECT_EQ(m_pDlg->Shelves()->Names(), QStringList{QStringLiteral("여행")});
+    EXPECT_EQ(Read(UserMyebook() + "/myfolder.xml"), shelves);
 }

@@ -14,6 +14,7 @@
 #include "common/net/HttpForm.h"
 #include "common/net/URLEncode.h"
 #include "common/store/BookFile.h"
+#include "common/store/ReaderLock.h"
 #include "platform/AtomicFile.h"
 #include "platform/WindowDirectory.h"
 #include "viewer/core/ContentInfo.h"
@@ -620,32 +621,31 @@ namespace {
 constexpr qint64 kMaxIpdBytes = 64 * 1024 * 1024;
 
 // The server's reading data go into the local per-book file without losing what only this PC
-// holds (notes not yet sent to the server).
-void StoreReadingData(const QString& path, const QByteArray& server)
+// holds (notes not yet sent to the server). False when the file was left as it was although the
+// server's data hold something for it.
+bool StoreReadingData(const QString& path, const QByteArray& server)
 {
-    if (!QFileInfo::exists(path)) {
-        if (IsReadingDataFile(server))
-            lks::text::WriteFileAtomic(path, server);
-        return;
-    }
+    if (!QFileInfo::exists(path))
+        return IsReadingDataFile(server) && lks::text::WriteFileAtomic(path, server);
     QByteArray local;
     if (!lks::text::ReadWholeFile(path, &local, kMaxIpdBytes))
-        return;  // what cannot be read is not replaced
+        return false;  // what cannot be read is not replaced
     QByteArray merged;
     switch (MergeReadingData(local, server, &merged)) {
         case EMerge::Merged:
-            lks::text::WriteFileAtomic(path, merged);
-            break;
+            return lks::text::WriteFileAtomic(path, merged);
         case EMerge::LocalBroken:
             // Kept beside the book, as the reader keeps a file it cannot read; an empty one
             // holds nothing to keep.
             if (local.trimmed().isEmpty() || QFile::rename(path, lks::text::MovedAsidePath(path)))
-                lks::text::WriteFileAtomic(path, server);
-            break;
+                return lks::text::WriteFileAtomic(path, server);
+            return false;
         case EMerge::Unchanged:
+            return true;
         case EMerge::ServerBroken:
-            break;
+            return false;
     }
+    return false;
 }
 
 }  // namespace
@@ -655,6 +655,7 @@ int CBookActions::GetSyncToPCParseXML(const QByteArray& reply, const QString& st
     SSyncToPCReply parsed;
     if (!ParseSyncToPCReply(reply, &parsed))
         return 0;
+    bool stored = true;
     for (const SSyncContent& content : parsed.contents) {
         if (content.dataTp == QLatin1String("02")) {
             // Only the book asked for: a reply never writes another book's file. Data that
@@ -662,13 +663,20 @@ int CBookActions::GetSyncToPCParseXML(const QByteArray& reply, const QString& st
             const QString key = MakeBookKey(content.ebFileNo, content.stackNo);
             if (strBookKey.isEmpty() || key != strBookKey || !parsed.bHasIpd)
                 continue;
-            StoreReadingData(IpdFilePath(m_host.ContentsDir(), key), parsed.ipdFile);
+            // A reader showing the book writes its own data over the file later: what the
+            // server holds would be gone again, so the file is left to the reader.
+            lks::platform::CNamedMutex reader;
+            if (!lks::store::LockLibraryBook(QString::number(content.ebFileNo),
+                                             QString::number(content.stackNo), &reader) ||
+                !StoreReadingData(IpdFilePath(m_host.ContentsDir(), key), parsed.ipdFile))
+                stored = false;
         } else if (content.dataTp == QLatin1String("01")) {
-            if (strBookKey.isEmpty() && parsed.bHasShelves)
-                m_host.ApplyShelves(parsed.shelvesXml);
+            if (strBookKey.isEmpty() && parsed.bHasShelves &&
+                !m_host.ApplyShelves(parsed.shelvesXml))
+                stored = false;
         }
     }
-    return 1;
+    return stored ? 1 : 0;
 }
 
 // ---- opening ---------------------------------------------------------------------------

@@ -61,7 +61,9 @@ public:
     bool GetDownloadCompletedXML(const QByteArray& reply, ST_DOWNLOAD_INFO* entry);
     // Reading-data or shelves reply; 1 for "200", else 0. With strBookKey, the reply to that
     // book's request: only that book's reading data are taken, merged into its per-book file.
-    // Without, the reply to the shelves request: only the shelves are taken.
+    // Without, the reply to the shelves request: only the shelves are taken. Also 0 when the
+    // book's data could not be laid into its file (a reader shows the book, the data or the
+    // file are unusable, the write failed), or the shelves not taken: these stay as they were.
     int GetSyncToPCParseXML(const QByteArray& reply, const QString& strBookKey = QString());
 
     // The tile's book menu sets it for a book not downloaded; the next good one-book download

@@ -86,8 +86,9 @@ public:
     virtual void ShowDownloadErrors(const std::map<QString, QString>& errors) {}
     // Takes the book off the shown shelf (its list and myfolder.xml).
     virtual void RemoveFromShelf(const QString& key) {}
-    // Shelves fetched from the server, as a myfolder document.
-    virtual void ApplyShelves(const QString& xml) {}
+    // Shelves fetched from the server, as a myfolder document. False when they were not taken
+    // (unreadable, or myfolder.xml could not be written): the shelves are then as they were.
+    virtual bool ApplyShelves(const QString& xml) { return false; }
 };
 
 }  // namespace lks::viewer

@@ -37,7 +37,7 @@ public:
     void RemoveFromShelf(const QString& key) override;
     void ShowBusy(bool bShow) override;
     void WriteLog(const QString& line) override;
-    void ApplyShelves(const QString& xml) override;
+    bool ApplyShelves(const QString& xml) override;
 
 private:
     COrvexBooksReaderDlg* m_pDlg;

@@ -29,18 +29,18 @@ void ShowSpin(COrvexBooksReaderDlg* pDlg, const QString& text)
 
 }  // namespace
 
-void lks::viewer::CMainDlgLibraryHost::ApplyShelves(const QString& xml)
+bool lks::viewer::CMainDlgLibraryHost::ApplyShelves(const QString& xml)
 {
     CShelves* shelves = m_pDlg->Shelves();
     if (!shelves)
-        return;
+        return false;
     ContentMap list0;
     if (COrvexBooksReaderApp* app = GetTheApp()) {
         std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
         list0 = app->m_mapLibrary[0];
     }
     // The text says euc-kr: it is read as those bytes.
-    shelves->ApplyServerXml(lks::text::ToCp949(xml), list0);
+    return shelves->ApplyServerXml(lks::text::ToCp949(xml), list0);
 }
 
 bool COrvexBooksReaderDlg::StartSync(bool bToPC)

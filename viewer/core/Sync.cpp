@@ -6,11 +6,13 @@
 
 #include "common/net/HttpForm.h"
 #include "common/net/URLEncode.h"
+#include "common/store/ReaderLock.h"
 #include "common/store/StoreProtocol.h"
 #include "common/text/Xml.h"
 #include "viewer/core/BookActions.h"
 #include "viewer/core/ContentInfo.h"
 #include "viewer/core/LibraryHost.h"
+#include "viewer/core/Shelves.h"
 #include "viewer/core/SyncToPC.h"
 
 namespace lks::viewer {
@@ -80,6 +82,15 @@ SSyncResult CSync::ToPC(const QStringList& bookKeys, const std::atomic<bool>* st
         SBookFacts book;
         if (!m_host.GetBook(key, &book))
             continue;
+        {
+            // Its reader writes the book's data itself: the user is told to close it first.
+            lks::platform::CNamedMutex reader;
+            if (!lks::store::LockLibraryBook(QString::number(book.ebFileNo),
+                                             QString::number(book.stackNo), &reader)) {
+                result.failedSteps << book.ebFileName.trimmed() + QStringLiteral(" (읽는 중)");
+                continue;
+            }
+        }
         const QString url = base.isEmpty()
                                 ? QString()
                                 : base + QStringLiteral("&dataTp=02&stackSeq=") +
@@ -145,6 +156,11 @@ SSyncResult CSync::ToServer(const std::atomic<bool>* stop)
         const qsizetype start = text.indexOf(QStringLiteral("<ebookcontent"));
         if (start < 0)
             continue;  // no reading data in it: nothing to send
+        if (!IsReadingDataFile(bytes)) {
+            // A damaged file would replace the server's good copy, the one a fetch brings back.
+            result.failedSteps << name;
+            continue;
+        }
         if (!PostOne(QStringLiteral("02"), stackNo, fileNo, text.mid(start), stop))
             result.failedSteps << name;
     }
@@ -162,7 +178,9 @@ SSyncResult CSync::ToServer(const std::atomic<bool>* stop)
         const qsizetype end = text.indexOf(QStringLiteral("</TessalyPCViewerSyncData>"));
         const QString body =
             start < 0 ? QString() : text.mid(start, end < start ? -1 : end - start).trimmed();
+        std::vector<SShelf> shelves;
         if (body.isEmpty() ||
+            !ShelvesFromXml(bytes, static_cast<const ContentMap*>(nullptr), &shelves) ||
             !PostOne(QStringLiteral("01"), QStringLiteral("0"), QStringLiteral("0"), body, stop))
             result.failedSteps << QStringLiteral("내 책장");
     }
