@@ -1,6 +1,8 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -151,6 +153,8 @@ int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, 
         box.setEscapeButton(QMessageBox::Ok);
     else if (set & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);
+    // After the icon and the buttons: setting them lays the box out anew.
+    MakeRoomForCaption(box);
     // Centred on its owner when that is on screen, else on the screen (again once shown).
     box.adjustSize();
     box.move(CentreOnOwner(owner, box.size()));
@@ -233,6 +237,22 @@ void SetMessageBoxesClosing(bool bClosing)
 bool MessageBoxesClosing()
 {
     return g_bClosing;
+}
+
+void MakeRoomForCaption(QMessageBox& box)
+{
+    // Room for the frame's icon and its three buttons beside the caption; Qt leaves only 50
+    // pixels there, so the window system cut the caption of a short message ("tes...PC").
+    constexpr int kFrameRoom = 110;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int want = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kFrameRoom;
+    const QMargins m = grid->contentsMargins();
+    grid->addItem(new QSpacerItem(std::max(0, want - m.left() - m.right()), 0), grid->rowCount(), 0,
+                  1, grid->columnCount());
 }
 
 QPoint CentreOnOwner(const QWidget* owner, const QSize& size)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 namespace lks::platform {
@@ -41,6 +42,10 @@ bool MessageBoxesClosing();
 
 // Replaces the handler (tests); an empty function restores the product one.
 void SetMessageBoxHandler(MessageBoxHandler handler);
+
+// Makes a box at least as wide as its caption needs in a window frame with an icon and three
+// buttons, as a Windows message box is. Call it last: a new icon or text lays the box out anew.
+void MakeRoomForCaption(QMessageBox& box);
 
 // Where a dialog of size `size` stands centred on its owner: the owner's frame, or the work
 // area of its screen while it is maximised (the window system may not have grown it yet), or

@@ -551,6 +551,14 @@ QSize CLarkspireTessalyManagerDlg::StoredWindowSize(int width, int height, const
     return {w, h};
 }
 
+QPoint CLarkspireTessalyManagerDlg::CentredWindowPos(const QSize& size, const QRect& workArea)
+{
+    // QRect::center() lies half a pixel up and left of the true centre of an even size: a
+    // window as large as the work area went one pixel off the screen with its frame.
+    return {workArea.x() + workArea.width() / 2 - size.width() / 2,
+            workArea.y() + workArea.height() / 2 - size.height() / 2};
+}
+
 void CLarkspireTessalyManagerDlg::ApplyWindowSize()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -560,7 +568,7 @@ void CLarkspireTessalyManagerDlg::ApplyWindowSize()
                            : StoredWindowSize(m_nWidth, m_nHeight, work);
     setMinimumSize(800, 600);
     resize(size);
-    move(work.center() - QPoint(size.width() / 2, size.height() / 2));
+    move(CentredWindowPos(size, work));
 }
 
 void CLarkspireTessalyManagerDlg::resizeEvent(QResizeEvent* event)

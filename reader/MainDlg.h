@@ -112,6 +112,8 @@ public:
     // Arithmetic of the window, as free of widgets as it can be.
     static QSize DefaultWindowSize(const QRect& workArea);
     static QSize StoredWindowSize(int width, int height, const QRect& workArea);
+    // Top left of a window of that size centred in the work area.
+    static QPoint CentredWindowPos(const QSize& size, const QRect& workArea);
     // The title as painted: whole when it fits the rule's room in pixels, else cut to fit it.
     static QString FitTitle(const QString& title, int cx, bool bPdf, const QFontMetrics& fm);
     static QFont TitleFont();

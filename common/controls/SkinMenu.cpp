@@ -168,6 +168,18 @@ void CSkinMenu::DrawItem(QPainter& p, const QRect& qr, const QAction* action, bo
     }
     DrawTextLine(p, text, font, m_crText, m_nAlign | DT_VCENTER | DT_SINGLELINE,
                  {r.left + 10, r.top, r.right, r.bottom});
+    // A row that opens a sub-menu shows the arrow the system adds to such rows after the
+    // owner has drawn them: without it nothing tells these rows from commands.
+    if (action->menu()) {
+        const int cx = r.right - 10;
+        const int cy = (r.top + r.bottom) / 2;
+        const QColor arrow = action->isEnabled() ? ColorFromRef(m_crText) : QColor(160, 160, 160);
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(arrow);
+        p.drawPolygon(QPolygon{QPoint(cx - 2, cy - 4), QPoint(cx + 2, cy), QPoint(cx - 2, cy + 4)});
+        p.restore();
+    }
 }
 
 void CSkinMenu::paintEvent(QPaintEvent* e)

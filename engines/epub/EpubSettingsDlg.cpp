@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
+#include <QStyleOptionComboBox>
 #include <QWindow>
 
 #include "common/controls/ThemeButton.h"
@@ -47,6 +49,30 @@ CThemeButton* MakeButton(QWidget* parent, const QString& text, const QRect& r, i
     return b;
 }
 
+// A style sheet that styles the drop-down leaves it without an arrow: the box draws its own.
+class CFontCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QRect r =
+            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
+        if (r.width() < 8 || r.height() < 6)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(isEnabled() ? kText : QColor(170, 170, 170), 1.5));
+        const QPointF c = QRectF(r).center();
+        p.drawPolyline(QPolygonF{QPointF(c.x() - 4, c.y() - 2), QPointF(c.x(), c.y() + 2),
+                                 QPointF(c.x() + 4, c.y() - 2)});
+    }
+};
+
 }  // namespace
 
 const QList<QColor>& CEpubSettingsDlg::Colours()
@@ -65,7 +91,7 @@ CEpubSettingsDlg::CEpubSettingsDlg(const QStringList& families, const Values& va
     setFixedSize(kWidth, kHeight);
     setFont(DialogFont(13));
 
-    m_pFont = new QComboBox(this);
+    m_pFont = new CFontCombo(this);
     m_pFont->setGeometry(96, 48, 244, 24);
     m_pFont->setStyleSheet(QStringLiteral(
         "QComboBox { background: white; border: 1px solid rgb(200,200,198); color: rgb(60,60,60);"
@@ -101,6 +127,9 @@ CEpubSettingsDlg::CEpubSettingsDlg(const QStringList& families, const Values& va
     m_pCancel = MakeButton(this, QStringLiteral("취소"), QRect(262, 222, 80, 26), 2);
     connect(m_pOk, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(m_pCancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    // The kit's buttons keep Esc to themselves: the dialog takes it first, so Esc cancels
+    // wherever the focus is.
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QDialog::reject);
     SetScale(values.nScale);
 }
 

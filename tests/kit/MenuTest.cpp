@@ -121,6 +121,32 @@ TEST(SkinProgress, RemainderAndGradient)
     EXPECT_NEAR(qRed(img.pixel(93, 6)), 0x7A, 6);  // and its end colour, nothing left over
 }
 
+TEST(SkinMenu, RowsThatOpenASubMenuShowAnArrow)
+{
+    SkinMenuPoolCount = 0;
+    QMenu source;
+    source.addMenu(QStringLiteral("내 서재    "))->addAction(QStringLiteral("업데이트"));
+    source.addAction(QStringLiteral("등록해지"));
+    CSkinMenu menu;
+    menu.LoadFromMenu(&source);
+    ASSERT_EQ(menu.actions().size(), 2);
+    // Dark pixels in the row's last 20 pixels, where no text of four trailing blanks reaches.
+    const auto arrowInk = [&menu](QAction* a, bool selected) {
+        QImage row = kittest::Canvas(140, 21);
+        {
+            QPainter p(&row);
+            menu.DrawItem(p, QRect(0, 0, 140, 21), a, selected);
+        }
+        int ink = 0;
+        for (int x = 120; x < 140; ++x)
+            for (int y = 0; y < 21; ++y) ink += qGray(row.pixel(x, y)) < 128;
+        return ink;
+    };
+    EXPECT_GT(arrowInk(menu.actions().at(0), false), 6);
+    EXPECT_GT(arrowInk(menu.actions().at(0), true), 6);
+    EXPECT_EQ(arrowInk(menu.actions().at(1), false), 0);  // a command has none
+}
+
 TEST(SkinMenu, DrawsItsFrameAroundTheRows)
 {
     QMenu source;

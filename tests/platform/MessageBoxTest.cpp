@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QTest>
 #include <QThread>
 #include <cstdlib>
 #include <future>
@@ -100,4 +104,43 @@ TEST(MessageBox, ReplacedHandlerRunsOnTheGuiThreadForWorkers)
     SetMessageBoxHandler({});
     ::unsetenv("LARKSPIRE_MSGBOX_LOG");
     EXPECT_EQ(ShowMessageBox("offscreen", "tessaly PC", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+}
+
+TEST(MessageBox, ShortMessageLeavesRoomForTheWholeCaption)
+{
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    struct Case {
+        const char* caption;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"tessaly PC", "해지 완료 되었습니다."},
+        {"LKSUninstallProc", "잘못된 실행입니다."},
+        {"tessaly PC", kExitText},  // already wider than its caption needs
+    };
+    // As the boxes are made: caption, text, icon and buttons, then the room.
+    const auto setUp = [](QMessageBox& box, const Case& c) {
+        box.setWindowTitle(QString::fromUtf8(c.caption));
+        box.setText(QString::fromUtf8(c.text));
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        QMessageBox plain;
+        setUp(plain, c);
+        plain.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+
+        QMessageBox box;
+        setUp(box, c);
+        MakeRoomForCaption(box);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        const int caption = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
+        EXPECT_GE(box.width(), caption + 100);
+        EXPECT_GE(box.width(), plain.width());  // a wide message keeps its width
+        EXPECT_EQ(box.height(), plain.height());
+    }
 }

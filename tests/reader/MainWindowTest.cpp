@@ -150,6 +150,23 @@ TEST(ReaderWindowRules, TitleSizesAndZoomSteps)
     for (const auto& [from, to] : out) EXPECT_EQ(D::ZoomOut(from), to) << from;
 }
 
+TEST(ReaderWindowRules, WindowAsLargeAsTheWorkAreaIsCentredOnIt)
+{
+    using D = CLarkspireTessalyManagerDlg;
+    struct Case {
+        QSize size;
+        QRect work;
+        QPoint pos;
+    } const cases[] = {
+        {{1280, 900}, {0, 0, 1280, 900}, {0, 0}},  // a stored size cut to the work area
+        {{1920, 1040}, {0, 40, 1920, 1040}, {0, 40}},
+        {{993, 810}, {0, 0, 1280, 900}, {144, 45}},
+        {{800, 600}, {1280, 0, 1024, 768}, {1392, 84}},  // a second screen on the right
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(D::CentredWindowPos(c.size, c.work), c.pos) << c.size.width();
+}
+
 TEST(ReaderWindowRules, StatusTexts)
 {
     EXPECT_EQ(CViewCtrlDlg::EpubStatusText(0, 0, 10), "1 / 10 (10%)");
