@@ -136,8 +136,10 @@ read_book() {  # read_book NAME [STEPS]: screenshots of the opened book, two pag
 }
 open_tile
 read_book 7-reader-epub
-# A PDF: found with the library's search box, downloaded and opened by a double-click.
-click "$main" 760 43 && xdotool type --delay 30 "Signals"
+# A PDF: found with the library's search box, downloaded and opened by a double-click. The box
+# sits 100 px left of the window's right edge at any width.
+search_x=$(( $(size "$main" | cut -d' ' -f1) - 100 ))
+click "$main" "$search_x" 43 && xdotool type --delay 30 "Signals"
 sleep 1.5
 # Reading data in the PDF: a highlighted passage, a note, the side panel's lists and a search.
 reading_data() {  # reading_data WINDOW WIDTH HEIGHT
@@ -164,7 +166,7 @@ read_book 8-reader-pdf reading_data
 shot 9-library-after-reading
 
 # Back to the whole library: Esc in the search box ends the search.
-click "$main" 760 43 && xdotool key Escape
+click "$main" "$search_x" 43 && xdotool key Escape
 sleep 1
 
 # The left pane: two new shelves, named in place.
