@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1285,4 +1286,45 @@ TEST_F(ReaderWindow, BookThatCannotBeOpenedIsToldAndTheWindowStays)
         CViewCtrlDlg::ReleaseInstance();
         lks::platform::SetMessageBoxHandler({});
     }
+}
+
+TEST_F(ReaderWindow, EscInTheNoteEditorCancelsTheNoteAndKeepsTheWindow)
+{
+    ASSERT_TRUE(Open(kPdfKey, 1, "별빛 물리학"));
+    CViewCtrlDlg* view = View();
+    lks::pdf::COrvexPDFSDK* pdf = view->PdfCtrl();
+    m_pDlg->activateWindow();
+    QApplication::setActiveWindow(m_pDlg.get());
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_NOTE), Qt::LeftButton);
+    const int before = pdf->GetPage(0)->GetAnnotationCount();
+    const QPoint at = pdf->PdfPointToView(0, QPointF(200, 400)).toPoint();
+
+    // A new note given up with Esc leaves nothing behind.
+    QTest::mouseClick(pdf->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(pdf->NoteEditor());
+    EXPECT_EQ(pdf->GetPage(0)->GetAnnotationCount(), before + 1);
+    QTest::keyClicks(pdf->NoteEditor(), "draft");
+    QTest::keyClick(pdf->NoteEditor(), Qt::Key_Escape);
+    EXPECT_EQ(pdf->NoteEditor(), nullptr);
+    EXPECT_EQ(pdf->GetPage(0)->GetAnnotationCount(), before);
+
+    // A kept note edited again: Esc closes the editor and keeps the text it had.
+    QTest::mouseClick(pdf->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(pdf->NoteEditor());
+    QTest::keyClicks(pdf->NoteEditor(), "keep");
+    QTest::keyClick(pdf->NoteEditor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(pdf->NoteEditor(), nullptr);
+    auto note = pdf->GetPage(0)->GetAnnotation(before);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->GetContents(), "keep");
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_HAND), Qt::LeftButton);
+    QTest::mouseDClick(pdf->viewport(), Qt::LeftButton, {},
+                       pdf->PdfRectToView(0, note->Rect()).center().toPoint());
+    ASSERT_TRUE(pdf->NoteEditor());
+    QTest::keyClicks(pdf->NoteEditor(), " more");
+    QTest::keyClick(pdf->NoteEditor(), Qt::Key_Escape);
+    EXPECT_EQ(pdf->NoteEditor(), nullptr);
+    EXPECT_EQ(note->GetContents(), "keep");
+    EXPECT_EQ(pdf->GetPage(0)->GetAnnotationCount(), before + 1);
+    EXPECT_TRUE(m_pDlg->isVisible());
 }
