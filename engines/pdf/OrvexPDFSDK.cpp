@@ -1189,6 +1189,15 @@ void COrvexPDFSDK::mouseDoubleClickEvent(QMouseEvent* event)
 
 void COrvexPDFSDK::keyPressEvent(QKeyEvent* event)
 {
+    // The text selection tool's selection goes to the clipboard with the usual key; the
+    // context menu's copy is switched off by the reader.
+    if (event->matches(QKeySequence::Copy)) {
+        const QString text = GetSelectedText();
+        if (!text.isEmpty())
+            if (QClipboard* clip = QGuiApplication::clipboard())
+                clip->setText(text);
+        return;
+    }
     if (!m_bContinuous && m_bOpen) {
         const QScrollBar* vb = verticalScrollBar();
         if (event->key() == Qt::Key_PageDown && vb->value() >= vb->maximum()) {

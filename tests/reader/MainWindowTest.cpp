@@ -2,6 +2,7 @@
 // and menu per book type, commands, page turns and the status line, the last-read page offer
 // and the close path.
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -1327,4 +1328,31 @@ TEST_F(ReaderWindow, EscInTheNoteEditorCancelsTheNoteAndKeepsTheWindow)
     EXPECT_EQ(note->GetContents(), "keep");
     EXPECT_EQ(pdf->GetPage(0)->GetAnnotationCount(), before + 1);
     EXPECT_TRUE(m_pDlg->isVisible());
+}
+
+TEST_F(ReaderWindow, CtrlCCopiesTheTextSelectedInThePdfBook)
+{
+    ASSERT_TRUE(Open(kPdfKey, 1, "별빛 물리학"));
+    lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
+    m_pDlg->activateWindow();
+    QApplication::setActiveWindow(m_pDlg.get());
+    QApplication::clipboard()->setText("before");
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_TEXT_SELECT), Qt::LeftButton);
+    const QRect page = pdf->PageRectInView(0);
+    const QPoint from = page.topLeft() + QPoint(page.width() / 10, page.height() / 10);
+    const QPoint to = page.center();
+    QTest::mousePress(pdf->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(pdf->viewport(), to);
+    QTest::mouseRelease(pdf->viewport(), Qt::LeftButton, {}, to);
+    const QString selected = pdf->GetSelectedText();
+    ASSERT_FALSE(selected.trimmed().isEmpty());
+    pdf->setFocus();
+    QTest::keyClick(pdf, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), selected);
+    // Nothing selected: the clipboard keeps what it had.
+    QApplication::clipboard()->setText("before");
+    QTest::mouseClick(pdf->viewport(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(pdf->GetSelectedText().isEmpty());
+    QTest::keyClick(pdf, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
 }
