@@ -180,6 +180,25 @@ TEST(ReaderWindowRules, StatusTexts)
     EXPECT_EQ(CViewCtrlDlg::PdfStatusText(2, 4, 520), "5~6 / 520 페이지 (양면 보기-연속)");
 }
 
+TEST(ReaderWindowRules, StatusTextOfTheLastSpreadNamesNoPageAfterTheBook)
+{
+    // Layout, first page shown (from 0), page count, and the text.
+    const std::tuple<int, int, int, QString> pdf[] = {
+        {1, 10, 11, "11 / 11 (양면 보기)"},
+        {1, 9, 11, "10~11 / 11 (양면 보기)"},
+        {2, 10, 11, "11 / 11 페이지 (양면 보기-연속)"},
+    };
+    for (const auto& [layout, page, count, text] : pdf)
+        EXPECT_EQ(CViewCtrlDlg::PdfStatusText(layout, page, count), text);
+    const std::tuple<int, int, int, QString> epub[] = {
+        {1, 10, 11, "11 / 11 (100%)"},
+        {2, 8, 10, "9~10 / 10 (90%)"},
+        {2, 9, 10, "10 / 10 (100%)"},
+    };
+    for (const auto& [layout, page, count, text] : epub)
+        EXPECT_EQ(CViewCtrlDlg::EpubStatusText(layout, page, count), text);
+}
+
 TEST_F(ReaderWindow, LaunchChecks)
 {
     BoxRecorder boxes;
