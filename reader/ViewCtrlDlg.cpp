@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <ctime>
 
 #include "common/controls/HoverButton.h"
@@ -345,24 +346,30 @@ QString CViewCtrlDlg::EpubStatusText(int nLayout, int p, int n)
 {
     // Without pages there is nothing read yet.
     const int percent = n > 0 ? int(double(p + 1) / double(n) * 100.0) : 0;
-    if (nLayout == 1 || nLayout == 2)
-        return QStringLiteral("%1~%2 / %3 (%4%)")
-            .arg(QString::number(p + 1), QString::number(p + (nLayout == 1 ? 2 : 4)),
-                 QString::number(n), QString::number(percent));
-    return QStringLiteral("%1 / %2 (%3%)")
-        .arg(QString::number(p + 1), QString::number(n), QString::number(percent));
+    const QString range = PageRange(p + 1, p + (nLayout == 1 ? 2 : nLayout == 2 ? 4 : 1), n);
+    return QStringLiteral("%1 / %2 (%3%)").arg(range, QString::number(n), QString::number(percent));
 }
 
 QString CViewCtrlDlg::PdfStatusText(int nLayout, int c, int n)
 {
     if (nLayout == 1)
-        return QStringLiteral("%1~%2 / %3 (양면 보기)")
-            .arg(QString::number(c + 1), QString::number(c + 2), QString::number(n));
+        return QStringLiteral("%1 / %2 (양면 보기)")
+            .arg(PageRange(c + 1, c + 2, n), QString::number(n));
     if (nLayout == 2)
-        return QStringLiteral("%1~%2 / %3 페이지 (양면 보기-연속)")
-            .arg(QString::number(c + 1), QString::number(c + 2), QString::number(n));
+        return QStringLiteral("%1 / %2 페이지 (양면 보기-연속)")
+            .arg(PageRange(c + 1, c + 2, n), QString::number(n));
     return QStringLiteral("%1 / %2 페이지 (한페이지로 보기-연속)")
         .arg(QString::number(c + 1), QString::number(n));
+}
+
+QString CViewCtrlDlg::PageRange(int nFirst, int nLast, int n)
+{
+    // The pages shown together: the last spread of a book may hold fewer pages than the
+    // layout, and a page after the book's last one is not named.
+    nLast = std::min(nLast, n);
+    if (nLast <= nFirst)
+        return QString::number(nFirst);
+    return QStringLiteral("%1~%2").arg(QString::number(nFirst), QString::number(nLast));
 }
 
 void CViewCtrlDlg::OnEpubPageShown(int page)

@@ -129,6 +129,8 @@ public:
     // Status texts of the page events (pages from 0).
     static QString EpubStatusText(int nLayout, int nPage, int nCount);
     static QString PdfStatusText(int nLayout, int nPage, int nCount);
+    // "first~last" of the pages shown together, or one number when only one of them exists.
+    static QString PageRange(int nFirst, int nLast, int nCount);
 
 signals:
     // A page was painted after a page change (benchmarks and tests wait for it).

@@ -136,7 +136,7 @@ void CSkinMenu::LoadFromMenu(const QMenu* source)
             entry->m_bShorten = m_bShorten;
             entry->LoadFromMenu(sub);
             entry->setTitle(a->text());
-            addMenu(entry);
+            addMenu(entry)->setEnabled(a->isEnabled());
         } else {
             QAction* copy = addAction(a->text());
             copy->setData(a->data());
@@ -147,6 +147,10 @@ void CSkinMenu::LoadFromMenu(const QMenu* source)
         }
     }
 }
+
+namespace {
+const COLORREF kDisabledText = 0xA0A0A0;
+}  // namespace
 
 void CSkinMenu::DrawItem(QPainter& p, const QRect& qr, const QAction* action, bool selected)
 {
@@ -166,14 +170,16 @@ void CSkinMenu::DrawItem(QPainter& p, const QRect& qr, const QAction* action, bo
         text = ShortenText(
             text, [&fm](const QString& s) { return fm.horizontalAdvance(s); }, &m_fAvgWidth);
     }
-    DrawTextLine(p, text, font, m_crText, m_nAlign | DT_VCENTER | DT_SINGLELINE,
-                 {r.left + 10, r.top, r.right, r.bottom});
+    // A row that cannot be chosen is greyed, as its arrow is: the same colour for every row
+    // let the entries of the other kind of book look usable.
+    DrawTextLine(p, text, font, action->isEnabled() ? m_crText : kDisabledText,
+                 m_nAlign | DT_VCENTER | DT_SINGLELINE, {r.left + 10, r.top, r.right, r.bottom});
     // A row that opens a sub-menu shows the arrow the system adds to such rows after the
     // owner has drawn them: without it nothing tells these rows from commands.
     if (action->menu()) {
         const int cx = r.right - 10;
         const int cy = (r.top + r.bottom) / 2;
-        const QColor arrow = action->isEnabled() ? ColorFromRef(m_crText) : QColor(160, 160, 160);
+        const QColor arrow = ColorFromRef(action->isEnabled() ? m_crText : kDisabledText);
         p.save();
         p.setPen(Qt::NoPen);
         p.setBrush(arrow);

@@ -1083,6 +1083,7 @@ void COrvexPDFSDK::mousePressEvent(QMouseEvent* event)
             if (annot) {
                 annot->SetAuthor(kAuthor);
                 EditNote(annot);
+                m_bEditingNewNote = true;
             }
             break;
         }
@@ -1188,6 +1189,15 @@ void COrvexPDFSDK::mouseDoubleClickEvent(QMouseEvent* event)
 
 void COrvexPDFSDK::keyPressEvent(QKeyEvent* event)
 {
+    // The text selection tool's selection goes to the clipboard with the usual key; the
+    // context menu's copy is switched off by the reader.
+    if (event->matches(QKeySequence::Copy)) {
+        const QString text = GetSelectedText();
+        if (!text.isEmpty())
+            if (QClipboard* clip = QGuiApplication::clipboard())
+                clip->setText(text);
+        return;
+    }
     if (!m_bContinuous && m_bOpen) {
         const QScrollBar* vb = verticalScrollBar();
         if (event->key() == Qt::Key_PageDown && vb->value() >= vb->maximum()) {
@@ -1229,13 +1239,18 @@ void COrvexPDFSDK::CommitNoteEditor(bool bKeepText)
 {
     QPlainTextEdit* editor = m_pNoteEditor;
     PdfAnnotationPtr note = std::move(m_pEditingNote);
+    const bool bNew = m_bEditingNewNote;
     m_pNoteEditor = nullptr;
     m_pEditingNote.reset();
+    m_bEditingNewNote = false;
     if (!editor)
         return;
     editor->removeEventFilter(this);
     if (bKeepText && note && note->IsAttached())
         note->SetContents(editor->toPlainText());
+    // A note given up as soon as it was placed is not left behind empty.
+    else if (!bKeepText && bNew && note && note->IsAttached())
+        m_store.Remove(note->PageIndex(), note);
     editor->hide();
     editor->deleteLater();
     setFocus();

@@ -166,3 +166,30 @@ TEST(SkinMenu, DrawsItsFrameAroundTheRows)
     EXPECT_EQ(Px(img, 3, 1 + 21 + 3), Rgb(0xC0C0C0));  // the hover row
     EXPECT_EQ(menu.actionGeometry(menu.actions().at(0)).topLeft(), QPoint(1, 1));
 }
+
+TEST(SkinMenu, DisabledRowsAreDrawnGreyed)
+{
+    SkinMenuPoolCount = 0;
+    QMenu source;
+    source.addAction(QStringLiteral("글꼴/배경 설정  "))->setEnabled(false);
+    source.addAction(QStringLiteral("사용안내"));
+    source.addMenu(QStringLiteral("회전    "))->menuAction()->setEnabled(false);
+    CSkinMenu menu;
+    menu.LoadFromMenu(&source);
+    ASSERT_EQ(menu.actions().size(), 3);
+    // The darkest pixel of the row's text.
+    const auto darkest = [&menu](QAction* a) {
+        QImage row = kittest::Canvas(140, 21);
+        {
+            QPainter p(&row);
+            menu.DrawItem(p, QRect(0, 0, 140, 21), a, false);
+        }
+        int dark = 255;
+        for (int x = 10; x < 100; ++x)
+            for (int y = 0; y < 21; ++y) dark = std::min(dark, qGray(row.pixel(x, y)));
+        return dark;
+    };
+    EXPECT_LT(darkest(menu.actions().at(1)), 100);
+    EXPECT_GE(darkest(menu.actions().at(0)), 140);
+    EXPECT_GE(darkest(menu.actions().at(2)), 140);
+}

@@ -2,9 +2,11 @@
 // and menu per book type, commands, page turns and the status line, the last-read page offer
 // and the close path.
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -176,6 +178,25 @@ TEST(ReaderWindowRules, StatusTexts)
     EXPECT_EQ(CViewCtrlDlg::PdfStatusText(0, 4, 520), "5 / 520 페이지 (한페이지로 보기-연속)");
     EXPECT_EQ(CViewCtrlDlg::PdfStatusText(1, 4, 520), "5~6 / 520 (양면 보기)");
     EXPECT_EQ(CViewCtrlDlg::PdfStatusText(2, 4, 520), "5~6 / 520 페이지 (양면 보기-연속)");
+}
+
+TEST(ReaderWindowRules, StatusTextOfTheLastSpreadNamesNoPageAfterTheBook)
+{
+    // Layout, first page shown (from 0), page count, and the text.
+    const std::tuple<int, int, int, QString> pdf[] = {
+        {1, 10, 11, "11 / 11 (양면 보기)"},
+        {1, 9, 11, "10~11 / 11 (양면 보기)"},
+        {2, 10, 11, "11 / 11 페이지 (양면 보기-연속)"},
+    };
+    for (const auto& [layout, page, count, text] : pdf)
+        EXPECT_EQ(CViewCtrlDlg::PdfStatusText(layout, page, count), text);
+    const std::tuple<int, int, int, QString> epub[] = {
+        {1, 10, 11, "11 / 11 (100%)"},
+        {2, 8, 10, "9~10 / 10 (90%)"},
+        {2, 9, 10, "10 / 10 (100%)"},
+    };
+    for (const auto& [layout, page, count, text] : epub)
+        EXPECT_EQ(CViewCtrlDlg::EpubStatusText(layout, page, count), text);
 }
 
 TEST_F(ReaderWindow, LaunchChecks)
@@ -1285,4 +1306,72 @@ TEST_F(ReaderWindow, BookThatCannotBeOpenedIsToldAndTheWindowStays)
         CViewCtrlDlg::ReleaseInstance();
         lks::platform::SetMessageBoxHandler({});
     }
+}
+
+TEST_F(ReaderWindow, EscInTheNoteEditorCancelsTheNoteAndKeepsTheWindow)
+{
+    ASSERT_TRUE(Open(kPdfKey, 1, "별빛 물리학"));
+    CViewCtrlDlg* view = View();
+    lks::pdf::COrvexPDFSDK* pdf = view->PdfCtrl();
+    m_pDlg->activateWindow();
+    QApplication::setActiveWindow(m_pDlg.get());
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_NOTE), Qt::LeftButton);
+    const int before = pdf->GetPage(0)->GetAnnotationCount();
+    const QPoint at = pdf->PdfPointToView(0, QPointF(200, 400)).toPoint();
+
+    // A new note given up with Esc leaves nothing behind.
+    QTest::mouseClick(pdf->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(pdf->NoteEditor());
+    EXPECT_EQ(pdf->GetPage(0)->GetAnnotationCount(), before + 1);
+    QTest::keyClicks(pdf->NoteEditor(), "draft");
+    QTest::keyClick(pdf->NoteEditor(), Qt::Key_Escape);
+    EXPECT_EQ(pdf->NoteEditor(), nullptr);
+    EXPECT_EQ(pdf->GetPage(0)->GetAnnotationCount(), before);
+
+    // A kept note edited again: Esc closes the editor and keeps the text it had.
+    QTest::mouseClick(pdf->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(pdf->NoteEditor());
+    QTest::keyClicks(pdf->NoteEditor(), "keep");
+    QTest::keyClick(pdf->NoteEditor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(pdf->NoteEditor(), nullptr);
+    auto note = pdf->GetPage(0)->GetAnnotation(before);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->GetContents(), "keep");
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_HAND), Qt::LeftButton);
+    QTest::mouseDClick(pdf->viewport(), Qt::LeftButton, {},
+                       pdf->PdfRectToView(0, note->Rect()).center().toPoint());
+    ASSERT_TRUE(pdf->NoteEditor());
+    QTest::keyClicks(pdf->NoteEditor(), " more");
+    QTest::keyClick(pdf->NoteEditor(), Qt::Key_Escape);
+    EXPECT_EQ(pdf->NoteEditor(), nullptr);
+    EXPECT_EQ(note->GetContents(), "keep");
+    EXPECT_EQ(pdf->GetPage(0)->GetAnnotationCount(), before + 1);
+    EXPECT_TRUE(m_pDlg->isVisible());
+}
+
+TEST_F(ReaderWindow, CtrlCCopiesTheTextSelectedInThePdfBook)
+{
+    ASSERT_TRUE(Open(kPdfKey, 1, "별빛 물리학"));
+    lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
+    m_pDlg->activateWindow();
+    QApplication::setActiveWindow(m_pDlg.get());
+    QApplication::clipboard()->setText("before");
+    QTest::mouseClick(m_pDlg->Button(IDC_TB_TEXT_SELECT), Qt::LeftButton);
+    const QRect page = pdf->PageRectInView(0);
+    const QPoint from = page.topLeft() + QPoint(page.width() / 10, page.height() / 10);
+    const QPoint to = page.center();
+    QTest::mousePress(pdf->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(pdf->viewport(), to);
+    QTest::mouseRelease(pdf->viewport(), Qt::LeftButton, {}, to);
+    const QString selected = pdf->GetSelectedText();
+    ASSERT_FALSE(selected.trimmed().isEmpty());
+    pdf->setFocus();
+    QTest::keyClick(pdf, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), selected);
+    // Nothing selected: the clipboard keeps what it had.
+    QApplication::clipboard()->setText("before");
+    QTest::mouseClick(pdf->viewport(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(pdf->GetSelectedText().isEmpty());
+    QTest::keyClick(pdf, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
 }
