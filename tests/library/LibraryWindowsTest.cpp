@@ -1110,6 +1110,75 @@ TEST_F(LibraryWindows, DownloadAllRepaintsTheDownloadCountsAsEachBookArrives)
     WAIT_TRUE(running() == 0);
 }
 
+// A download of all books left every arrived book in the waiting view (and out of the
+// downloaded one) until the last book had arrived: only that final rebuild moved them.
+TEST_F(LibraryWindows, DownloadAllMovesEachArrivedBookBetweenTheDownloadViewsAtOnce)
+{
+    ScriptedBoxes boxes;
+    StartSignedIn(QStringLiteral("2"));
+    lks::storesim::SFault slow;
+    slow.match = QStringLiteral("/ebook/download.do");
+    slow.delayMs = 400;
+    slow.count = 0;
+    m_sim.AddFaults({slow});
+    QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::resultShown, m_pDlg.get(),
+                     [](QDialog* dlg) { QTimer::singleShot(0, dlg, [dlg] { dlg->accept(); }); });
+    CTransparentListBox* downloads = Left()->m_listDownload;
+    ClickRow(downloads, 1);  // waiting books
+    const QStringList waiting = View()->PageKeys();
+    ASSERT_GE(waiting.size(), 3);
+    const auto running = [] { return lks::platform::CWorkerRegistry::Instance().RunningCount(); };
+    const auto arrived = [&] {
+        QStringList keys;
+        for (const QString& key : waiting)
+            if (m_pDlg->BookActions()->HasDownloadInfo(key))
+                keys << key;
+        return keys;
+    };
+    const auto tileHidden = [&](const QString& key) {
+        CTransparentStatic* tile = View()->TileOfKey(key);
+        return tile && tile->isHidden();
+    };
+    m_pDlg->OnMainCommand(ID_MENU_MYBOOK_DOWNLOAD_ALL);
+    LKS_WAIT_TRUE_MS(!arrived().isEmpty() || running() == 0, 60000);
+    ASSERT_GT(running(), 0);
+    // The first book's tile has left the waiting view while the others are still on their way;
+    // the other tiles keep their places, also when the view scrolls.
+    const QString first = arrived().first();
+    LKS_WAIT_TRUE_MS(tileHidden(first) || running() == 0, 60000);
+    EXPECT_GT(running(), 0);
+    EXPECT_TRUE(tileHidden(first));
+    EXPECT_EQ(View()->PageKeys(), waiting);
+    View()->SetVScrollPos(1);
+    View()->SetVScrollPos(0);
+    EXPECT_TRUE(tileHidden(first));
+    for (const QString& key : waiting) {
+        if (key != first && !m_pDlg->BookActions()->HasDownloadInfo(key)) {
+            EXPECT_FALSE(tileHidden(key)) << key.toStdString();
+        }
+    }
+
+    // In the downloaded view each arriving book joins it as it arrives.
+    ClickRow(downloads, 0);
+    const int shown = View()->ListCount();
+    const int done = int(arrived().size());
+    LKS_WAIT_TRUE_MS(int(arrived().size()) > done || running() == 0, 60000);
+    ASSERT_GT(running(), 0);
+    LKS_WAIT_TRUE_MS(View()->ListCount() > shown || running() == 0, 60000);
+    EXPECT_GT(running(), 0);
+    EXPECT_GT(View()->ListCount(), shown);
+    // After the run the waiting view is laid out again without the books that arrived.
+    ClickRow(downloads, 1);
+    m_sim.ClearFaults();
+    WAIT_TRUE(running() == 0);
+    const auto anyHidden = [&] {
+        const QStringList keys = View()->PageKeys();
+        return std::any_of(keys.begin(), keys.end(), tileHidden);
+    };
+    WAIT_TRUE(!anyHidden());
+    EXPECT_FALSE(View()->PageKeys().contains(first));
+}
+
 TEST_F(LibraryWindows, BookCommandsNeverBlockTheWindowNorRunTwice)
 {
     ScriptedBoxes boxes;

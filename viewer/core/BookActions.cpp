@@ -490,6 +490,8 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
 void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
 {
     if (!job.bSingle) {
+        if (!StopRequested())
+            m_host.DownloadAllBookEnded(job.key);
         EndDownloadAll();
         return;
     }

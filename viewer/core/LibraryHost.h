@@ -83,6 +83,9 @@ public:
     virtual void BookStateChanged(const QString& key) {}
     virtual void LibraryChanged() {}
     virtual void RefreshLibrary() {}
+    // A book of a download of all books ended (stored or failed), before the run's rebuild: a
+    // download list shown takes it in or lets it go at once.
+    virtual void DownloadAllBookEnded(const QString& key) {}
     virtual void ShowDownloadErrors(const std::map<QString, QString>& errors) {}
     // Takes the book off the shown shelf (its list and myfolder.xml).
     virtual void RemoveFromShelf(const QString& key) {}

@@ -279,6 +279,28 @@ void COrvexBooksReaderDlg::OnBookStateChanged(const QString& key)
         left->RepaintLists();
 }
 
+void COrvexBooksReaderDlg::OnDownloadAllBookEnded(const QString& key)
+{
+    CThumbnailView* view = ThumbnailView();
+    if (!view || !m_pBookActions)
+        return;
+    const bool bStored = m_pBookActions->HasDownloadInfo(key);
+    switch (GetCurSelLibrary()) {
+        case 1:  // downloaded books
+            if (bStored)
+                OnRefreshLibrary(false);
+            else
+                view->HideBookTile(key);
+            break;
+        case 2:  // waiting books
+            if (bStored)
+                view->HideBookTile(key);
+            break;
+        default:
+            break;
+    }
+}
+
 void COrvexBooksReaderDlg::ApplySortOption(const QString& strSort)
 {
     const int mode = SortModeFromOption(strSort);

@@ -152,6 +152,14 @@ void CMainDlgLibraryHost::LibraryChanged()
     });
 }
 
+void CMainDlgLibraryHost::DownloadAllBookEnded(const QString& key)
+{
+    lks::platform::GuiPost([dlg = QPointer<COrvexBooksReaderDlg>(m_pDlg), key] {
+        if (dlg)
+            dlg->OnDownloadAllBookEnded(key);
+    });
+}
+
 void CMainDlgLibraryHost::RefreshLibrary()
 {
     LibraryChanged();

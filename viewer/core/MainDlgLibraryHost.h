@@ -32,6 +32,7 @@ public:
     int LibraryKind() const override;
     void BookStateChanged(const QString& key) override;
     void LibraryChanged() override;
+    void DownloadAllBookEnded(const QString& key) override;
     void RefreshLibrary() override;
     void ShowDownloadErrors(const std::map<QString, QString>& errors) override;
     void RemoveFromShelf(const QString& key) override;

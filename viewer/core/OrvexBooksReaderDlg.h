@@ -212,6 +212,9 @@ public:
     // Rebuilds the shown list; bReset also returns the view to its top.
     void OnRefreshLibrary(bool bReset);
     void OnBookStateChanged(const QString& key);
+    // A book of a download of all books ended: the waiting list shown loses its tile (the
+    // others keep their places until the run's rebuild), the downloaded list shows it.
+    void OnDownloadAllBookEnded(const QString& key);
     // Book menu, open, download, delete, review, add-to-shelf and sort commands.
     void OnLibraryCommand(int id);
     void OnSortCommand(int id);

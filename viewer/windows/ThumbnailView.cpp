@@ -118,6 +118,7 @@ void CThumbnailView::RecalButtonPos(bool bKeepRowMap)
         for (auto& [k, book] : list) book.pTile = nullptr;
     }
     SplitDownloadedLists(all, m_mapDownloadInfo, &lib[1], &lib[2]);
+    m_setHiddenKeys.clear();
 
     auto shownIt = lib.find(m_pHost->ShownListIndex());
     ContentMap empty;
@@ -229,7 +230,7 @@ void CThumbnailView::MoveTiles()
         if (!tile.HasWindow())
             continue;
         tile.move(m_nOriginX + m_arrPlaces[i].x, m_nOriginY + m_arrPlaces[i].y);
-        if (tile.isHidden())
+        if (tile.isHidden() && !m_setHiddenKeys.contains(m_arrPageKeys.value(i)))
             tile.show();
     }
 }
@@ -288,6 +289,17 @@ void CThumbnailView::RefreshBookState(const QString& key)
         ApplyBookState(tile, key);
         tile->SetReadingProgress(ReadingProgressOf(key));
     }
+}
+
+void CThumbnailView::HideBookTile(const QString& key)
+{
+    CTransparentStatic* tile = TileOfKey(key);
+    if (!tile)
+        return;
+    m_setHiddenKeys.insert(key);
+    if (tile->m_bSelected)
+        tile->Unselect();
+    tile->hide();
 }
 
 void CThumbnailView::PlacePager()

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -69,6 +70,9 @@ public:
     void UpdateAllReadingProgress();
     // The download state of a book changed: its tile shows it.
     void RefreshBookState(const QString& key);
+    // Takes the book's tile off this page until the next relayout; the other tiles stay put.
+    void HideBookTile(const QString& key);
+    bool IsTileHidden(const QString& key) const { return m_setHiddenKeys.contains(key); }
 
     // Paging: the page (0-based) of the shown list; the pager and the keyboard call it.
     void ShowPage(int page);
@@ -156,6 +160,7 @@ private:
     std::vector<SKeyRow> m_arrKeyRows;
     std::vector<lks::viewer::STilePlace> m_arrPlaces;
     QHash<QString, int> m_mapCoverTile;  // cover path to tile index on the page
+    QSet<QString> m_setHiddenKeys;       // books of the page whose tiles are taken off
     struct SProgress {
         qint64 mtime = -1;
         int value = 0;
