@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -237,6 +238,20 @@ void SetMessageBoxesClosing(bool bClosing)
 bool MessageBoxesClosing()
 {
     return g_bClosing;
+}
+
+void EndOpenDialogs(const QWidget* keep)
+{
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog != keep && dialog->isVisible() && dialog->isModal() &&
+            !qobject_cast<QMessageBox*>(dialog))
+            dialog->done(QDialog::Rejected);
+    }
 }
 
 void MakeRoomForCaption(QMessageBox& box)

@@ -40,6 +40,12 @@ int ShowMessageBox(const QString& text, const QString& caption, unsigned type = 
 void SetMessageBoxesClosing(bool bClosing);
 bool MessageBoxesClosing();
 
+// Ends every open popup menu and every dialog running in a loop of its own (an about box, a
+// result list) as Esc would, except keep and the message boxes, which SetMessageBoxesClosing
+// answers. A program closed from outside would otherwise stay in that loop with the dialog on
+// screen after its window had gone.
+void EndOpenDialogs(const QWidget* keep);
+
 // Replaces the handler (tests); an empty function restores the product one.
 void SetMessageBoxHandler(MessageBoxHandler handler);
 

@@ -1,4 +1,5 @@
 // The last-read page with the store, and the one close path of the reader.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -211,6 +212,13 @@ void CLarkspireTessalyManagerDlg::closeEvent(QCloseEvent* event)
         return;
     }
     m_bClosing = true;
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this) {
+        // The user cannot reach the window past an open dialog or box: this close comes from
+        // outside, and the program would stay in that dialog's loop after the window went.
+        lks::platform::SetMessageBoxesClosing(true);
+        lks::platform::EndOpenDialogs(this);
+    }
     if (m_bInitialised && !m_bClosePathDone)
         RunClosePath();
     if (m_timerSettings.isActive())

@@ -3,6 +3,7 @@
 // pane's lists and shelves, the list pane, the download-error list, and the book commands that
 // wait on the network without blocking the window.
 #include <QApplication>
+#include <QDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -1242,6 +1243,35 @@ TEST_F(LibraryWindows, TermSignalDuringAQuestionAnswersCancelAndCloses)
     WAIT_TRUE(lks::platform::CWorkerRegistry::Instance().RunningCount() == 0);
     EXPECT_EQ(CountRequests(QStringLiteral("PCVIEWER_0024")), 0);
     EXPECT_TRUE(QFileInfo::exists(BookFilePath(m_pDlg->m_strContentsDir, book)));
+}
+
+// A close from outside while a dialog runs its own loop (the about box here) closed the window
+// and left the program in that loop, with the dialog still on screen.
+TEST_F(LibraryWindows, TermSignalWhileADialogIsOpenEndsTheDialogAndTheProgram)
+{
+    ScriptedBoxes boxes;
+    StartSignedIn(QStringLiteral("2"));
+    bool aboutReturned = false;
+    bool rescued = false;  // the box had to be ended by the test, or the test would hang
+    QTimer::singleShot(5000, m_pDlg.get(), [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible() && dlg->isModal())
+                rescued = true, dlg->done(QDialog::Rejected);
+    });
+    QTimer::singleShot(0, m_pDlg.get(), [&] {
+        QTimer::singleShot(200, m_pDlg.get(), [&] {
+            ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+            m_pDlg->CloseFromOutside();
+        });
+        m_pDlg->OnMenuAbout();
+        aboutReturned = true;
+    });
+    WAIT_TRUE(aboutReturned);
+    EXPECT_FALSE(rescued);
+    WAIT_TRUE(m_pDlg->IsEnded());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QDialog*>(w) && w != m_pDlg.get() && w->isVisible())
+            << w->metaObject()->className();
 }
 
 TEST_F(LibraryWindows, SearchBoxKeysAndBrowserFailure)

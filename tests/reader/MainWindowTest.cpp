@@ -66,6 +66,7 @@ protected:
         }
         CViewCtrlDlg::ReleaseInstance();
         m_sim.Stop();
+        lks::platform::SetMessageBoxesClosing(false);  // a close from outside leaves it set
     }
     void Online() { qputenv("LARKSPIRE_PROBE_URL", (m_sim.BaseUrl() + "/").toUtf8()); }
 
@@ -1061,6 +1062,35 @@ TEST_F(ReaderWindow, SearchBoxEnterAndSearchButton)
     QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
     EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
     LKS_WAIT_TRUE(epub->GetSearchResultCount() > 0);
+}
+
+// A close from outside (SIGTERM, the library manager, the uninstall tool) while a dialog ran
+// its own loop closed the window and left the program in that loop, with the dialog on screen.
+TEST_F(ReaderWindow, CloseFromOutsideWhileADialogIsOpenEndsTheDialogAndTheWindow)
+{
+    BoxRecorder boxes;
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    bool returned = false;
+    bool rescued = false;  // the dialog had to be ended by the test, or the test would hang
+    QTimer::singleShot(5000, m_pDlg.get(), [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<CGotoPageDlg*>(w); dlg && dlg->isVisible())
+                rescued = true, dlg->done(QDialog::Rejected);
+    });
+    QTimer::singleShot(0, m_pDlg.get(), [&] {
+        QTimer::singleShot(200, m_pDlg.get(), [&] {
+            ASSERT_NE(QApplication::activeModalWidget(), m_pDlg.get());
+            m_pDlg->close();
+        });
+        m_pDlg->OnGotoPage();
+        returned = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned; }, 10000));
+    EXPECT_FALSE(rescued);
+    EXPECT_FALSE(m_pDlg->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<CGotoPageDlg*>(w) && w->isVisible());
 }
 
 TEST_F(ReaderWindow, GotoPageEscCancelsAndEnterTellsTheRange)

@@ -490,6 +490,7 @@ void COrvexBooksReaderDlg::CloseFromOutside()
 {
     // Any question still open is answered as Cancel: nothing it asked for happens.
     lks::platform::SetMessageBoxesClosing(true);
+    lks::platform::EndOpenDialogs(this);
     m_bExitConfirmed = true;
     close();
 }
