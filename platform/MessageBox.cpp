@@ -240,8 +240,9 @@ bool MessageBoxesClosing()
     return g_bClosing;
 }
 
-void EndOpenDialogs(const QWidget* keep)
+void EndEverythingOpen(const QWidget* keep)
 {
+    SetMessageBoxesClosing(true);
     while (QWidget* popup = QApplication::activePopupWidget()) {
         if (!popup->close())
             break;

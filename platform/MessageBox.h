@@ -40,11 +40,11 @@ int ShowMessageBox(const QString& text, const QString& caption, unsigned type = 
 void SetMessageBoxesClosing(bool bClosing);
 bool MessageBoxesClosing();
 
-// Ends every open popup menu and every dialog running in a loop of its own (an about box, a
-// result list) as Esc would, except keep and the message boxes, which SetMessageBoxesClosing
-// answers. A program closed from outside would otherwise stay in that loop with the dialog on
-// screen after its window had gone.
-void EndOpenDialogs(const QWidget* keep);
+// The program is closing from outside: every box is answered as SetMessageBoxesClosing(true)
+// answers it, and every open popup menu and every other dialog running in a loop of its own (an
+// about box, a result list) except keep is ended as Esc would end it. Otherwise the program would
+// stay in that loop with the dialog on screen after its window had gone.
+void EndEverythingOpen(const QWidget* keep);
 
 // Replaces the handler (tests); an empty function restores the product one.
 void SetMessageBoxHandler(MessageBoxHandler handler);

@@ -216,8 +216,7 @@ void CLarkspireTessalyManagerDlg::closeEvent(QCloseEvent* event)
     if (modal && modal != this) {
         // The user cannot reach the window past an open dialog or box: this close comes from
         // outside, and the program would stay in that dialog's loop after the window went.
-        lks::platform::SetMessageBoxesClosing(true);
-        lks::platform::EndOpenDialogs(this);
+        lks::platform::EndEverythingOpen(this);
     }
     if (m_bInitialised && !m_bClosePathDone)
         RunClosePath();

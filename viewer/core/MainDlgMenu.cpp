@@ -489,8 +489,7 @@ void COrvexBooksReaderDlg::OnMenuExit()
 void COrvexBooksReaderDlg::CloseFromOutside()
 {
     // Any question still open is answered as Cancel: nothing it asked for happens.
-    lks::platform::SetMessageBoxesClosing(true);
-    lks::platform::EndOpenDialogs(this);
+    lks::platform::EndEverythingOpen(this);
     m_bExitConfirmed = true;
     close();
 }
