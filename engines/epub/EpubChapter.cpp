@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -186,6 +187,14 @@ QString ReplaceElements(const QString& html, const QString& name,
             i = after;
             continue;
         }
+        // An element written self-closed (<object data="x.svg"/>) is its start tag alone.
+        const int startEnd = int(html.indexOf('>', after));
+        if (startEnd > after && html.at(startEnd - 1) == '/') {
+            out += QStringView(html).mid(last, i - last);
+            out += replace(html.mid(i, startEnd + 1 - i));
+            last = i = startEnd + 1;
+            continue;
+        }
         const int k = int(FindNoCase(html, QLatin1StringView(closeKey), after));
         if (k < 0)
             break;
@@ -340,11 +349,15 @@ QString InlineSvgAsPictures(const QString& html, const CEpubPackage& package,
     });
 }
 
-// An <object> that shows a picture or drawing is that picture; its fallback content goes.
+// An <object> that shows a picture or drawing is that picture, at the size the object gives
+// it; its fallback content goes.
 QString ObjectsAsPictures(const QString& html)
 {
     static const QRegularExpression data(R"re(\bdata\s*=\s*["']([^"']*)["'])re",
                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression size(
+        R"re(\s(?:width|height|style)\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'>/]+))re",
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression type(R"re(\btype\s*=\s*["']image/)re",
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression extension(R"(\.(svg|png|jpe?g|gif|webp)$)",
@@ -357,8 +370,135 @@ QString ObjectsAsPictures(const QString& html)
         if (!m.hasMatch() ||
             !(type.match(start).hasMatch() || extension.match(m.captured(1)).hasMatch()))
             return element;
-        return QStringLiteral("<img src=\"") + m.captured(1) + QStringLiteral("\"/>");
+        QString sizes;
+        auto given = size.globalMatch(start);
+        while (given.hasNext())
+            sizes += given.next().captured(0);
+        return QStringLiteral("<img src=\"") + m.captured(1) + '"' + sizes + QStringLiteral("/>");
     });
+}
+
+bool IsBlockTagName(QStringView name)
+{
+    static const QSet<QString> blocks = {
+        "p",       "div",    "h1",     "h2",   "h3",     "h4",         "h5",      "h6",
+        "ul",      "ol",     "li",     "dl",   "dt",     "dd",         "table",   "tr",
+        "td",      "th",     "thead",  "tbody", "tfoot", "blockquote", "pre",     "section",
+        "article", "aside",  "header", "footer", "nav",  "figure",     "figcaption", "hr",
+        "body",    "center", "address", "main", "html"};
+    return blocks.contains(name.toString().toLower());
+}
+
+// The tag name at html[lt] ("<name" or "</name"), and whether it closes.
+QStringView TagNameAt(const QString& html, int lt, bool* closing)
+{
+    int i = lt + 1;
+    *closing = i < html.size() && html.at(i) == '/';
+    if (*closing)
+        ++i;
+    int end = i;
+    while (end < html.size() && (html.at(end).isLetterOrNumber() || html.at(end) == ':'))
+        ++end;
+    return QStringView(html).mid(i, end - i);
+}
+
+// Pictures that stand between two blocks (after a paragraph, before the next or at the end of
+// their section) get a line of their own: QTextDocument would put them on the last line of the
+// paragraph before.
+QString PicturesBetweenBlocksOnTheirOwnLine(const QString& html)
+{
+    static const QRegularExpression img(R"(<img\b[^>]*>)",
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (FindNoCase(html, QLatin1StringView("<img")) < 0)
+        return html;
+    QString out;
+    int last = 0;
+    auto it = img.globalMatch(html);
+    while (it.hasNext()) {
+        auto m = it.next();
+        const int start = int(m.capturedStart());
+        if (start < last)
+            continue;
+        // What stands before: a block's end tag.
+        int before = start - 1;
+        while (before >= 0 && html.at(before).isSpace()) --before;
+        if (before < 0 || html.at(before) != '>')
+            continue;
+        const int lt = int(html.lastIndexOf('<', before));
+        bool closing = false;
+        if (lt < 0 || !IsBlockTagName(TagNameAt(html, lt, &closing)) || !closing)
+            continue;
+        // The run of pictures, then a block's start or its container's end.
+        int end = int(m.capturedEnd());
+        for (;;) {
+            int next = end;
+            while (next < html.size() && html.at(next).isSpace()) ++next;
+            const auto more = img.match(html, next);
+            if (!more.hasMatch() || more.capturedStart() != next)
+                break;
+            end = int(more.capturedEnd());
+        }
+        int after = end;
+        while (after < html.size() && html.at(after).isSpace()) ++after;
+        if (after < html.size()) {
+            if (html.at(after) != '<')
+                continue;
+            bool endTag = false;
+            if (!IsBlockTagName(TagNameAt(html, after, &endTag)))
+                continue;
+        }
+        out += QStringView(html).mid(last, start - last);
+        out += QStringLiteral("<div>") + html.mid(start, end - start) +
+               QStringLiteral("</div>");
+        last = end;
+    }
+    if (last == 0)
+        return html;
+    out += QStringView(html).mid(last);
+    return out;
+}
+
+// Calls edit on the chapter's own style text (its tags, where style="" and dir="" stand, and
+// the contents of its <style> elements) and keeps its prose and comments as they are.
+QString EditStyleText(const QString& html, const std::function<QString(const QString&)>& edit)
+{
+    QString out;
+    out.reserve(html.size());
+    const int n = int(html.size());
+    int i = 0;
+    while (i < n) {
+        const int lt = int(html.indexOf('<', i));
+        if (lt < 0)
+            break;
+        out += QStringView(html).mid(i, lt - i);
+        if (QStringView(html).mid(lt, 4) == QLatin1String("<!--")) {
+            const int close = int(html.indexOf(QLatin1String("-->"), lt + 4));
+            const int end = close < 0 ? n : close + 3;
+            out += QStringView(html).mid(lt, end - lt);
+            i = end;
+            continue;
+        }
+        const int gt = int(html.indexOf('>', lt));
+        if (gt < 0) {
+            i = lt;
+            break;
+        }
+        const QString tag = html.mid(lt, gt + 1 - lt);
+        out += edit(tag);
+        i = gt + 1;
+        bool closing = false;
+        const QStringView name = TagNameAt(html, lt, &closing);
+        if (!closing && name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0 &&
+            !tag.endsWith(QLatin1String("/>"))) {
+            qsizetype close = FindNoCase(html, QLatin1StringView("</style"), i);
+            if (close < 0)
+                close = n;
+            out += edit(html.mid(i, int(close) - i));
+            i = int(close);
+        }
+    }
+    out += QStringView(html).mid(i);
+    return out;
 }
 
 // Gives every picture a size in whole pixels that fits the page: text area width, and height
@@ -609,23 +749,32 @@ QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
     static const QRegularExpression vertical(
         R"((?:^|[;{\s"'])(?:-epub-|-webkit-)?writing-mode\s*:\s*(?:vertical|tb))",
         QRegularExpression::CaseInsensitiveOption);
-    if ((FindNoCase(sheets, QLatin1StringView("writing-mode")) >= 0 &&
-         vertical.match(sheets).hasMatch()) ||
-        (FindNoCase(html, QLatin1StringView("writing-mode")) >= 0 &&
-         vertical.match(html).hasMatch())) {
+    // Only the chapter's style counts: prose that speaks of writing modes changes nothing.
+    bool bVertical = FindNoCase(sheets, QLatin1StringView("writing-mode")) >= 0 &&
+                     vertical.match(sheets).hasMatch();
+    if (!bVertical && FindNoCase(html, QLatin1StringView("writing-mode")) >= 0) {
+        EditStyleText(html, [&](const QString& style) {
+            bVertical = bVertical || vertical.match(style).hasMatch();
+            return QString();
+        });
+    }
+    if (bVertical) {
         static const QRegularExpression rtlDeclaration(
             R"(\bdirection\s*:\s*rtl\s*(?:!\s*important)?)",
             QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression rtlAttribute(R"re(\sdir\s*=\s*["']?rtl["']?)re",
                                                      QRegularExpression::CaseInsensitiveOption);
         sheets.replace(rtlDeclaration, QStringLiteral("direction:ltr"));
-        html.replace(rtlDeclaration, QStringLiteral("direction:ltr"));
-        html.remove(rtlAttribute);
+        html = EditStyleText(html, [](QString style) {
+            style.replace(rtlDeclaration, QStringLiteral("direction:ltr"));
+            return style.remove(rtlAttribute);
+        });
     }
 
     // Hidden elements, ids that QTextDocument would lose, bounds; scripts go here too (nothing
     // from the book is ever run).
-    html = ObjectsAsPictures(InlineSvgAsPictures(html, package, chapterPath));
+    html = PicturesBetweenBlocksOnTheirOwnLine(
+        ObjectsAsPictures(InlineSvgAsPictures(html, package, chapterPath)));
     HiddenRules hidden;
     QSet<QString> styledIds;
     CollectHiddenRules(sheets, &hidden);

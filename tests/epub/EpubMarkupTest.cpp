@@ -684,29 +684,39 @@ TEST(EpubMarkup, MalformedMarkupTable)
 // lines would put each line's end first, so it goes with the vertical writing.
 TEST(EpubMarkup, RightToLeftThatOnlyServesVerticalWritingIsDropped)
 {
+    // Prose that speaks of writing modes is neither a reason nor a place for the change.
+    const char* kProse = "<p>Set writing-mode: vertical-rl; then direction: rtl follows.</p>";
     const struct {
         const char* name;
         const char* css;
+        const char* prose;
+        const char* style;  // the paragraph's own style attribute
         bool rightToLeft;
     } cases[] = {
-        {"vertical book", "html{-epub-writing-mode:vertical-rl;direction:rtl}", false},
+        {"vertical book", "html{-epub-writing-mode:vertical-rl;direction:rtl}", "", "", false},
         {"vertical in the standard property", "body{writing-mode: vertical-rl} p{direction: rtl}",
+         "", "", false},
+        {"vertical in a style attribute", "p{direction:rtl}", "", "writing-mode:vertical-rl",
          false},
-        {"horizontal right-to-left book keeps it", "p{direction:rtl}", true},
+        {"horizontal right-to-left book keeps it", "p{direction:rtl}", "", "", true},
+        {"horizontal book whose prose names the properties", "p{direction:rtl}", kProse, "", true},
+        {"vertical book whose prose names the properties", "body{writing-mode:vertical-rl}",
+         kProse, "", false},
     };
     epubtest::Books books;
     for (const auto& c : cases) {
         const QString head = QStringLiteral("<style>") + c.css + "</style>";
-        auto package =
-            OpenBook(books, "rtl.epub",
-                     SmallBookEntries(
-                         {Chapter("<p dir=\"rtl\">中文，句子。</p><p>第二段。</p>", head)}, kNav));
+        const QString body = QStringLiteral("<p dir=\"rtl\" style=\"") + c.style +
+                             "\">中文，句子。</p><p>第二段。</p>" + c.prose;
+        auto package = OpenBook(books, "rtl.epub", SmallBookEntries({Chapter(body, head)}, kNav));
         ASSERT_TRUE(package) << c.name;
         CChapterDocument doc(package, 0, SmallPage());
         QTextBlock block = doc.begin();
         while (block.isValid() && !block.text().contains(u"中文")) block = block.next();
         ASSERT_TRUE(block.isValid()) << c.name;
         EXPECT_EQ(block.textDirection() == Qt::RightToLeft, c.rightToLeft) << c.name;
+        if (*c.prose)
+            EXPECT_TRUE(doc.toRawText().contains("then direction: rtl follows")) << c.name;
     }
 }
 
@@ -721,16 +731,26 @@ TEST(EpubMarkup, DrawingsWithLinkedPicturesTable)
 <defs><clipPath id="c"><rect x="0" y="0" width="300" height="200"/></clipPath></defs>
 <g clip-path="url(#c)"><image width="300" height="200" xlink:href="../Images/page.png"/></g>
 <text x="10" y="190">SVG-CAPTION</text></svg>)svg";
+    // The same drawing with a red shape over its picture's top right corner.
+    QString shapes = QString::fromUtf8(svgPage).mid(svgPage.indexOf("<svg"));
+    shapes.replace("<text", "<rect x=\"240\" y=\"0\" width=\"60\" height=\"40\" "
+                            "fill=\"#ff0000\"/><text");
     const struct {
         const char* name;
         QString chapter;  // empty: the drawing itself is the spine item
+        bool bRedCorner;
     } cases[] = {
-        {"drawing as a spine item", QString()},
-        {"drawing as a picture", "<p><img src=\"../Images/page.svg\"/></p>"},
+        {"drawing as a spine item", QString(), false},
+        {"drawing as a picture", "<p><img src=\"../Images/page.svg\"/></p>", false},
         {"drawing as an object",
          "<p><object data=\"../Images/page.svg\" type=\"image/svg+xml\">"
-         "FALLBACK</object></p>"},
-        {"inline drawing", QString::fromUtf8(svgPage).mid(svgPage.indexOf("<svg"))},
+         "FALLBACK</object></p>",
+         false},
+        {"drawing as a self-closed object",
+         "<p><object data=\"../Images/page.svg\" type=\"image/svg+xml\"/></p>",
+         false},
+        {"inline drawing", QString::fromUtf8(svgPage).mid(svgPage.indexOf("<svg")), false},
+        {"inline drawing of shapes over its picture", shapes, true},
     };
     epubtest::Books books;
     for (const auto& c : cases) {
@@ -757,9 +777,72 @@ TEST(EpubMarkup, DrawingsWithLinkedPicturesTable)
         const QColor grass = rgb.pixelColor(rgb.width() / 4, rgb.height() * 5 / 6);
         EXPECT_GT(sky.blue(), 180) << c.name;
         EXPECT_GT(grass.green(), 120) << c.name;
+        const QColor corner = rgb.pixelColor(rgb.width() * 29 / 30, rgb.height() / 20);
+        EXPECT_EQ(corner.red() > 200 && corner.green() < 60 && corner.blue() < 60, c.bRedCorner)
+            << c.name;
         // The drawing's text is searchable however the chapter reaches it, and stands once.
         EXPECT_EQ(doc.toRawText().count("SVG-CAPTION"), 1) << c.name;
         EXPECT_FALSE(doc.toRawText().contains("FALLBACK")) << c.name;
+    }
+}
+
+// An object that shows a picture draws it at the size the object gives, however it is written.
+TEST(EpubMarkup, ObjectsShowTheirPictureAtTheirGivenSize)
+{
+    const char* forms[] = {
+        "<p><object data=\"pic.png\" type=\"image/png\" width=\"150\" height=\"100\"/></p>",
+        "<p><object data=\"pic.png\" type=\"image/png\" width=\"150\" height=\"100\">"
+        "FALLBACK</object></p>",
+        "<p><object data=\"pic.png\" style=\"width:150px;height:100px\"></object></p>",
+    };
+    epubtest::Books books;
+    for (const char* form : forms) {
+        auto entries = SmallBookEntries({Chapter(form)}, kNav);
+        entries.append({"OEBPS/pic.png", lks::epub::testbook::PngImage(60, 40)});
+        auto package = OpenBook(books, "object.epub", entries);
+        ASSERT_TRUE(package) << form;
+        CChapterDocument doc(package, 0, SmallPage());
+        QTextImageFormat picture;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    picture = it.fragment().charFormat().toImageFormat();
+        ASSERT_TRUE(picture.isValid()) << form;
+        EXPECT_EQ(qRound(picture.width()), 150) << form;
+        EXPECT_EQ(qRound(picture.height()), 100) << form;
+        EXPECT_FALSE(doc.toRawText().contains("FALLBACK")) << form;
+    }
+}
+
+// A picture between two blocks stands on a line of its own, as every reading system shows it;
+// one inside a paragraph stays in its line.
+TEST(EpubMarkup, PicturesBetweenBlocksStandOnTheirOwnLine)
+{
+    const struct {
+        const char* chapter;
+        const char* lineWithPicture;  // the text of the picture's block, pictures left out
+    } cases[] = {
+        {"<p>one</p><img src=\"pic.png\"/><p>two</p>", ""},
+        {"<div><p>one</p>\n  <img src=\"pic.png\"/>\n</div><p>two</p>", ""},
+        {"<h2>one</h2><img src=\"pic.png\"/> <img src=\"pic.png\"/>", ""},
+        {"<p>one <img src=\"pic.png\"/> two</p>", "one  two"},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto entries = SmallBookEntries({Chapter(c.chapter)}, kNav);
+        entries.append({"OEBPS/pic.png", lks::epub::testbook::PngImage(60, 40)});
+        auto package = OpenBook(books, "inline.epub", entries);
+        ASSERT_TRUE(package) << c.chapter;
+        CChapterDocument doc(package, 0, SmallPage());
+        QString line;
+        bool found = false;
+        for (QTextBlock block = doc.begin(); block.isValid() && !found; block = block.next()) {
+            found = block.text().contains(QChar::ObjectReplacementCharacter);
+            if (found)
+                line = block.text().remove(QChar::ObjectReplacementCharacter).trimmed();
+        }
+        ASSERT_TRUE(found) << c.chapter;
+        EXPECT_EQ(line, QString::fromUtf8(c.lineWithPicture)) << c.chapter;
     }
 }
 
