@@ -19,7 +19,8 @@ namespace {
 // Whether path names the file open on fd (and that file has not been removed).
 bool PathNamesFile(int fd, const QByteArray& path)
 {
-    struct stat open {}, named {};
+    struct stat open = {};
+    struct stat named = {};
     return ::fstat(fd, &open) == 0 && open.st_nlink > 0 && ::stat(path.constData(), &named) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }

@@ -1,6 +1,7 @@
 // Main window life cycle: start-up stays hidden and registered under its title, the first show,
 // closing empties Temp, and a start without a device id ends with nothing written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,6 @@
 #include <QTimer>
 #include <functional>
 #include <thread>
-
-#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "platform/Adapters.h"

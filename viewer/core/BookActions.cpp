@@ -559,8 +559,7 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
     if (bKnown && !job.downloadUrl.isEmpty()) {
         lks::net::CHttpForm form(job.downloadUrl, 0);
         BindToWorker(form);
-        result = form.DownloadBook(job.downloadUrl, BookFilePath(contents, job.key),
-                                   job.key, sink);
+        result = form.DownloadBook(job.downloadUrl, BookFilePath(contents, job.key), job.key, sink);
     }
     if (result <= 0) {
         if (StopRequested())

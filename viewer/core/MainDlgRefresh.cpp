@@ -332,9 +332,9 @@ void COrvexBooksReaderDlg::StartCoverFetch(bool bAfterLibrary)
     ++m_nCoverRuns;
     // The jobs are made on the worker: at sign-in the library goes to the screen meanwhile.
     lks::platform::CWorkerRegistry::Instance().Start(
-        "LoadThumbnails", [this, bAfterLibrary, dir = m_strThumbDir,
-                           store = InterfaceAddress(QStringLiteral("PCVIEWER_0004"))](
-                              const std::atomic<bool>& stop) {
+        "LoadThumbnails",
+        [this, bAfterLibrary, dir = m_strThumbDir,
+         store = InterfaceAddress(QStringLiteral("PCVIEWER_0004"))](const std::atomic<bool>& stop) {
             CWorkerStopScope scope(stop);
             struct SEnd {
                 std::atomic<int>& n;

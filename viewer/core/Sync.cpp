@@ -149,10 +149,9 @@ SSyncResult CSync::ToServer(const std::atomic<bool>* stop)
         const QString stackNo = cut < 0 ? QString() : base.mid(cut + 1);
         // The user knows the book by its title; a file of no book in the library by its name.
         SBookFacts book;
-        const QString what =
-            m_host.GetBook(base, &book) && !book.ebFileName.trimmed().isEmpty()
-                ? book.ebFileName.trimmed()
-                : name;
+        const QString what = m_host.GetBook(base, &book) && !book.ebFileName.trimmed().isEmpty()
+                                 ? book.ebFileName.trimmed()
+                                 : name;
         QByteArray bytes;
         if (!ReadBounded(contents.filePath(name), &bytes)) {
             result.failedSteps << what;

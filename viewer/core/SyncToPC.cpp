@@ -92,8 +92,8 @@ std::string Canonical(const pugi::xml_node& node)
 // holds.
 std::string Identity(const pugi::xml_node& entry)
 {
-    static const char* const kPlace[] = {"type",  "pageno", "l",   "t",     "r",
-                                         "b",     "spine",  "start", "end", "offset"};
+    static const char* const kPlace[] = {"type", "pageno", "l",     "t",   "r",
+                                         "b",    "spine",  "start", "end", "offset"};
     std::string id = entry.name();
     bool placed = false;
     for (const char* name : kPlace) {
