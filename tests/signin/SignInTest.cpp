@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "SignInTestSupport.h"
+#include "platform/AtomicFile.h"
 #include "viewer/core/PurchaseList.h"
 
 using namespace signintest;
@@ -180,15 +181,13 @@ TEST_F(SignInFixture, ARecordWhoseBookNumberIsNoNumberIsLeftOutAndLogged)
     WAIT_TRUE(LibraryShown(m_pDlg.get()));
 
     const QString list = lks::platform::SystemRoot() + "/bad-numbers.xml";
-    QFile f(list);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
+    ASSERT_TRUE(lks::text::WriteFileAtomic(
+        list,
         "<ebook-response><result><resultCode>200</resultCode></result><myContents>"
         "<content><ebFileNo>../x</ebFileNo><stackNo>1</stackNo></content>"
         "<content><ebFileNo>903</ebFileNo><stackNo>1</stackNo></content>"
         "<content><ebFileNo>12345678901234567890</ebFileNo><stackNo>1</stackNo></content>"
-        "</myContents></ebook-response>");
-    f.close();
+        "</myContents></ebook-response>"));
     EXPECT_TRUE(m_pDlg->GetContentsParseXML(list, false));
     SetRegValue("WriteLog", "FALSE");
     EXPECT_EQ(Library0Keys(), QStringList{"903_1"});
