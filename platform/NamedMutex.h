@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace lks::platform {
@@ -9,6 +10,7 @@ inline constexpr const char* kMutexFilePrefix = "lks-mutex-";
 
 // A named mutex across processes: flock on a lock file in the runtime folder whose name is a
 // hash of the mutex name. The kernel drops it when the holder dies (like an abandoned mutex).
+// The holder removes the file when it lets go; a killed holder's file is removed by the next.
 class CNamedMutex {
 public:
     CNamedMutex() = default;
@@ -25,6 +27,7 @@ public:
 
 private:
     int m_nFd = -1;
+    QByteArray m_path;  // the lock file, while held
     bool m_bAlreadyExists = false;
 };
 

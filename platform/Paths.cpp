@@ -1,11 +1,13 @@
 #include "platform/Paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -51,6 +53,22 @@ bool MakePrivateDirs(const QString& path)
             return false;
     }
     return IsDirectory(QFile::encodeName(clean));
+}
+
+bool IsWritableDir(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() || !IsDirectory(native))
+        return false;
+    static std::atomic<unsigned> counter{0};
+    const QByteArray probe = native + "/.lks-probe-" + QByteArray::number(::getpid()) + '-' +
+                             QByteArray::number(counter++);
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return true;
 }
 
 QString SystemRootFor(const std::function<QByteArray(const char*)>& env, const QString& cwd)

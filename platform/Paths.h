@@ -27,4 +27,8 @@ QString RuntimeFolder();
 // Makes path and its missing parents, each new folder owner-only. True when it exists afterwards.
 bool MakePrivateDirs(const QString& path);
 
+// Whether path is a folder this process can create files in: tried with a file made and
+// removed again (permissions alone do not tell, for a read-only mount or the superuser).
+bool IsWritableDir(const QString& path);
+
 }  // namespace lks::platform

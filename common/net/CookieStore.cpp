@@ -63,12 +63,6 @@ QString Get(const QString& strUrl)
     return it == Store().end() ? QString() : it->second;
 }
 
-void Set(const QString& strUrl, const QString& strCookie)
-{
-    std::lock_guard<std::mutex> guard(Lock());
-    Store()[strUrl] = strCookie;
-}
-
 void Clear()
 {
     std::lock_guard<std::mutex> guard(Lock());

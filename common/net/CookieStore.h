@@ -11,7 +11,6 @@ namespace lks::net {
 namespace CookieStore {
 
 QString Get(const QString& strUrl);
-void Set(const QString& strUrl, const QString& strCookie);
 void Clear();
 
 // Merges a cookie header text ("a=1; path=/sub; flag") into the entry of strUrl: later pairs

@@ -484,7 +484,7 @@ SHeld Held(const QByteArray& bytes)
 }  // namespace
 
 // The server's reading data never take away what only this PC holds: its notes, bookmarks and
-// the further page stay; the server adds what this PC lacks.
+// its page stay; the server adds what this PC lacks, and an entry both hold stays once, as here.
 TEST(ReadingDataMerge, KeepsEveryLocalEntryAndAddsTheServers)
 {
     const QByteArray mine =
@@ -516,14 +516,50 @@ TEST(ReadingDataMerge, KeepsEveryLocalEntryAndAddsTheServers)
          {"내 메모", "both"},
          {"mark"},
          {}},
-        {"the server's page is further and it has a note of its own",
+        {"a further page on the server, a note only it has, and one deleted here",
+         Ipd("<lastpage pageno=\"7\" pagecount=\"20\"/><annotations>" + Note(1, "내 메모") +
+             "</annotations>"),
+         Ipd("<lastpage pageno=\"12\" pagecount=\"20\"/><annotations>" + Note(2, "deleted") +
+             Note(9, "서버 메모") + "</annotations>"),
+         EMerge::Merged,
+         "7/20",
+         {"내 메모", "deleted", "서버 메모"},
+         {},
+         {}},
+        {"a note and a bookmark edited here: the server's older texts of both stay out",
          mine,
-         Ipd("<lastpage pageno=\"12\" pagecount=\"20\"/><annotations>" + Note(9, "서버 메모") +
+         Ipd("<lastpage pageno=\"7\" pagecount=\"20\"/><annotations>" + Note(1, "옛 메모") +
+             "</annotations><bookmarks><bookmark pageno=\"3\" l=\"0\" t=\"0\" r=\"0\" "
+             "b=\"0\"><Contents><![CDATA[old]]></Contents></bookmark></bookmarks>"),
+         EMerge::Unchanged,
+         "7/20",
+         {"내 메모", "both"},
+         {"mark"},
+         {}},
+        {"a highlight at a note's place is another entry",
+         mine,
+         Ipd("<annotations>" + Note(1, "칠").replace("\"Note\"", "\"Highlight\"") +
              "</annotations>"),
          EMerge::Merged,
-         "12/20",
-         {"내 메모", "both", "서버 메모"},
+         "7/20",
+         {"내 메모", "both", "칠"},
          {"mark"},
+         {}},
+        {"a file without a page takes the server's",
+         Ipd("<annotations>" + Note(1, "내 메모") + "</annotations>"),
+         Ipd("<lastpage pageno=\"4\" pagecount=\"10\"/>"),
+         EMerge::Merged,
+         "4/10",
+         {"내 메모"},
+         {},
+         {}},
+        {"a file without a page, and the server holds none either",
+         Ipd("<annotations>" + Note(1, "내 메모") + "</annotations>"),
+         Ipd("<lastpage pageno=\"0\" pagecount=\"0\"/>"),
+         EMerge::Unchanged,
+         "",
+         {"내 메모"},
+         {},
          {}},
         {"a CP949 local file and an EPUB list only the server has",
          lks::text::ToCp949(QString::fromUtf8(Ipd("<lastpage pageno=\"1\" pagecount=\"2\"/>"
@@ -537,6 +573,17 @@ TEST(ReadingDataMerge, KeepsEveryLocalEntryAndAddsTheServers)
          {"한글"},
          {},
          {"서버"}},
+        {"an EPUB memo edited here is the same memo as the server's",
+         Ipd("<lastpage pageno=\"1\" pagecount=\"2\"/><epubmemos><memo type=\"Note\" "
+             "spine=\"1\" start=\"2\" end=\"5\"><Text>고친 글</Text></memo></epubmemos>"),
+         Ipd("<lastpage pageno=\"0\" pagecount=\"0\"/><epubmemos><memo type=\"Note\" spine=\"1\" "
+             "start=\"2\" end=\"5\"><Text>서버</Text></memo><memo type=\"Note\" spine=\"1\" "
+             "start=\"2\" end=\"6\"><Text>다른 곳</Text></memo></epubmemos>"),
+         EMerge::Merged,
+         "1/2",
+         {},
+         {},
+         {"고친 글", "다른 곳"}},
         {"a local file that is no per-book file",
          "<other/>",
          mine,

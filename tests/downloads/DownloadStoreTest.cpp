@@ -1,11 +1,14 @@
 // Downloads, opening and deleting books against the store simulator, with a program named like
 // the reader that records how it was started.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <csignal>
 
 #include "DownloadTestHost.h"
 #include "TestSupport.h"
@@ -247,6 +250,26 @@ TEST_F(DownloadStore, FailedDownloadsRecordNothing)
     EXPECT_TRUE(ReaderStarts().empty());
 }
 
+// A book that could not be stored is not asked for: the request could use up one of its
+// downloads at the store.
+TEST_F(DownloadStore, ABookThatCannotBeStoredIsNotAskedFor)
+{
+    const QString contents = Host().ContentsDir();
+    ASSERT_TRUE(QDir(contents).removeRecursively());
+    ASSERT_TRUE(lks::text::WriteFileAtomic(contents, "a file where the folder belongs"));
+    Actions().OnMenuMybookDownload(kBook2);
+    const bool ended = WaitForWorkers();
+    QFile::remove(contents);
+    ASSERT_TRUE(QDir().mkpath(contents));
+    ASSERT_TRUE(ended);
+
+    EXPECT_EQ(f.CountRequests("/ebook/download.do"), 0);
+    EXPECT_FALSE(Actions().HasDownloadInfo(kBook2));
+    const auto boxes = Host().Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "데이터 폴더를 사용할 수 없습니다.\n" + contents);
+}
+
 // At exit a download stalled in its transfer must not outlast the bounded join: the worker
 // would go on to touch destroyed windows. The reply is held far longer than the join waits.
 TEST_F(DownloadStore, StalledDownloadIsCancelledAtExit)
@@ -272,33 +295,82 @@ TEST_F(DownloadStore, StalledDownloadIsCancelledAtExit)
     EXPECT_TRUE(ReaderStarts().empty());
 }
 
-TEST_F(DownloadStore, CutReDownloadKeepsTheGoodCopy)
+// An update that does not arrive whole and stored leaves the good copy and its record.
+TEST_F(DownloadStore, FailedReDownloadKeepsTheGoodCopy)
 {
     DownloadQuietly(kBook1);
     const QByteArray before = ReadAll(BookPath(kBook1));
     const QByteArray xmlBefore = ReadAll(XmlPath());
     ASSERT_EQ(before, Served(0));
+    const struct {
+        const char* name;
+        const char* fault;
+        rlim_t fileSizeLimit;  // RLIM_INFINITY: the disk takes everything
+    } cases[] = {
+        {"the body breaks off", "/ebook/download.do cut=150000", RLIM_INFINITY},
+        {"the reply ends inside the header", "/ebook/download.do cut=10", RLIM_INFINITY},
+        {"the disk refuses a write", "/ebook/download.do delay=1", 100000},
+    };
+    // A file grown past the limit gets an error instead of the signal that ends the process.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    int version = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The server has a newer file; the update is asked for and fails.
+        {
+            std::lock_guard<std::mutex> lock(Host().m_mutex);
+            Host().m_mapBooks[kBook1].fileVer = QStringLiteral("1.%1").arg(version++);
+        }
+        f.Fault(QString::fromLatin1(c.fault));
+        const size_t boxesBefore = Host().Boxes().size();
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limit = old;
+        limit.rlim_cur = std::min(c.fileSizeLimit, old.rlim_max);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        Actions().RunTessaly(kBook1);
+        const bool ended = WaitForWorkers();
+        setrlimit(RLIMIT_FSIZE, &old);
+        ASSERT_TRUE(ended);
 
-    // The server has a newer file; the update is asked for and its body breaks off.
-    {
-        std::lock_guard<std::mutex> lock(Host().m_mutex);
-        Host().m_mapBooks[kBook1].fileVer = QStringLiteral("1.1");
+        const auto boxes = Host().Boxes();
+        ASSERT_EQ(boxes.size(), boxesBefore + 2);
+        EXPECT_EQ(boxes[boxesBefore].text,
+                  QStringLiteral("새로운 파일이 업데이트 되었습니다.\n\n다운로드 하시겠습니까?"));
+        EXPECT_EQ(boxes.back().text, QStringLiteral("다운로드 요청 실패"));
+        EXPECT_EQ(ReadAll(BookPath(kBook1)), before);
+        EXPECT_FALSE(QFileInfo::exists(BookPath(kBook1) + ".part"));
+        EXPECT_EQ(ReadAll(XmlPath()), xmlBefore);
+        EXPECT_EQ(Host().ListOf(kBook1), 1);
+        EXPECT_TRUE(Actions().ViewState(kBook1).bDownloaded);
     }
-    f.Fault(QStringLiteral("/ebook/download.do cut=150000"));
-    Actions().RunTessaly(kBook1);
-    ASSERT_TRUE(WaitForWorkers());
-
-    const auto boxes = Host().Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text,
-              QStringLiteral("새로운 파일이 업데이트 되었습니다.\n\n다운로드 하시겠습니까?"));
-    EXPECT_EQ(boxes[1].text, QStringLiteral("다운로드 요청 실패"));
-    EXPECT_EQ(ReadAll(BookPath(kBook1)), before);
-    EXPECT_FALSE(QFileInfo::exists(BookPath(kBook1) + ".part"));
-    EXPECT_EQ(ReadAll(XmlPath()), xmlBefore);
-    EXPECT_EQ(Host().ListOf(kBook1), 1);
-    EXPECT_TRUE(Actions().ViewState(kBook1).bDownloaded);
+    std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(ReaderStarts().empty());
+}
+
+// A book is recorded as soon as its file is whole: a program ended while the store is slow to
+// answer the completion report or the reading-data request still knows the book afterwards.
+TEST_F(DownloadStore, AWholeBookIsRecordedBeforeTheFollowUpRequests)
+{
+    const struct {
+        const char* code;
+        QString key;
+        int served;
+    } cases[] = {{"PCVIEWER_0011", kBook1, 0}, {"PCVIEWER_0032", kBook2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        f.Fault(QString::fromLatin1(c.code) + QStringLiteral(" delay=1500"));
+        const int asked = f.CountRequests(QString::fromLatin1(c.code));
+        Actions().SetNoOpenAfterDownload(true);
+        Actions().OnMenuMybookDownload(c.key);
+        ASSERT_TRUE(
+            WaitFor([&] { return f.CountRequests(QString::fromLatin1(c.code)) == asked + 1; }));
+        EXPECT_TRUE(Actions().IsDownloading(c.key));
+        EXPECT_EQ(ReadAll(BookPath(c.key)), Served(c.served));
+        EXPECT_EQ(Recorded().count(c.key), 1u);
+        ASSERT_TRUE(WaitForWorkers());
+        EXPECT_EQ(Recorded().at(c.key).completed, 1);
+    }
 }
 
 TEST_F(DownloadStore, DownloadAllGoesOnAfterAFailureAndEndsOnce)

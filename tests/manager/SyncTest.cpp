@@ -107,8 +107,7 @@ TEST_F(Sync, ToServerThenToPCCarriesReadingDataAndShelvesBothWays)
     EXPECT_TRUE(first->body.contains("%2520"));  // a blank, encoded twice
     EXPECT_TRUE(uploads.back().body.contains("dataTp=01&stackSeq=0&ebFileNo=0"));
 
-    // Local changes after the upload; the fetch brings the server's copy back into the file
-    // without taking away what only this PC holds.
+    // Local changes after the upload; the fetch writes the server's copy over them.
     WriteIpd(m_keyA,
              "<ebookcontent><lastpage pageno=\"1\" pagecount=\"9\"/><bookmarks><bookmark "
              "pageno=\"7\"><Contents><![CDATA[only here]]></Contents></bookmark></bookmarks>"
@@ -119,7 +118,8 @@ TEST_F(Sync, ToServerThenToPCCarriesReadingDataAndShelvesBothWays)
     EXPECT_TRUE(Read(Ipd(m_keyA)).contains("pageno=\"3\""));
     EXPECT_TRUE(
         lks::text::DecodeXmlBytes(Read(Ipd(m_keyA))).contains(QStringLiteral("첫 메모 a b")));
-    EXPECT_TRUE(Read(Ipd(m_keyA)).contains("only here"));
+    EXPECT_FALSE(Read(Ipd(m_keyA)).contains("only here"));
+    EXPECT_FALSE(Read(Ipd(m_keyA)).contains("pageno=\"1\""));
     WAIT_TRUE(m_pDlg->Shelves()->Names() == QStringList{QStringLiteral("여행")});
     EXPECT_EQ(m_pDlg->Shelves()->Snapshot()[0].books, (std::set<QString>{m_keyB}));
     EXPECT_EQ(RequestCodes(), (QStringList{"PCVIEWER_0032", "PCVIEWER_0032", "PCVIEWER_0032"}));
@@ -183,7 +183,7 @@ TEST_F(Sync, AFailedStepIsNamedAndNothingLocalIsLost)
     m_sim.AddFaults({ResultFault("PCVIEWER_0031", 500)});
     const QString up = Run(false);
     EXPECT_TRUE(up.startsWith(QStringLiteral("서버로 동기화하지 못했습니다."))) << up.toStdString();
-    EXPECT_TRUE(up.contains(QStringLiteral(".ipd"))) << up.toStdString();
+    EXPECT_TRUE(up.contains(m_sim.Catalogue().books[0].ebFileName.trimmed())) << up.toStdString();
     EXPECT_FALSE(m_boxes.Has(QStringLiteral("서버로 동기화 완료")));
     EXPECT_EQ(Read(Ipd(m_keyA)), ipdA);
     EXPECT_EQ(Read(UserMyebook() + "/myfolder.xml"), shelves);
@@ -262,13 +262,15 @@ TEST_F(Sync, FetchLeavesTheFileOfABookOpenInAReaderAndSaysSo)
 TEST_F(Sync, DamagedLocalFilesAreNotSentOverTheServersCopy)
 {
     ASSERT_EQ(Run(false), "서버로 동기화 완료");
-    const QString nameA = m_keyA + ".ipd";
+    const QString nameA = m_sim.Catalogue().books[0].ebFileName.trimmed();
     WriteIpd(m_keyA, "<ebookcontent><lastpage pageno=\"3\" pagecount=\"9\"/><memo text=\"");
     m_sim.ClearRequests();
     QString text = Run(false);
     EXPECT_TRUE(text.startsWith(QStringLiteral("서버로 동기화하지 못했습니다.")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(nameA)) << text.toStdString();
+    EXPECT_FALSE(text.contains(m_sim.Catalogue().books[1].ebFileName.trimmed()))
+        << text.toStdString();
     const QStringList a = m_keyA.split('_');
     for (const auto& r : Uploads())
         EXPECT_FALSE(r.body.contains("ebFileNo=" + a[0].toLatin1() + "&")) << r.body.constData();

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "PlatformTestUtil.h"
 #include "TestSupport.h"
 #include "platform/NamedMutex.h"
+#include "platform/Paths.h"
 
 using namespace lks::platform;
 using namespace lkstest;
@@ -66,4 +72,73 @@ TEST(NamedMutex, ProgramStartedByTheHolderDoesNotInheritIt)
 
     CNamedMutex again;
     EXPECT_TRUE(again.Create("tessaly PC single"));
+}
+
+namespace {
+
+QStringList LockFiles()
+{
+    return QDir(RuntimeFolder())
+        .entryList({QString::fromLatin1(kMutexFilePrefix) + "*.lock"}, QDir::Files);
+}
+
+}  // namespace
+
+// A lock file lives as long as someone holds it: the last holder to let go removes it, one a
+// killed holder left is removed by the next.
+TEST(NamedMutex, NoLockFileStaysOnceNobodyHoldsIt)
+{
+    const QStringList before = LockFiles();
+    {
+        CNamedMutex first, second;
+        ASSERT_TRUE(first.Create("LARKSPIRE 9_1"));
+        EXPECT_FALSE(second.Create("LARKSPIRE 9_1"));  // refused: the holder's file stays
+        EXPECT_EQ(LockFiles().size(), before.size() + 1);
+    }
+    EXPECT_EQ(LockFiles(), before);
+
+    const QString ready = TestFolder() + "/ready-left";
+    Helper holder = StartHelper(LKS_PLATFORM_HELPER, {"mutex", "LARKSPIRE 9_2", ready});
+    ASSERT_EQ(WaitForReady(ready), "held");
+    holder->kill();
+    ASSERT_TRUE(WaitForExit(holder.get()));
+    EXPECT_EQ(LockFiles().size(), before.size() + 1);
+    {
+        CNamedMutex next;
+        ASSERT_TRUE(next.Create("LARKSPIRE 9_2"));
+    }
+    EXPECT_EQ(LockFiles(), before);
+}
+
+// Taking the mutex while its last holder removes the file: never two holders at once, however
+// the steps of the threads fall.
+TEST(NamedMutex, TakingItWhileTheLastHolderLetsGoGivesOneHolder)
+{
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 3000;
+    std::atomic<int> holders{0};
+    std::atomic<int> most{0};
+    std::atomic<int> taken{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                CNamedMutex m;
+                if (!m.Create("LARKSPIRE race")) {
+                    EXPECT_TRUE(m.AlreadyExists());
+                    continue;
+                }
+                const int now = ++holders;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                ++taken;
+                std::this_thread::yield();
+                --holders;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_GT(taken.load(), 0);
 }

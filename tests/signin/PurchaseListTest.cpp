@@ -84,6 +84,7 @@ TEST(PurchaseList, EdgeCases)
         QString contents;
         QStringList keys;
         std::function<void(const ContentMap&)> check;
+        QStringList refused = {};
     };
     const Case cases[] = {
         {"empty myContents", "200", "", {}, nullptr},
@@ -157,6 +158,19 @@ TEST(PurchaseList, EdgeCases)
              EXPECT_EQ(m.at("2_1").writer, "Kim<Lee>");
              EXPECT_EQ(m.at("2_1").fileVer, "1.0");
          }},
+        // Such a number would give two books one file name: the record is left out.
+        {"book numbers that are no numbers",
+         "200",
+         Content("<ebFileNo>../x</ebFileNo><stackNo>1</stackNo>") +
+             Content("<ebFileNo>12345678901234567890</ebFileNo><stackNo>1</stackNo>") +
+             Content("<ebFileNo>8</ebFileNo><stackNo>2147483648</stackNo>") +
+             Content("<ebFileNo>-8</ebFileNo><stackNo>1</stackNo>") +
+             Content("<ebFileNo>8</ebFileNo><stackNo>1 2</stackNo>") +
+             Content("<ebFileNo>2147483647</ebFileNo><stackNo>1</stackNo>"),
+         {"2147483647_1"},
+         nullptr,
+         {"ebFileNo=../x", "ebFileNo=12345678901234567890", "stackNo=2147483648", "ebFileNo=-8",
+          "stackNo=1 2"}},
         {"a stored reply whose code is not 200 still gives its books",
          "516",
          Content("<ebFileNo>3</ebFileNo><stackNo>3</stackNo>"),
@@ -172,6 +186,7 @@ TEST(PurchaseList, EdgeCases)
         QStringList keys;
         for (const auto& item : r.contents) keys << item.first;
         EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(r.refused, c.refused);
         if (c.check)
             c.check(r.contents);
     }
@@ -251,6 +266,7 @@ TEST(PurchaseList, LargeListsReadLikeSmallOnes)
         const char* name;
         QByteArray reply;
         int count;  // books expected; -1: not a list at all
+        int refused = 0;
     };
     const Case cases[] = {
         {"books one after another", Reply("200", books({})), kBooks},
@@ -267,6 +283,8 @@ TEST(PurchaseList, LargeListsReadLikeSmallOnes)
          Reply("200", "<note>x</note>" + books({}) + "<note>y</note>"), kBooks + 1},
         {"a second list is not read",
          Reply("200", books({}) + "</myContents><myContents>" + book(kBooks + 1)), kBooks},
+        {"a book whose number is no number is left out",
+         Reply("200", books({}) + Content(QStringLiteral("<ebFileNo>../x</ebFileNo>"))), kBooks, 1},
         {"a book left open is not a list", Reply("200", books({}).replace(5000, 10, "<content>")),
          -1},
     };
@@ -295,6 +313,7 @@ TEST(PurchaseList, LargeListsReadLikeSmallOnes)
             ASSERT_TRUE(read(c.reply, &r));
             EXPECT_TRUE(r.IsOk());
             EXPECT_EQ(int(r.contents.size()), c.count);
+            EXPECT_EQ(int(r.refused.size()), c.refused);
             for (int i : {0, 1, kBooks / 2, kBooks - 1}) {
                 const QString key = QStringLiteral("%1_%2").arg(1000 + i).arg(i % 5 + 1);
                 ASSERT_EQ(r.contents.count(key), 1u) << key.toStdString();

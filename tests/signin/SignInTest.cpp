@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "SignInTestSupport.h"
+#include "platform/AtomicFile.h"
 #include "viewer/core/PurchaseList.h"
 
 using namespace signintest;
@@ -166,4 +167,34 @@ TEST_F(SignInFixture, PurchaseListFailureFallsBackToTheCacheElseEndsTheProgram)
     WAIT_TRUE(m_pDlg->IsEnded());
     EXPECT_TRUE(m_boxes.Has(kNoList));
     EXPECT_FALSE(m_pDlg->m_bLibraryReady);
+}
+
+// A record whose book number is no number would share its file names with another book: it is
+// left out with a line in the daily log, and the rest of the list loads.
+TEST_F(SignInFixture, ARecordWhoseBookNumberIsNoNumberIsLeftOutAndLogged)
+{
+    SetRegValue("WriteLog", "TRUE");
+    WriteSignedInSettings();
+    WriteCachedContents();
+    qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:1/");
+    StartProgram();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+
+    const QString list = lks::platform::SystemRoot() + "/bad-numbers.xml";
+    ASSERT_TRUE(lks::text::WriteFileAtomic(
+        list,
+        "<ebook-response><result><resultCode>200</resultCode></result><myContents>"
+        "<content><ebFileNo>../x</ebFileNo><stackNo>1</stackNo></content>"
+        "<content><ebFileNo>903</ebFileNo><stackNo>1</stackNo></content>"
+        "<content><ebFileNo>12345678901234567890</ebFileNo><stackNo>1</stackNo></content>"
+        "</myContents></ebook-response>"));
+    EXPECT_TRUE(m_pDlg->GetContentsParseXML(list, false));
+    SetRegValue("WriteLog", "FALSE");
+    EXPECT_EQ(Library0Keys(), QStringList{"903_1"});
+    const QString log = LogText();
+    for (const char* number : {"ebFileNo=../x", "ebFileNo=12345678901234567890"})
+        EXPECT_TRUE(log.contains(QStringLiteral("] COrvexBooksReaderDlg::GetContentsParseXML::"
+                                                "Refused ") +
+                                 QString::fromLatin1(number)))
+            << number;
 }

@@ -1,11 +1,13 @@
 // Main window life cycle: start-up stays hidden and registered under its title, the first show,
 // closing empties Temp, and a start without a device id ends with nothing written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <thread>
 
 #include "TestSupport.h"
@@ -136,6 +138,53 @@ TEST(MainWindow, NoDeviceIdEndsWithNothingWritten)
     EXPECT_EQ(RegValue("Puid"), "<none>");
     EXPECT_FALSE(QFile::exists(DataRoot() + "/Localsettings.xml"));
     EXPECT_EQ(lks::platform::CWorkerRegistry::Instance().RunningCount(), 0);
+}
+
+// Without a usable data folder nothing the program fetches could be kept: the start says which
+// folder cannot be used and ends before the sign-in, so nothing reaches the store.
+TEST(MainWindow, AnUnusableDataFolderIsNamedAndEndsTheStart)
+{
+    SetRegValue("Puid", "0011AABBCCDD");
+    const QString programData = lks::platform::CommonAppDataFolder();
+    const QString data = DataRoot();
+    const QByteArray nativeData = QFile::encodeName(data);
+    const struct {
+        const char* name;
+        std::function<void()> spoil, mend;
+    } cases[] = {
+        {"its parent is a file",
+         [&] {
+             ASSERT_TRUE(QDir(programData).removeRecursively());
+             Touch(programData);
+         },
+         [&] { QFile::remove(programData); }},
+        {"it is read-only",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(data));
+             ::chmod(nativeData.constData(), 0500);
+         },
+         [&] { ::chmod(nativeData.constData(), 0700); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        if (lks::platform::IsWritableDir(data)) {
+            c.mend();  // the superuser writes into a read-only folder all the same
+            continue;
+        }
+        BoxRecorder boxes;
+        COrvexBooksReaderApp app;
+        bool started = true;
+        {
+            COrvexBooksReaderDlg dlg;
+            started = dlg.OnInitDialog();
+            EXPECT_TRUE(dlg.IsEnded());
+            ASSERT_TRUE(StopWorkers());
+        }
+        c.mend();
+        EXPECT_FALSE(started);
+        EXPECT_EQ(boxes.Texts(), QStringList{"데이터 폴더를 사용할 수 없습니다.\n" + data});
+    }
 }
 
 TEST(MainWindow, CloseFromAnotherProcessEndsTheRunAndEscDoesNot)

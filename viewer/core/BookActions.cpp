@@ -16,10 +16,12 @@
 #include "common/store/BookFile.h"
 #include "common/store/ReaderLock.h"
 #include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 #include "platform/WindowDirectory.h"
 #include "viewer/core/ContentInfo.h"
 #include "viewer/core/ReaderCommandLine.h"
 #include "viewer/core/SyncToPC.h"
+#include "viewer/core/ViewerTexts.h"
 #include "viewer/core/WorkerStop.h"
 
 namespace lks::viewer {
@@ -286,11 +288,6 @@ bool CBookActions::HasDownloadInfo(const QString& key) const
     return m_mapDownloadInfo.count(key) != 0;
 }
 
-bool CBookActions::SetDownloadInfoXML()
-{
-    return UpdateDownloadInfo([](DownloadInfoMap&) {});
-}
-
 template <class Fn>
 bool CBookActions::UpdateDownloadInfo(Fn fn)
 {
@@ -461,7 +458,7 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
                 Log("THREAD::OnSingleDownloadFile::ipd 파일 다운로드");
                 FetchReadingData(book);
             }
-            // Recorded only now that the file is complete.
+            // Recorded once more, with what the completion report said.
             Log("THREAD::OnSingleDownloadFile::SetDownloadInfoXML");
             UpdateDownloadInfo([&](DownloadInfoMap& map) { map[job.key] = entry; });
             m_host.SetBookDates(job.key, &entry.firstDate, &entry.lastDate);
@@ -550,12 +547,19 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
             .arg(job.downloadUrl, job.key, QString::number(job.bSingle)));
 
     CJobSink sink(*this);
+    // A book that could not be stored is not asked for: the request may use up one of its
+    // downloads at the store.
+    const QString contents = m_host.ContentsDir();
+    if (bKnown && !lks::platform::IsWritableDir(contents)) {
+        sink.SetDownloadError(job.key, Utf8(kTextDataFolderUnusable).arg(contents));
+        sink.SetRowStatus(job.key, Utf8(kRowFailed));
+        return false;
+    }
     int result = 0;
     if (bKnown && !job.downloadUrl.isEmpty()) {
         lks::net::CHttpForm form(job.downloadUrl, 0);
         BindToWorker(form);
-        result = form.DownloadBook(job.downloadUrl, BookFilePath(m_host.ContentsDir(), job.key),
-                                   job.key, sink);
+        result = form.DownloadBook(job.downloadUrl, BookFilePath(contents, job.key), job.key, sink);
     }
     if (result <= 0) {
         if (StopRequested())
@@ -572,6 +576,9 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
     entry->lastDate = entry->firstDate;
     entry->fileVer = book.fileVer;
     entry->completed = 0;
+    // The file is whole: it is recorded before the follow-up requests, so that a program ended
+    // while they run leaves a known book, never a file download.xml does not name.
+    UpdateDownloadInfo([&](DownloadInfoMap& map) { map[job.key] = *entry; });
 
     // Completion report, on the report address's own port.
     const QString base = Query(QStringLiteral("PCVIEWER_0011"));
@@ -622,13 +629,19 @@ namespace {
 // Per-book files are small; a larger one is left alone rather than read whole.
 constexpr qint64 kMaxIpdBytes = 64 * 1024 * 1024;
 
+// The server's copy replaces the file; data that do not read as a per-book file replace nothing.
+bool WriteReadingData(const QString& path, const QByteArray& server)
+{
+    return IsReadingDataFile(server) && lks::text::WriteFileAtomic(path, server);
+}
+
 // The server's reading data go into the local per-book file without losing what only this PC
 // holds (notes not yet sent to the server). False when the file was left as it was although the
 // server's data hold something for it.
 bool StoreReadingData(const QString& path, const QByteArray& server)
 {
     if (!QFileInfo::exists(path))
-        return IsReadingDataFile(server) && lks::text::WriteFileAtomic(path, server);
+        return WriteReadingData(path, server);
     QByteArray local;
     if (!lks::text::ReadWholeFile(path, &local, kMaxIpdBytes))
         return false;  // what cannot be read is not replaced
@@ -652,7 +665,8 @@ bool StoreReadingData(const QString& path, const QByteArray& server)
 
 }  // namespace
 
-int CBookActions::GetSyncToPCParseXML(const QByteArray& reply, const QString& strBookKey)
+int CBookActions::GetSyncToPCParseXML(const QByteArray& reply, const QString& strBookKey,
+                                      EReadingData mode)
 {
     SSyncToPCReply parsed;
     if (!ParseSyncToPCReply(reply, &parsed))
@@ -670,7 +684,9 @@ int CBookActions::GetSyncToPCParseXML(const QByteArray& reply, const QString& st
             lks::platform::CNamedMutex reader;
             if (!lks::store::LockLibraryBook(QString::number(content.ebFileNo),
                                              QString::number(content.stackNo), &reader) ||
-                !StoreReadingData(IpdFilePath(m_host.ContentsDir(), key), parsed.ipdFile))
+                !(mode == EReadingData::Merge
+                      ? StoreReadingData(IpdFilePath(m_host.ContentsDir(), key), parsed.ipdFile)
+                      : WriteReadingData(IpdFilePath(m_host.ContentsDir(), key), parsed.ipdFile)))
                 stored = false;
         } else if (content.dataTp == QLatin1String("01")) {
             if (strBookKey.isEmpty() && parsed.bHasShelves &&

@@ -43,8 +43,6 @@ public:
     // Sign-out: the map and every book's state are emptied (the file stays).
     void ForgetDownloadInfo();
     bool HasDownloadInfo(const QString& key) const;
-    // Writes download.xml from the map (one writer at a time).
-    bool SetDownloadInfoXML();
 
     // ---- downloads -----------------------------------------------------------------------
     // Command 32806: the selected book.
@@ -55,16 +53,23 @@ public:
     void OnSingleOnly(const QString& key);
     // The download of one book (runs on a worker; takes the download lock).
     void OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job);
-    // Fetches the file and reports completion; entry receives the new download.xml entry.
+    // Fetches the file and reports completion; entry receives the new download.xml entry,
+    // written as soon as the file is whole.
     bool MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO* entry);
     // Completion reply: sets entry->completed; true for "200".
     bool GetDownloadCompletedXML(const QByteArray& reply, ST_DOWNLOAD_INFO* entry);
+    // How a book's reading data from the server meet its per-book file.
+    enum class EReadingData {
+        Merge,     // a download of the book: nothing only this PC holds is lost
+        WriteOver  // "PC로 동기화": the server's copy replaces the file
+    };
     // Reading-data or shelves reply; 1 for "200", else 0. With strBookKey, the reply to that
-    // book's request: only that book's reading data are taken, merged into its per-book file.
-    // Without, the reply to the shelves request: only the shelves are taken. Also 0 when the
-    // book's data could not be laid into its file (a reader shows the book, the data or the
+    // book's request: only that book's reading data are taken into its per-book file, as mode
+    // says. Without, the reply to the shelves request: only the shelves are taken. Also 0 when
+    // the book's data could not be laid into its file (a reader shows the book, the data or the
     // file are unusable, the write failed), or the shelves not taken: these stay as they were.
-    int GetSyncToPCParseXML(const QByteArray& reply, const QString& strBookKey = QString());
+    int GetSyncToPCParseXML(const QByteArray& reply, const QString& strBookKey = QString(),
+                            EReadingData mode = EReadingData::Merge);
 
     // The tile's book menu sets it for a book not downloaded; the next good one-book download
     // clears it instead of opening the book.

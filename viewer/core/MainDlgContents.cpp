@@ -161,6 +161,8 @@ bool COrvexBooksReaderDlg::GetContentsParseXML(const QString& strPath, bool bRef
 bool COrvexBooksReaderDlg::UseContents(SContentsReply& reply, bool bRefresh)
 {
     const bool ok = reply.IsOk();
+    for (const QString& bad : reply.refused)
+        WriteLog(QStringLiteral("COrvexBooksReaderDlg::GetContentsParseXML::Refused ") + bad);
     if (reply.bHasCode && !ok) {
         HideSplash();
         ViewerMessageBox(GetErrorText(reply.strCode), QString::fromUtf8(kMainTitle),

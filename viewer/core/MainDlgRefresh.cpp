@@ -202,7 +202,7 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
     GuiSend([pDlg] { pDlg->RestartNoticeTimers(); });
 
     if (!bChanged || stop) {
-        pDlg->StartCoverFetch({});
+        pDlg->StartCoverFetch();
         return;
     }
 
@@ -211,7 +211,7 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
     GuiSend([pDlg] { pDlg->setEnabled(false); });
     log(QStringLiteral("SendMessage UM_MESSAGE_REFRESH_CONTENTS"));
     GuiSend([pDlg, &info] { pDlg->OnRefreshItem(info); });
-    pDlg->StartCoverFetch({});
+    pDlg->StartCoverFetch();
     log(QStringLiteral("GetMyFolderXML"));
     pDlg->GetMyFolderXML();
     log(QStringLiteral("UpdateUserFolder"));
@@ -269,18 +269,17 @@ bool COrvexBooksReaderDlg::LoadThumbnails()
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadThumbnails"));
     // Never on the sign-in's way: the library shows first, the covers follow. Looking for the
     // missing ones reads every book and its file, so it waits for the layout too.
-    StartCoverFetch({}, true);
+    StartCoverFetch(true);
     return true;
 }
 
 namespace {
 
-// The cover jobs of list 0 (or of the books keys names) whose files are missing, built a
-// thousand books at a time: the records are read under the library lock, the files looked at
-// after it, so the window thread never waits long and no job is kept for a cover on disk.
-std::vector<SCoverJob> CoverJobs(const QStringList& keys, const QString& thumbDir,
-                                 const QString& store, const std::atomic<bool>& stop,
-                                 int* pOnDisk)
+// The cover jobs of list 0 whose files are missing, built a thousand books at a time: the
+// records are read under the library lock, the files looked at after it, so the window thread
+// never waits long and no job is kept for a cover on disk.
+std::vector<SCoverJob> CoverJobs(const QString& thumbDir, const QString& store,
+                                 const std::atomic<bool>& stop, int* pOnDisk)
 {
     std::vector<SCoverJob> jobs;
     COrvexBooksReaderApp* app = GetTheApp();
@@ -304,19 +303,6 @@ std::vector<SCoverJob> CoverJobs(const QStringList& keys, const QString& thumbDi
         chunk.clear();
     };
     constexpr int kPerLock = 1000;
-    if (!keys.isEmpty()) {
-        for (qsizetype from = 0; from < keys.size() && !stop; from += kPerLock) {
-            {
-                std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-                ContentMap& all = app->m_mapLibrary[0];
-                for (qsizetype i = from; i < std::min(keys.size(), from + kPerLock); ++i)
-                    if (auto it = all.find(keys[i]); it != all.end())
-                        add(it->second);
-            }
-            keepMissing();
-        }
-        return jobs;
-    }
     QString last;
     for (bool first = true; !stop; first = false) {
         bool atEnd = false;
@@ -339,16 +325,16 @@ std::vector<SCoverJob> CoverJobs(const QStringList& keys, const QString& thumbDi
 
 }  // namespace
 
-void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys, bool bAfterLibrary)
+void COrvexBooksReaderDlg::StartCoverFetch(bool bAfterLibrary)
 {
     if (m_strThumbDir.isEmpty())
         return;
     ++m_nCoverRuns;
     // The jobs are made on the worker: at sign-in the library goes to the screen meanwhile.
     lks::platform::CWorkerRegistry::Instance().Start(
-        "LoadThumbnails", [this, keys, bAfterLibrary, dir = m_strThumbDir,
-                           store = InterfaceAddress(QStringLiteral("PCVIEWER_0004"))](
-                              const std::atomic<bool>& stop) {
+        "LoadThumbnails",
+        [this, bAfterLibrary, dir = m_strThumbDir,
+         store = InterfaceAddress(QStringLiteral("PCVIEWER_0004"))](const std::atomic<bool>& stop) {
             CWorkerStopScope scope(stop);
             struct SEnd {
                 std::atomic<int>& n;
@@ -358,7 +344,7 @@ void COrvexBooksReaderDlg::StartCoverFetch(const QStringList& keys, bool bAfterL
             while (bAfterLibrary && !stop && !m_bLibraryReady)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             int onDisk = 0;
-            const std::vector<SCoverJob> jobs = CoverJobs(keys, dir, store, stop, &onDisk);
+            const std::vector<SCoverJob> jobs = CoverJobs(dir, store, stop, &onDisk);
             if (stop || onDisk + int(jobs.size()) == 0 || !lks::net::CheckInternetConnection())
                 return;
             SCoverOutcome outcome = FetchCovers(

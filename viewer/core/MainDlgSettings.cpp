@@ -40,7 +40,7 @@ bool COrvexBooksReaderDlg::ReadWriteLog()
     return value.toLower() == QLatin1String("true");
 }
 
-void COrvexBooksReaderDlg::CreateDataFolder()
+bool COrvexBooksReaderDlg::CreateDataFolder(QString* pUnusable)
 {
     m_strDataDir = (lks::platform::CommonAppDataFolder() + QLatin1Char('/') +
                     QString::fromUtf8(kDataFolderName))
@@ -50,12 +50,20 @@ void COrvexBooksReaderDlg::CreateDataFolder()
     m_strLogDir = (m_strDataDir + QStringLiteral("/log")).trimmed();
     m_strLocalSettingsPath =
         m_strDataDir + QLatin1Char('/') + QString::fromUtf8(kLocalSettingsName);
+    QString unusable;
     for (const QString& dir : {m_strDataDir, m_strEbookDir, m_strTempDir, m_strLogDir}) {
-        lks::platform::MakePrivateDirs(dir);
+        if (!lks::platform::MakePrivateDirs(dir) || !lks::platform::IsWritableDir(dir)) {
+            if (unusable.isEmpty())
+                unusable = dir;
+            continue;
+        }
         // What a killed earlier run left half written.
         lks::text::RemoveLeftovers(dir);
     }
     m_bWriteLog = ReadWriteLog();
+    if (pUnusable)
+        *pUnusable = unusable;
+    return unusable.isEmpty();
 }
 
 void COrvexBooksReaderDlg::InitLocalXmlList()
@@ -115,7 +123,7 @@ bool COrvexBooksReaderDlg::DeleteFolder(const QString& strPath, bool bRemoveSelf
     return DeleteFolderInside(strPath, bRemoveSelf, m_strDataDir);
 }
 
-bool COrvexBooksReaderDlg::CreateUserFolder()
+bool COrvexBooksReaderDlg::CreateUserFolder(QString* pUnusable)
 {
     const COrvexBooksReaderApp* app = GetTheApp();
     const QString userId = LocalInfo(QStringLiteral("userID"));
@@ -124,7 +132,11 @@ bool COrvexBooksReaderDlg::CreateUserFolder()
         return false;
     for (const QString& dir :
          {paths.account, paths.user, paths.contents, paths.thumb, paths.myebook}) {
-        lks::platform::MakePrivateDirs(dir);
+        if (!lks::platform::MakePrivateDirs(dir) || !lks::platform::IsWritableDir(dir)) {
+            if (pUnusable)
+                *pUnusable = dir;
+            return false;
+        }
         // Unfinished downloads and saves of a killed earlier run.
         lks::text::RemoveLeftovers(dir);
     }

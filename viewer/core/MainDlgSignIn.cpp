@@ -276,10 +276,14 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
     }
 
     bool bLoaded = false;
-    if (!pDlg->CreateUserFolder()) {
-        // A user id that cannot name a folder has no library on this PC.
+    QString unusable;
+    if (!pDlg->CreateUserFolder(&unusable)) {
+        // A user id that cannot name a folder, or a folder that cannot be written, has no
+        // library on this PC.
         ShowSplash(false);
-        ViewerMessageBox(QStringLiteral("구매목록 리스트를 가져오지 못했습니다."),
+        ViewerMessageBox(unusable.isEmpty()
+                             ? QStringLiteral("구매목록 리스트를 가져오지 못했습니다.")
+                             : QString::fromUtf8(kTextDataFolderUnusable).arg(unusable),
                          QString::fromUtf8(kMainTitle), lks::platform::MB_OK, pDlg);
         GuiPost([guard = QPointer<COrvexBooksReaderDlg>(pDlg)] {
             if (guard)

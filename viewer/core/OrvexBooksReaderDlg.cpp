@@ -144,7 +144,15 @@ bool COrvexBooksReaderDlg::OnInitDialog()
     }
 
     ReadInstallDir();
-    CreateDataFolder();  // from here on the log can be written
+    // From here on the log can be written. Without a usable data folder nothing the program
+    // fetches could be kept: it says so before anything reaches the store.
+    QString unusable;
+    if (!CreateDataFolder(&unusable)) {
+        ViewerMessageBox(QString::fromUtf8(kTextDataFolderUnusable).arg(unusable),
+                         QString::fromUtf8(kMainTitle), lks::platform::MB_OK, this);
+        EndDialog(lks::platform::IDCANCEL);
+        return false;
+    }
 
     WriteLog(kInitStep + QStringLiteral("InitGDIObject"));
 

@@ -79,7 +79,8 @@ public:
 
     // Registry, data folders, local settings and options (files of the data folder).
     void ReadInstallDir();
-    void CreateDataFolder();
+    // False when a folder of the data folder cannot be made or written: *pUnusable names it.
+    bool CreateDataFolder(QString* pUnusable = nullptr);
     bool ReadWriteLog();
     void InitLocalXmlList();
     int GetLocalInfoXML(const QString& strPath);
@@ -88,8 +89,9 @@ public:
     void SetUserOptionXML();
     bool DeleteFolder(const QString& strPath, bool bRemoveSelf);
     // Per-user folders and paths of the signed-in user; false for a user id that cannot name
-    // a folder (nothing is made then).
-    bool CreateUserFolder();
+    // a folder (nothing is made then), or a folder that cannot be made or written (*pUnusable
+    // names it then).
+    bool CreateUserFolder(QString* pUnusable = nullptr);
 
     // Interface table, result codes and the account's replies.
     void InitInterfaceXmlList();
@@ -188,9 +190,9 @@ public:
     // UM_MESSAGE_REFRESH_CONTENTS: the new books into list 0 (info: download.xml), the shown
     // list again.
     void OnRefreshItem(const DownloadInfoMap& info);
-    // Covers of those books of list 0 (all when empty: list 0 and a refresh's new books) that
-    // have no file, in the background; with bAfterLibrary, once the library is laid out.
-    void StartCoverFetch(const QStringList& keys, bool bAfterLibrary = false);
+    // Covers of the books of list 0 (with a refresh's new books) that have no file, in the
+    // background; with bAfterLibrary, once the library is laid out.
+    void StartCoverFetch(bool bAfterLibrary = false);
     int CoverFetchesRunning() const { return m_nCoverRuns; }
     // Rebuilds of the shown list so far (OnRefreshLibrary).
     int RebuildCount() const { return m_nRebuilds; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -82,8 +83,29 @@ struct SRecentTexts {
     QString text[kFieldCount];
 };
 
+// A book number as it must be to name the book's files: decimal digits (a "+" before them at
+// most), within int.
+bool ReadBookNumber(QByteArray text, int* out)
+{
+    if (text.startsWith('+'))
+        text.remove(0, 1);
+    if (text.isEmpty() || text.size() > 10)
+        return false;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > std::numeric_limits<int>::max())
+        return false;
+    *out = int(value);
+    return true;
+}
+
+// pBad: set to the text of a book number that is no number (the record names no file then).
 ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node content,
-                             SRecentTexts* recent)
+                             SRecentTexts* recent, QString* pBad)
 {
     ST_CONTENT_INFO info;
     bool seen[kFieldCount] = {};
@@ -105,7 +127,22 @@ ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node conte
                             !(value.next_sibling().type() == pugi::node_pcdata ||
                               value.next_sibling().type() == pugi::node_cdata);
         const char* bytes = single ? value.value() : nullptr;
-        if (f.kind == Kind::Int || f.kind == Kind::TrimmedInt) {
+        if (f.kind == Kind::TrimmedInt) {
+            const QByteArray number =
+                (bytes ? QByteArray::fromRawData(bytes, qsizetype(std::strlen(bytes)))
+                       : doc.Text(child).toUtf8())
+                    .trimmed();
+            if (!ReadBookNumber(number, &(info.*f.pInt)) && pBad->isEmpty()) {
+                // Told in the daily log: one line, whatever the server sent.
+                QByteArray shown = number.left(40);
+                for (char& c : shown)
+                    if (c < 0x20 || c > 0x7e)
+                        c = '?';
+                *pBad = QString::fromLatin1(f.name) + QLatin1Char('=') + QString::fromLatin1(shown);
+            }
+            continue;
+        }
+        if (f.kind == Kind::Int) {
             // A number in plain ASCII is read from the bytes; ToInt skips the same ASCII white
             // space that trimming would.
             if (bytes && IsAscii(bytes)) {
@@ -123,8 +160,7 @@ ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node conte
                 info.*f.pInt = lks::text::ToInt(text);
                 break;
             case Kind::TrimmedInt:
-                info.*f.pInt = lks::text::ToInt(text.trimmed());
-                break;
+                break;  // read above
             case Kind::Text:
                 info.*f.pText = std::move(text);
                 break;
@@ -150,7 +186,13 @@ void AddContents(const lks::text::CXmlDoc& doc, pugi::xml_node first, SContentsR
     SRecentTexts recent;
     for (pugi::xml_node content = first; content;
          content = lks::text::NextSiblingElement(content)) {
-        ST_CONTENT_INFO info = ParseContent(doc, content, &recent);
+        QString bad;
+        ST_CONTENT_INFO info = ParseContent(doc, content, &recent, &bad);
+        if (!bad.isEmpty()) {
+            // Such a record would share its file names with another book: it is left out.
+            reply->refused << bad;
+            continue;
+        }
         // One key function for every book list: the parser must not key a book apart from
         // the code that looks it up by its numbers.
         QString key = MakeBookKey(info.ebFileNo, info.stackNo);
@@ -291,7 +333,10 @@ public:
         bool ok = true;
         for (const auto& job : m_jobs) ok = ok && job->bOk;
         if (ok)
-            for (const auto& job : m_jobs) AddLaterBooks(&out->contents, std::move(job->books));
+            for (const auto& job : m_jobs) {
+                AddLaterBooks(&out->contents, std::move(job->books));
+                out->refused += job->refused;
+            }
         m_jobs.clear();
         m_nNext = m_nDone = 0;
         return ok;
@@ -304,6 +349,7 @@ private:
         bool bFirst = false;
         bool bOk = false;
         ContentMap books;
+        QStringList refused;
     };
 
     static int MaxThreads()
@@ -325,6 +371,7 @@ private:
         job->bOk = ReadPiece(job->bytes.constData(), job->bytes.size(), job->encoding, !job->bFirst,
                              &read);
         job->books = std::move(read.contents);
+        job->refused = std::move(read.refused);
         job->bytes = QByteArray();
         lock.lock();
         ++m_nDone;

@@ -17,6 +17,9 @@ struct SContentsReply {
     bool bHasCode = false;  // result/resultCode was found
     QString strCode;        // its text
     ContentMap contents;    // every "content", keyed by MakeBookKey; a later duplicate wins
+    // Records left out because a book number (ebFileNo, stackNo) is no decimal number within
+    // int: "name=text" of the first such number of each.
+    QStringList refused;
 
     bool IsOk() const { return bHasCode && lks::net::IsSuccessCode(strCode); }
 };

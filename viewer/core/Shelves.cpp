@@ -91,12 +91,6 @@ void CShelves::SetPath(const QString& myfolderPath)
     m_strPath = myfolderPath;
 }
 
-QString CShelves::Path() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_strPath;
-}
-
 QString CShelves::DefaultName()
 {
     return QString::fromUtf8(kDefaultName);
@@ -274,30 +268,6 @@ CShelves::EResult CShelves::RemoveBook(int row, const QString& key)
     return result;
 }
 
-void CShelves::Prune(const ContentMap& list0)
-{
-    EResult result = NotOnShelf;
-    {
-        std::lock_guard lock(m_mutex);
-        std::vector<SShelf> shelves = m_arrShelves;
-        bool any = false;
-        for (SShelf& shelf : shelves) {
-            for (auto it = shelf.books.begin(); it != shelf.books.end();) {
-                if (list0.count(*it)) {
-                    ++it;
-                } else {
-                    it = shelf.books.erase(it);
-                    any = true;
-                }
-            }
-        }
-        if (any)
-            result = Commit(std::move(shelves));
-    }
-    if (result == Done)
-        emit changed();
-}
-
 int CShelves::Count() const
 {
     std::lock_guard lock(m_mutex);
@@ -324,21 +294,6 @@ std::vector<SShelf> CShelves::Snapshot() const
 {
     std::lock_guard lock(m_mutex);
     return m_arrShelves;
-}
-
-int CShelves::RowOf(const QString& name) const
-{
-    std::lock_guard lock(m_mutex);
-    for (size_t i = 0; i < m_arrShelves.size(); ++i)
-        if (m_arrShelves[i].name == name.trimmed())
-            return int(i);
-    return -1;
-}
-
-QByteArray CShelves::ToXml() const
-{
-    std::lock_guard lock(m_mutex);
-    return ShelvesToXml(m_arrShelves);
 }
 
 void CShelves::FillLists(LibraryMap& library) const

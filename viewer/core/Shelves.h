@@ -57,7 +57,6 @@ public:
 
     // The file; empty until a user is signed in (changes are then kept in memory only).
     void SetPath(const QString& myfolderPath);
-    QString Path() const;
 
     // GetMyFolderXML: the file again (none or unreadable: no shelves). Books not in list0 drop.
     void Load(const ContentMap& list0);
@@ -77,18 +76,12 @@ public:
     EResult Delete(int row);
     EResult AddBook(int row, const QString& key);
     EResult RemoveBook(int row, const QString& key);
-    // Drops books that are no longer in the library (written when anything went).
-    void Prune(const ContentMap& list0);
 
     int Count() const;
     QStringList Names() const;
     // Keys "%s_%d" in row order (m_arrFolderKey).
     QStringList Keys() const;
     std::vector<SShelf> Snapshot() const;
-    // Row of a shelf name, or -1.
-    int RowOf(const QString& name) const;
-    // The document as written (for the upload).
-    QByteArray ToXml() const;
 
     // Lists 3.. of the book lists, rebuilt from the shelves: each a copy of list 0's records.
     void FillLists(LibraryMap& library) const;

@@ -67,7 +67,8 @@ bool CSync::FetchOne(const QString& url, const QString& bookKey, const std::atom
     form.SetStopFlag(stop);
     if (form.Get(url) <= 0)
         return false;  // no reply of its own: nothing is written
-    return m_actions.GetSyncToPCParseXML(form.GetResponse(), bookKey) == 1;
+    return m_actions.GetSyncToPCParseXML(form.GetResponse(), bookKey,
+                                         CBookActions::EReadingData::WriteOver) == 1;
 }
 
 SSyncResult CSync::ToPC(const QStringList& bookKeys, const std::atomic<bool>* stop)
@@ -146,9 +147,14 @@ SSyncResult CSync::ToServer(const std::atomic<bool>* stop)
         const qsizetype cut = base.indexOf(QLatin1Char('_'));
         const QString fileNo = cut < 0 ? base : base.left(cut);
         const QString stackNo = cut < 0 ? QString() : base.mid(cut + 1);
+        // The user knows the book by its title; a file of no book in the library by its name.
+        SBookFacts book;
+        const QString what = m_host.GetBook(base, &book) && !book.ebFileName.trimmed().isEmpty()
+                                 ? book.ebFileName.trimmed()
+                                 : name;
         QByteArray bytes;
         if (!ReadBounded(contents.filePath(name), &bytes)) {
-            result.failedSteps << name;
+            result.failedSteps << what;
             result.bAborted = true;
             return result;
         }
@@ -158,11 +164,11 @@ SSyncResult CSync::ToServer(const std::atomic<bool>* stop)
             continue;  // no reading data in it: nothing to send
         if (!IsReadingDataFile(bytes)) {
             // A damaged file would replace the server's good copy, the one a fetch brings back.
-            result.failedSteps << name;
+            result.failedSteps << what;
             continue;
         }
         if (!PostOne(QStringLiteral("02"), stackNo, fileNo, text.mid(start), stop))
-            result.failedSteps << name;
+            result.failedSteps << what;
     }
 
     const QString myfolder = m_host.MyebookDir() + QStringLiteral("/myfolder.xml");

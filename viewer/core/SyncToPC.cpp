@@ -86,6 +86,27 @@ std::string Canonical(const pugi::xml_node& node)
     return os.str();
 }
 
+// What tells one entry of a list from another: its kind and its place in the book (the PDF
+// page and rectangle, or the EPUB chapter and offsets). Texts, colours and the like are what an
+// edit changes, so they are no part of it. An entry without any of these is known by all it
+// holds.
+std::string Identity(const pugi::xml_node& entry)
+{
+    static const char* const kPlace[] = {"type", "pageno", "l",     "t",   "r",
+                                         "b",    "spine",  "start", "end", "offset"};
+    std::string id = entry.name();
+    bool placed = false;
+    for (const char* name : kPlace) {
+        const pugi::xml_attribute a = entry.attribute(name);
+        id += '\x1f';
+        if (a) {
+            id += a.value();
+            placed = true;
+        }
+    }
+    return placed ? id : "\x1e" + Canonical(entry);
+}
+
 bool HasElementChildren(const pugi::xml_node& node)
 {
     return bool(lks::text::FirstChildElement(node));
@@ -96,25 +117,6 @@ bool NamesAPage(const pugi::xml_node& last)
 {
     return last && (lks::text::ToInt(QString::fromUtf8(last.attribute("pageno").value())) > 0 ||
                     lks::text::ToInt(QString::fromUtf8(last.attribute("pagecount").value())) > 0);
-}
-
-int PageOf(const pugi::xml_node& last)
-{
-    return lks::text::ToInt(QString::fromUtf8(last.attribute("pageno").value()));
-}
-
-void ReplaceOrAdd(pugi::xml_node root, const pugi::xml_node& from, const char* name)
-{
-    const pugi::xml_node theirs = lks::text::FirstChildElement(from, name);
-    if (!theirs)
-        return;
-    pugi::xml_node mine = lks::text::FirstChildElement(root, name);
-    if (mine) {
-        root.insert_copy_after(theirs, mine);
-        root.remove_child(mine);
-    } else {
-        root.append_copy(theirs);
-    }
 }
 
 }  // namespace
@@ -138,17 +140,14 @@ EMerge MergeReadingData(const QByteArray& local, const QByteArray& server, QByte
     const pugi::xml_node from = theirs.Root();
     bool changed = false;
 
+    // The page stays this PC's: the reader offers the server's page when the book opens. A file
+    // without a page takes the server's, with the EPUB position that goes with it.
     const pugi::xml_node theirLast = lks::text::FirstChildElement(from, "lastpage");
-    pugi::xml_node myLast = lks::text::FirstChildElement(root, "lastpage");
-    if (NamesAPage(theirLast) && (!myLast || PageOf(theirLast) > PageOf(myLast))) {
-        if (myLast) {
-            root.insert_copy_after(theirLast, myLast);
-            root.remove_child(myLast);
-        } else {
-            root.prepend_copy(theirLast);
-        }
-        // The EPUB position goes with the page it belongs to.
-        ReplaceOrAdd(root, from, "epubposition");
+    if (!lks::text::FirstChildElement(root, "lastpage") && NamesAPage(theirLast)) {
+        root.prepend_copy(theirLast);
+        const pugi::xml_node theirPos = lks::text::FirstChildElement(from, "epubposition");
+        if (theirPos && !lks::text::FirstChildElement(root, "epubposition"))
+            root.insert_copy_after(theirPos, lks::text::FirstChildElement(root, "lastpage"));
         changed = true;
     }
 
@@ -164,13 +163,14 @@ EMerge MergeReadingData(const QByteArray& local, const QByteArray& server, QByte
         }
         if (!HasElementChildren(e))
             continue;  // a single value: this PC's stays
+        // An entry both sides hold (edited here or not) stays once, as this PC has it.
         std::set<std::string> held;
         for (pugi::xml_node c = lks::text::FirstChildElement(list); c;
              c = lks::text::NextSiblingElement(c))
-            held.insert(Canonical(c));
+            held.insert(Identity(c));
         for (pugi::xml_node c = lks::text::FirstChildElement(e); c;
              c = lks::text::NextSiblingElement(c)) {
-            if (held.insert(Canonical(c)).second) {
+            if (held.insert(Identity(c)).second) {
                 list.append_copy(c);
                 changed = true;
             }

@@ -36,9 +36,10 @@ bool IsReadingDataFile(const QByteArray& bytes);
 
 // Lays the server's reading data over the local per-book file without losing anything the local
 // one holds: every local element stays; each list (annotations, bookmarks, and the like) gets
-// the server's entries it does not hold yet; an element only the server has is added; lastpage
-// (with the EPUB position) becomes the server's where the server's page is the further one.
-// A server file that holds no page ("0" of "0") never moves the local one.
+// the server's entries it does not hold yet, an entry being the same when its kind and its place
+// in the book are (the local one, edited or not, stays as it is); an element only the server
+// has is added. The local lastpage (with the EPUB position) stays; a file without one takes the
+// server's, unless the server holds no page ("0" of "0").
 enum class EMerge {
     Unchanged,    // the local file already holds everything: nothing to write
     Merged,       // *out is the file to write (UTF-8)
