@@ -499,7 +499,6 @@ void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
         return;
     Log("THREAD::OnSingleDownloadFile::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
         "RecalButtonPos()");
-    Log("THREAD::OnSingleDownloadFile::OnRefreshLibrary");
     m_host.LibraryChanged();
     // No reader is started while the program is ending.
     if (m_bNoOpenAfterDownload.exchange(false) || StopRequested())
@@ -531,6 +530,7 @@ void CBookActions::EndDownloadAll()
     // At exit the windows get no rebuild and no result dialog.
     if (StopRequested())
         return;
+    Log("THREAD::OnSingleDownloadFile::OnRefreshLibrary");
     m_host.RefreshLibrary();
     const std::map<QString, QString> errors = DownloadErrors();
     if (!errors.empty())
