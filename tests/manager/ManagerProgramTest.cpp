@@ -346,7 +346,7 @@ TEST_F(Manager, TheRefreshAnimationOutlastsARefreshButNotAFailedDeviceCheck)
     bool turningAtEnd = false;
     const QMetaObject::Connection seen =
         QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::refreshEnded, left,
-                [&] { turningAtEnd = left->m_bRefreshing; });
+                         [&] { turningAtEnd = left->m_bRefreshing; });
     const struct {
         const char* name;
         int deviceResult;  // 0: confirmed

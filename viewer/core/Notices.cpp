@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QPointer>
 
-#include "common/net/StoreReply.h"
 #include "common/net/Connectivity.h"
 #include "common/net/HttpForm.h"
+#include "common/net/StoreReply.h"
 #include "common/text/Cp949.h"
 #include "common/text/Xml.h"
 #include "platform/GuiBridge.h"
@@ -181,14 +181,13 @@ bool CNoticeBoard::Fetch()
                 LoadEventThumbnails(reply.banners, thumb, stop, log);
                 bBannersLoaded = true;
             }
-            lks::platform::GuiPost(
-                [guard, bBannersLoaded, reply = std::move(reply)]() mutable {
-                    if (!guard)
-                        return;
-                    guard->Apply(std::move(reply), bBannersLoaded);
-                    guard->m_bFetching = false;
-                    emit guard->fetched(true);
-                });
+            lks::platform::GuiPost([guard, bBannersLoaded, reply = std::move(reply)]() mutable {
+                if (!guard)
+                    return;
+                guard->Apply(std::move(reply), bBannersLoaded);
+                guard->m_bFetching = false;
+                emit guard->fetched(true);
+            });
         });
     return true;
 }
