@@ -155,6 +155,15 @@ TEST_F(DownloadStore, OneBookIsStoredRecordedAndOpened)
         "&puid=0011AABBCCDD&memberNo=M%2B100&dataTp=02&stackSeq=1&ebFileNo=1001"))
         << Queries("PCVIEWER_0032")[0].constData();
     EXPECT_TRUE(Host().Boxes().empty());
+
+    // The daily log names each step before it is taken: the book opens before its tile's
+    // download mark goes.
+    const QString t = QStringLiteral("THREAD::OnSingleDownloadFile");
+    EXPECT_EQ(Host().LogSteps(t),
+              (QStringList{t, t + "::MultiDownloadUrl", t + "::ipd 파일 다운로드",
+                           t + "::SetDownloadInfoXML",
+                           t + "::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos()",
+                           t + "::AfxBeginThread OnRunTessaly", t + "::SetDownloading(FALSE)"}));
 }
 
 TEST_F(DownloadStore, NoOpenFlagSkipsOneOpenThenClears)

@@ -468,6 +468,8 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
             m_host.SetBookDownloaded(job.key, true);
         }
         const bool bRecorded = HasDownloadInfo(job.key);
+        if (bOk && job.bSingle)
+            OpenAfterDownload(job.key);
         Log("THREAD::OnSingleDownloadFile::SetDownloading(FALSE)");
         ChangeState(job.key, [&](SBookViewState& s) {
             s.bDownloading = false;
@@ -489,14 +491,15 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
 
 void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
 {
-    if (!job.bSingle) {
-        if (!StopRequested())
-            m_host.DownloadAllBookEnded(job.key);
-        EndDownloadAll();
-        return;
-    }
-    if (!bOk)
-        return;
+    if (job.bSingle)
+        return;  // OpenAfterDownload did the rest
+    if (!StopRequested())
+        m_host.DownloadAllBookEnded(job.key);
+    EndDownloadAll();
+}
+
+void CBookActions::OpenAfterDownload(const QString& key)
+{
     Log("THREAD::OnSingleDownloadFile::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
         "RecalButtonPos()");
     m_host.LibraryChanged();
@@ -504,7 +507,6 @@ void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
     if (m_bNoOpenAfterDownload.exchange(false) || StopRequested())
         return;
     Log("THREAD::OnSingleDownloadFile::AfxBeginThread OnRunTessaly");
-    const QString key = job.key;
     m_host.StartWorker("OnRunTessaly",
                        [this, key](const std::atomic<bool>&) { OnRunTessaly(key); });
 }
