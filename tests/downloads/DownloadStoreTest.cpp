@@ -158,6 +158,15 @@ TEST_F(DownloadStore, OneBookIsStoredRecordedAndOpened)
         "&puid=0011AABBCCDD&memberNo=M%2B100&dataTp=02&stackSeq=1&ebFileNo=1001"))
         << Queries("PCVIEWER_0032")[0].constData();
     EXPECT_TRUE(Host().Boxes().empty());
+
+    // The daily log names each step before it is taken: the book opens before its tile's
+    // download mark goes.
+    const QString t = QStringLiteral("THREAD::OnSingleDownloadFile");
+    EXPECT_EQ(Host().LogSteps(t),
+              (QStringList{t, t + "::MultiDownloadUrl", t + "::ipd 파일 다운로드",
+                           t + "::SetDownloadInfoXML",
+                           t + "::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos()",
+                           t + "::AfxBeginThread OnRunTessaly", t + "::SetDownloading(FALSE)"}));
 }
 
 TEST_F(DownloadStore, NoOpenFlagSkipsOneOpenThenClears)
@@ -735,15 +744,35 @@ TEST_F(DownloadStore, DeleteRefusedOrOffline)
     EXPECT_EQ(ReadAll(XmlPath()), xml);
 }
 
+// From a download list the book leaves the list at once; its files go once the store agrees,
+// and a refusal or no answer brings it back as it was.
 TEST_F(DownloadStore, DeleteFromADownloadList)
 {
-    PlaceDownloaded(kBook2, "2.0", "<ebookcontent/>");
+    const struct {
+        const char* name;
+        const char* fault;  // "" for none
+        bool deleted;
+    } cases[] = {{"accepted", "", true},
+                 {"refused", "PCVIEWER_0024 result=570", false},
+                 {"no answer", "PCVIEWER_0024 close", false}};
     Host().m_nLibraryKind = 1;
-    Actions().OnMenuMybookRemove(kBook2);
-    EXPECT_EQ(Queries("PCVIEWER_0024").size(), 1u);
-    EXPECT_FALSE(QFileInfo::exists(BookPath(kBook2)));
-    EXPECT_FALSE(QFileInfo::exists(IpdPath(kBook2)));
-    EXPECT_EQ(Recorded().count(kBook2), 0u);
-    EXPECT_EQ(Host().ListOf(kBook2), 2);
-    EXPECT_EQ(Actions().ViewState(kBook2).strRowStatus, QStringLiteral("대기"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceDownloaded(kBook2, "2.0", "<ebookcontent/>");
+        const QByteArray xml = ReadAll(XmlPath());
+        if (*c.fault)
+            f.Fault(QString::fromLatin1(c.fault));
+        const size_t asked = Queries("PCVIEWER_0024").size();
+        Actions().OnMenuMybookRemove(kBook2);
+        EXPECT_EQ(Queries("PCVIEWER_0024").size(), asked + 1);
+        EXPECT_EQ(QFileInfo::exists(BookPath(kBook2)), !c.deleted);
+        EXPECT_EQ(QFileInfo::exists(IpdPath(kBook2)), !c.deleted);
+        EXPECT_EQ(Recorded().count(kBook2), c.deleted ? 0u : 1u);
+        EXPECT_EQ(Host().ListOf(kBook2), c.deleted ? 2 : 1);
+        EXPECT_EQ(Actions().ViewState(kBook2).bDownloaded, !c.deleted);
+        if (c.deleted)
+            EXPECT_EQ(Actions().ViewState(kBook2).strRowStatus, QStringLiteral("대기"));
+        else
+            EXPECT_EQ(ReadAll(XmlPath()), xml);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -47,8 +48,20 @@ public:
     void RefreshLibrary() override { ++m_nRefreshLibrary; }
     void ShowDownloadErrors(const std::map<QString, QString>& errors) override;
     void RemoveFromShelf(const QString& key) override;
+    void WriteLog(const QString& line) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_arrLog << line;
+    }
 
     std::vector<SBox> Boxes() const;
+    // The daily-log steps written, in order, that start with prefix.
+    QStringList LogSteps(const QString& prefix) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_arrLog.filter(
+            QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+    }
     // Called as each box opens (on the caller's thread), before it is answered.
     std::function<void(const SBox&)> m_fnOnBox;
     void AnswerNext(int answer);
@@ -65,6 +78,7 @@ public:
     std::deque<int> m_arrAnswers;
     std::vector<std::map<QString, QString>> m_arrErrorDialogs;
     QStringList m_arrShelf;
+    QStringList m_arrLog;
     QString m_strPuid, m_strMemberNo, m_strContentsDir, m_strMyebookDir;
     int m_nLibraryKind = 0;
     std::atomic<bool> m_bOnline{true};

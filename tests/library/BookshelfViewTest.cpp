@@ -402,7 +402,8 @@ TEST_F(Bookshelf, DragOntoAShelfRowSendsTheAddCommand)
 }
 
 // During a drag the keys go wherever the focus is: Esc and Enter are swallowed and leave the
-// drag on; any other system key ends it, and the release that follows adds nothing.
+// drag on; any other system key ends it, with its drop mark, and the release that follows adds
+// nothing.
 TEST_F(Bookshelf, ASystemKeyEndsTheDrag)
 {
     CDragDropPictureDlg* picture = CDragDropPictureDlg::GetInstance();
@@ -432,6 +433,8 @@ TEST_F(Bookshelf, ASystemKeyEndsTheDrag)
         QApplication::sendEvent(focus, &key);
         EXPECT_EQ(cover->m_bDragging, !c.ends);
         EXPECT_EQ(picture->isVisible(), !c.ends);
+        // A drag that ended leaves no shelf row marked as its target.
+        EXPECT_EQ(rig.host.m_nDropMark, c.ends ? -1 : 1);
         SendMouse(cover, QEvent::MouseButtonRelease, row1, Qt::LeftButton, Qt::NoButton);
         EXPECT_EQ(rig.host.m_arrCommands.size(), c.ends ? 0u : 1u);
         EXPECT_FALSE(cover->m_bDragging);

@@ -276,6 +276,36 @@ TEST_F(LibraryFrame, DoubleClicksOnTheFrameAndDisplayChanges)
     m_pDlg->showNormal();
 }
 
+// A drag on the window's border resizes it (here by the kit's tracker: the offscreen window
+// system has no resize of its own), and the end of the drag is written to the daily log.
+TEST_F(LibraryFrame, ABorderDragResizesTheWindowAndLogsItsEnd)
+{
+    SetRegValue(QStringLiteral("WriteLog"), QStringLiteral("true"));
+    StartSignedIn(QStringLiteral("0"));
+    m_pDlg->showNormal();
+    m_pDlg->resize(1000, 720);
+    QApplication::processEvents();
+    const auto send = [this](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+        QMouseEvent ev(type, QPointF(at), QPointF(m_pDlg->mapToGlobal(at)),
+                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                       Qt::NoModifier);
+        QApplication::sendEvent(m_pDlg.get(), &ev);
+    };
+    const QPoint corner(m_pDlg->width() - 2, m_pDlg->height() - 2);
+    ASSERT_EQ(m_pDlg->childAt(corner), nullptr);
+    send(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    send(QEvent::MouseMove, corner + QPoint(60, 40), Qt::LeftButton);
+    EXPECT_FALSE(LogText().contains(QStringLiteral("] OnLButtonUp\r\n")));
+    send(QEvent::MouseButtonRelease, corner + QPoint(60, 40), Qt::NoButton);
+    EXPECT_EQ(m_pDlg->size(), QSize(1060, 760));
+    EXPECT_EQ(LogText().count(QStringLiteral("] OnLButtonUp\r\n")), 1);
+    // A plain click on the header is no resize.
+    send(QEvent::MouseButtonPress, QPoint(300, 10), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(300, 10), Qt::NoButton);
+    EXPECT_EQ(LogText().count(QStringLiteral("] OnLButtonUp\r\n")), 1);
+    SetRegValue(QStringLiteral("WriteLog"), QStringLiteral("false"));
+}
+
 // The open-file dialog reads "eBook Files (*.epub;*.pdf)" and still lists both kinds; the
 // add-to-shelf items carry their four trailing blanks.
 TEST_F(LibraryFrame, OpenFileFilterAndAddToShelfItems)

@@ -1061,9 +1061,11 @@ TEST_F(LibraryWindows, DownloadAllListsRefusedBooksAndTheNextDownloadAllRetriesT
                   return texts[keys.indexOf(k)] == refused &&
                          m_pDlg->BookActions()->HasDownloadInfo(k);
               }) >= 2);
-    // As a download of all books: no reader opens for them, and what failed again (the books
-    // the store limits) is listed again.
+    // As a download of all books: no reader opens for them, the list is rebuilt once at the
+    // end of each run, and what failed again (the books the store limits) is listed again.
     EXPECT_FALSE(LogText().contains(QStringLiteral("AfxBeginThread OnRunTessaly")));
+    EXPECT_EQ(LogText().count(QStringLiteral("THREAD::OnSingleDownloadFile::OnRefreshLibrary\r\n")),
+              2);
     for (int i = 0; i < keys.size(); ++i)
         EXPECT_EQ(listedAgain.contains(keys[i]), !m_pDlg->BookActions()->HasDownloadInfo(keys[i]))
             << texts[i].toStdString();

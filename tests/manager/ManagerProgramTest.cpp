@@ -57,6 +57,19 @@ protected:
         StartWithPanes();
     }
 
+    // Ends the program with its tiles, as the application object does, so that StartDemo can
+    // start it again.
+    void StopDemo()
+    {
+        CTransparentStatic* pool = m_pApp ? m_pApp->m_pTransparentStatic : nullptr;
+        if (CThumbnailView* view = m_pDlg->ThumbnailView())
+            view->SetTilePool(nullptr, 0);  // the panes outlive the program
+        if (pool)
+            for (int i = 0; i < kTilePoolSize; ++i) pool[i].setParent(nullptr);
+        StopProgram();
+        delete[] pool;
+    }
+
     // Starts a refresh and waits for its end and for its covers.
     void Refresh()
     {
@@ -188,50 +201,66 @@ TEST_F(Manager, ARefreshThatGrowsTheListPastOnePageShowsThePager)
     EXPECT_TRUE(view->Pager()->PageButton(1)->isVisible());
 }
 
-TEST_F(Manager, AFailedRefreshSaysSoKeepsTheListsAndTheNextOneWorks)
+// Offline, a refresh only says so and the next one runs. Online, a purchase list that cannot be
+// had ends the program, as at sign-in: the store refused it, or it arrived but cannot be stored
+// (a full disk; here a folder where the file goes). The cached list stays as it was.
+TEST_F(Manager, AFailedRefreshSaysSoAndAFailedPurchaseListEndsTheProgram)
 {
     StartDemo();
     WAIT_TRUE(LibraryShown(m_pDlg.get()));
-    const QStringList before = Library0Keys();
-
-    // Offline.
     const QByteArray probe = qgetenv("LARKSPIRE_PROBE_URL");
     qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");
     Refresh();
     EXPECT_TRUE(
         m_boxes.Has(QStringLiteral("인터넷 연결 오류입니다. 네트워크 연결 설정을 확인하십시오.")));
     qputenv("LARKSPIRE_PROBE_URL", probe);
-
-    // The purchase list cannot be fetched: said, and the program goes on.
-    lks::storesim::SFault fault;
-    fault.match = QStringLiteral("PCVIEWER_0004");
-    fault.httpStatus = 503;
-    m_sim.AddFaults({fault});
-    Refresh();
-    EXPECT_TRUE(m_boxes.Has(QStringLiteral("구매목록 리스트를 가져오지 못했습니다.")));
-    EXPECT_FALSE(m_pDlg->IsEnded());
-    EXPECT_EQ(Library0Keys(), before);
-
-    // The list arrives but cannot be stored (a full disk; here a folder where the file goes):
-    // the save is what failed, and the box says so.
-    const QString contents = m_pDlg->ContentsXmlPath();
-    ASSERT_TRUE(QFile::remove(contents));
-    ASSERT_TRUE(QDir().mkpath(contents + QStringLiteral("/in-the-way")));
-    const QString fetchFailed = QStringLiteral("구매목록 리스트를 가져오지 못했습니다.");
-    const qsizetype failedBefore = m_boxes.Texts().count(fetchFailed);
-    Refresh();
-    EXPECT_TRUE(m_boxes.Has(
-        QStringLiteral("구매목록 리스트를 저장하지 못했습니다. 디스크 공간을 확인하십시오.")))
-        << m_boxes.Texts().join('|').toStdString();
-    EXPECT_EQ(m_boxes.Texts().count(fetchFailed), failedBefore);
-    EXPECT_EQ(Library0Keys(), before);
-    ASSERT_TRUE(QDir(contents).removeRecursively());
-
-    // And the next refresh runs through.
     m_sim.ClearRequests();
     Refresh();
     EXPECT_TRUE(RequestCodes().contains(QStringLiteral("PCVIEWER_0004")));
     EXPECT_FALSE(m_pDlg->IsEnded());
+    StopDemo();
+
+    const QString fetchFailed = QStringLiteral("구매목록 리스트를 가져오지 못했습니다.");
+    const QString notSaved =
+        QStringLiteral("구매목록 리스트를 저장하지 못했습니다. 디스크 공간을 확인하십시오.");
+    const struct {
+        const char* name;
+        int httpStatus;  // 0: the file cannot be written
+        QString text;
+    } cases[] = {{"refused", 503, fetchFailed}, {"not stored", 0, notSaved}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartDemo();
+        WAIT_TRUE(LibraryShown(m_pDlg.get()));
+        const QString contents = m_pDlg->ContentsXmlPath();
+        WAIT_TRUE(QFileInfo(contents).isFile());  // the sign-in saves it after the first paint
+        QFile cached(contents);
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+        const QByteArray before = cached.readAll();
+        cached.close();
+        if (c.httpStatus) {
+            lks::storesim::SFault fault;
+            fault.match = QStringLiteral("PCVIEWER_0004");
+            fault.httpStatus = c.httpStatus;
+            m_sim.AddFaults({fault});
+        } else {
+            ASSERT_TRUE(QFile::remove(contents));
+            ASSERT_TRUE(QDir().mkpath(contents + QStringLiteral("/in-the-way")));
+        }
+        const qsizetype shown = m_boxes.Texts().size();
+        ASSERT_TRUE(m_pDlg->OnStartRefresh());
+        WAIT_TRUE(m_pDlg->IsEnded());
+        EXPECT_EQ(m_boxes.Texts().mid(shown), QStringList{c.text});
+        if (c.httpStatus) {
+            ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+            EXPECT_EQ(cached.readAll(), before);
+            cached.close();
+        } else {
+            ASSERT_TRUE(QDir(contents).removeRecursively());
+        }
+        StopDemo();
+        m_sim.ClearFaults();
+    }
 }
 
 // A device deregistered elsewhere (512 or 522) while the library is open: the member number
@@ -250,6 +279,7 @@ TEST_F(Manager, DeregisteredDuringARefreshThenCancelledEndsTheProgramWithNothing
         m_sim.AddFaults({ResultFault("PCVIEWER_0001", code)});
         ASSERT_TRUE(m_pDlg->OnStartRefresh());
         WAIT_TRUE(LoginDialog() && LoginDialog()->isVisible());
+        EXPECT_FALSE(CLayoutLeftDlg::Instance()->m_bRefreshing);  // no refresh behind the dialog
         EXPECT_EQ(ReadSettings()["memberNo"], "");
         EXPECT_EQ(m_pDlg->LocalInfo(QStringLiteral("memberNo")), "");
         const QString t = QStringLiteral("THREAD::OnRefreshContents::");
@@ -271,6 +301,89 @@ TEST_F(Manager, DeregisteredDuringARefreshThenCancelledEndsTheProgramWithNothing
         StopProgram();
         m_sim.ClearFaults();
     }
+}
+
+// Another account signed in from a refresh gets its own library, loaded whole: a book the store
+// no longer lists is gone (a refresh keeps it until the next sign-in), and so are the first
+// account's shelves.
+TEST_F(Manager, ARefreshThatSignsInAnotherAccountLoadsThatAccountsLibrary)
+{
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("읽을 책")));
+    const QString gone = BookKey(1);
+    m_sim.SetHiddenBooks({gone});
+    m_sim.AddFaults({ResultFault("PCVIEWER_0001", 512)});
+    m_sim.ClearRequests();
+    ASSERT_TRUE(m_pDlg->OnStartRefresh());
+    WAIT_TRUE(LoginDialog() && LoginDialog()->isVisible());
+    SignIn(QStringLiteral("globaldemo"), QStringLiteral("demo1234"), true);
+    const auto listOfTheNewAccount = [this] {
+        for (const auto& r : m_sim.Requests())
+            if (r.code == QLatin1String("PCVIEWER_0004") && QueryValue(r, "memberNo") == "200001")
+                return true;
+        return false;
+    };
+    WAIT_TRUE(listOfTheNewAccount() && LibraryShown(m_pDlg.get()));
+    EXPECT_EQ(m_pDlg->LocalInfo(QStringLiteral("userID")), "globaldemo");
+    QStringList expected = StoreKeys();
+    expected.removeAll(gone);
+    EXPECT_EQ(Library0Keys(), expected);
+    EXPECT_EQ(Shelves()->Count(), 0);
+    EXPECT_TRUE(m_pDlg->m_strMyebookDir.endsWith(QStringLiteral("GLOBAL_USER/globaldemo/Myebook")))
+        << m_pDlg->m_strMyebookDir.toStdString();
+    EXPECT_FALSE(m_pDlg->IsEnded());
+}
+
+// The refresh animation turns while a refresh works and a little beyond its end; a device check
+// that fails stops it at once, as neither the sign-in dialog nor the cached list is a refresh
+// at work.
+TEST_F(Manager, TheRefreshAnimationOutlastsARefreshButNotAFailedDeviceCheck)
+{
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
+    bool turningAtEnd = false;
+    const QMetaObject::Connection seen =
+        QObject::connect(m_pDlg.get(), &COrvexBooksReaderDlg::refreshEnded, left,
+                         [&] { turningAtEnd = left->m_bRefreshing; });
+    const struct {
+        const char* name;
+        int deviceResult;  // 0: confirmed
+        bool turning;
+    } cases[] = {{"finished", 0, true}, {"device check refused, cached list", 519, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.deviceResult)
+            m_sim.AddFaults({ResultFault("PCVIEWER_0001", c.deviceResult)});
+        Refresh();
+        EXPECT_EQ(turningAtEnd, c.turning);
+        WAIT_TRUE(!left->m_bRefreshing);
+        EXPECT_TRUE(left->m_btnRefresh.isVisible());
+    }
+    QObject::disconnect(seen);
+}
+
+// A refresh that changes the lists ends a tile drag under way: the picture goes and the tile no
+// longer drags, so the release that follows drops the book nowhere.
+TEST_F(Manager, ARefreshEndsATileDrag)
+{
+    const QString added = KeyWithCover(3);
+    m_sim.SetHiddenBooks({added});
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    CTransparentBook* cover = m_pDlg->ThumbnailView()->Tile(2)->Book();
+    const QPoint press = cover->mapToGlobal(QPoint(70, 90));
+    SendMouse(cover, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(cover, QEvent::MouseMove, press + QPoint(150, 150), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(cover->m_bDragging);
+    ASSERT_FALSE(m_pDlg->m_strSelectedKey.isEmpty());
+    ASSERT_TRUE(CDragDropPictureDlg::Instance()->isVisible());
+    m_sim.SetHiddenBooks({});
+    Refresh();
+    ASSERT_EQ(m_pApp->m_mapLibrary[0].count(added), 1u);
+    EXPECT_FALSE(cover->m_bDragging);
+    EXPECT_FALSE(CDragDropPictureDlg::Instance()->isVisible());
 }
 
 // The list shown when a refresh began comes back at the next sign-in (after a sign-out);
@@ -349,6 +462,16 @@ TEST_F(Manager, TheSearchBoxFocusRelaysTheShelfAndLeavingItRestoresThePager)
     EXPECT_EQ(QApplication::focusWidget(), m_pDlg->FrameButton(1027));
     EXPECT_FALSE(m_pDlg->m_bSearching);
     EXPECT_TRUE(view->Pager()->isVisible());
+
+    // A search starts from the top; emptying the box leaves the shelf where the user was.
+    m_pDlg->SearchBox()->SetText(QStringLiteral("extra"));
+    EXPECT_EQ(view->ListCount(), 250);
+    const int middle = view->verticalScrollBar()->maximum() / 2;
+    ASSERT_GT(middle, 0);
+    view->verticalScrollBar()->setValue(middle);
+    m_pDlg->SearchBox()->SetText(QString());
+    EXPECT_EQ(view->ListCount(), int(Library0Keys().size()));
+    EXPECT_EQ(view->verticalScrollBar()->value(), middle);
 }
 
 // The selected book's tile is known by its index in the pool, and the open command acts on
@@ -474,9 +597,9 @@ TEST_F(Manager, TheWindowShowsBeforeAnyCoverArrives)
     for (const auto& b : m_sim.Catalogue().books) covers += QFileInfo::exists(Cover(b.Key()));
     EXPECT_EQ(covers, 0);
     EXPECT_GT(m_pDlg->CoverFetchesRunning(), 0);
-    // Nor does the notice line wait for the banners' pictures on the same slow server.
+    // The notices show with the banners, once their pictures are in.
     WAIT_TRUE(!m_pDlg->NoticeLine()->GetText().isEmpty());
-    EXPECT_FALSE(m_pDlg->NoticeBoard()->BannersLoaded());
+    EXPECT_TRUE(m_pDlg->NoticeBoard()->BannersLoaded());
     WAIT_TRUE(LibraryShown(m_pDlg.get()));
     for (const auto& b : m_sim.Catalogue().books) {
         if (!b.cover.isEmpty()) {

@@ -114,9 +114,33 @@ TEST_F(Notices, TickerListsAndBannersFollowTheReply)
     ASSERT_EQ(banners.count(), 4);
     std::vector<std::pair<int, int>> pairs;
     for (const auto& b : banners) pairs.emplace_back(b[0].toInt(), b[1].toInt());
-    // The pictures in, the fetch showed (0, 1); the ticks go on from there.
-    EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{2, 3}, {4, 0}, {1, 2}, {3, 4}}));
-    EXPECT_EQ(Board()->BannerTitle(pairs[3].first), QStringLiteral("행사 3"));
+    // The pictures came before the notices: the fetch's refill showed (0, 1) and its first
+    // notice (2, 3); the ticks go on from there.
+    EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{4, 0}, {1, 2}, {3, 4}, {0, 1}}));
+    EXPECT_EQ(Board()->BannerTitle(pairs[2].first), QStringLiteral("행사 3"));
+}
+
+// Without the network the banners' pictures are not asked for, and no picture of the last
+// reply stands under their numbers; the reply itself is taken all the same.
+TEST_F(Notices, BannerPicturesWaitForTheNetwork)
+{
+    const auto pictureRequests = [this] {
+        int n = 0;
+        for (const auto& r : m_sim.Requests()) n += r.path.startsWith(QStringLiteral("/img/"));
+        return n;
+    };
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(QFileInfo::exists(Board()->BannerFile(i))) << i;
+    m_sim.ClearRequests();
+    const QByteArray probe = qgetenv("LARKSPIRE_PROBE_URL");
+    qputenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/");
+    QSignalSpy fetched(Board(), &CNoticeBoard::fetched);
+    ASSERT_TRUE(Board()->Fetch());
+    WAIT_TRUE(fetched.count() == 1);
+    qputenv("LARKSPIRE_PROBE_URL", probe);
+    EXPECT_TRUE(fetched[0][0].toBool());
+    EXPECT_EQ(pictureRequests(), 0);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(QFileInfo::exists(Board()->BannerFile(i))) << i;
+    EXPECT_EQ(Board()->NoticeCount(), 3);
 }
 
 TEST_F(Notices, LinksOpenOnlyWebAddresses)

@@ -137,36 +137,45 @@ TEST_F(SignInFixture, RefusedDeviceCheckUsesTheCacheOrAsksToSignIn)
     }
 }
 
-TEST_F(SignInFixture, PurchaseListFailureFallsBackToTheCacheElseEndsTheProgram)
+// Online, a purchase list that cannot be fetched ends the program, cached list or not: the
+// cache serves only when the network probe fails. The failed reply never replaces it.
+TEST_F(SignInFixture, PurchaseListFailureEndsTheProgramAndKeepsTheCache)
 {
     ASSERT_TRUE(RegisterDevice(kPuid));
-    WriteSignedInSettings();
-    WriteCachedContents();
-    m_sim.AddFaults({ResultFault("PCVIEWER_0004", 500)});
-
-    StartProgram();
-    WAIT_TRUE(LibraryShown(m_pDlg.get()));
-    EXPECT_FALSE(m_pDlg->IsEnded());
-    EXPECT_TRUE(m_pDlg->m_bOffline);
-    EXPECT_EQ(Library0Keys(), (QStringList{"901_1", "902_1"}));
-    EXPECT_FALSE(m_boxes.Has(kNoList));
-    // The failed reply never replaces the cache.
-    QFile cache(UserMyebook() + "/contents.xml");
-    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(cache.readAll().contains("<ebFileNo>901</ebFileNo>"));
-    cache.close();
-    StopProgram();
-
-    // Neither a list nor a cache: the program ends.
-    QFile::remove(UserMyebook() + "/contents.xml");
+    lks::storesim::SFault refused = ResultFault("PCVIEWER_0004", 500);
     lks::storesim::SFault cut;
     cut.match = QStringLiteral("PCVIEWER_0004");
     cut.closeConnection = true;
-    m_sim.AddFaults({cut});
-    StartProgram();
-    WAIT_TRUE(m_pDlg->IsEnded());
-    EXPECT_TRUE(m_boxes.Has(kNoList));
-    EXPECT_FALSE(m_pDlg->m_bLibraryReady);
+    const struct {
+        const char* name;
+        lks::storesim::SFault fault;
+        bool cached;
+    } cases[] = {{"refused, cached", refused, true},
+                 {"cut, cached", cut, true},
+                 {"cut, no cache", cut, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSignedInSettings();
+        QFile::remove(UserMyebook() + "/contents.xml");
+        if (c.cached)
+            WriteCachedContents();
+        m_sim.ClearFaults();
+        m_sim.AddFaults({c.fault});
+        const qsizetype shown = m_boxes.Texts().size();
+
+        StartProgram();
+        WAIT_TRUE(m_pDlg->IsEnded());
+        EXPECT_EQ(m_boxes.Texts().mid(shown), QStringList{kNoList});
+        EXPECT_FALSE(m_pDlg->m_bLibraryReady);
+        EXPECT_FALSE(m_pDlg->m_bOffline);
+        QFile cache(UserMyebook() + "/contents.xml");
+        EXPECT_EQ(cache.exists(), c.cached);
+        if (c.cached) {
+            ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(cache.readAll().contains("<ebFileNo>901</ebFileNo>"));
+        }
+        StopProgram();
+    }
 }
 
 // A record whose book number is no number would share its file names with another book: it is

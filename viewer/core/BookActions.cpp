@@ -465,6 +465,8 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
             m_host.SetBookDownloaded(job.key, true);
         }
         const bool bRecorded = HasDownloadInfo(job.key);
+        if (bOk && job.bSingle)
+            OpenAfterDownload(job.key);
         Log("THREAD::OnSingleDownloadFile::SetDownloading(FALSE)");
         ChangeState(job.key, [&](SBookViewState& s) {
             s.bDownloading = false;
@@ -486,23 +488,22 @@ void CBookActions::OnSingleDownloadFile(const ST_DOWNLOAD_JOB& job)
 
 void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
 {
-    if (!job.bSingle) {
-        if (!StopRequested())
-            m_host.DownloadAllBookEnded(job.key);
-        EndDownloadAll();
-        return;
-    }
-    if (!bOk)
-        return;
+    if (job.bSingle)
+        return;  // OpenAfterDownload did the rest
+    if (!StopRequested())
+        m_host.DownloadAllBookEnded(job.key);
+    EndDownloadAll();
+}
+
+void CBookActions::OpenAfterDownload(const QString& key)
+{
     Log("THREAD::OnSingleDownloadFile::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
         "RecalButtonPos()");
-    Log("THREAD::OnSingleDownloadFile::OnRefreshLibrary");
     m_host.LibraryChanged();
     // No reader is started while the program is ending.
     if (m_bNoOpenAfterDownload.exchange(false) || StopRequested())
         return;
     Log("THREAD::OnSingleDownloadFile::AfxBeginThread OnRunTessaly");
-    const QString key = job.key;
     m_host.StartWorker("OnRunTessaly",
                        [this, key](const std::atomic<bool>&) { OnRunTessaly(key); });
 }
@@ -528,6 +529,7 @@ void CBookActions::EndDownloadAll()
     // At exit the windows get no rebuild and no result dialog.
     if (StopRequested())
         return;
+    Log("THREAD::OnSingleDownloadFile::OnRefreshLibrary");
     m_host.RefreshLibrary();
     const std::map<QString, QString> errors = DownloadErrors();
     if (!errors.empty())

@@ -131,6 +131,9 @@ private:
     // The connectivity probe with the busy window shown.
     bool ProbeShowingBusy();
     void FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk);
+    // A one-book download that stored its book: the relayout, then the book opens (unless the
+    // no-open flag says otherwise); before the tile's download mark is cleared.
+    void OpenAfterDownload(const QString& key);
     void EndDownloadAll();
     // A download cancelled at exit: no error, the tile back to what download.xml says.
     void EndCancelled(const QString& key);

@@ -1,5 +1,4 @@
 // The purchase list: fetching or reading contents.xml and the book lists built from it.
-#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 #include <mutex>
@@ -106,14 +105,8 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
         if (lks::viewer::StopRequested())
             return false;
         bNotSaved = bNotSaved || form.GetErrorCode() == kErrorCannotWrite;
-        // At sign-in a list that cannot be fetched is not the end while a cached one exists:
-        // the library opens from the cache, as offline.
-        if (!bRefresh && QFileInfo::exists(path)) {
-            WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::GetContentsParseXML"));
-            m_bOffline = true;
-            if (GetContentsParseXML(path, false))
-                return true;
-        }
+        // Online, the cache is never a stand-in for the store's answer: only a failed probe
+        // opens it.
     } else {
         if (bRefresh)
             WriteLog(
@@ -127,9 +120,8 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
     // A list that arrived but could not be stored (a full disk) is told as such.
     ViewerMessageBox(QString::fromUtf8(bNotSaved ? kTextContentsNotSaved : kTextContentsFailed),
                      QString::fromUtf8(kMainTitle), lks::platform::MB_OK, this);
-    // A refresh that fails keeps the library on screen; only a sign-in without any list ends.
-    if (bRefresh)
-        return false;
+    // No retry, at sign-in as at a refresh: the program ends. contents.xml keeps the last
+    // good list for the next start.
     lks::platform::GuiPost([guard = QPointer<COrvexBooksReaderDlg>(this)] {
         if (guard)
             guard->close();

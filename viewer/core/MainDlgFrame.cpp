@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
+#include <utility>
 
 #include "common/controls/DlgResizeWnd.h"
 #include "common/controls/GdipButton.h"
@@ -313,7 +314,8 @@ void COrvexBooksReaderDlg::OnSearchTextChanged(const QString& text)
     if (CThumbnailView* view = ThumbnailView()) {
         view->SetSearch(m_bSearching, search);
         m_nCurPage = 0;
-        OnRefreshLibrary(true);
+        // A new search starts from the top; an emptied box leaves the shelf where it was.
+        OnRefreshLibrary(m_bSearching);
     }
 }
 
@@ -485,11 +487,20 @@ void COrvexBooksReaderDlg::mousePressEvent(QMouseEvent* event)
     if (m_bMaximized)
         return;
     // The window system's resize, or the kit's tracker where the window system refuses it.
-    m_pResizeTracker->Press(this, zone, event->globalPosition().toPoint());
+    m_bBorderResizing = m_pResizeTracker->Press(this, zone, event->globalPosition().toPoint());
+}
+
+void COrvexBooksReaderDlg::EndBorderResize()
+{
+    if (!std::exchange(m_bBorderResizing, false))
+        return;
+    WriteLog(QStringLiteral("OnLButtonUp"));
 }
 
 void COrvexBooksReaderDlg::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton)
+        EndBorderResize();
     if (m_pResizeTracker && m_pResizeTracker->Release(this, event->globalPosition().toPoint()))
         return;
     QDialog::mouseReleaseEvent(event);
@@ -504,8 +515,12 @@ void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
         windowHandle()->startSystemMove();
         return;
     }
-    if (!(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton)) {
         m_bMovePending = false;
+        // The window system's resize ends without a release reaching us.
+        if (!m_pResizeTracker || !m_pResizeTracker->IsTracking())
+            EndBorderResize();
+    }
     if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
         return;
     if (event->buttons() == Qt::NoButton && !m_bMaximized)

@@ -582,8 +582,8 @@ void COrvexBooksReaderDlg::StartLeftPaneAnimation()
         left->StartRefreshAnimation();
 }
 
-void COrvexBooksReaderDlg::StopLeftPaneAnimation()
+void COrvexBooksReaderDlg::StopLeftPaneAnimation(int delayMs)
 {
     if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
-        left->StopRefreshAnimation();
+        left->StopRefreshAnimation(delayMs);
 }

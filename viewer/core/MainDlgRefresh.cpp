@@ -18,6 +18,7 @@
 #include "viewer/core/Refresh.h"
 #include "viewer/core/Shelves.h"
 #include "viewer/core/SignInThread.h"
+#include "viewer/core/ViewerIds.h"
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/core/WorkerDialog.h"
@@ -30,6 +31,8 @@
 #include "viewer/windows/SpinDlg.h"
 #include "viewer/windows/SplashDlg.h"
 #include "viewer/windows/ThumbnailView.h"
+#include "viewer/windows/TransparentBook.h"
+#include "viewer/windows/TransparentStatic.h"
 
 using namespace lks::viewer;
 using lks::platform::GuiPost;
@@ -78,14 +81,20 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
     // Every way out gives the refresh button, the list changes and the pager back.
     struct SReady {
         COrvexBooksReaderDlg* pDlg;
+        // A refresh that ran to its end lets the animation turn a little longer, so the user
+        // sees it finish; every other way out stops it at once.
+        bool bFinished = false;
         ~SReady()
         {
             pDlg->m_bLibraryReady = true;
-            GuiPost([guard = QPointer<COrvexBooksReaderDlg>(pDlg)] {
+            GuiPost([guard = QPointer<COrvexBooksReaderDlg>(pDlg), finished = bFinished] {
                 if (!guard)
                     return;
                 guard->setEnabled(true);
-                guard->StopLeftPaneAnimation();
+                if (finished)
+                    guard->StopLeftPaneAnimation(kRefreshAnimationTailMs);
+                else
+                    guard->StopLeftPaneAnimation();
                 // The list was laid out while not ready, without its pager.
                 guard->OnLibraryReady();
                 emit guard->refreshEnded();
@@ -116,6 +125,8 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
             return;
         if (!bSent || !pDlg->GetDeviceInfoParseXML(form.GetResponse(), &bUnregistered)) {
             log(QStringLiteral("단말기 인증 실패"));
+            // Neither the sign-in dialog nor the cached list is a refresh in progress.
+            GuiSend([pDlg] { pDlg->StopLeftPaneAnimation(); });
             if (bUnregistered) {
                 pDlg->SetLocalInfo(QStringLiteral("memberNo"), QString());
                 log(QStringLiteral("단말기 인증 실패::SetLocalInfoXML"));
@@ -203,6 +214,7 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
 
     if (!bChanged || stop) {
         pDlg->StartCoverFetch();
+        ready.bFinished = !stop;
         return;
     }
 
@@ -229,6 +241,7 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
         log(QStringLiteral("OnLbnSelchangeListLibrary"));
         GuiSend([pDlg] { pDlg->SelectWholeLibrary(); });
     }
+    ready.bFinished = true;
 }
 
 }  // namespace THREAD
@@ -241,6 +254,10 @@ void COrvexBooksReaderDlg::OnRefreshItem(const DownloadInfoMap& info)
     if (!m_strSelectedKey.isEmpty()) {
         // A drag of the selected book ends here: its list is about to change under it.
         WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshItem::ClearDlg"));
+        const int tile = app->m_nSelectedTile;
+        if (app->m_pTransparentStatic && tile >= 0 && tile < kTilePoolSize)
+            if (CTransparentBook* book = app->m_pTransparentStatic[tile].Book())
+                book->EndDrag();
         if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance())
             drag->hide();
         if (QWidget* grabber = QWidget::mouseGrabber())

@@ -3,8 +3,9 @@
 #include <QFile>
 #include <QPointer>
 
-#include "common/net/StoreReply.h"
+#include "common/net/Connectivity.h"
 #include "common/net/HttpForm.h"
+#include "common/net/StoreReply.h"
 #include "common/text/Cp949.h"
 #include "common/text/Xml.h"
 #include "platform/GuiBridge.h"
@@ -17,6 +18,27 @@ namespace {
 const QString kZeroRow = QStringLiteral("        ");
 constexpr int kRecommendationRows = 5;
 }  // namespace
+
+void LoadEventThumbnails(const std::vector<ST_NOTICE_INFO>& banners, const QString& thumbDir,
+                         const std::atomic<bool>& stop,
+                         const std::function<void(const QString&)>& log)
+{
+    log(QStringLiteral("COrvexBooksReaderDlg::LoadEventThumbnails"));
+    // Never the last reply's picture under a number, downloaded or not.
+    for (size_t n = 0; n < banners.size(); ++n)
+        QFile::remove(thumbDir + QStringLiteral("/tessaly_%1.jpg").arg(n));
+    if (!lks::net::CheckInternetConnection())
+        return;
+    for (size_t n = 0; n < banners.size() && !stop; ++n) {
+        const QString img = banners[n].bannerImg;
+        if (img.isEmpty())
+            continue;
+        lks::net::CHttpForm pic(img, 80);
+        BindToWorker(pic);
+        log(QStringLiteral("COrvexBooksReaderDlg::LoadEventThumbnails::DownloadFile"));
+        pic.GetToFileEx(img, thumbDir + QStringLiteral("/tessaly_%1.jpg").arg(n));
+    }
+}
 
 bool ParseNoticeReply(const QByteArray& reply, SNoticeReply* out)
 {
@@ -138,42 +160,31 @@ bool CNoticeBoard::Fetch()
                         log(QStringLiteral("THREAD::OnNotice error"));
                 }
             }
-            // The notices show at once; the banners follow when their pictures are here (a slow
-            // image server holds only them).
-            const bool hasBanners = ok && !reply.banners.empty() && !thumb.isEmpty();
-            std::vector<ST_NOTICE_INFO> banners = hasBanners ? reply.banners
-                                                             : std::vector<ST_NOTICE_INFO>();
-            lks::platform::GuiPost([guard, ok, last = !hasBanners, reply = std::move(reply)]() mutable {
-                if (!guard)
-                    return;
-                if (ok)
-                    guard->Apply(std::move(reply), false);
-                if (last) {
+            if (!ok) {
+                lks::platform::GuiPost([guard] {
+                    if (!guard)
+                        return;
                     guard->m_bFetching = false;
-                    emit guard->fetched(ok);
-                }
-            });
-            if (!hasBanners)
+                    emit guard->fetched(false);
+                });
                 return;
-            log(QStringLiteral("THREAD::OnNotice::LoadEventThumbnails"));
-            log(QStringLiteral("COrvexBooksReaderDlg::LoadEventThumbnails"));
-            for (size_t n = 0; n < banners.size() && !stop; ++n) {
-                const QString file = thumb + QStringLiteral("/tessaly_%1.jpg").arg(n);
-                QFile::remove(file);  // never the last reply's picture under this number
-                const QString img = banners[n].bannerImg;
-                if (img.isEmpty())
-                    continue;
-                lks::net::CHttpForm pic(img, 80);
-                BindToWorker(pic);
-                log(QStringLiteral("COrvexBooksReaderDlg::LoadEventThumbnails::DownloadFile"));
-                pic.GetToFileEx(img, file);
             }
+            // The pictures first, then the notices and the first banner pair, so the pair
+            // shown comes from this reply's pictures. The last reply's pairs stop meanwhile.
             lks::platform::GuiPost([guard] {
+                if (guard)
+                    guard->m_bBannersLoaded = false;
+            });
+            bool bBannersLoaded = false;
+            if (!reply.banners.empty() && !thumb.isEmpty()) {
+                log(QStringLiteral("THREAD::OnNotice::LoadEventThumbnails"));
+                LoadEventThumbnails(reply.banners, thumb, stop, log);
+                bBannersLoaded = true;
+            }
+            lks::platform::GuiPost([guard, bBannersLoaded, reply = std::move(reply)]() mutable {
                 if (!guard)
                     return;
-                guard->m_bBannersLoaded = true;
-                if (guard->NoticeCount() > 0)
-                    guard->RefreshTessaly();
+                guard->Apply(std::move(reply), bBannersLoaded);
                 guard->m_bFetching = false;
                 emit guard->fetched(true);
             });

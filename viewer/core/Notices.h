@@ -27,6 +27,12 @@ struct SNoticeReply {
 };
 bool ParseNoticeReply(const QByteArray& reply, SNoticeReply* out);
 
+// The banner pictures into thumbDir as "tessaly_<n>.jpg", when the network is there; a banner
+// that cannot be had leaves no file under its number.
+void LoadEventThumbnails(const std::vector<ST_NOTICE_INFO>& banners, const QString& thumbDir,
+                         const std::atomic<bool>& stop,
+                         const std::function<void(const QString&)>& log);
+
 // A text of 22 characters or more: its first 22 characters and "...".
 QString ShortenText(const QString& text);
 

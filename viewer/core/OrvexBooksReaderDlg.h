@@ -151,7 +151,8 @@ public:
     void UpdateNewFolder();
     void ApplySortOption(const QString& strSort);
     void StartLeftPaneAnimation();
-    void StopLeftPaneAnimation();
+    // At once, or after delayMs (the end of a refresh).
+    void StopLeftPaneAnimation(int delayMs = 0);
     void SetViewReady(bool bReady);
     void OnUpdateLibrary();
     // The whole library in the left pane and the view (the sign-in's and refresh's choice
@@ -359,6 +360,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The end of a border drag: its log line, once.
+    void EndBorderResize();
     void CreateLibraryParts();
     void DestroyLibraryParts();
     void CreateFrameControls();
@@ -405,6 +408,7 @@ private:
     lks::kit::CKitHooks* m_pKitHooks = nullptr;
     bool m_bExitConfirmed = false;
     bool m_bMovePending = false;
+    bool m_bBorderResizing = false;  // a border drag runs (ours or the window system's)
     QPoint m_ptMovePress;
 
     lks::platform::CWindowEndpoint* m_pEndpoint = nullptr;

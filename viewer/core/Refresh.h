@@ -8,6 +8,9 @@
 
 namespace lks::viewer {
 
+// How long the refresh animation goes on turning once a refresh has finished.
+inline constexpr int kRefreshAnimationTailMs = 2000;
+
 // The list the left pane chooses: 0 for the whole library (kind 0); 1 + row of the download
 // list (kind 1: row 0 downloaded, row 1 not downloaded); 3 + row of the shelf list (any other
 // kind). No selected row counts as -1.

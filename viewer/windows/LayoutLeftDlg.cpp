@@ -237,6 +237,8 @@ CLayoutLeftDlg::CLayoutLeftDlg(QWidget* parent) : QDialog(parent)
         m_nAnimFrame = m_nAnimFrame >= 16 ? 0 : m_nAnimFrame + 1;
         update(188, 11, 18, 18);
     });
+    m_animStopTimer.setSingleShot(true);
+    connect(&m_animStopTimer, &QTimer::timeout, this, [this] { StopRefreshAnimation(); });
     setMinimumWidth(150);
     hide();
 }
@@ -507,7 +509,8 @@ void CLayoutLeftDlg::MarkDropRow(int row)
 
 void CLayoutLeftDlg::OnBnClickedButtonRefresh()
 {
-    if (m_bRefreshing)
+    // Not while a refresh works; its animation's last turns after the end do not count.
+    if (m_bRefreshing && !m_animStopTimer.isActive())
         return;
     // The probe waits on the network: off this thread.
     RunOffGuiThread(
@@ -541,6 +544,7 @@ void CLayoutLeftDlg::OnBnClickedButtonRefresh()
 
 void CLayoutLeftDlg::StartRefreshAnimation()
 {
+    m_animStopTimer.stop();
     m_bRefreshing = true;
     m_nAnimFrame = 0;
     m_btnRefresh.hide();
@@ -548,8 +552,14 @@ void CLayoutLeftDlg::StartRefreshAnimation()
     update(188, 11, 18, 18);
 }
 
-void CLayoutLeftDlg::StopRefreshAnimation()
+void CLayoutLeftDlg::StopRefreshAnimation(int delayMs)
 {
+    if (delayMs > 0) {
+        if (m_bRefreshing)
+            m_animStopTimer.start(delayMs);
+        return;
+    }
+    m_animStopTimer.stop();
     m_bRefreshing = false;
     m_animTimer.stop();
     m_nAnimFrame = 0;

@@ -134,7 +134,8 @@ public:
     // Refresh: probe, then the animation and the refresh of the library.
     void OnBnClickedButtonRefresh();
     void StartRefreshAnimation();
-    void StopRefreshAnimation();
+    // Stops the animation now, or after delayMs unless a new one starts meanwhile.
+    void StopRefreshAnimation(int delayMs = 0);
 
     // A wheel turn over the pane or its library lists scrolls the bookshelf view.
     void OnMouseWheel(int delta);
@@ -171,4 +172,5 @@ private:
     void OnEditEnded(bool committed, const QString& name);
     void OpenLink(const QString& url);
     QTimer m_animTimer;
+    QTimer m_animStopTimer;
 };

@@ -214,12 +214,6 @@ QString SortOptionOfMode(int mode)
     }
 }
 
-bool MatchesSearch(const ST_CONTENT_INFO& book, const QString& search)
-{
-    const QString needle = AsciiLower(search);
-    return AsciiLower(book.ebFileName).contains(needle) || AsciiLower(book.writer).contains(needle);
-}
-
 SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const QString& search,
                        int firstIndex)
 {

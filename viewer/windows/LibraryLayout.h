@@ -99,14 +99,13 @@ bool IsDescendingSort(int mode);
 // for the modes that are not stored).
 int SortModeFromOption(const QString& option);
 QString SortOptionOfMode(int mode);
-// The search text (lower-cased) in the lower-cased title or author.
-bool MatchesSearch(const ST_CONTENT_INFO& book, const QString& search);
 
 struct SShownBooks {
     QStringList arrPageKeys;  // book keys of the page, at most 200, in display order
     int nTotal = 0;           // books that passed the filter
 };
-// Filters shown by the search, sorts by mode and cuts the page that starts at firstIndex.
+// Filters shown by the search (the text in the title or the author, single-byte letters in
+// either case), sorts by mode and cuts the page that starts at firstIndex.
 SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const QString& search,
                        int firstIndex);
 

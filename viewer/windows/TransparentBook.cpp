@@ -205,6 +205,11 @@ void CTransparentBook::TrackBookMenu(int subMenu, const QPoint& clientPoint)
 
 void CTransparentBook::EndDrag()
 {
+    // However the drag ends (a key, a refresh), the shelf row under it is no longer a target.
+    if (m_drag.nDropRow >= 0) {
+        CThumbnailView* view = m_pTile->View();
+        m_drag.Drop(view ? view->Host() : nullptr);
+    }
     if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance()) {
         drag->StopWatchingDragKeys();
         drag->hide();
