@@ -744,22 +744,9 @@ void CLarkspireTessalyManagerDlg::LoadMemoList()
 
 void CLarkspireTessalyManagerDlg::LoadSearchResults()
 {
-    CViewCtrlDlg* view = View();
-    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
-    if (!view || !panel)
-        return;
-    lks::epub::CEpubCtrl* epub = view->EpubCtrl();
-    CTransparentListBox* list = panel->Search()->List();
-    list->ResetItems(false);
-    const int count = epub->GetSearchResultCount();
-    for (int i = 0; i < count; ++i) {
-        QString text;
-        quint8 spine = 0, reserved = 0;
-        int start = 0, length = 0, page = 0;
-        if (epub->GetSearchResult(i, &text, &spine, &start, &reserved, &length, &page) == 0)
-            panel->Search()->AddItem(text, std::max(0, page));
-    }
-    list->update();
+    // The rows are read from the control as the list draws them: nothing is copied here.
+    if (CViewCtrlDlg* view = View())
+        view->SyncEpubSearchRows();
 }
 
 void CLarkspireTessalyManagerDlg::LoadContentsList()

@@ -5,10 +5,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "engines/epub/EpubChapter.h"
 #include "engines/epub/EpubPackage.h"
@@ -63,7 +65,10 @@ public:
     int GetBookmarkCount() const;     // 14
     // text: the start of the page; spineByte/offset: where it is; page from 0 (-1 not yet known)
     int GetBookmark(int index, QString* text, quint8* spineByte, int* offset, int* page);  // 15
-    int Search(const QString& text);                                                       // 16
+    // Starts the search and returns at once (0): the chapters are read on a worker, the hits
+    // come in batches (SearchHitsFound) and SearchFinished ends it. A new search, clearing it or
+    // closing the book ends the one under way at once.
+    int Search(const QString& text);  // 16
     void DeleteBookmark(int index);                                                        // 17
     int GetMemoCount() const;                                                              // 18
     // memo 0 highlight, 1 note; text: the note's text, else the passage; spine/start/end place it
@@ -95,6 +100,9 @@ public:
     int GetCurrentPosition(int* fileSeq, int* total, int* page, int flag);  // 43
 
     // Beyond the calls: state for the host and tests.
+    // A batch of search hits goes to the window when it holds this many or is this old.
+    static constexpr int kSearchBatchHits = 2000;
+    static constexpr int kSearchBatchMs = 30;
     bool IsOpen() const { return m_bOpen; }
     bool IsPaginated() const { return m_bPaginated; }
     int Layout() const { return m_nLayout; }
@@ -150,6 +158,8 @@ signals:
     void MemoListChanged();                            // 3
     void BookmarkListChanged();                        // 4
     void SearchFinished(const QString& text);          // 5
+    // Search hits nFirst to nFirst + nCount - 1 were added (GetSearchResult gives them).
+    void SearchHitsFound(int nFirst, int nCount);
     void DictionaryRequested(const QString& text);     // 6
     void WebSearchRequested(const QString& text);      // 7
     void ShareRequested(const QString& text);          // 8
@@ -237,6 +247,9 @@ private:
     void ShowSelectionMenu(const QPoint& globalPos);
     void FollowLink(int spine, const QString& href);
     int PageOfOffsetGlobal(int spine, int offset) const;
+    void StartSearchWorker(const QString& needle);
+    void TakeSearchHits(int id, const QVector<SearchHit>& hits, bool bLast, const QString& needle);
+    void StopSearch();
     void SetFontFamily(const QString& family);
     void LoadViewSettings();
     // Whether a spine item goes on in the spread of the item before it (two-page layout).
@@ -293,6 +306,11 @@ private:
     ReadingData m_data;
     bool m_bDataLossy = false;  // the file held entries this book cannot show
     QVector<SearchHit> m_arrHits;
+    // The search under way, on its worker; its batches carry m_nSearchId.
+    std::thread m_searchThread;
+    std::atomic<bool> m_bStopSearch{false};
+    int m_nSearchId = 0;
+    QString m_strPendingSearch;  // waits for the book's pagination
     QTimer m_timerRelayout;
     QTimer m_timerSave;
 

@@ -800,20 +800,28 @@ TEST(PdfEngine, SearchRunsOffTheWindowThreadAndListsHitsAsFound)
         expected.emplace_back(hit->GetPage(), hit->GetText());
     ASSERT_GT(expected.size(), 200u);
 
-    QSignalSpy found(view.get(), &COrvexPDFSDK::SearchHitFound);
+    QSignalSpy found(view.get(), &COrvexPDFSDK::SearchHitsFound);
     QSignalSpy finished(view.get(), &COrvexPDFSDK::SearchFinished);
     view->StartSearch("the", false, true);
-    // The window thread is free meanwhile: the hits arrive through its event loop.
+    // The window thread is free meanwhile: the hits arrive through its event loop, each batch
+    // going on where the one before ended.
     ASSERT_TRUE(finished.wait(20000));
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), int(expected.size()));
-    ASSERT_EQ(found.count(), int(expected.size()));
-    for (int i = 0; i < found.count(); ++i) {
-        const auto hit = found.at(i).at(0).value<PdfSearchHitPtr>();
-        ASSERT_TRUE(hit);
-        EXPECT_EQ(hit->GetPage(), expected[i].first) << i;
-        EXPECT_EQ(hit->GetText(), expected[i].second) << i;
+    int next = 0;
+    for (const auto& batch : found) {
+        ASSERT_EQ(batch.at(0).toInt(), next);
+        ASSERT_GT(batch.at(1).toInt(), 0);
+        for (int i = next; i < next + batch.at(1).toInt(); ++i) {
+            const auto hit = view->SearchHitAt(i);
+            ASSERT_TRUE(hit) << i;
+            EXPECT_EQ(hit->GetPage(), expected[size_t(i)].first) << i;
+            EXPECT_EQ(hit->GetText(), expected[size_t(i)].second) << i;
+        }
+        next += batch.at(1).toInt();
     }
+    EXPECT_EQ(next, int(expected.size()));
+    EXPECT_EQ(view->SearchHitAt(next), nullptr);
     EXPECT_FALSE(view->IsSearching());
     // FindNext takes the same hits in turn.
     EXPECT_EQ(view->FindNext()->GetPage(), expected[0].first);
@@ -824,8 +832,10 @@ TEST(PdfEngine, SearchRunsOffTheWindowThreadAndListsHitsAsFound)
     found.clear();
     finished.clear();
     ASSERT_TRUE(finished.wait(20000));
+    ASSERT_FALSE(found.isEmpty());
     for (const auto& args : found)
-        EXPECT_TRUE(args.at(0).value<PdfSearchHitPtr>()->GetText().contains("grandmother"));
+        for (int i = args.at(0).toInt(); i < args.at(0).toInt() + args.at(1).toInt(); ++i)
+            EXPECT_TRUE(view->SearchHitAt(i)->GetText().contains("grandmother"));
     view->StartSearch("the", false, false);
     view->CloseFile();
     EXPECT_FALSE(view->IsSearching());
