@@ -674,7 +674,9 @@ void CLarkspireTessalyManagerDlg::HideSidePanel(bool bHide)
         view->HideButton()->hide();
         view->ShowButton()->show();
     } else {
-        if (view->m_bDocumentOpen && !view->m_bPdfActive) {
+        // Before the book is paged the control keeps its place by itself: asking for the page
+        // number would keep the window waiting for the paging.
+        if (view->m_bDocumentOpen && !view->m_bPdfActive && view->EpubCtrl()->IsPaginated()) {
             view->m_nRestorePage = view->GetCurrentPage();
             view->m_bRestorePending = true;
             view->m_bPageEventSeen = false;

@@ -10,11 +10,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "ReaderTestSupport.h"
 #include "common/controls/HoverButton.h"
@@ -754,10 +759,36 @@ TEST_F(SidePanel, EpubSearchBeforeThePagesAreCountedListsThemOnceTheyAre)
     ASSERT_TRUE(Open(kEpubKey, 0));
     lks::epub::CEpubCtrl* epub = View()->EpubCtrl();
     QSignalSpy finished(epub, &lks::epub::CEpubCtrl::SearchFinished);
+    // Every layout thread held while the paging is under way, so that it cannot end while the
+    // search is asked for; a watchdog lets them go should the search wait for the paging. The
+    // search also shows the hidden side panel, which keeps the page in view across the new
+    // width: neither may wait.
+    m_pDlg->HideSidePanel(true);
+    QThreadPool* pool = lks::epub::PaginationPool();
+    QSemaphore hold, held;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start(
+            [&] {
+                held.release();
+                hold.acquire();
+            },
+            100);
+    ASSERT_TRUE(held.tryAcquire(threads, 30000));
+    std::atomic<bool> searched{false}, letGo{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !searched; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        letGo = true;
+        hold.release(threads);
+    });
     ASSERT_FALSE(epub->IsPaginated());
     m_pDlg->SearchBox()->InnerEdit()->setText("river");
     QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
-    EXPECT_FALSE(epub->IsPaginated());
+    searched = true;
+    EXPECT_FALSE(letGo) << "the search waited for the paging";
+    watchdog.join();
+    EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
     ASSERT_TRUE(finished.wait(60000));
     CTransparentListBox* hits = Panel()->Search()->List();
     LKS_WAIT_TRUE(hits->GetCount() == epub->GetSearchResultCount());
