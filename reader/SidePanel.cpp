@@ -236,6 +236,9 @@ void CSearchDlg::OnSearch(bool bActivate)
 void CSearchDlg::OnClear()
 {
     CViewCtrlDlg* view = PanelView();
+    // A search still under way would bring its rows back.
+    if (view)
+        view->EndSearch();
     if (m_pList->GetCount() > 0) {
         if (view && view->m_bDocumentOpen && !view->m_bPdfActive && view->m_bSearchHasResults)
             view->EpubCtrl()->ClearSearch();

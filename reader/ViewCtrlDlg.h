@@ -94,6 +94,8 @@ public:
     void OnEpubSearchDone(const QString& text);
     // The search page's rows follow the EPUB control's hits (its pages as they are now).
     void SyncEpubSearchRows();
+    // Ends the search under way (the search page was cleared): no more rows come.
+    void EndSearch();
     // Selected text to the web pages.
     void SendTextToSns(const QString& text);
     void LookUpDictionary(const QString& text);

@@ -525,6 +525,16 @@ void CViewCtrlDlg::OnEpubSearchHits()
         m_bSearchHasResults = true;
 }
 
+void CViewCtrlDlg::EndSearch()
+{
+    if (!m_bDocumentOpen)
+        return;
+    if (m_bPdfActive && m_pPdf->IsSearching())
+        m_pPdf->StartSearch(QString(), false, false);  // a blank text only ends the last
+    else if (!m_bPdfActive && m_pEpub->IsSearching())
+        m_pEpub->ClearSearch();
+}
+
 void CViewCtrlDlg::SyncEpubSearchRows()
 {
     CSearchResultModel* rows = SearchRows();

@@ -365,6 +365,8 @@ void CEpubCtrl::OnPaginationDone(int generation)
 void CEpubCtrl::InstallPagination(const QVector<ChapterInfo>& chapters)
 {
     m_arrChapters = chapters;
+    m_arrTexts.resize(chapters.size());
+    for (int i = 0; i < chapters.size(); ++i) m_arrTexts[i] = chapters[i].strText;
     m_arrFirstPage.resize(chapters.size());
     int total = 0;
     for (int i = 0; i < chapters.size(); ++i) {
@@ -979,6 +981,7 @@ int CEpubCtrl::Close()
     m_arrDocOrder.clear();
     m_settingsDocs = LayoutSettings();
     m_arrChapters.clear();
+    m_arrTexts.clear();
     m_arrFirstPage.clear();
     m_nTotalPages = 0;
     m_arrHits.clear();
@@ -1402,9 +1405,11 @@ int CEpubCtrl::Search(const QString& text)
     StopSearch();
     m_arrHits.clear();
     update();
-    // The chapters' texts come with the book's pagination: a search asked for before that ends
-    // starts when it does, and the window goes on meanwhile.
-    if (m_bPaginated)
+    // The chapters' texts come with the book's pagination: a search asked for before the first
+    // one ends starts when it does, and the window goes on meanwhile. A new pagination (another
+    // size) keeps the texts: the hits come at once and their pages once it ends.
+    m_bSearching = true;
+    if (m_bPaginated || !m_arrTexts.isEmpty())
         StartSearchWorker(needle);
     else
         m_strPendingSearch = needle;
@@ -1413,14 +1418,11 @@ int CEpubCtrl::Search(const QString& text)
 
 void CEpubCtrl::StartSearchWorker(const QString& needle)
 {
-    QVector<QString> texts;
-    texts.reserve(m_arrChapters.size());
-    for (const ChapterInfo& chapter : std::as_const(m_arrChapters)) texts.append(chapter.strText);
     const int id = ++m_nSearchId;
     m_bStopSearch = false;
     // The hits go to the window in batches, a few dozen times a second at most: one event per
     // hit would keep its event loop busy for seconds on a common word.
-    m_searchThread = std::thread([this, id, needle, texts = std::move(texts)] {
+    m_searchThread = std::thread([this, id, needle, texts = m_arrTexts] {
         QVector<SearchHit> batch;
         QElapsedTimer sinceReport;
         sinceReport.start();
@@ -1468,8 +1470,10 @@ void CEpubCtrl::TakeSearchHits(int id, const QVector<SearchHit>& hits, bool bLas
         update();
         emit SearchHitsFound(first, int(hits.size()));
     }
-    if (bLast)
+    if (bLast) {
+        m_bSearching = false;
         emit SearchFinished(needle);
+    }
 }
 
 void CEpubCtrl::StopSearch()
@@ -1479,6 +1483,7 @@ void CEpubCtrl::StopSearch()
         m_searchThread.join();
     ++m_nSearchId;  // what it still had on its way to the window is dropped
     m_strPendingSearch.clear();
+    m_bSearching = false;
 }
 
 int CEpubCtrl::GetSearchResultCount() const

@@ -69,6 +69,8 @@ public:
     // come in batches (SearchHitsFound) and SearchFinished ends it. A new search, clearing it or
     // closing the book ends the one under way at once.
     int Search(const QString& text);  // 16
+    // A search is under way (or waits for the book's pagination).
+    bool IsSearching() const { return m_bSearching; }
     void DeleteBookmark(int index);                                                        // 17
     int GetMemoCount() const;                                                              // 18
     // memo 0 highlight, 1 note; text: the note's text, else the passage; spine/start/end place it
@@ -305,12 +307,15 @@ private:
 
     ReadingData m_data;
     bool m_bDataLossy = false;  // the file held entries this book cannot show
+    // Each spine item's text, kept while the book is paged anew (the search reads it).
+    QVector<QString> m_arrTexts;
     QVector<SearchHit> m_arrHits;
     // The search under way, on its worker; its batches carry m_nSearchId.
     std::thread m_searchThread;
     std::atomic<bool> m_bStopSearch{false};
     int m_nSearchId = 0;
     QString m_strPendingSearch;  // waits for the book's pagination
+    bool m_bSearching = false;
     QTimer m_timerRelayout;
     QTimer m_timerSave;
 

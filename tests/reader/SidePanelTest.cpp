@@ -739,7 +739,17 @@ TEST_F(SidePanel, SearchRowsArriveInBatchesWhileTheWindowGoesOn)
     for (int row = 0; row < mothers; ++row)
         ASSERT_TRUE(hits->GetText(row).contains("grandmother")) << row;
 
+    // So does clearing the search page.
+    search("the");
+    LKS_WAIT_TRUE(hits->GetCount() > 0);
+    ASSERT_TRUE(pdf->IsSearching());
+    QTest::mouseClick(Panel()->Search()->ClearButton(), Qt::LeftButton);
+    EXPECT_FALSE(pdf->IsSearching());
+    QTest::qWait(50);
+    EXPECT_EQ(hits->GetCount(), 0);
+
     // Closing the book ends the search under way and its rows go.
+    finished.clear();
     search("the");
     LKS_WAIT_TRUE(hits->GetCount() > 0);
     ASSERT_TRUE(pdf->IsSearching());
