@@ -13,7 +13,10 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <pugixml.hpp>
+#include <thread>
 
 #include "EpubTestSupport.h"
 #include "common/controls/ThemeButton.h"
@@ -366,6 +369,48 @@ TEST_F(EpubCtrlTest, SearchRunsOnAWorkerAndANewSearchOrClosingEndsTheLast)
     QTest::qWait(100);
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_EQ(m_ctrl.GetSearchResultCount(), 0);
+}
+
+// Another size pages the book anew; a search meanwhile finds its hits at once in the texts
+// already read (every layout thread is held, so the new paging cannot end before a watchdog
+// lets them go), and their pages follow once the new numbering is there.
+TEST_F(EpubCtrlTest, SearchWhileTheBookIsPagedAnewFindsItsHitsAtOnce)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    QThreadPool* pool = lks::epub::PaginationPool();
+    QSemaphore hold, held;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start(
+            [&] {
+                held.release();
+                hold.acquire();
+            },
+            100);
+    ASSERT_TRUE(held.tryAcquire(threads, 10000));
+    std::atomic<bool> found{false}, letGo{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !found; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        letGo = true;
+        hold.release(threads);
+    });
+    m_ctrl.resize(700, 560);
+    QTest::qWait(300);  // the new paging has started
+    QSignalSpy finished(&m_ctrl, &CEpubCtrl::SearchFinished);
+    ASSERT_EQ(m_ctrl.Search(QString::fromUtf8("초록 리본")), 0);
+    const bool bFinished = finished.wait(15000);
+    found = true;
+    EXPECT_TRUE(bFinished);
+    EXPECT_FALSE(letGo) << "the search waited for the new paging";
+    watchdog.join();
+    ASSERT_GT(m_ctrl.GetSearchResultCount(), 0);
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsPaginated(); }));
+    QString text;
+    quint8 spine = 0, reserved = 0;
+    int start = 0, length = 0, page = -1;
+    ASSERT_EQ(m_ctrl.GetSearchResult(0, &text, &spine, &start, &reserved, &length, &page), 0);
+    EXPECT_GE(page, 0);
 }
 
 // A page whose chapter is still being laid out shows that it is coming (its frame and the
