@@ -108,7 +108,8 @@ QString CTransparentListBox::GetText(int row) const
 {
     if (row < 0 || row >= GetCount())
         return QString();
-    return m_pModel ? m_pModel->data(m_pModel->index(row, 0)).toString() : m_items[size_t(row)].text;
+    return m_pModel ? m_pModel->data(m_pModel->index(row, 0)).toString()
+                    : m_items[size_t(row)].text;
 }
 
 qint64 CTransparentListBox::GetItemData(int row) const
@@ -124,7 +125,7 @@ qint64 CTransparentListBox::GetItemData(int row) const
 const ST_MEMO_ITEM* CTransparentListBox::GetMemo(int row) const
 {
     return row >= 0 && size_t(row) < m_items.size() && m_nListKind == 1 ? &m_items[size_t(row)].memo
-                                                                         : nullptr;
+                                                                        : nullptr;
 }
 
 void CTransparentListBox::SetCurSel(int row)

@@ -512,7 +512,8 @@ void CViewCtrlDlg::OnPdfSearchHits(int nFirst, int nCount)
         if (lks::pdf::PdfSearchHitPtr hit = m_pPdf->SearchHitAt(i))
             m_mapFindResult[m_nFindCount++] = std::move(hit);
     }
-    if (CSearchResultModel* rows = SearchRows(); rows && rows->GetSource() == CSearchResultModel::kPdf)
+    if (CSearchResultModel* rows = SearchRows();
+        rows && rows->GetSource() == CSearchResultModel::kPdf)
         rows->SetRowCount(m_nFindCount);
 }
 

@@ -235,9 +235,8 @@ int main(int argc, char** argv)
             QMetaObject::Connection c = QObject::connect(
                 pdf, &lks::pdf::COrvexPDFSDK::SearchFinished, [&](int n) { total = n; });
             CTransparentListBox* list = d->SidePanel()->Search()->List();
-            pdfRuns.push_back(SearchInReader(d, word, [&] {
-                return total >= 0 && list->GetCount() == total;
-            }));
+            pdfRuns.push_back(
+                SearchInReader(d, word, [&] { return total >= 0 && list->GetCount() == total; }));
             QObject::disconnect(c);
         }
         CloseReader(dlg);
@@ -313,9 +312,10 @@ int main(int argc, char** argv)
                 tool.push_back(NowMs() - t0);
         }
     }
-    std::printf("   %-22s engine search %.0f ms (median); mutool draw -F txt %s\n",
-                qPrintable(pdfLabel), Median(pdfEngine),
-                tool.empty() ? "not run" : qPrintable(QString("%1 ms").arg(Median(tool), 0, 'f', 0)));
+    std::printf(
+        "   %-22s engine search %.0f ms (median); mutool draw -F txt %s\n", qPrintable(pdfLabel),
+        Median(pdfEngine),
+        tool.empty() ? "not run" : qPrintable(QString("%1 ms").arg(Median(tool), 0, 'f', 0)));
     std::printf("   %-22s engine search %.0f ms (median)\n", qPrintable(epubLabel),
                 Median(epubEngine));
     sim.Stop();

@@ -1577,10 +1577,10 @@ void CEpubCtrl::paintEvent(QPaintEvent*)
     // A page still being laid out off the window thread shows that it is coming; it is
     // painted when it is ready.
     const auto coming = [&](const Slot& slot) {
-        const QRect frame = slot.rect.adjusted(-kMarginX / 2, -kMarginY / 2, kMarginX / 2,
-                                               kMarginY / 2)
-                                .toAlignedRect()
-                                .intersected(rect());
+        const QRect frame =
+            slot.rect.adjusted(-kMarginX / 2, -kMarginY / 2, kMarginX / 2, kMarginY / 2)
+                .toAlignedRect()
+                .intersected(rect());
         lks::kit::DrawPageComing(painter, frame, m_crBackground);
     };
     if (m_bPlacePending) {

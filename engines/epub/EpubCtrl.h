@@ -65,12 +65,7 @@ public:
     int GetBookmarkCount() const;     // 14
     // text: the start of the page; spineByte/offset: where it is; page from 0 (-1 not yet known)
     int GetBookmark(int index, QString* text, quint8* spineByte, int* offset, int* page);  // 15
-    // Starts the search and returns at once (0): the chapters are read on a worker, the hits
-    // come in batches (SearchHitsFound) and SearchFinished ends it. A new search, clearing it or
-    // closing the book ends the one under way at once.
-    int Search(const QString& text);  // 16
-    // A search is under way (or waits for the book's pagination).
-    bool IsSearching() const { return m_bSearching; }
+    int Search(const QString& text);                                                       // 16
     void DeleteBookmark(int index);                                                        // 17
     int GetMemoCount() const;                                                              // 18
     // memo 0 highlight, 1 note; text: the note's text, else the passage; spine/start/end place it
@@ -102,9 +97,14 @@ public:
     int GetCurrentPosition(int* fileSeq, int* total, int* page, int flag);  // 43
 
     // Beyond the calls: state for the host and tests.
-    // A batch of search hits goes to the window when it holds this many or is this old.
+    // Search (16) returns at once (0): the chapters are read on a worker, the hits come in
+    // batches (SearchHitsFound) and SearchFinished ends it. A new search, clearing it or closing
+    // the book ends the one under way at once. A batch goes to the window when it holds this
+    // many hits or is this old.
     static constexpr int kSearchBatchHits = 2000;
     static constexpr int kSearchBatchMs = 30;
+    // A search is under way (or waits for the book's pagination).
+    bool IsSearching() const { return m_bSearching; }
     bool IsOpen() const { return m_bOpen; }
     bool IsPaginated() const { return m_bPaginated; }
     int Layout() const { return m_nLayout; }
@@ -160,8 +160,6 @@ signals:
     void MemoListChanged();                            // 3
     void BookmarkListChanged();                        // 4
     void SearchFinished(const QString& text);          // 5
-    // Search hits nFirst to nFirst + nCount - 1 were added (GetSearchResult gives them).
-    void SearchHitsFound(int nFirst, int nCount);
     void DictionaryRequested(const QString& text);     // 6
     void WebSearchRequested(const QString& text);      // 7
     void ShareRequested(const QString& text);          // 8
@@ -173,6 +171,8 @@ signals:
     // Part of the open book could not be read (an entry with a wrong checksum shows as an
     // empty page); sent once per opened book.
     void DamagedContentFound();
+    // Search hits nFirst to nFirst + nCount - 1 were added (GetSearchResult gives them).
+    void SearchHitsFound(int nFirst, int nCount);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -706,12 +706,12 @@ void COrvexPDFSDK::StartSearch(const QString& strText, bool bMatchCase, bool bWh
         QElapsedTimer sinceReport;
         sinceReport.start();
         const auto report = [&](bool bAll) {
-            if (count == reported ||
-                (!bAll && count - reported < kSearchBatchHits &&
-                 sinceReport.elapsed() < kSearchBatchMs))
+            if (count == reported || (!bAll && count - reported < kSearchBatchHits &&
+                                      sinceReport.elapsed() < kSearchBatchMs))
                 return;
             QMetaObject::invokeMethod(
-                this, [this, id, first = reported, n = count - reported] {
+                this,
+                [this, id, first = reported, n = count - reported] {
                     EmitSearchHits(id, first, n);
                 },
                 Qt::QueuedConnection);

@@ -334,9 +334,8 @@ TEST_F(EpubCtrlTest, HighlightAndNoteMadeWithTheMouseSurviveReopening)
 // ends the one under way (none of its hits follow), and so does closing the book.
 TEST_F(EpubCtrlTest, SearchRunsOnAWorkerAndANewSearchOrClosingEndsTheLast)
 {
-    ASSERT_EQ(OpenAndWait(m_books.Write(
-                  "long.epub", lks::epub::testbook::LongBookEntries(40, 120))),
-              0);
+    ASSERT_EQ(
+        OpenAndWait(m_books.Write("long.epub", lks::epub::testbook::LongBookEntries(40, 120))), 0);
     QSignalSpy finished(&m_ctrl, &CEpubCtrl::SearchFinished);
     QSignalSpy batches(&m_ctrl, &CEpubCtrl::SearchHitsFound);
     ASSERT_EQ(m_ctrl.Search("the"), 0);
