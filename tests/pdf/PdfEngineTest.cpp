@@ -162,6 +162,46 @@ TEST(PdfEngine, APageThatCannotBeDrawnShowsAnErrorPlaceholder)
     EXPECT_EQ(QColor(first.pixel(view->PageRectInView(0).center())), QColor(Qt::white));
 }
 
+// A page that takes longer to draw than the window may wait is left to a worker; meanwhile it
+// shows that it is coming (its frame and the waiting dots), not a blank white page.
+TEST(PdfEngine, APageStillBeingDrawnShowsThatItIsComing)
+{
+    // Tens of thousands of small boxes: far too slow for no time at all.
+    std::vector<fixtures::FixturePage> pages(1);
+    for (int y = 0; y < 250; ++y)
+        for (int x = 0; x < 200; ++x)
+            pages[0].arrBlackBoxes.push_back(QRectF(6 + x * 3, 20 + y * 3, 2, 2));
+    const QString path = TempDir() + "/slow-page.pdf";
+    ASSERT_TRUE(fixtures::WriteTextPdf(path, pages));
+    auto view = MakeView();
+    view->SetRenderTimeLimits(0, 60000);
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    view->SetZoom(kZoomFitPage);
+    const QImage coming = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(view->PagesDrawnInLastPaint());
+    const QRect page = view->PageRectInView(0);
+    const QRgb paper = qRgb(255, 255, 255);
+    int dots = 0;
+    for (int x = page.center().x() - 30; x <= page.center().x() + 30; ++x)
+        dots += coming.pixel(x, page.center().y()) != paper;
+    EXPECT_GT(dots, 3);
+    // Between the frame and the dots the page is plain paper; drawn by the worker, it shows
+    // its boxes there.
+    const auto ink = [&](const QImage& shot) {
+        int n = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                n += shot.pixel(page.left() + page.width() / 4 + x,
+                                page.top() + page.height() / 4 + y) != paper;
+        return n;
+    };
+    EXPECT_EQ(ink(coming), 0);
+    view->WaitForRendering();
+    const QImage drawn = Snapshot(*view);
+    EXPECT_TRUE(view->PagesDrawnInLastPaint());
+    EXPECT_GT(ink(drawn), 50);
+}
+
 TEST(PdfEngine, ARenderCanBeAbandoned)
 {
     auto doc = CPdfDocument::Open(StandardFixture(), QString());
