@@ -514,28 +514,4 @@ bool IsFixedAnchor(int l, int t, int r, int b)
     return allNonNeg || allMinusOne;
 }
 
-std::array<QPoint, 3> PageComingDots(const QRect& page)
-{
-    const QPoint c = page.center();
-    const int gap = std::max(6, std::min(page.width(), page.height()) / 30);
-    return {c - QPoint(gap, 0), c, c + QPoint(gap, 0)};
-}
-
-void DrawPageComing(QPainter& p, const QRect& page, const QColor& paper)
-{
-    p.save();
-    p.fillRect(page, paper);
-    // Darker than the paper on a light page, lighter on a dark one: quiet either way.
-    const QColor ink = paper.lightness() > 96 ? paper.darker(135) : paper.lighter(170);
-    p.setPen(QPen(ink, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(page.adjusted(0, 0, -1, -1));
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    const int radius = std::max(2, std::min(page.width(), page.height()) / 150);
-    for (const QPoint& dot : PageComingDots(page)) p.drawEllipse(dot, radius, radius);
-    p.restore();
-}
-
 }  // namespace lks::kit

@@ -3,9 +3,7 @@
 // Drawing primitives of the skinned control kit. Free functions on a QPainter; skin bitmaps are
 // QImages whose 0xFF00FF pixels are transparent. Rectangles are Windows-style (WinRect).
 
-#include <QColor>
 #include <QImage>
-#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -53,11 +51,6 @@ void GradientFillRect(QPainter& p, COLORREF start, COLORREF end, const WinRect& 
 void FillSolid(QPainter& p, const WinRect& r, COLORREF c);
 // The dotted focus rectangle of a focused control's current row, just inside r.
 void DrawFocusRect(QPainter& p, const WinRect& r, COLORREF c);
-// A book page that is still being made: its paper, a frame and three quiet dots in the middle,
-// so that it never passes for an empty page of the book.
-void DrawPageComing(QPainter& p, const QRect& page, const QColor& paper);
-// Where DrawPageComing puts its dots (their centres), for a page rectangle.
-std::array<QPoint, 3> PageComingDots(const QRect& page);
 
 // ---- text ----
 // The kit's font: face, height and weight (700 bold, else the given normal weight). Heights

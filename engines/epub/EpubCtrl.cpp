@@ -21,7 +21,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "common/controls/ThemeDraw.h"
+#include "common/controls/PageComing.h"
 #include "common/text/HitContext.h"
 #include "engines/epub/EpubFonts.h"
 #include "engines/epub/EpubOpenAhead.h"

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <functional>
 
-#include "common/controls/ThemeDraw.h"
+#include "common/controls/PageComing.h"
 #include "common/text/HitContext.h"
 #include "engines/pdf/PdfOpenAhead.h"
 #include "platform/ShellOpen.h"
