@@ -674,7 +674,9 @@ void CLarkspireTessalyManagerDlg::HideSidePanel(bool bHide)
         view->HideButton()->hide();
         view->ShowButton()->show();
     } else {
-        if (view->m_bDocumentOpen && !view->m_bPdfActive) {
+        // Before the book is paged the control keeps its place by itself: asking for the page
+        // number would keep the window waiting for the paging.
+        if (view->m_bDocumentOpen && !view->m_bPdfActive && view->EpubCtrl()->IsPaginated()) {
             view->m_nRestorePage = view->GetCurrentPage();
             view->m_bRestorePending = true;
             view->m_bPageEventSeen = false;
@@ -744,22 +746,9 @@ void CLarkspireTessalyManagerDlg::LoadMemoList()
 
 void CLarkspireTessalyManagerDlg::LoadSearchResults()
 {
-    CViewCtrlDlg* view = View();
-    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
-    if (!view || !panel)
-        return;
-    lks::epub::CEpubCtrl* epub = view->EpubCtrl();
-    CTransparentListBox* list = panel->Search()->List();
-    list->ResetItems(false);
-    const int count = epub->GetSearchResultCount();
-    for (int i = 0; i < count; ++i) {
-        QString text;
-        quint8 spine = 0, reserved = 0;
-        int start = 0, length = 0, page = 0;
-        if (epub->GetSearchResult(i, &text, &spine, &start, &reserved, &length, &page) == 0)
-            panel->Search()->AddItem(text, std::max(0, page));
-    }
-    list->update();
+    // The rows are read from the control as the list draws them: nothing is copied here.
+    if (CViewCtrlDlg* view = View())
+        view->SyncEpubSearchRows();
 }
 
 void CLarkspireTessalyManagerDlg::LoadContentsList()

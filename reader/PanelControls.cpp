@@ -1,5 +1,6 @@
 #include "reader/PanelControls.h"
 
+#include <QAbstractItemModel>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -37,6 +38,42 @@ void CTransparentListBox::SetAppearance(const QString& face, QColor text, QColor
     update();
 }
 
+void CTransparentListBox::SetModel(QAbstractItemModel* model)
+{
+    if (m_pModel)
+        m_pModel->disconnect(this);
+    m_pModel = model;
+    m_items.clear();
+    if (model) {
+        // Rows added in a batch cost one scroll bar update and one paint of the rows on screen.
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+            SyncScrollBar();
+            update();
+        });
+        connect(model, &QAbstractItemModel::dataChanged, this, qOverload<>(&QWidget::update));
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { OnRowsReset(); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { OnRowsReset(); });
+        connect(model, &QObject::destroyed, this, [this] {
+            m_pModel = nullptr;
+            OnRowsReset();
+        });
+    }
+    OnRowsReset();
+}
+
+void CTransparentListBox::OnRowsReset()
+{
+    m_nSelected = -1;
+    m_nTop = 0;
+    SyncScrollBar();
+    update();
+}
+
+int CTransparentListBox::GetCount() const
+{
+    return m_pModel ? m_pModel->rowCount() : int(m_items.size());
+}
+
 int CTransparentListBox::AddItem(const QString& text, qint64 data)
 {
     m_items.push_back({text, data, {}});
@@ -56,6 +93,8 @@ int CTransparentListBox::AddMemoItem(const QString& text, const ST_MEMO_ITEM& re
 void CTransparentListBox::ResetItems(bool bRepaint)
 {
     m_items.clear();
+    if (m_pModel && m_pModel->rowCount() > 0)
+        m_pModel->removeRows(0, m_pModel->rowCount());
     m_nSelected = -1;
     m_nTop = 0;
     SyncScrollBar();
@@ -67,17 +106,26 @@ void CTransparentListBox::ResetItems(bool bRepaint)
 
 QString CTransparentListBox::GetText(int row) const
 {
-    return row >= 0 && row < GetCount() ? m_items[size_t(row)].text : QString();
+    if (row < 0 || row >= GetCount())
+        return QString();
+    return m_pModel ? m_pModel->data(m_pModel->index(row, 0)).toString()
+                    : m_items[size_t(row)].text;
 }
 
 qint64 CTransparentListBox::GetItemData(int row) const
 {
-    return row >= 0 && row < GetCount() ? m_items[size_t(row)].data : 0;
+    if (row < 0 || row >= GetCount())
+        return 0;
+    if (!m_pModel)
+        return m_items[size_t(row)].data;
+    const QVariant data = m_pModel->data(m_pModel->index(row, 0), Qt::UserRole);
+    return data.isValid() ? data.toLongLong() : -1;
 }
 
 const ST_MEMO_ITEM* CTransparentListBox::GetMemo(int row) const
 {
-    return row >= 0 && row < GetCount() && m_nListKind == 1 ? &m_items[size_t(row)].memo : nullptr;
+    return row >= 0 && size_t(row) < m_items.size() && m_nListKind == 1 ? &m_items[size_t(row)].memo
+                                                                        : nullptr;
 }
 
 void CTransparentListBox::SetCurSel(int row)
@@ -155,7 +203,9 @@ QString CTransparentListBox::PageText(int row) const
 {
     if (const ST_MEMO_ITEM* m = GetMemo(row))
         return QStringLiteral("%1 페이지").arg(m->page + 1);
-    return QStringLiteral("%1 페이지").arg(GetItemData(row) + 1);
+    const qint64 page = GetItemData(row);
+    // A hit found before the book's pages are counted shows its page once they are.
+    return page < 0 ? QString() : QStringLiteral("%1 페이지").arg(page + 1);
 }
 
 QString CTransparentListBox::KindText(int row) const
@@ -183,12 +233,13 @@ void CTransparentListBox::paintEvent(QPaintEvent*)
     QFont bold = normal;
     bold.setBold(true);
     p.setFont(normal);
-    if (m_items.empty()) {
+    const int count = GetCount();
+    if (count == 0) {
         p.setPen(isEnabled() ? m_crText : QColor(140, 140, 140));
         p.drawText(QRect(0, 0, width(), kRowHeight), Qt::AlignHCenter | Qt::AlignVCenter,
                    EmptyText());
     }
-    for (int row = m_nTop; row < GetCount(); ++row) {
+    for (int row = m_nTop; row < count; ++row) {
         const QRect r = RowRect(row);
         if (r.top() >= height())
             break;
@@ -202,7 +253,7 @@ void CTransparentListBox::paintEvent(QPaintEvent*)
         }
         p.fillRect(r.left(), r.bottom() - 1, r.width(), 1, QColor(192, 192, 192));
         p.fillRect(r.left(), r.bottom(), r.width(), 1, Qt::white);
-        QString line = m_items[size_t(row)].text;
+        QString line = GetText(row);
         line.replace(QLatin1Char('\r'), QLatin1Char(' '))
             .replace(QLatin1Char('\n'), QLatin1Char(' '));
         p.setFont(normal);

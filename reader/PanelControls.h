@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <vector>
 
+class QAbstractItemModel;
 class QScrollBar;
 
 namespace lks::kit {
@@ -31,12 +32,16 @@ public:
     explicit CTransparentListBox(QWidget* parent = nullptr);
 
     void SetAppearance(const QString& face, QColor text, QColor selText);
+    // Rows kept elsewhere: the model's text (Qt::DisplayRole) and item data (Qt::UserRole, none
+    // while not known) are read for the rows drawn. AddItem and AddMemoItem are for lists
+    // without one; ResetItems removes the model's rows.
+    void SetModel(QAbstractItemModel* model);
     int AddItem(const QString& text, qint64 data);
     int AddMemoItem(const QString& text, const ST_MEMO_ITEM& record);
     void ResetItems(bool bRepaint);
-    int GetCount() const { return int(m_items.size()); }
+    int GetCount() const;
     QString GetText(int row) const;
-    qint64 GetItemData(int row) const;
+    qint64 GetItemData(int row) const;  // -1 when the model does not know it yet
     const ST_MEMO_ITEM* GetMemo(int row) const;
     int GetCurSel() const { return m_nSelected; }
     void SetCurSel(int row);
@@ -80,10 +85,12 @@ private:
         ST_MEMO_ITEM memo;
     };
     void Select(int row, bool bNotify);
+    void OnRowsReset();
     void SetTop(int top);
     void SyncScrollBar();
     int VisibleRows() const;
     std::vector<Item> m_items;
+    QAbstractItemModel* m_pModel = nullptr;
     int m_nSelected = -1;
     int m_nTop = 0;
     QString m_strFace = QStringLiteral("맑은 고딕");

@@ -172,6 +172,8 @@ void CMemoDlg::resizeEvent(QResizeEvent*)
 CSearchDlg::CSearchDlg(QWidget* parent) : CPanelPage(parent)
 {
     m_pList = MakeList(this, IDC_SEARCH_LIST, 2);
+    m_pResults = new CSearchResultModel(this);
+    m_pList->SetModel(m_pResults);
     m_pSearch = new lks::kit::CHoverButton(this, true);
     m_pSearch->LoadFrameBitmap(136);
     lks::kit::SetCtrlId(m_pSearch, IDC_SEARCH_GO);
@@ -199,11 +201,6 @@ CSearchDlg::CSearchDlg(QWidget* parent) : CPanelPage(parent)
         view->GoToSearchResult(row);
         BackToBook();
     });
-}
-
-void CSearchDlg::AddItem(const QString& text, int page)
-{
-    m_pList->AddItem(text, page);
 }
 
 void CSearchDlg::resizeEvent(QResizeEvent*)
@@ -239,6 +236,9 @@ void CSearchDlg::OnSearch(bool bActivate)
 void CSearchDlg::OnClear()
 {
     CViewCtrlDlg* view = PanelView();
+    // A search still under way would bring its rows back.
+    if (view)
+        view->EndSearch();
     if (m_pList->GetCount() > 0) {
         if (view && view->m_bDocumentOpen && !view->m_bPdfActive && view->m_bSearchHasResults)
             view->EpubCtrl()->ClearSearch();

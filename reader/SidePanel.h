@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "reader/PanelControls.h"
+#include "reader/SearchResultModel.h"
 
 class QTreeWidgetItem;
 
@@ -81,7 +82,8 @@ public:
     lks::kit::CSkinEdit* Edit() const { return m_pEdit; }
     lks::kit::CHoverButton* SearchButton() const { return m_pSearch; }
     lks::kit::CHoverButton* ClearButton() const { return m_pClear; }
-    void AddItem(const QString& text, int page);
+    // The hits the list shows, read from the book view's engine as the list draws them.
+    CSearchResultModel* Results() const { return m_pResults; }
     void OnSearch(bool bActivate);
     void OnClear();
     // After a search from elsewhere: the text in the box, the clear button instead of search.
@@ -94,6 +96,7 @@ protected:
 
 private:
     CTransparentListBox* m_pList;
+    CSearchResultModel* m_pResults;
     lks::kit::CSkinEdit* m_pEdit;
     lks::kit::CHoverButton* m_pSearch;
     lks::kit::CHoverButton* m_pClear;

@@ -120,6 +120,7 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
         if (m_bDocumentOpen && !m_bPdfActive && m_pMainDlg)
             m_pMainDlg->LoadBookmarkList();
     });
+    connect(m_pEpub, &CEpubCtrl::SearchHitsFound, this, [this] { OnEpubSearchHits(); });
     connect(m_pEpub, &CEpubCtrl::SearchFinished, this,
             [this](const QString& text) { OnEpubSearchDone(text); });
     connect(m_pEpub, &CEpubCtrl::DictionaryRequested, this,
@@ -132,6 +133,8 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
     // PDF control events.
     using lks::pdf::COrvexPDFSDK;
     connect(m_pPdf, &COrvexPDFSDK::PageChanged, this, [this] { OnPdfPageChanged(); });
+    connect(m_pPdf, &COrvexPDFSDK::SearchHitsFound, this,
+            [this](int nFirst, int nCount) { OnPdfSearchHits(nFirst, nCount); });
     connect(m_pPdf, &COrvexPDFSDK::AnnotationsChanged, this, [this] {
         if (!m_bSuppressIpdWrite)
             RefreshAnnotationLists();
@@ -241,6 +244,11 @@ void CViewCtrlDlg::CloseDocument()
         else
             m_pEpub->Close();
     }
+    // The closed book's hits go with it (a PDF hit holds on to its document).
+    m_mapFindResult.clear();
+    m_nFindCount = 0;
+    if (CSearchResultModel* rows = SearchRows())
+        rows->SetReader(CSearchResultModel::kNone, nullptr);
     m_bDocumentOpen = false;
 }
 

@@ -8,6 +8,7 @@
 #include "engines/pdf/PdfAnnotationStore.h"
 #include "engines/pdf/PdfOutlineEntry.h"
 #include "engines/pdf/PdfSearchHit.h"
+#include "reader/SearchResultModel.h"
 
 namespace lks::epub {
 class CEpubCtrl;
@@ -91,6 +92,10 @@ public:
     int SearchText(const QString& text);
     void GoToSearchResult(int nRow);
     void OnEpubSearchDone(const QString& text);
+    // The search page's rows follow the EPUB control's hits (its pages as they are now).
+    void SyncEpubSearchRows();
+    // Ends the search under way (the search page was cleared): no more rows come.
+    void EndSearch();
     // Selected text to the web pages.
     void SendTextToSns(const QString& text);
     void LookUpDictionary(const QString& text);
@@ -146,6 +151,11 @@ private:
     ~CViewCtrlDlg() override;
 
     void OnEpubPageShown(int page);
+    // A batch of hits of the search under way: the rows grow by it.
+    void OnPdfSearchHits(int nFirst, int nCount);
+    void OnEpubSearchHits();
+    CSearchResultModel::RowReader EpubSearchRow() const;
+    CSearchResultModel* SearchRows() const;
     void AddOutlineItems(const lks::pdf::PdfOutlineEntryPtr& first, void* parentItem);
     void OnPdfPageChanged();
     void OnHidePanel();

@@ -475,9 +475,13 @@ int CViewCtrlDlg::SearchText(const QString& text)
         return 0;
     m_bSearchHasResults = false;
     const QString needle = text.trimmed();
+    CSearchResultModel* rows = SearchRows();
     if (!m_bPdfActive) {
         if (needle.isEmpty())
             return 0;
+        // The engine searches on a worker; its batches of hits grow the list as they come.
+        if (rows)
+            rows->SetReader(CSearchResultModel::kEpub, EpubSearchRow());
         const int r = m_pEpub->Search(needle);
         if (r == 0 && m_pEpub->GetSearchResultCount() != 0)
             m_bSearchHasResults = true;
@@ -485,27 +489,76 @@ int CViewCtrlDlg::SearchText(const QString& text)
     }
     m_mapFindResult.clear();
     m_nFindCount = 0;
-    CTransparentListBox* list = PanelList(CTabCtrlDlg::kSearch);
-    if (list) {
-        list->m_bFreeze = true;
-        list->ResetItems(false);
-    }
-    if (!needle.isEmpty()) {
-        const QString book = m_pMainDlg ? m_pMainDlg->m_strBookPath : QString();
-        for (lks::pdf::PdfSearchHitPtr hit = m_pPdf->FindFirst(book, needle, false, false); hit;
-             hit = m_pPdf->FindNext()) {
-            m_mapFindResult[m_nFindCount] = hit;
-            if (list)
-                CTabCtrlDlg::Instance()->Search()->AddItem(ListText(hit->GetText()),
-                                                           hit->GetPage());
-            ++m_nFindCount;
-        }
-    }
-    if (list) {
-        list->m_bFreeze = false;
-        list->update();
-    }
+    if (rows)
+        rows->SetReader(CSearchResultModel::kPdf, [this](int row, QString* text, int* page) {
+            const auto it = m_mapFindResult.find(row);
+            if (it == m_mapFindResult.end() || !it->second)
+                return false;
+            *text = ListText(it->second->GetText());
+            *page = it->second->GetPage();
+            return true;
+        });
+    // Returns at once; the hits come in batches (OnPdfSearchHits). A blank text only ends the
+    // search under way.
+    m_pPdf->StartSearch(needle, false, false);
     return 0;
+}
+
+void CViewCtrlDlg::OnPdfSearchHits(int nFirst, int nCount)
+{
+    if (!m_bDocumentOpen || !m_bPdfActive)
+        return;
+    for (int i = nFirst; i < nFirst + nCount; ++i) {
+        if (lks::pdf::PdfSearchHitPtr hit = m_pPdf->SearchHitAt(i))
+            m_mapFindResult[m_nFindCount++] = std::move(hit);
+    }
+    if (CSearchResultModel* rows = SearchRows();
+        rows && rows->GetSource() == CSearchResultModel::kPdf)
+        rows->SetRowCount(m_nFindCount);
+}
+
+void CViewCtrlDlg::OnEpubSearchHits()
+{
+    if (!m_bDocumentOpen || m_bPdfActive)
+        return;
+    SyncEpubSearchRows();
+    if (m_pEpub->GetSearchResultCount() > 0)
+        m_bSearchHasResults = true;
+}
+
+void CViewCtrlDlg::EndSearch()
+{
+    if (!m_bDocumentOpen)
+        return;
+    if (m_bPdfActive && m_pPdf->IsSearching())
+        m_pPdf->StartSearch(QString(), false, false);  // a blank text only ends the last
+    else if (!m_bPdfActive && m_pEpub->IsSearching())
+        m_pEpub->ClearSearch();
+}
+
+void CViewCtrlDlg::SyncEpubSearchRows()
+{
+    CSearchResultModel* rows = SearchRows();
+    if (!rows)
+        return;
+    if (rows->GetSource() != CSearchResultModel::kEpub)
+        rows->SetReader(CSearchResultModel::kEpub, EpubSearchRow());
+    rows->SetRowCount(m_pEpub->GetSearchResultCount());
+}
+
+CSearchResultModel::RowReader CViewCtrlDlg::EpubSearchRow() const
+{
+    return [epub = m_pEpub](int row, QString* text, int* page) {
+        quint8 spine = 0, reserved = 0;
+        int start = 0, length = 0;
+        return epub->GetSearchResult(row, text, &spine, &start, &reserved, &length, page) == 0;
+    };
+}
+
+CSearchResultModel* CViewCtrlDlg::SearchRows() const
+{
+    CTabCtrlDlg* panel = CTabCtrlDlg::Instance();
+    return panel ? panel->Search()->Results() : nullptr;
 }
 
 void CViewCtrlDlg::GoToSearchResult(int nRow)

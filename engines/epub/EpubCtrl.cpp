@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QInputDialog>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "common/controls/PageComing.h"
 #include "common/text/HitContext.h"
 #include "engines/epub/EpubFonts.h"
 #include "engines/epub/EpubOpenAhead.h"
@@ -128,6 +130,7 @@ CEpubCtrl::CEpubCtrl(QWidget* parent) : QWidget(parent)
 
 CEpubCtrl::~CEpubCtrl()
 {
+    StopSearch();
     Close();
 }
 
@@ -329,6 +332,11 @@ void CEpubCtrl::OnPaginationDone(int generation)
         return;
     InstallPagination(future.results());
     ReportDamage();
+    if (!m_strPendingSearch.isEmpty()) {
+        const QString needle = m_strPendingSearch;
+        m_strPendingSearch.clear();
+        StartSearchWorker(needle);
+    }
 
     if (m_nPendingGlobalPage >= 0) {
         int spine = 0, local = 0;
@@ -357,6 +365,8 @@ void CEpubCtrl::OnPaginationDone(int generation)
 void CEpubCtrl::InstallPagination(const QVector<ChapterInfo>& chapters)
 {
     m_arrChapters = chapters;
+    m_arrTexts.resize(chapters.size());
+    for (int i = 0; i < chapters.size(); ++i) m_arrTexts[i] = chapters[i].strText;
     m_arrFirstPage.resize(chapters.size());
     int total = 0;
     for (int i = 0; i < chapters.size(); ++i) {
@@ -948,6 +958,7 @@ int CEpubCtrl::Close()
 {
     if (!m_bOpen)
         return 0;
+    StopSearch();
     m_timerSave.stop();
     SaveNow();
     ++m_nGeneration;
@@ -970,6 +981,7 @@ int CEpubCtrl::Close()
     m_arrDocOrder.clear();
     m_settingsDocs = LayoutSettings();
     m_arrChapters.clear();
+    m_arrTexts.clear();
     m_arrFirstPage.clear();
     m_nTotalPages = 0;
     m_arrHits.clear();
@@ -1390,26 +1402,88 @@ int CEpubCtrl::Search(const QString& text)
     const QString needle = text.trimmed();
     if (!m_bOpen || needle.isEmpty())
         return 1;
-    WaitForPagination();
+    StopSearch();
     m_arrHits.clear();
-    for (int spine = 0; spine < m_arrChapters.size(); ++spine) {
-        const QString& body = m_arrChapters[spine].strText;
-        for (int pos = body.indexOf(needle, 0, Qt::CaseInsensitive); pos >= 0;
-             pos = body.indexOf(needle, pos + needle.size(), Qt::CaseInsensitive)) {
-            SearchHit hit;
-            hit.nSpine = spine;
-            hit.nStart = pos;
-            hit.nLength = needle.size();
-            hit.strText = lks::text::HitContext(body, pos, needle.size());
-            m_arrHits.append(hit);
-        }
-    }
     update();
-    QTimer::singleShot(0, this, [this, needle] {
-        if (m_bOpen)
-            emit SearchFinished(needle);
-    });
+    // The chapters' texts come with the book's pagination: a search asked for before the first
+    // one ends starts when it does, and the window goes on meanwhile. A new pagination (another
+    // size) keeps the texts: the hits come at once and their pages once it ends.
+    m_bSearching = true;
+    if (m_bPaginated || !m_arrTexts.isEmpty())
+        StartSearchWorker(needle);
+    else
+        m_strPendingSearch = needle;
     return 0;
+}
+
+void CEpubCtrl::StartSearchWorker(const QString& needle)
+{
+    const int id = ++m_nSearchId;
+    m_bStopSearch = false;
+    // The hits go to the window in batches, a few dozen times a second at most: one event per
+    // hit would keep its event loop busy for seconds on a common word.
+    m_searchThread = std::thread([this, id, needle, texts = m_arrTexts] {
+        QVector<SearchHit> batch;
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        const auto report = [&](bool bLast) {
+            if (!bLast && (batch.isEmpty() || (batch.size() < kSearchBatchHits &&
+                                               sinceReport.elapsed() < kSearchBatchMs)))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, needle, bLast, hits = std::move(batch)] {
+                    TakeSearchHits(id, hits, bLast, needle);
+                },
+                Qt::QueuedConnection);
+            batch = QVector<SearchHit>();
+            sinceReport.restart();
+        };
+        for (int spine = 0; spine < texts.size() && !m_bStopSearch; ++spine) {
+            const QString& body = texts[spine];
+            for (qsizetype pos = body.indexOf(needle, 0, Qt::CaseInsensitive);
+                 pos >= 0 && !m_bStopSearch;
+                 pos = body.indexOf(needle, pos + needle.size(), Qt::CaseInsensitive)) {
+                SearchHit hit;
+                hit.nSpine = spine;
+                hit.nStart = int(pos);
+                hit.nLength = int(needle.size());
+                hit.strText = lks::text::HitContext(body, pos, needle.size());
+                batch.append(hit);
+                report(false);
+            }
+            report(false);
+        }
+        if (!m_bStopSearch)
+            report(true);
+    });
+}
+
+void CEpubCtrl::TakeSearchHits(int id, const QVector<SearchHit>& hits, bool bLast,
+                               const QString& needle)
+{
+    if (id != m_nSearchId || !m_bOpen)
+        return;  // an earlier search's
+    if (!hits.isEmpty()) {
+        const int first = int(m_arrHits.size());
+        m_arrHits += hits;
+        update();
+        emit SearchHitsFound(first, int(hits.size()));
+    }
+    if (bLast) {
+        m_bSearching = false;
+        emit SearchFinished(needle);
+    }
+}
+
+void CEpubCtrl::StopSearch()
+{
+    m_bStopSearch = true;
+    if (m_searchThread.joinable())
+        m_searchThread.join();
+    ++m_nSearchId;  // what it still had on its way to the window is dropped
+    m_strPendingSearch.clear();
+    m_bSearching = false;
 }
 
 int CEpubCtrl::GetSearchResultCount() const
@@ -1446,6 +1520,7 @@ int CEpubCtrl::ShowSearchResult(int index)
 
 void CEpubCtrl::ClearSearch()
 {
+    StopSearch();
     m_arrHits.clear();
     update();
 }
@@ -1496,9 +1571,22 @@ void CEpubCtrl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_crBackground);
-    if (!m_bOpen || m_bPlacePending)
-        return;  // the page shown is being laid out: painted when it is ready
+    if (!m_bOpen)
+        return;
     const QVector<Slot> views = VisibleSlots();
+    // A page still being laid out off the window thread shows that it is coming; it is
+    // painted when it is ready.
+    const auto coming = [&](const Slot& slot) {
+        const QRect frame =
+            slot.rect.adjusted(-kMarginX / 2, -kMarginY / 2, kMarginX / 2, kMarginY / 2)
+                .toAlignedRect()
+                .intersected(rect());
+        lks::kit::DrawPageComing(painter, frame, m_crBackground);
+    };
+    if (m_bPlacePending) {
+        for (const Slot& slot : views) coming(slot);
+        return;
+    }
     if (m_nLayout == 1) {
         const double x = (views[0].rect.right() + views[1].rect.left()) / 2.0;
         painter.setPen(QPen(m_crBackground.darker(112), 1));
@@ -1507,8 +1595,12 @@ void CEpubCtrl::paintEvent(QPaintEvent*)
     for (const Slot& slot : views) {
         // A chapter not made yet is laid out off the window thread; its page follows.
         CChapterDocument* doc = ReadyChapter(slot.nSpine, slot.nLocal);
-        if (!doc || !doc->HasPage(slot.nLocal))
-            continue;  // the empty page after an odd last page, or one still being laid out
+        if (!doc) {
+            coming(slot);
+            continue;
+        }
+        if (!doc->HasPage(slot.nLocal))
+            continue;  // the empty page after an odd last page
         const double h = slot.rect.height();
         const int start = doc->PageStart(slot.nLocal);
         const int end = doc->PageEnd(slot.nLocal);

@@ -5,10 +5,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "engines/epub/EpubChapter.h"
 #include "engines/epub/EpubPackage.h"
@@ -95,6 +97,14 @@ public:
     int GetCurrentPosition(int* fileSeq, int* total, int* page, int flag);  // 43
 
     // Beyond the calls: state for the host and tests.
+    // Search (16) returns at once (0): the chapters are read on a worker, the hits come in
+    // batches (SearchHitsFound) and SearchFinished ends it. A new search, clearing it or closing
+    // the book ends the one under way at once. A batch goes to the window when it holds this
+    // many hits or is this old.
+    static constexpr int kSearchBatchHits = 2000;
+    static constexpr int kSearchBatchMs = 30;
+    // A search is under way (or waits for the book's pagination).
+    bool IsSearching() const { return m_bSearching; }
     bool IsOpen() const { return m_bOpen; }
     bool IsPaginated() const { return m_bPaginated; }
     int Layout() const { return m_nLayout; }
@@ -161,6 +171,8 @@ signals:
     // Part of the open book could not be read (an entry with a wrong checksum shows as an
     // empty page); sent once per opened book.
     void DamagedContentFound();
+    // Search hits nFirst to nFirst + nCount - 1 were added (GetSearchResult gives them).
+    void SearchHitsFound(int nFirst, int nCount);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -237,6 +249,9 @@ private:
     void ShowSelectionMenu(const QPoint& globalPos);
     void FollowLink(int spine, const QString& href);
     int PageOfOffsetGlobal(int spine, int offset) const;
+    void StartSearchWorker(const QString& needle);
+    void TakeSearchHits(int id, const QVector<SearchHit>& hits, bool bLast, const QString& needle);
+    void StopSearch();
     void SetFontFamily(const QString& family);
     void LoadViewSettings();
     // Whether a spine item goes on in the spread of the item before it (two-page layout).
@@ -292,7 +307,15 @@ private:
 
     ReadingData m_data;
     bool m_bDataLossy = false;  // the file held entries this book cannot show
+    // Each spine item's text, kept while the book is paged anew (the search reads it).
+    QVector<QString> m_arrTexts;
     QVector<SearchHit> m_arrHits;
+    // The search under way, on its worker; its batches carry m_nSearchId.
+    std::thread m_searchThread;
+    std::atomic<bool> m_bStopSearch{false};
+    int m_nSearchId = 0;
+    QString m_strPendingSearch;  // waits for the book's pagination
+    bool m_bSearching = false;
     QTimer m_timerRelayout;
     QTimer m_timerSave;
 

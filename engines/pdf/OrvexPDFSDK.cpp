@@ -1,6 +1,7 @@
 #include "engines/pdf/OrvexPDFSDK.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <functional>
 
+#include "common/controls/PageComing.h"
 #include "common/text/HitContext.h"
 #include "engines/pdf/PdfOpenAhead.h"
 #include "platform/ShellOpen.h"
@@ -585,16 +587,6 @@ bool COrvexPDFSDK::ViewToPagePoint(const QPoint& viewPoint, int* pnPage,
     return false;
 }
 
-bool COrvexPDFSDK::ViewToPdf(const QPoint& viewPoint, int* pnPage, QPointF* pPdfPoint) const
-{
-    QPointF tl;
-    if (!ViewToPagePoint(viewPoint, pnPage, &tl))
-        return false;
-    const PdfRect r = TopLeftToPdf(QRectF(tl, tl), PageSize(*pnPage));
-    *pPdfPoint = QPointF(r.l, r.t);
-    return true;
-}
-
 float COrvexPDFSDK::GetPageHeight(short nPage) const
 {
     return m_bOpen && nPage >= 0 && nPage < GetPageCount() ? float(m_pDoc->PageSize(nPage).height())
@@ -701,15 +693,31 @@ void COrvexPDFSDK::StartSearch(const QString& strText, bool bMatchCase, bool bWh
     }
     m_bStopSearch = false;
     // The pages are read on a thread of their own (with its own copy of the document), so the
-    // window keeps working and each hit is listed as soon as it is found. Where a hit lies on
-    // its page is worked out only when someone asks (showing it).
+    // window keeps working. Hits reach the window in batches, a few dozen times a second at
+    // most: one event per hit would keep its event loop busy for seconds on a common word.
+    // Where a hit lies on its page is worked out only when someone asks (showing it).
     m_searchThread = std::thread([this, id, doc = m_pDoc, text = strText, bMatchCase, bWholeWord,
                                   gen = m_store.Generation()] {
         const Qt::CaseSensitivity cs = bMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
         // This thread's copy of the document goes when the thread does.
         const std::unique_ptr<CPdfDocument, void (*)(CPdfDocument*)> release(
             doc.get(), [](CPdfDocument* d) { d->ReleaseThreadDocument(); });
-        int count = 0;
+        int count = 0, reported = 0;
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        const auto report = [&](bool bAll) {
+            if (count == reported || (!bAll && count - reported < kSearchBatchHits &&
+                                      sinceReport.elapsed() < kSearchBatchMs))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, first = reported, n = count - reported] {
+                    EmitSearchHits(id, first, n);
+                },
+                Qt::QueuedConnection);
+            reported = count;
+            sinceReport.restart();
+        };
         for (int page = 0; page < doc->PageCount() && !m_bStopSearch; ++page) {
             const QString pageText = doc->PageText(page)->strText;
             for (qsizetype i = pageText.indexOf(text, 0, cs); i >= 0 && !m_bStopSearch;
@@ -733,9 +741,9 @@ void COrvexPDFSDK::StartSearch(const QString& strText, bool bMatchCase, bool bWh
                 }
                 m_cvSearch.notify_all();
                 ++count;
-                QMetaObject::invokeMethod(
-                    this, [this, id, hit] { EmitSearchHit(id, hit); }, Qt::QueuedConnection);
+                report(false);
             }
+            report(false);
         }
         {
             std::lock_guard lock(m_csSearch);
@@ -744,19 +752,26 @@ void COrvexPDFSDK::StartSearch(const QString& strText, bool bMatchCase, bool bWh
             m_bSearchDone = true;
         }
         m_cvSearch.notify_all();
+        report(true);
         QMetaObject::invokeMethod(
             this, [this, id, count] { EmitSearchFinished(id, count); }, Qt::QueuedConnection);
     });
 }
 
-void COrvexPDFSDK::EmitSearchHit(int nSearchId, const PdfSearchHitPtr& hit)
+PdfSearchHitPtr COrvexPDFSDK::SearchHitAt(int nIndex) const
+{
+    std::lock_guard lock(m_csSearch);
+    return nIndex >= 0 && size_t(nIndex) < m_arrHits.size() ? m_arrHits[size_t(nIndex)] : nullptr;
+}
+
+void COrvexPDFSDK::EmitSearchHits(int nSearchId, int nFirst, int nCount)
 {
     {
         std::lock_guard lock(m_csSearch);
         if (nSearchId != m_nSearchId)
             return;  // an earlier search's
     }
-    emit SearchHitFound(hit);
+    emit SearchHitsFound(nFirst, nCount);
 }
 
 void COrvexPDFSDK::EmitSearchFinished(int nSearchId, int nHits)
@@ -842,9 +857,12 @@ void COrvexPDFSDK::paintEvent(QPaintEvent* event)
         }
         if (img.isNull()) {
             bComplete = false;
-            p.fillRect(r, Qt::white);
-            if (m_cache.HasFailed(page, r.size(), m_nRotation))
+            if (m_cache.HasFailed(page, r.size(), m_nRotation)) {
+                p.fillRect(r, Qt::white);
                 DrawErrorPlaceholder(p, r);
+            } else {
+                lks::kit::DrawPageComing(p, r, Qt::white);  // PageReady repaints it
+            }
         } else if (img.size() == r.size())
             p.drawImage(r.topLeft(), img);
         else

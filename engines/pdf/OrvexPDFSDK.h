@@ -72,11 +72,17 @@ public:
     void SetZoom(int nZoom);                           // 5
     void SetTool(const QString& strTool);              // 7
 
-    // Starts a search on a worker thread and returns at once: SearchHitFound follows for each
-    // hit in page order, then SearchFinished. FindFirst starts one too and returns its first
-    // hit; FindNext takes the hits of either in turn. A new search or closing ends the last.
+    // Starts a search on a worker thread and returns at once: SearchHitsFound follows for each
+    // batch of hits in page order, then SearchFinished. FindFirst starts one too and returns its
+    // first hit; FindNext takes the hits of either in turn. A new search or closing ends the
+    // last at once.
     void StartSearch(const QString& strText, bool bMatchCase, bool bWholeWord);
     bool IsSearching() const;
+    // Hit nIndex (from 0, in page order) of the search under way or last finished.
+    PdfSearchHitPtr SearchHitAt(int nIndex) const;
+    // A batch is reported when it holds this many hits or is this old, whichever comes first.
+    static constexpr int kSearchBatchHits = 2000;
+    static constexpr int kSearchBatchMs = 30;
 
     // Engine side, for the host's own drawing and for tests.
     bool IsOpen() const { return m_bOpen; }
@@ -89,8 +95,6 @@ public:
     QRect PageRectInView(int nPage) const;
     QPointF PdfPointToView(int nPage, const QPointF& pdfPoint) const;
     QRectF PdfRectToView(int nPage, const PdfRect& rect) const;
-    // The page under a viewport point and that point in PDF space.
-    bool ViewToPdf(const QPoint& viewPoint, int* pnPage, QPointF* pPdfPoint) const;
     // Lets queued background rendering finish.
     void WaitForRendering();
     // True when the last paint drew every page it showed from its rendered image (none was
@@ -125,7 +129,8 @@ signals:
     void MouseDown(int nButton, int x, int y, bool* pbHandled);  // 13
     void MouseUp(int nButton, int x, int y);                     // 15
     void ContextMenuQuery(bool* pbHandled, short* pnMenu);       // 21
-    void SearchHitFound(const lks::pdf::PdfSearchHitPtr& hit);
+    // Hits nFirst to nFirst + nCount - 1 were found (SearchHitAt gives them).
+    void SearchHitsFound(int nFirst, int nCount);
     void SearchFinished(int nHits);
 
 protected:
@@ -151,7 +156,7 @@ private:
     void StopSizeScan();
     void RenderShownPagesAhead();
     void StopSearch();
-    void EmitSearchHit(int nSearchId, const PdfSearchHitPtr& hit);
+    void EmitSearchHits(int nSearchId, int nFirst, int nCount);
     void EmitSearchFinished(int nSearchId, int nHits);
     void OnPageSizesRead(int nGeneration);
     QSizeF PageSize(int nPage) const;

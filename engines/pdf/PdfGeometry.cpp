@@ -63,13 +63,6 @@ QPointF UnrotatePoint(const QPointF& pt, const QSizeF& pageSize, int nRotation)
     }
 }
 
-QRectF RotateRect(const QRectF& rect, const QSizeF& pageSize, int nRotation)
-{
-    const QPointF a = RotatePoint(rect.topLeft(), pageSize, nRotation);
-    const QPointF b = RotatePoint(rect.bottomRight(), pageSize, nRotation);
-    return QRectF(a, b).normalized();
-}
-
 QColor ColorFromRef(int nColorRef)
 {
     const auto v = static_cast<unsigned>(nColorRef);

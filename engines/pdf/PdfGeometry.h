@@ -24,7 +24,6 @@ PdfRect TopLeftToPdf(const QRectF& rect, const QSizeF& pageSize);
 QSizeF RotatedSize(const QSizeF& pageSize, int nRotation);
 QPointF RotatePoint(const QPointF& pt, const QSizeF& pageSize, int nRotation);
 QPointF UnrotatePoint(const QPointF& pt, const QSizeF& pageSize, int nRotation);
-QRectF RotateRect(const QRectF& rect, const QSizeF& pageSize, int nRotation);
 
 // Colours are 0x00BBGGRR integers at the interface.
 QColor ColorFromRef(int nColorRef);

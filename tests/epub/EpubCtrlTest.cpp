@@ -6,13 +6,17 @@
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <pugixml.hpp>
+#include <thread>
 
 #include "EpubTestSupport.h"
 #include "common/controls/ThemeButton.h"
@@ -324,6 +328,130 @@ TEST_F(EpubCtrlTest, HighlightAndNoteMadeWithTheMouseSurviveReopening)
     EXPECT_EQ(m_ctrl.DeleteMemo(0), 0);
     EXPECT_EQ(m_ctrl.GetMemoCount(), 1);
     EXPECT_NE(m_ctrl.DeleteMemo(3), 0);
+}
+
+// The search reads the chapters on a worker: it returns before any hit is in, a new search
+// ends the one under way (none of its hits follow), and so does closing the book.
+TEST_F(EpubCtrlTest, SearchRunsOnAWorkerAndANewSearchOrClosingEndsTheLast)
+{
+    ASSERT_EQ(
+        OpenAndWait(m_books.Write("long.epub", lks::epub::testbook::LongBookEntries(40, 120))), 0);
+    QSignalSpy finished(&m_ctrl, &CEpubCtrl::SearchFinished);
+    QSignalSpy batches(&m_ctrl, &CEpubCtrl::SearchHitsFound);
+    ASSERT_EQ(m_ctrl.Search("the"), 0);
+    EXPECT_EQ(m_ctrl.GetSearchResultCount(), 0);
+    ASSERT_EQ(m_ctrl.Search("ribbon"), 0);
+    ASSERT_TRUE(finished.wait(30000));
+    QTest::qWait(50);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().at(0).toString(), "ribbon");
+    const int hits = m_ctrl.GetSearchResultCount();
+    ASSERT_GT(hits, 0);
+    int next = 0;
+    for (const auto& batch : batches) {
+        EXPECT_EQ(batch.at(0).toInt(), next);
+        next += batch.at(1).toInt();
+    }
+    EXPECT_EQ(next, hits);
+    for (int i = 0; i < hits; ++i) {
+        QString text;
+        quint8 spine = 0, reserved = 0;
+        int start = 0, length = 0, page = -1;
+        ASSERT_EQ(m_ctrl.GetSearchResult(i, &text, &spine, &start, &reserved, &length, &page), 0);
+        ASSERT_TRUE(text.contains("ribbon", Qt::CaseInsensitive)) << i;
+        ASSERT_GE(page, 0);
+    }
+
+    finished.clear();
+    ASSERT_EQ(m_ctrl.Search("the"), 0);
+    m_ctrl.Close();
+    QTest::qWait(100);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(m_ctrl.GetSearchResultCount(), 0);
+}
+
+// Another size pages the book anew; a search meanwhile finds its hits at once in the texts
+// already read (every layout thread is held, so the new paging cannot end before a watchdog
+// lets them go), and their pages follow once the new numbering is there.
+TEST_F(EpubCtrlTest, SearchWhileTheBookIsPagedAnewFindsItsHitsAtOnce)
+{
+    ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
+    QThreadPool* pool = lks::epub::PaginationPool();
+    QSemaphore hold, held;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start(
+            [&] {
+                held.release();
+                hold.acquire();
+            },
+            100);
+    ASSERT_TRUE(held.tryAcquire(threads, 10000));
+    std::atomic<bool> found{false}, letGo{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !found; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        letGo = true;
+        hold.release(threads);
+    });
+    m_ctrl.resize(700, 560);
+    QTest::qWait(300);  // the new paging has started
+    QSignalSpy finished(&m_ctrl, &CEpubCtrl::SearchFinished);
+    ASSERT_EQ(m_ctrl.Search(QString::fromUtf8("초록 리본")), 0);
+    const bool bFinished = finished.wait(15000);
+    found = true;
+    EXPECT_TRUE(bFinished);
+    EXPECT_FALSE(letGo) << "the search waited for the new paging";
+    watchdog.join();
+    ASSERT_GT(m_ctrl.GetSearchResultCount(), 0);
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsPaginated(); }));
+    QString text;
+    quint8 spine = 0, reserved = 0;
+    int start = 0, length = 0, page = -1;
+    ASSERT_EQ(m_ctrl.GetSearchResult(0, &text, &spine, &start, &reserved, &length, &page), 0);
+    EXPECT_GE(page, 0);
+}
+
+// A page whose chapter is still being laid out shows that it is coming (its frame and the
+// waiting dots), never a page of the book's colour with nothing on it.
+TEST_F(EpubCtrlTest, PageStillBeingLaidOutShowsThatItIsComing)
+{
+    const QString book = m_books.Epub3();
+    // Every layout thread held: no page can be made until they are let go.
+    QThreadPool* pool = lks::epub::PaginationPool();
+    QSemaphore hold, held;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start([&] {
+            held.release();
+            hold.acquire();
+        });
+    ASSERT_TRUE(held.tryAcquire(threads, 10000));
+    ASSERT_EQ(m_ctrl.Open(book, m_books.Ipd(), 0, 0), 0);
+    const QImage coming = m_ctrl.grab().toImage();
+    hold.release(threads);
+    const QRgb paper = coming.pixel(2, 2);
+    // The dots sit in the middle of the page, the frame's sides left and right of them.
+    const QPoint mid(coming.width() / 2, coming.height() / 2);
+    int marks = 0;
+    for (int x = mid.x() - 4; x <= mid.x() + 4; ++x)
+        for (int y = mid.y() - 4; y <= mid.y() + 4; ++y) marks += coming.pixel(x, y) != paper;
+    EXPECT_GT(marks, 4);
+    const auto inkOnRow = [&](int from, int to) {
+        for (int x = from; x < to; ++x)
+            if (coming.pixel(x, mid.y()) != paper)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(inkOnRow(0, coming.width() / 4));
+    EXPECT_TRUE(inkOnRow(coming.width() * 3 / 4, coming.width()));
+
+    // Once made, the page is the book's: no frame, text instead of dots.
+    m_ctrl.WaitForPage();
+    ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.VisiblePagesReady(); }));
+    const QImage page = m_ctrl.grab().toImage();
+    EXPECT_NE(page, coming);
+    EXPECT_FALSE(m_ctrl.VisibleText().isEmpty());
 }
 
 TEST_F(EpubCtrlTest, SearchMarksAndListsHitsAndClearEmptiesThem)

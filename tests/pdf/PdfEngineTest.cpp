@@ -162,6 +162,46 @@ TEST(PdfEngine, APageThatCannotBeDrawnShowsAnErrorPlaceholder)
     EXPECT_EQ(QColor(first.pixel(view->PageRectInView(0).center())), QColor(Qt::white));
 }
 
+// A page that takes longer to draw than the window may wait is left to a worker; meanwhile it
+// shows that it is coming (its frame and the waiting dots), not a blank white page.
+TEST(PdfEngine, APageStillBeingDrawnShowsThatItIsComing)
+{
+    // Tens of thousands of small boxes: far too slow for no time at all.
+    std::vector<fixtures::FixturePage> pages(1);
+    for (int y = 0; y < 250; ++y)
+        for (int x = 0; x < 200; ++x)
+            pages[0].arrBlackBoxes.push_back(QRectF(6 + x * 3, 20 + y * 3, 2, 2));
+    const QString path = TempDir() + "/slow-page.pdf";
+    ASSERT_TRUE(fixtures::WriteTextPdf(path, pages));
+    auto view = MakeView();
+    view->SetRenderTimeLimits(0, 60000);
+    ASSERT_TRUE(view->OpenFile(path, QString()));
+    view->SetZoom(kZoomFitPage);
+    const QImage coming = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(view->PagesDrawnInLastPaint());
+    const QRect page = view->PageRectInView(0);
+    const QRgb paper = qRgb(255, 255, 255);
+    int dots = 0;
+    for (int x = page.center().x() - 30; x <= page.center().x() + 30; ++x)
+        dots += coming.pixel(x, page.center().y()) != paper;
+    EXPECT_GT(dots, 3);
+    // Between the frame and the dots the page is plain paper; drawn by the worker, it shows
+    // its boxes there.
+    const auto ink = [&](const QImage& shot) {
+        int n = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                n += shot.pixel(page.left() + page.width() / 4 + x,
+                                page.top() + page.height() / 4 + y) != paper;
+        return n;
+    };
+    EXPECT_EQ(ink(coming), 0);
+    view->WaitForRendering();
+    const QImage drawn = Snapshot(*view);
+    EXPECT_TRUE(view->PagesDrawnInLastPaint());
+    EXPECT_GT(ink(drawn), 50);
+}
+
 TEST(PdfEngine, ARenderCanBeAbandoned)
 {
     auto doc = CPdfDocument::Open(StandardFixture(), QString());
@@ -800,20 +840,28 @@ TEST(PdfEngine, SearchRunsOffTheWindowThreadAndListsHitsAsFound)
         expected.emplace_back(hit->GetPage(), hit->GetText());
     ASSERT_GT(expected.size(), 200u);
 
-    QSignalSpy found(view.get(), &COrvexPDFSDK::SearchHitFound);
+    QSignalSpy found(view.get(), &COrvexPDFSDK::SearchHitsFound);
     QSignalSpy finished(view.get(), &COrvexPDFSDK::SearchFinished);
     view->StartSearch("the", false, true);
-    // The window thread is free meanwhile: the hits arrive through its event loop.
+    // The window thread is free meanwhile: the hits arrive through its event loop, each batch
+    // going on where the one before ended.
     ASSERT_TRUE(finished.wait(20000));
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), int(expected.size()));
-    ASSERT_EQ(found.count(), int(expected.size()));
-    for (int i = 0; i < found.count(); ++i) {
-        const auto hit = found.at(i).at(0).value<PdfSearchHitPtr>();
-        ASSERT_TRUE(hit);
-        EXPECT_EQ(hit->GetPage(), expected[i].first) << i;
-        EXPECT_EQ(hit->GetText(), expected[i].second) << i;
+    int next = 0;
+    for (const auto& batch : found) {
+        ASSERT_EQ(batch.at(0).toInt(), next);
+        ASSERT_GT(batch.at(1).toInt(), 0);
+        for (int i = next; i < next + batch.at(1).toInt(); ++i) {
+            const auto hit = view->SearchHitAt(i);
+            ASSERT_TRUE(hit) << i;
+            EXPECT_EQ(hit->GetPage(), expected[size_t(i)].first) << i;
+            EXPECT_EQ(hit->GetText(), expected[size_t(i)].second) << i;
+        }
+        next += batch.at(1).toInt();
     }
+    EXPECT_EQ(next, int(expected.size()));
+    EXPECT_EQ(view->SearchHitAt(next), nullptr);
     EXPECT_FALSE(view->IsSearching());
     // FindNext takes the same hits in turn.
     EXPECT_EQ(view->FindNext()->GetPage(), expected[0].first);
@@ -824,8 +872,10 @@ TEST(PdfEngine, SearchRunsOffTheWindowThreadAndListsHitsAsFound)
     found.clear();
     finished.clear();
     ASSERT_TRUE(finished.wait(20000));
+    ASSERT_FALSE(found.isEmpty());
     for (const auto& args : found)
-        EXPECT_TRUE(args.at(0).value<PdfSearchHitPtr>()->GetText().contains("grandmother"));
+        for (int i = args.at(0).toInt(); i < args.at(0).toInt() + args.at(1).toInt(); ++i)
+            EXPECT_TRUE(view->SearchHitAt(i)->GetText().contains("grandmother"));
     view->StartSearch("the", false, false);
     view->CloseFile();
     EXPECT_FALSE(view->IsSearching());

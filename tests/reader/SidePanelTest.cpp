@@ -10,10 +10,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "ReaderTestSupport.h"
 #include "common/controls/HoverButton.h"
@@ -427,7 +433,7 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     search->Edit()->InnerEdit()->setText("  needle ");
     QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
     CTransparentListBox* hits = search->List();
-    ASSERT_EQ(hits->GetCount(), 3);
+    LKS_WAIT_TRUE(!pdf->IsSearching() && hits->GetCount() == 3);
     // The hit comes early in the row, with a word before it and the text after it.
     EXPECT_TRUE(hits->GetText(0).startsWith("second needle")) << hits->GetText(0).toStdString();
     EXPECT_EQ(hits->PageText(2), QStringLiteral("2 페이지"));
@@ -448,7 +454,7 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     EXPECT_EQ(hits->GetCount(), 0);
     m_pDlg->SearchBox()->InnerEdit()->setText("Gamma");
     QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
-    EXPECT_EQ(hits->GetCount(), 1);
+    LKS_WAIT_TRUE(!pdf->IsSearching() && hits->GetCount() == 1);
     EXPECT_EQ(search->Edit()->InnerEdit()->text(), "Gamma");
 
     // Go to page: out of range is refused with the range message in OK and on Enter alike.
@@ -556,7 +562,7 @@ TEST_F(SidePanel, PageKeysTurnPagesAfterARowOfThePanelIsClicked)
     search->Edit()->InnerEdit()->setText("needle");
     QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
     CTransparentListBox* hits = search->List();
-    ASSERT_EQ(hits->GetCount(), 3);
+    LKS_WAIT_TRUE(!pdf->IsSearching() && hits->GetCount() == 3);
     ClickRow(hits, 0);
     LKS_WAIT_TRUE(pdf->GetCurrentPage() == 0);
     {
@@ -678,6 +684,134 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
     LKS_WAIT_TRUE(Memos()->GetCount() == 1 && Marks()->GetCount() == 1);
     EXPECT_EQ(Memos()->GetText(0), QStringLiteral("고친 봄 메모"));
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+// A search runs while the window goes on: its rows come in batches as the engine finds them, a
+// new search drops what the old one still had on its way, and closing the book ends it.
+TEST_F(SidePanel, SearchRowsArriveInBatchesWhileTheWindowGoesOn)
+{
+    MakeBooks();
+    // "the" about a hundred times on each of 400 pages: tens of thousands of hits.
+    ASSERT_TRUE(lks::pdf::fixtures::WriteBookPdf(BookPath(kPdfKey), 400));
+    ASSERT_TRUE(Open(kPdfKey, 1));
+    lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
+    CTransparentListBox* hits = Panel()->Search()->List();
+    QSignalSpy finished(pdf, &lks::pdf::COrvexPDFSDK::SearchFinished);
+    const auto search = [&](const QString& text) {
+        m_pDlg->SearchBox()->InnerEdit()->setText(text);
+        QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
+    };
+    // What the list holds at each turn of the event loop while the search runs.
+    std::vector<int> seen;
+    QTimer turns;
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] { seen.push_back(hits->GetCount()); });
+    turns.start();
+    search("the");
+    ASSERT_TRUE(finished.wait(60000));
+    turns.stop();
+    const int total = finished.takeFirst().at(0).toInt();
+    ASSERT_GT(total, 20000);
+    LKS_WAIT_TRUE(hits->GetCount() == total);
+    std::vector<int> partial;
+    for (int n : seen)
+        if (n > 0 && n < total && (partial.empty() || partial.back() != n))
+            partial.push_back(n);
+    EXPECT_GE(partial.size(), 2u) << "rows seen while the search ran";
+    // The last row is drawn like any other: its text and its page.
+    hits->SetCurSel(total - 1);
+    EXPECT_TRUE(hits->GetText(total - 1).contains("the", Qt::CaseInsensitive));
+    EXPECT_EQ(hits->PageText(total - 1), QStringLiteral("400 페이지"));
+    ClickRow(hits, hits->GetCurSel());
+    LKS_WAIT_TRUE(pdf->GetCurrentPage() == 399);
+
+    // A new search while one runs lists only its own hits.
+    search("the");
+    LKS_WAIT_TRUE(hits->GetCount() > 0);
+    ASSERT_TRUE(pdf->IsSearching());
+    search("grandmother");
+    ASSERT_TRUE(finished.wait(60000));
+    const int mothers = finished.takeFirst().at(0).toInt();
+    ASSERT_GT(mothers, 0);
+    LKS_WAIT_TRUE(hits->GetCount() == mothers);
+    QTest::qWait(50);  // nothing of the old search still comes in
+    ASSERT_EQ(hits->GetCount(), mothers);
+    for (int row = 0; row < mothers; ++row)
+        ASSERT_TRUE(hits->GetText(row).contains("grandmother")) << row;
+
+    // So does clearing the search page.
+    search("the");
+    LKS_WAIT_TRUE(hits->GetCount() > 0);
+    ASSERT_TRUE(pdf->IsSearching());
+    QTest::mouseClick(Panel()->Search()->ClearButton(), Qt::LeftButton);
+    EXPECT_FALSE(pdf->IsSearching());
+    QTest::qWait(50);
+    EXPECT_EQ(hits->GetCount(), 0);
+
+    // Closing the book ends the search under way and its rows go.
+    finished.clear();
+    search("the");
+    LKS_WAIT_TRUE(hits->GetCount() > 0);
+    ASSERT_TRUE(pdf->IsSearching());
+    View()->CloseDocument();
+    EXPECT_FALSE(pdf->IsSearching());
+    QTest::qWait(50);
+    EXPECT_EQ(hits->GetCount(), 0);
+    EXPECT_TRUE(finished.isEmpty());
+}
+
+// A search asked for while the book is still being paged does not wait for it: its hits are
+// listed, with their pages, once the pages are counted.
+TEST_F(SidePanel, EpubSearchBeforeThePagesAreCountedListsThemOnceTheyAre)
+{
+    MakeBooks();
+    ASSERT_TRUE(lks::epub::testbook::MakeLongBook(BookPath(kEpubKey), 60, 120));
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    lks::epub::CEpubCtrl* epub = View()->EpubCtrl();
+    QSignalSpy finished(epub, &lks::epub::CEpubCtrl::SearchFinished);
+    // Every layout thread held while the paging is under way, so that it cannot end while the
+    // search is asked for; a watchdog lets them go should the search wait for the paging. The
+    // search also shows the hidden side panel, which keeps the page in view across the new
+    // width: neither may wait.
+    m_pDlg->HideSidePanel(true);
+    QThreadPool* pool = lks::epub::PaginationPool();
+    QSemaphore hold, held;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start(
+            [&] {
+                held.release();
+                hold.acquire();
+            },
+            100);
+    ASSERT_TRUE(held.tryAcquire(threads, 30000));
+    std::atomic<bool> searched{false}, letGo{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !searched; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        letGo = true;
+        hold.release(threads);
+    });
+    ASSERT_FALSE(epub->IsPaginated());
+    m_pDlg->SearchBox()->InnerEdit()->setText("river");
+    QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
+    searched = true;
+    EXPECT_FALSE(letGo) << "the search waited for the paging";
+    watchdog.join();
+    EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
+    ASSERT_TRUE(finished.wait(60000));
+    CTransparentListBox* hits = Panel()->Search()->List();
+    LKS_WAIT_TRUE(hits->GetCount() == epub->GetSearchResultCount());
+    ASSERT_GT(hits->GetCount(), 100);
+    EXPECT_TRUE(View()->m_bSearchHasResults);
+    const int last = hits->GetCount() - 1;
+    EXPECT_TRUE(hits->GetText(last).contains("river", Qt::CaseInsensitive));
+    const qint64 page = hits->GetItemData(last);
+    ASSERT_GT(page, 0);
+    EXPECT_EQ(hits->PageText(last), QStringLiteral("%1 페이지").arg(page + 1));
+    hits->SetCurSel(last);
+    ClickRow(hits, last);
+    LKS_WAIT_TRUE(epub->GetCurrentPage() == page);
 }
 
 TEST_F(SidePanel, SearchRowsShowTheHitWithTextOnBothSides)
