@@ -894,20 +894,23 @@ TEST(EpubMarkup, HanBeyondTheBasicPlaneIsDrawn)
 
 namespace {
 
-// How deep the document's tables nest, and the widest cell span in it.
-void TableShape(const QTextFrame* frame, int depth, int* deepest, int* widestSpan)
+// How deep the document's tables nest, the widest cell span in it and its largest grid.
+void TableShape(const QTextFrame* frame, int depth, int* deepest, int* widestSpan,
+                int* grid = nullptr)
 {
     for (const QTextFrame* child : frame->childFrames()) {
         const auto* table = qobject_cast<const QTextTable*>(child);
         if (table) {
             *deepest = qMax(*deepest, depth + 1);
+            if (grid)
+                *grid = qMax(*grid, table->rows() * table->columns());
             for (int r = 0; r < table->rows(); ++r)
                 for (int c = 0; c < table->columns(); ++c) {
                     const QTextTableCell cell = table->cellAt(r, c);
                     *widestSpan = qMax(*widestSpan, qMax(cell.columnSpan(), cell.rowSpan()));
                 }
         }
-        TableShape(child, depth + (table ? 1 : 0), deepest, widestSpan);
+        TableShape(child, depth + (table ? 1 : 0), deepest, widestSpan, grid);
     }
 }
 
@@ -915,7 +918,8 @@ void TableShape(const QTextFrame* frame, int depth, int* deepest, int* widestSpa
 
 // Qt's table layout takes time exponential in how deep tables nest and growing with the grid
 // that cell spans make. Broken row tags (a stray byte in the name) made Qt nest tables deeper
-// than the markup says, and a chapter of a few kilobytes took most of a minute to lay out.
+// than the markup says, and a chapter of a few kilobytes took most of a minute to lay out; so
+// did a few kilobytes of cells spanning rows and columns, full of NULs.
 TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
 {
     const struct {
@@ -924,6 +928,7 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
         int depth;  // of tables in the laid-out chapter
         int span;   // the widest cell span (0: no tables)
         QStringList kept;
+        int grid = 0;  // at most this many places in the largest table's grid (0: unchecked)
     } cases[] = {
         {"row tags with a stray byte",
          Repeat(QStringLiteral("<table><tr><th>H%1</th><th>h</th></tr><tr\x01x><td colspan=\"2\">"
@@ -956,16 +961,48 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
          1,
          kMaxCellSpan,
          {"S0", "T39"}},
+        {"spans that would blow the grid up are dropped",
+         "<table>" +
+             Repeat("<tr><td colspan=\"32\" rowspan=\"32\">A%1</td><td colspan='32' "
+                    "rowspan='32'>B%1</td><td rowspan=32 colspan=32>C%1</td></tr>",
+                    40) +
+             "</table>",
+         1,
+         1,
+         {"A0", "C39"},
+         40 * 3},
+        {"spans within a grid the cells fill stay",
+         "<table><tr><td rowspan=\"3\">R</td><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td>"
+         "</tr><tr><td colspan=\"2\">W</td></tr></table>",
+         1,
+         3,
+         {"R", "W"},
+         4 * 2},
+        {"a row too long for a grid: the table becomes lines of text",
+         "<table><tr>" + QStringLiteral("<td>x</td>").repeated(kMaxTableGrid / 30) + "</tr>" +
+             Repeat("<tr><td>L%1</td></tr>", 31) + "</table><p>after</p>",
+         0,
+         0,
+         {"L0", "L30", "after"}},
+        {"characters nothing shows are dropped, raw or as references",
+         "<table><tr><td colspan=\"2\">" + QString(300, QChar(0)) +
+             "N\x01&#0;&#x1;&#X1f;&#1114112;&#x110000;&#xFFFF;&#xd800;U</td></tr>"
+             "<tr><td>&#x41;&#233;</td><td>&amp;#0;</td></tr></table>",
+         1,
+         2,
+         {"NU", "A\u00e9", "&#0;"}},
     };
     epubtest::Books books;
     for (const auto& c : cases) {
         auto package = OpenBook(books, "tables.epub", SmallBookEntries({Chapter(c.body)}, kNav));
         ASSERT_TRUE(package) << c.name;
         CChapterDocument doc(package, 0, SmallPage());
-        int depth = 0, span = 0;
-        TableShape(doc.rootFrame(), 0, &depth, &span);
+        int depth = 0, span = 0, grid = 0;
+        TableShape(doc.rootFrame(), 0, &depth, &span, &grid);
         EXPECT_EQ(depth, c.depth) << c.name;
         EXPECT_EQ(span, c.span) << c.name;
+        if (c.grid > 0)
+            EXPECT_LE(grid, c.grid) << c.name;
         ASSERT_GE(doc.PageCount(), 1) << c.name;
         const QString text = doc.toPlainText();
         for (const QString& k : c.kept)
