@@ -237,7 +237,9 @@ CChapterDocument* CEpubCtrl::ReadyChapter(int spine, int local)
     else if (m_bPaginated && spine < m_arrChapters.size() && m_settingsPaginated == m_settingsDocs)
         offset = m_arrChapters[spine].arrPageStarts.value(local, 0);
     PreparePrefix(spine, offset);
-    PrepareInBackground(spine);
+    // Only as far as the page first: a long chapter reached in a paged book (a jump, End) is
+    // shown before the rest of it is laid out.
+    PrepareInBackground(spine, offset);
     return nullptr;
 }
 

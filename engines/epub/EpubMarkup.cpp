@@ -636,6 +636,21 @@ bool StartsBlock(QStringView name)
                           L("hgroup"), L("details")});
 }
 
+// Lists a start may be cut inside, between their items: closed early, their items before the
+// cut keep their numbers and places.
+bool IsItemList(QStringView name)
+{
+    using L = QLatin1StringView;
+    return IsOneOf(name, {L("ol"), L("ul"), L("dl")});
+}
+
+// Whether an element starts an item of the list named list.
+bool StartsItem(QStringView list, QStringView name)
+{
+    using L = QLatin1StringView;
+    return list == L("dl") ? name == L("dt") : name == L("li");
+}
+
 }  // namespace
 
 qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
@@ -653,7 +668,11 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
         return -1;
     const qsizetype from = i + minChars;
     QStringList open;  // below the body, as written (lower case)
-    int notPlain = 0;  // how many of them are not plain containers
+    int notPlain = 0;  // how many of them are neither plain containers nor lists
+    auto isPlain = [](const QString& name) {
+        const QStringView local = QStringView(name).mid(name.lastIndexOf(':') + 1);
+        return IsPlainContainer(local) || IsItemList(local);
+    };
     RawTextEnds rawEnds(s);
     while (i < n) {
         i = int(s.indexOf('<', i));
@@ -694,14 +713,18 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
             // As the markup pass reads it: an end tag closes what it names and all inside.
             const qsizetype k = open.lastIndexOf(name);
             while (k >= 0 && open.size() > k) {
-                const QString gone = open.takeLast();
-                if (!IsPlainContainer(QStringView(gone).mid(gone.lastIndexOf(':') + 1)))
+                if (!isPlain(open.takeLast()))
                     --notPlain;
             }
             i = end;
             continue;
         }
-        if (i >= from && notPlain == 0 && StartsBlock(local)) {
+        const QStringView inside =
+            open.isEmpty() ? QStringView()
+                           : QStringView(open.last()).mid(open.last().lastIndexOf(':') + 1);
+        const bool inList = IsItemList(inside);
+        if (i >= from && notPlain == 0 &&
+            (inList ? StartsItem(inside, local) : StartsBlock(local))) {
             if (closing) {
                 closing->clear();
                 for (qsizetype k = open.size() - 1; k >= 0; --k)
@@ -719,7 +742,7 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
         }
         if (!selfClosing && !IsVoidElement(local)) {
             open.append(name);
-            if (!IsPlainContainer(local))
+            if (!isPlain(name))
                 ++notPlain;
             if (open.size() > kMaxNestingDepth)
                 return -1;  // not a chapter to take apart

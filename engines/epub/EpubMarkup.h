@@ -97,9 +97,10 @@ QString DropUnusedRules(const QString& css, const QSet<QString>& classes);
 
 // Where a long chapter's start may end, so that its first pages can be shown before the whole
 // chapter is read: before the first block that starts at least minChars into the body while
-// only plain containers (body, div, section, ...) are open; never inside a tag, a paragraph, a
-// table or a list, nor in the head. -1 when there is no such place. closing receives the end
-// tags of the containers open there, innermost first.
+// only plain containers (body, div, section, ...) and lists are open, and in a list only before
+// one of its items; never inside a tag, a paragraph, a list item or a table, nor in the head.
+// -1 when there is no such place. closing receives the end tags of the containers open there,
+// innermost first.
 qsizetype ChapterCut(const QString& html, qsizetype minChars, QString* closing = nullptr);
 
 // The chapter's start up to cut (ChapterCut), closed there, with the style elements of the rest:

@@ -1010,8 +1010,9 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
     }
 }
 
-// Where a long chapter's start may end: before a block, with only plain containers open, never
-// inside a tag, a paragraph, a list, a table or a raw-text element, never before the body.
+// Where a long chapter's start may end: before a block, with only plain containers and lists
+// open (before an item in a list), never inside a tag, a paragraph, a list item, a table or a
+// raw-text element, never before the body.
 TEST(EpubMarkup, ChapterStartCutTable)
 {
     const struct {
@@ -1026,8 +1027,14 @@ TEST(EpubMarkup, ChapterStartCutTable)
         {"inside containers, closed innermost first",
          "<section id=\"s\"><div class=\"c\"><p>one</p><h2>two</h2></div></section>", 35, "<h2>",
          "</div></section>"},
-        {"after a list, never inside it", "<ol><li>one</li><li><p>two</p></li></ol><p>three</p>", 5,
-         "<p>three", ""},
+        {"in a list, before an item", "<ol><li>one</li><li><p>two</p></li></ol><p>three</p>", 5,
+         "<li><p>two", "</ol>"},
+        {"never inside a list item",
+         "<div><ul><li><p>one</p><p>two</p><ol><li>in</li></ol></li></ul></div><p>x</p>", 10,
+         "<p>x", ""},
+        {"in a definition list, before a term",
+         "<dl><dt>a</dt><dd>one</dd><dd>two</dd><dt>b</dt><dd>three</dd></dl>", 5, "<dt>b",
+         "</dl>"},
         {"after a table, never inside it",
          "<table><tr><td><p>one</p></td></tr><tr><td><div>two</div></td></tr></table><p>x</p>", 5,
          "<p>x", ""},
@@ -1064,7 +1071,7 @@ TEST(EpubMarkup, ChapterStartCutTable)
 // swapped unseen), with the style sheets the chapter only has later on.
 TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
 {
-    QString notes, sections, styles, wrapped;
+    QString notes, sections, styles, wrapped, listed = "<section><ol>";
     for (int i = 0; i < 1500; ++i) {
         const QString text = lks::epub::testbook::Paragraph(2, i);
         notes += QStringLiteral(
@@ -1077,12 +1084,20 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
                         .arg(text.left(80));
         styles += QStringLiteral("<style>p{margin:0}<p>Line %1</p>").arg(i);
         wrapped += QStringLiteral("<p class=\"n\">%1</p>").arg(text);
+        // Endnotes as one list, a paragraph and a back link each; a few nested lists.
+        listed += QStringLiteral(
+                      "<li id=\"note-%1\"><p>%2 <a href=\"c0.xhtml#ref-%1\">back</a></p>%3</li>")
+                      .arg(i)
+                      .arg(text)
+                      .arg(i % 7 ? QString() : QStringLiteral("<ul><li>a</li><li>b</li></ul>"));
     }
+    listed += "</ol></section>";
     const struct {
         const char* name;
         QString body;
     } cases[] = {
         {"endnotes", notes},
+        {"endnotes in a list", listed},
         {"sections", sections},
         {"unclosed style elements", styles},
         // A sheet at the end that sets every paragraph's margins and hides one kind: the start
