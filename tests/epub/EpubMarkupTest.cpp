@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QGlyphRun>
 #include <QPainter>
@@ -353,6 +354,35 @@ TEST(EpubMarkup, BookStylesForCapitalsAndBlockBoxesAreKept)
         for (int x = 0; x < 3; ++x)
             dark += page.rect().contains(x, y) && qGray(page.pixel(x, y)) < 80;
     EXPECT_GT(dark, 5) << "left border line";
+}
+
+// Both obfuscation schemes undo themselves (XOR) over their own length with their own key: a
+// font of zeros shows the key, repeated.
+TEST(EpubMarkup, FontObfuscationSchemesTable)
+{
+    const QString idpf = "http://www.idpf.org/2008/embedding";
+    const QString adobe = "http://ns.adobe.com/pdf/enc#RC";
+    const struct {
+        const char* name;
+        QString algorithm, identifier;
+        QByteArray key;  // empty: the font is left as it is
+        int length;
+    } cases[] = {
+        {"identifier hashed without its white space", idpf, " urn:uuid:1234\t5678\n",
+         QCryptographicHash::hash("urn:uuid:12345678", QCryptographicHash::Sha1), 1040},
+        {"the UUID's 16 bytes", adobe, "urn:uuid:0011a2b3-4455-6677-8899-AABBCCDDEEFF",
+         QByteArray::fromHex("0011a2b3445566778899aabbccddeeff"), 1024},
+        {"an identifier that is no UUID", adobe, "isbn:9780000000000", {}, 0},
+        {"another algorithm", "http://www.w3.org/2001/04/xmlenc#aes128-cbc", "x", {}, 0},
+    };
+    const QByteArray zeros(1500, '\0');
+    for (const auto& c : cases) {
+        QByteArray expected = zeros;
+        for (int i = 0; i < c.length; ++i) expected[i] = c.key[i % c.key.size()];
+        EXPECT_EQ(Deobfuscate(zeros, c.algorithm, c.identifier), expected) << c.name;
+        EXPECT_EQ(Deobfuscate(zeros.left(10), c.algorithm, c.identifier), expected.left(10))
+            << c.name << ": a font shorter than the scheme";
+    }
 }
 
 // A font the book embeds, obfuscated as EPUB allows, is used for its family; the body keeps the
@@ -1001,8 +1031,9 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
         TableShape(doc.rootFrame(), 0, &depth, &span, &grid);
         EXPECT_EQ(depth, c.depth) << c.name;
         EXPECT_EQ(span, c.span) << c.name;
-        if (c.grid > 0)
+        if (c.grid > 0) {
             EXPECT_LE(grid, c.grid) << c.name;
+        }
         ASSERT_GE(doc.PageCount(), 1) << c.name;
         const QString text = doc.toPlainText();
         for (const QString& k : c.kept)
@@ -1181,4 +1212,24 @@ TEST(EpubMarkup, RulesForClassesTheChapterLacksAreDroppedTable)
         "OEBPS/ch1.xhtml", *package, SmallPage());
     EXPECT_TRUE(html.contains(".used{color:red}")) << html.toStdString();
     EXPECT_FALSE(html.contains(".unused")) << html.toStdString();
+}
+
+// A linked sheet's @import brings in the imported sheet, found against the importing one.
+TEST(EpubMarkup, ImportedStyleSheetsApply)
+{
+    auto entries = SmallBookEntries(
+        {Chapter("<p class=\"gone\">HIDDEN</p><p class=\"big\">SHOWN</p>",
+                 "<link rel=\"stylesheet\" href=\"css/book.css\"/>")},
+        kNav);
+    entries.append(
+        {"OEBPS/css/book.css", QByteArray("@import url(\"../shared/base.css\");\np{margin:0}")});
+    entries.append(
+        {"OEBPS/shared/base.css", QByteArray(".gone{display:none} .big{font-size:2em}")});
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("import.epub", entries)), OpenResult::Ok);
+    CChapterDocument doc(package, 0, SmallPage());
+    EXPECT_EQ(doc.toPlainText().trimmed(), "SHOWN");
+    EXPECT_EQ(doc.begin().begin().fragment().charFormat().property(QTextFormat::FontPixelSize),
+              36);
 }
