@@ -190,6 +190,34 @@ TEST_F(EpubCtrlTest, GoToPageAndTurnPagesInBothLayouts)
     EXPECT_EQ(m_ctrl.SetLayout(2), 1);
 }
 
+// Before the book's pages are counted, page turns go through each chapter and into the next
+// one (and back) showing what the counted book shows, page for page.
+TEST_F(EpubCtrlTest, PageTurnsAcrossChaptersBeforeThePagesAreCounted)
+{
+    const QString book = m_books.Epub2();
+    ASSERT_EQ(OpenAndWait(book), 0);
+    QStringList counted;
+    do counted.append(m_ctrl.VisibleText());
+    while (m_ctrl.NextPage() == 0);
+    ASSERT_GT(counted.size(), 6);
+    ASSERT_EQ(m_ctrl.Close(), 0);
+
+    // The count ends on the window thread's event loop, which nothing below runs.
+    ASSERT_EQ(m_ctrl.Open(book, QString(), 0, 0), 0);
+    m_ctrl.WaitForPage();
+    QStringList forward;
+    do {
+        ASSERT_FALSE(m_ctrl.IsPaginated());
+        forward.append(m_ctrl.VisibleText());
+    } while (m_ctrl.NextPage() == 0);
+    EXPECT_EQ(forward, counted);
+    QStringList back;
+    do back.prepend(m_ctrl.VisibleText());
+    while (m_ctrl.PrevPage() == 0);
+    EXPECT_FALSE(m_ctrl.IsPaginated());
+    EXPECT_EQ(back, counted);
+}
+
 TEST_F(EpubCtrlTest, ContentsEntriesLeadToTheirPages)
 {
     ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
