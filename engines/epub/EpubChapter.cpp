@@ -361,6 +361,9 @@ QString ObjectsAsPictures(const QString& html)
     });
 }
 
+// The narrowest column of text a floated picture may leave beside it, in body font sizes.
+constexpr double kMinTextBesideEm = 8.0;
+
 // Gives every picture a size in whole pixels that fits the page: text area width, and height
 // less room for the paragraph's margins and a line, so a picture never splits across pages.
 // QTextDocument resolves percent sizes differently on the GUI thread and elsewhere; explicit
@@ -386,7 +389,7 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
     while (it.hasNext()) {
         const auto m = it.next();
         const QString tag = m.captured(0);
-        QString src, style, rest;
+        QString src, style, rest, alignAttr;
         double w = -1, h = -1;
         auto length = [&](const QString& value, bool horizontal) {
             const QString v = value.trimmed();
@@ -413,6 +416,8 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
                 h = length(value, false);
             else if (name == "style")
                 style = value;
+            else if (name == "align")
+                alignAttr = a.captured(0);
             else
                 rest += a.captured(0);
         }
@@ -454,6 +459,12 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
         const double scale = qMin(1.0, qMin(pageW / w, maxH / h));
         const int pw = qMax(1, int(std::floor(w * scale)));
         const int ph = qMax(1, int(std::floor(h * scale)));
+        // A picture floated beside text (by its align or a sheet's rule) that leaves the text
+        // too narrow a column stands on its own lines: else words break letter by letter.
+        if (pageW - pw < qMax(kMinTextBesideEm * settings.dBasePx, pageW / 3))
+            rest += QStringLiteral(" style=\"float:none\"");
+        else
+            rest += alignAttr;
         out += QStringView(html).mid(last, m.capturedStart() - last);
         out += QStringLiteral("<img src=\"") + src + QStringLiteral("\" width=\"") +
                QString::number(pw) + QStringLiteral("\" height=\"") + QString::number(ph) + '"' +

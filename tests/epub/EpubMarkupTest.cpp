@@ -1233,3 +1233,44 @@ TEST(EpubMarkup, ImportedStyleSheetsApply)
     EXPECT_EQ(doc.begin().begin().fragment().charFormat().property(QTextFormat::FontPixelSize),
               36);
 }
+
+// A picture floated beside text keeps it beside only where the text has a usable column left;
+// a painting floated across most of the page made a column of a few pixels with words broken
+// letter by letter.
+TEST(EpubMarkup, FloatedPicturesLeaveTextAUsableColumnTable)
+{
+    const QString words = QStringLiteral("Words long enough to run beside the picture. ").repeated(8);
+    const struct {
+        const char* name;
+        QString img;
+        bool beside;  // the text's first line runs beside the picture
+    } cases[] = {
+        {"a wide picture by its align", "<img align=\"right\" src=\"p.png\" width=\"380\"/>", false},
+        {"a wide picture by a sheet's rule", "<img class=\"f\" src=\"p.png\"/>", false},
+        {"a narrow picture by its align", "<img align=\"left\" src=\"p.png\" width=\"120\"/>", true},
+        {"a narrow picture by a sheet's rule", "<img class=\"f\" src=\"p.png\" width=\"90\"/>", true},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto entries = SmallBookEntries(
+            {Chapter("<p>" + c.img + words + "</p>", "<style>img.f{float:right}</style>")}, kNav);
+        entries.append({"OEBPS/p.png", lks::epub::testbook::PngImage(360, 200)});
+        auto package = OpenBook(books, "float.epub", entries);
+        ASSERT_TRUE(package) << c.name;
+        CChapterDocument doc(package, 0, SmallPage());
+        doc.PageCount();
+        const QTextBlock block = doc.begin();
+        ASSERT_TRUE(block.layout() && block.layout()->lineCount() > 1) << c.name;
+        // The narrowest line the text was given: beside the picture, or the whole column.
+        double narrowest = 1e9;
+        for (int i = 0; i < block.layout()->lineCount(); ++i)
+            narrowest = qMin(narrowest, block.layout()->lineAt(i).width());
+        const double column = SmallPage().sizePage.width();
+        if (c.beside) {
+            EXPECT_LT(narrowest, column - 80) << c.name;
+            EXPECT_GT(narrowest, column / 2) << c.name;
+        } else {
+            EXPECT_GE(narrowest, column - 1) << c.name;
+        }
+    }
+}
