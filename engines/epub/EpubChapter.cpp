@@ -39,7 +39,8 @@ QString Px(double v)
 }
 
 // Converts the lengths of one declaration value. font: relative to the body font.
-QString ConvertValue(const QString& property, const QString& value, double basePx, double width)
+QString ConvertValue(const QString& property, const QString& value, double basePx, double width,
+                     double pxScale)
 {
     static const QRegularExpression length(R"(([-+]?(?:\d+\.?\d*|\.\d+))(em|rem|ex|%|px|pt)?)");
     const bool fontSize = property == "font-size";
@@ -75,11 +76,17 @@ QString ConvertValue(const QString& property, const QString& value, double baseP
         const double n = m.captured(1).toDouble();
         const QString unit = m.captured(2);
         QString repl;
+        const bool scaled = pxScale != 1.0 && (unit == "px" || unit == "pt");
+        const double px = unit == "pt" ? n * 4.0 / 3.0 : n;
         if (lineHeight) {
             if (unit.isEmpty() || unit == "em" || unit == "rem")
                 repl = Whole(n * 100) + "%";
             else if (unit == "ex")
                 repl = Whole(n * 50) + "%";
+            else if (scaled)
+                repl = Px(px * pxScale);
+        } else if (scaled) {
+            repl = Px(px * pxScale);
         } else if (unit == "em" || unit == "rem") {
             repl = Px(n * basePx);
         } else if (unit == "ex") {
@@ -399,7 +406,7 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
                 return ok ? pct / 100.0 * (horizontal ? pageW : pageH) : -1.0;
             }
             const double px = QString(v).remove("px").toDouble(&ok);
-            return ok && px > 0 ? px : -1.0;
+            return ok && px > 0 ? px * settings.dScale : -1.0;
         };
         auto attrs = attr.globalMatch(tag);
         while (attrs.hasNext()) {
@@ -449,8 +456,8 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
         }
         const double ratio = double(natural.height()) / natural.width();
         if (w <= 0 && h <= 0) {
-            w = natural.width();
-            h = natural.height();
+            w = natural.width() * settings.dScale;
+            h = natural.height() * settings.dScale;
         } else if (w <= 0) {
             w = h / ratio;
         } else if (h <= 0) {
@@ -480,7 +487,7 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
 }  // namespace
 
 QString ConvertCss(const QString& css, double basePx, double pageWidth,
-                   const QHash<QString, QString>& fontFamilies)
+                   const QHash<QString, QString>& fontFamilies, double pxScale)
 {
     static const QRegularExpression decl(R"(([A-Za-z-]+)\s*:\s*([^;{}]*))");
     const QString source = StripAtFontFace(css);
@@ -523,7 +530,7 @@ QString ConvertCss(const QString& css, double basePx, double pageWidth,
         if (!IsConvertedProperty(property))
             continue;
         out += source.mid(last, m.capturedStart() - last);
-        out += property + ':' + ConvertValue(property, m.captured(2), basePx, pageWidth);
+        out += property + ':' + ConvertValue(property, m.captured(2), basePx, pageWidth, pxScale);
         last = end;
     }
     out += source.mid(last);
@@ -665,7 +672,7 @@ QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
         converted += html.mid(last, m.capturedStart() - last);
         converted += m.captured(1) +
                      StyleElementText(ConvertCss(DropUnusedRules(m.captured(2), stats.setClasses),
-                                                 base, width, fonts)) +
+                                                 base, width, fonts, settings.dScale)) +
                      m.captured(3);
         last = m.capturedEnd();
     }
@@ -679,7 +686,7 @@ QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
         const auto m = inlineStyles.next();
         converted += html.mid(last, m.capturedStart() - last);
         const QString value = m.captured(2).isNull() ? m.captured(3) : m.captured(2);
-        QString out = ConvertCss(value, base, width, fonts);
+        QString out = ConvertCss(value, base, width, fonts, settings.dScale);
         out.replace('"', '\'');
         converted += "style=\"" + out + "\"";
         last = m.capturedEnd();
@@ -692,7 +699,7 @@ QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
     const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
                          "\n" +
                          StyleElementText(ConvertCss(DropUnusedRules(sheets, stats.setClasses),
-                                                     base, width, fonts)) +
+                                                     base, width, fonts, settings.dScale)) +
                          "</style>";
     const auto h = headOpen.match(html);
     if (h.hasMatch())
@@ -739,7 +746,9 @@ std::unique_ptr<CChapterDocument> CChapterDocument::MakePrefix(
     int minChars)
 {
     // Fewer bytes than twice minChars are fewer characters too: no start well short of the end.
-    if (package->SpineType(spineIndex).startsWith(QLatin1String("image/")) ||
+    // A fixed-layout page is one page, made smaller as a whole when need be: no start of it.
+    if (package->IsFixedLayout() ||
+        package->SpineType(spineIndex).startsWith(QLatin1String("image/")) ||
         package->Size(package->SpinePath(spineIndex)) < 2 * qint64(minChars))
         return nullptr;
     const QString html = SpineMarkup(*package, spineIndex);
@@ -765,6 +774,34 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
 {
     setUndoRedoEnabled(false);
     setDocumentMargin(0);
+    Build(source, settings);
+    if (!prefix && m_pPackage->IsFixedLayout())
+        FitOnePage(source, settings);
+}
+
+void CChapterDocument::FitOnePage(const QString& source, const LayoutSettings& settings)
+{
+    constexpr int kRounds = 6;
+    const double pageHeight = m_sizePage.height();
+    double scale = 1.0;
+    for (int round = 0; round < kRounds && pageHeight > 0 && PageCount() > 1; ++round) {
+        // Text shrinks both ways: the height it takes goes with about the square of the scale.
+        const double height = qMax(pageHeight, documentLayout()->documentSize().height());
+        scale *= qBound(0.5, 0.97 * std::sqrt(pageHeight / height), 0.9);
+        LayoutSettings smaller = settings;
+        smaller.dBasePx = settings.dBasePx * scale;
+        smaller.dScale = settings.dScale * scale;
+        Build(source, smaller);
+    }
+}
+
+void CChapterDocument::Build(const QString& source, const LayoutSettings& settings)
+{
+    m_arrPageStarts.clear();
+    m_nBlankPage = -1;
+    m_nBlankStart = 0;
+    m_bMeasured = false;
+    m_mapPictures.clear();
     QFont font(settings.strFontFamily.isEmpty() ? QStringLiteral("NanumGothic")
                                                 : settings.strFontFamily);
     font.setPixelSize(qMax(6, qRound(settings.dBasePx)));
