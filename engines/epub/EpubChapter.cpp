@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextLayout>
 #include <QTextTable>
@@ -877,7 +878,87 @@ void CChapterDocument::Build(const QString& source, const LayoutSettings& settin
         cursor.setCharFormat(run.format);
     }
     batch.endEditBlock();
+    SetLongTableColumns();
     m_blockNext = begin();
+}
+
+namespace {
+
+// The left edge of each column's text and the table's right edge, as laid out; empty when a
+// column has no cell of its own among the rows.
+QVector<double> ColumnEdges(QTextTable* table, int rows)
+{
+    QAbstractTextDocumentLayout* layout = table->document()->documentLayout();
+    QVector<double> edges;
+    for (int c = 0; c < table->columns(); ++c) {
+        bool found = false;
+        for (int r = 0; r < rows && !found; ++r) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.column() != c || cell.columnSpan() != 1)
+                continue;
+            edges.append(layout->blockBoundingRect(cell.firstCursorPosition().block()).left());
+            found = true;
+        }
+        if (!found)
+            return {};
+    }
+    edges.append(layout->frameBoundingRect(table).right());
+    return edges;
+}
+
+}  // namespace
+
+void CChapterDocument::SetLongTableColumns()
+{
+    QVector<QTextTable*> tables;
+    for (QTextFrame* child : rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(child);
+        if (table && table->rows() > kTableSampleRows && table->columns() > 0)
+            tables.append(table);
+    }
+    for (QTextTable* table : tables) {
+        // The first rows alone, laid out on a page as wide as this one and never broken.
+        QTextCursor rows = table->cellAt(0, 0).firstCursorPosition();
+        rows.setPosition(
+            table->cellAt(kTableSampleRows - 1, table->columns() - 1).lastCursorPosition().position(),
+            QTextCursor::KeepAnchor);
+        QTextDocument sample;
+        sample.setUndoRedoEnabled(false);
+        sample.setDocumentMargin(documentMargin());
+        sample.setDefaultFont(defaultFont());
+        sample.setTextWidth(m_sizePage.width());
+        QTextCursor(&sample).insertFragment(QTextDocumentFragment(rows));
+        QTextTable* copy = nullptr;
+        for (QTextFrame* child : sample.rootFrame()->childFrames())
+            if ((copy = qobject_cast<QTextTable*>(child)))
+                break;
+        if (!copy || copy->columns() != table->columns())
+            continue;
+        const QVector<double> natural = ColumnEdges(copy, kTableSampleRows);
+        if (natural.isEmpty())
+            continue;
+        QTextTableFormat format = copy->format();
+        format.setWidth(QTextLength());
+        // A column's width leaves out its cell's padding and borders: measured once, after a
+        // first try, and taken off.
+        QVector<QTextLength> widths;
+        for (int c = 0; c < table->columns(); ++c)
+            widths.append(QTextLength(QTextLength::FixedLength, natural[c + 1] - natural[c]));
+        format.setColumnWidthConstraints(widths);
+        copy->setFormat(format);
+        const QVector<double> tried = ColumnEdges(copy, kTableSampleRows);
+        if (tried.size() != natural.size())
+            continue;
+        for (int c = 0; c < table->columns(); ++c) {
+            const double over = (tried[c + 1] - tried[c]) - (natural[c + 1] - natural[c]);
+            widths[c] = QTextLength(QTextLength::FixedLength,
+                                    qMax(1.0, widths[c].rawValue() - over));
+        }
+        QTextTableFormat own = table->format();
+        own.setWidth(QTextLength());
+        own.setColumnWidthConstraints(widths);
+        table->setFormat(own);
+    }
 }
 
 void CChapterDocument::MeasureUntil(const std::function<bool()>& done)

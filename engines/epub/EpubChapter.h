@@ -105,6 +105,8 @@ private:
     CChapterDocument(std::shared_ptr<const CEpubPackage> package, int spineIndex,
                      const LayoutSettings& settings, const QString& source, bool prefix);
     void Build(const QString& source, const LayoutSettings& settings);
+    // Tables of more than kTableSampleRows rows take their column widths from those first rows.
+    void SetLongTableColumns();
     // A page of a fixed-layout book is one page: what runs past it is laid out again smaller.
     void FitOnePage(const QString& source, const LayoutSettings& settings);
 

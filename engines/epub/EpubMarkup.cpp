@@ -644,6 +644,13 @@ bool IsItemList(QStringView name)
     return IsOneOf(name, {L("ol"), L("ul"), L("dl")});
 }
 
+// A table and its body, which a start may be cut inside between rows.
+bool IsRowContainer(QStringView name)
+{
+    using L = QLatin1StringView;
+    return name == L("table") || name == L("tbody");
+}
+
 // Whether an element starts an item of the list named list.
 bool StartsItem(QStringView list, QStringView name)
 {
@@ -671,8 +678,10 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
     int notPlain = 0;  // how many of them are neither plain containers nor lists
     auto isPlain = [](const QString& name) {
         const QStringView local = QStringView(name).mid(name.lastIndexOf(':') + 1);
-        return IsPlainContainer(local) || IsItemList(local);
+        return IsPlainContainer(local) || IsItemList(local) || IsRowContainer(local);
     };
+    // Per open table: its rows so far, or -1 once a cell spans rows (a cut would end the span).
+    QVector<int> tableRows;
     RawTextEnds rawEnds(s);
     while (i < n) {
         i = int(s.indexOf('<', i));
@@ -713,8 +722,13 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
             // As the markup pass reads it: an end tag closes what it names and all inside.
             const qsizetype k = open.lastIndexOf(name);
             while (k >= 0 && open.size() > k) {
-                if (!isPlain(open.takeLast()))
+                const QString gone = open.takeLast();
+                if (!isPlain(gone))
                     --notPlain;
+                if (QStringView(gone).mid(gone.lastIndexOf(':') + 1) ==
+                        QLatin1StringView("table") &&
+                    !tableRows.isEmpty())
+                    tableRows.removeLast();
             }
             i = end;
             continue;
@@ -723,8 +737,20 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
             open.isEmpty() ? QStringView()
                            : QStringView(open.last()).mid(open.last().lastIndexOf(':') + 1);
         const bool inList = IsItemList(inside);
-        if (i >= from && notPlain == 0 &&
-            (inList ? StartsItem(inside, local) : StartsBlock(local))) {
+        const bool inTable = IsRowContainer(inside);
+        const bool isRow = local == QLatin1StringView("tr");
+        if (isRow && !tableRows.isEmpty() && tableRows.last() >= 0)
+            ++tableRows.last();
+        if ((local == QLatin1StringView("td") || local == QLatin1StringView("th")) &&
+            !tableRows.isEmpty() && ParseAttributes(QStringView(s).mid(p, end - 1 - p)).nRowSpan > 1)
+            tableRows.last() = -1;
+        // In a table only between rows, once its first rows (which set its columns for the
+        // start and the whole chapter alike) are all there.
+        const bool cutsHere = inTable ? isRow && !tableRows.isEmpty() &&
+                                            tableRows.last() > kTableSampleRows + 1
+                            : inList ? StartsItem(inside, local)
+                                     : StartsBlock(local);
+        if (i >= from && notPlain == 0 && cutsHere) {
             if (closing) {
                 closing->clear();
                 for (qsizetype k = open.size() - 1; k >= 0; --k)
@@ -742,6 +768,8 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
         }
         if (!selfClosing && !IsVoidElement(local)) {
             open.append(name);
+            if (local == QLatin1StringView("table"))
+                tableRows.append(0);
             if (!isPlain(name))
                 ++notPlain;
             if (open.size() > kMaxNestingDepth)

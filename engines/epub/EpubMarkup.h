@@ -95,12 +95,17 @@ QStringList InlineStyleSheets(const QString& html);
 // selectors it cannot read stay as they are.
 QString DropUnusedRules(const QString& css, const QSet<QString>& classes);
 
+// A table of more rows than this has its columns set by its first this many rows: a long
+// chapter's start that holds only part of the table lays it out as the whole chapter does.
+constexpr int kTableSampleRows = 40;
+
 // Where a long chapter's start may end, so that its first pages can be shown before the whole
 // chapter is read: before the first block that starts at least minChars into the body while
-// only plain containers (body, div, section, ...) and lists are open, and in a list only before
-// one of its items; never inside a tag, a paragraph, a list item or a table, nor in the head.
-// -1 when there is no such place. closing receives the end tags of the containers open there,
-// innermost first.
+// only plain containers (body, div, section, ...), lists and tables are open; in a list only
+// before one of its items, in a table (or its tbody) only before a row past its first
+// kTableSampleRows + 1, and never in a table where a cell spans rows; never inside a tag, a
+// paragraph, a list item or a table cell, nor in the head. -1 when there is no such place.
+// closing receives the end tags of the containers open there, innermost first.
 qsizetype ChapterCut(const QString& html, qsizetype minChars, QString* closing = nullptr);
 
 // The chapter's start up to cut (ChapterCut), closed there, with the style elements of the rest:

@@ -1050,7 +1050,7 @@ TEST(EpubMarkup, ChapterStartCutTable)
         const char* name;
         QString body;
         int minChars;
-        const char* cutBefore;  // the cut lies right before this text; nullptr: no cut
+        QString cutBefore;  // the cut lies right before this text; null: no cut
         const char* closing;
     } cases[] = {
         {"between paragraphs", "<p>one</p><p>two</p>", 5, "<p>two", ""},
@@ -1063,6 +1063,15 @@ TEST(EpubMarkup, ChapterStartCutTable)
         {"never inside a list item",
          "<div><ul><li><p>one</p><p>two</p><ol><li>in</li></ol></li></ul></div><p>x</p>", 10,
          "<p>x", ""},
+        {"in a table, before a row past its first rows",
+         "<table><tbody>" + Repeat("<tr><td>r%1</td></tr>", kTableSampleRows + 4) +
+             "</tbody></table>",
+         5, QStringLiteral("<tr><td>r%1<").arg(kTableSampleRows + 1),
+         "</tbody></table>"},
+        {"never in a table where a cell spans rows",
+         "<table><tr><td rowspan=\"2\">s</td></tr>" + Repeat("<tr><td>r%1</td></tr>", 50) +
+             "</table><p>x</p>",
+         5, "<p>x", ""},
         {"in a definition list, before a term",
          "<dl><dt>a</dt><dd>one</dd><dd>two</dd><dt>b</dt><dd>three</dd></dl>", 5, "<dt>b",
          "</dl>"},
@@ -1087,7 +1096,7 @@ TEST(EpubMarkup, ChapterStartCutTable)
             "<html><head><style>p{}</style></head><body>" + c.body + "</body></html>";
         QString closing = "unset";
         const qsizetype cut = ChapterCut(html, c.minChars, &closing);
-        if (!c.cutBefore) {
+        if (c.cutBefore.isNull()) {
             EXPECT_EQ(cut, -1) << c.name;
             continue;
         }
@@ -1102,7 +1111,8 @@ TEST(EpubMarkup, ChapterStartCutTable)
 // swapped unseen), with the style sheets the chapter only has later on.
 TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
 {
-    QString notes, sections, styles, wrapped, listed = "<section><ol>";
+    QString notes, sections, styles, wrapped, listed = "<section><ol>",
+                                              table = "<table border=\"1\"><tbody>";
     for (int i = 0; i < 1500; ++i) {
         const QString text = lks::epub::testbook::Paragraph(2, i);
         notes += QStringLiteral(
@@ -1123,12 +1133,21 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
                       .arg(i % 7 ? QString() : QStringLiteral("<ul><li>a</li><li>b</li></ul>"));
     }
     listed += "</ol></section>";
+    // Later rows hold longer numbers and words than the first ones: the columns Qt would make
+    // of the whole table differ from those of its start.
+    for (int i = 0; i < 600; ++i)
+        table += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                     .arg(qint64(i) * i * i * 1000)
+                     .arg(lks::epub::testbook::Paragraph(3, i).left(20 + i / 10))
+                     .arg(QString(i / 40 + 1, QChar('w')));
+    table += "</tbody></table>";
     const struct {
         const char* name;
         QString body;
     } cases[] = {
         {"endnotes", notes},
         {"endnotes in a list", listed},
+        {"a long table", table},
         {"sections", sections},
         {"unclosed style elements", styles},
         // A sheet at the end that sets every paragraph's margins and hides one kind: the start
