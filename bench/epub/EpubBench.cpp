@@ -1,7 +1,8 @@
 // Timings of the EPUB engine on a long book, against the floor of unzipping and parsing the
 // book's largest chapter alone (the first spine item is often a cover page of a few hundred
 // bytes, which would make any open look slow). The search looks for a word the book contains.
-// Usage: epub-bench [book.epub | --hard] (--hard: only the hard chapters; default: the demo catalogue's long.epub, else a generated book of
+// Usage: epub-bench [book.epub | --hard [name]] (--hard: only the hard chapters, or those whose
+// name holds name; default book: the demo catalogue's long.epub, else a generated book of
 // similar length).
 #include <zip.h>
 
@@ -182,7 +183,7 @@ ShowTimes TimeChapter(const QString& dir, const QString& body, int rounds)
 // thousands of items with a paragraph and a back link each, or asides with ids), thousands of
 // paragraphs or sections with ids, thousands of style elements left open, one large table.
 // Each is set against the same text as plain paragraphs, shown the same way: like with like.
-void HardChapters(const QString& dir)
+void HardChapters(const QString& dir, const QString& only)
 {
     struct Case {
         const char* name;
@@ -248,6 +249,8 @@ void HardChapters(const QString& dir)
     std::printf("  %-30s %7s | %-17s | %-17s | %-17s | %s\n", "chapter", "size", "cold open",
                 "jump to its start", "End in it", "whole chapter there");
     for (const Case& c : cases) {
+        if (!QString::fromLatin1(c.name).contains(only))
+            continue;
         const double kb = c.body.toUtf8().size() / 1e3;
         const ShowTimes hard = TimeChapter(dir, c.body, kRounds);
         const ShowTimes plain = TimeChapter(dir, c.plain, kRounds);
@@ -272,7 +275,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     if (argc > 1 && qstrcmp(argv[1], "--hard") == 0) {
-        HardChapters(dir.path());
+        HardChapters(dir.path(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
         return 0;
     }
     QString book = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -382,6 +385,6 @@ int main(int argc, char** argv)
         Median(relayouts), Median(blocked));
     std::printf("search over the whole book for \"%s\": %.1f ms median, %d hits (goal < 1000 ms)\n",
                 qPrintable(word), Median(searches), hits);
-    HardChapters(dir.path());
+    HardChapters(dir.path(), QString());
     return 0;
 }

@@ -674,6 +674,8 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
     if (i < 0)
         return -1;
     const qsizetype from = i + minChars;
+    // A table's rows are mostly markup, and Qt lays a table out at once: cut sooner in one.
+    const qsizetype fromInTable = i + minChars / 4;
     QStringList open;  // below the body, as written (lower case)
     int notPlain = 0;  // how many of them are neither plain containers nor lists
     auto isPlain = [](const QString& name) {
@@ -750,7 +752,7 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
                                             tableRows.last() > kTableSampleRows + 1
                             : inList ? StartsItem(inside, local)
                                      : StartsBlock(local);
-        if (i >= from && notPlain == 0 && cutsHere) {
+        if (i >= (inTable ? fromInTable : from) && notPlain == 0 && cutsHere) {
             if (closing) {
                 closing->clear();
                 for (qsizetype k = open.size() - 1; k >= 0; --k)

@@ -100,7 +100,8 @@ QString DropUnusedRules(const QString& css, const QSet<QString>& classes);
 constexpr int kTableSampleRows = 40;
 
 // Where a long chapter's start may end, so that its first pages can be shown before the whole
-// chapter is read: before the first block that starts at least minChars into the body while
+// chapter is read: before the first block that starts at least minChars (a quarter of it in a
+// table, whose rows are mostly markup) into the body while
 // only plain containers (body, div, section, ...), lists and tables are open; in a list only
 // before one of its items, in a table (or its tbody) only before a row past its first
 // kTableSampleRows + 1, and never in a table where a cell spans rows; never inside a tag, a
