@@ -571,6 +571,8 @@ void CEpubCtrl::PrefetchNeighbours()
         const int global = GlobalPage(m_nCurSpine, m_nCurLocal);
         if (m_nLayout == 1 && global >= 0 && global + 1 < m_nTotalPages)
             LocalOfGlobal(global + 1, &last, &local);
+        // A long one's start first: with few workers, a turn into it finds that ready sooner.
+        PreparePrefix(last + 1, 0);
         PrepareInBackground(last + 1);
     });
 }
