@@ -309,6 +309,78 @@ private:
     QList<std::pair<QString, int>> m_arrFailed;  // a name, and where a search for it failed
 };
 
+// The tags of a chapter's markup in order, read as the markup pass reads them: comments,
+// CDATA, declarations and the raw text of style and script elements are passed over, and a "<"
+// that opens no tag is text.
+class TagReader {
+public:
+    struct Tag {
+        int nStart = 0, nEnd = 0;  // the "<", and just past the ">"
+        bool bEnd = false, bSelfClosing = false;
+        QString strName;     // lower case, prefix and all
+        QStringView inside;  // the text after the name: the attributes
+        QStringView Local() const { return QStringView(strName).mid(strName.lastIndexOf(':') + 1); }
+    };
+    TagReader(const QString& s, int from) : m_s(s), m_rawEnds(s), m_nAt(from) {}
+    // False at the end, or where a comment or declaration is never closed.
+    bool Next(Tag* tag)
+    {
+        const int n = int(m_s.size());
+        while (m_nAt < n) {
+            const int i = int(m_s.indexOf('<', m_nAt));
+            if (i < 0)
+                return false;
+            const QStringView at = QStringView(m_s).mid(i);
+            if (at.startsWith(QLatin1String("<!--")) || at.startsWith(QLatin1String("<![CDATA["))) {
+                const bool comment = at.startsWith(QLatin1String("<!--"));
+                const int j = int(comment ? m_s.indexOf(QLatin1String("-->"), i + 4)
+                                          : m_s.indexOf(QLatin1String("]]>"), i + 9));
+                if (j < 0)
+                    return false;
+                m_nAt = j + 3;
+                continue;
+            }
+            if (i + 1 < n && (m_s.at(i + 1) == '!' || m_s.at(i + 1) == '?')) {
+                const int j = int(m_s.indexOf('>', i));
+                if (j < 0)
+                    return false;
+                m_nAt = j + 1;
+                continue;
+            }
+            const int end = TagEnd(m_s, i);
+            const bool isEnd = i + 1 < n && m_s.at(i + 1) == '/';
+            int p = i + (isEnd ? 2 : 1);
+            const int nameStart = p;
+            while (p < n && IsNameChar(m_s.at(p))) ++p;
+            if (end < 0 || p == nameStart) {
+                m_nAt = i + 1;  // a "<" in text
+                continue;
+            }
+            tag->nStart = i;
+            tag->nEnd = end;
+            tag->bEnd = isEnd;
+            tag->strName = m_s.mid(nameStart, p - nameStart).toLower();
+            tag->inside = QStringView(m_s).mid(p, end - 1 - p);
+            tag->bSelfClosing = !isEnd && tag->inside.trimmed().endsWith('/');
+            m_nAt = end;
+            const QStringView local = tag->Local();
+            if (!isEnd && !tag->bSelfClosing &&
+                (local == QLatin1StringView("style") || local == QLatin1StringView("script"))) {
+                // Raw text to its end tag; an unclosed one ends at the next tag.
+                const int k = m_rawEnds.Find(tag->strName, end);
+                m_nAt = k >= 0 ? k + 2 : end;
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const QString& m_s;
+    RawTextEnds m_rawEnds;
+    int m_nAt;
+};
+
 enum class TableBound : char { Keep, NoSpans, Flatten };
 
 // Qt's grid of each table as its rows and cells are written (short rows filled up, a cell
@@ -331,8 +403,6 @@ QHash<int, TableBound> TableBounds(const QString& s)
     constexpr qint64 kSpanGridLimit = 2 * qint64(kMaxTableGrid) + 4096;
     QHash<int, TableBound> bounds;
     QVector<Table> tables;
-    RawTextEnds rawEnds(s);
-    const int n = int(s.size());
     auto finish = [&] {
         const Table t = tables.takeLast();
         const qint64 rows = t.nRow + 1;
@@ -343,51 +413,19 @@ QHash<int, TableBound> TableBounds(const QString& s)
         else if (t.bSpansOver || spanned > 2 * plain + 4096)
             bounds.insert(t.nStart, TableBound::NoSpans);
     };
-    int i = 0;
-    while (i < n) {
-        i = int(s.indexOf('<', i));
-        if (i < 0)
-            break;
-        const QStringView at = QStringView(s).mid(i);
-        if (at.startsWith(QLatin1String("<!--")) || at.startsWith(QLatin1String("<![CDATA["))) {
-            const bool comment = at.startsWith(QLatin1String("<!--"));
-            const int j = int(comment ? s.indexOf(QLatin1String("-->"), i + 4)
-                                      : s.indexOf(QLatin1String("]]>"), i + 9));
-            if (j < 0)
-                break;
-            i = j + 3;
-            continue;
-        }
-        const int end = TagEnd(s, i);
-        const bool isEnd = i + 1 < n && s.at(i + 1) == '/';
-        int p = i + (isEnd ? 2 : 1);
-        const int nameStart = p;
-        while (p < n && IsNameChar(s.at(p))) ++p;
-        if (end < 0 || p == nameStart) {
-            ++i;
-            continue;
-        }
-        const QString name = s.mid(nameStart, p - nameStart).toLower();
-        const QStringView local = QStringView(name).mid(name.lastIndexOf(':') + 1);
-        if (isEnd) {
+    TagReader reader(s, 0);
+    TagReader::Tag tag;
+    while (reader.Next(&tag)) {
+        const QStringView local = tag.Local();
+        if (tag.bEnd) {
             if (local == QLatin1StringView("table") && !tables.isEmpty())
                 finish();
-            i = end;
             continue;
         }
-        const QStringView inside = QStringView(s).mid(p, end - 1 - p);
-        const bool selfClosing = inside.trimmed().endsWith('/');
-        if (!selfClosing &&
-            (local == QLatin1StringView("style") || local == QLatin1StringView("script"))) {
-            const int k = rawEnds.Find(name, end);
-            i = k >= 0 ? k + 2 : end;
-            continue;
-        }
-        i = end;
         if (local == QLatin1StringView("table")) {
             tables.append(Table());
-            tables.last().nStart = int(at.data() - s.constData());
-            if (selfClosing)
+            tables.last().nStart = tag.nStart;
+            if (tag.bSelfClosing)
                 finish();
             continue;
         }
@@ -406,7 +444,7 @@ QHash<int, TableBound> TableBounds(const QString& s)
         t.nWidest = qMax(t.nWidest, ++t.nCells);
         if (t.bSpansOver)
             continue;
-        const Attributes a = ParseAttributes(inside);
+        const Attributes a = ParseAttributes(tag.inside);
         while (t.nCol < t.arrBusy.size() && t.arrBusy[t.nCol] > t.nRow) ++t.nCol;
         for (int k = t.nCol; k < t.nCol + a.nColSpan; ++k) {
             if (k >= t.arrBusy.size())
@@ -663,62 +701,34 @@ bool StartsItem(QStringView list, QStringView name)
 qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
 {
     const int n = int(s.size());
-    int i = -1;
+    int body = -1;
     for (qsizetype at = FindNoCase(s, QLatin1StringView("<body")); at >= 0;
          at = FindNoCase(s, QLatin1StringView("<body"), at + 5)) {
         if (at + 5 < n && IsNameChar(s.at(at + 5)))
             continue;  // <bodyx>
-        i = TagEnd(s, int(at));
+        body = TagEnd(s, int(at));
         break;
     }
-    if (i < 0)
+    if (body < 0)
         return -1;
-    const qsizetype from = i + minChars;
+    const qsizetype from = body + minChars;
     // A table's rows are mostly markup, and Qt lays a table out at once: cut sooner in one.
-    const qsizetype fromInTable = i + minChars / 4;
+    const qsizetype fromInTable = body + minChars / 4;
     QStringList open;  // below the body, as written (lower case)
-    int notPlain = 0;  // how many of them are neither plain containers nor lists
+    int notPlain = 0;  // how many of them are neither plain containers, lists nor tables
     auto isPlain = [](const QString& name) {
         const QStringView local = QStringView(name).mid(name.lastIndexOf(':') + 1);
         return IsPlainContainer(local) || IsItemList(local) || IsRowContainer(local);
     };
     // Per open table: its rows so far, or -1 once a cell spans rows (a cut would end the span).
     QVector<int> tableRows;
-    RawTextEnds rawEnds(s);
-    while (i < n) {
-        i = int(s.indexOf('<', i));
-        if (i < 0)
-            return -1;
-        const QStringView at = QStringView(s).mid(i);
-        if (at.startsWith(QLatin1String("<!--")) || at.startsWith(QLatin1String("<![CDATA["))) {
-            const bool comment = at.startsWith(QLatin1String("<!--"));
-            const int j = int(comment ? s.indexOf(QLatin1String("-->"), i + 4)
-                                      : s.indexOf(QLatin1String("]]>"), i + 9));
-            if (j < 0)
-                return -1;
-            i = j + 3;
-            continue;
-        }
-        if (i + 1 < n && (s.at(i + 1) == '!' || s.at(i + 1) == '?')) {
-            const int j = int(s.indexOf('>', i));
-            if (j < 0)
-                return -1;
-            i = j + 1;
-            continue;
-        }
-        const int end = TagEnd(s, i);
-        const bool isEnd = i + 1 < n && s.at(i + 1) == '/';
-        int p = i + (isEnd ? 2 : 1);
-        const int nameStart = p;
-        while (p < n && IsNameChar(s.at(p))) ++p;
-        if (end < 0 || p == nameStart) {
-            ++i;  // a "<" in text
-            continue;
-        }
-        const QString name = s.mid(nameStart, p - nameStart).toLower();
-        const int colon = int(name.lastIndexOf(':'));
-        const QStringView local = QStringView(name).mid(colon + 1);
-        if (isEnd) {
+    TagReader reader(s, body);
+    TagReader::Tag tag;
+    while (reader.Next(&tag)) {
+        const QString& name = tag.strName;
+        const QStringView local = tag.Local();
+        const int i = tag.nStart;
+        if (tag.bEnd) {
             if (local == QLatin1StringView("body") || local == QLatin1StringView("html"))
                 return -1;  // nothing after the start to leave for later
             // As the markup pass reads it: an end tag closes what it names and all inside.
@@ -732,7 +742,6 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
                     !tableRows.isEmpty())
                     tableRows.removeLast();
             }
-            i = end;
             continue;
         }
         const QStringView inside =
@@ -744,7 +753,7 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
         if (isRow && !tableRows.isEmpty() && tableRows.last() >= 0)
             ++tableRows.last();
         if ((local == QLatin1StringView("td") || local == QLatin1StringView("th")) &&
-            !tableRows.isEmpty() && ParseAttributes(QStringView(s).mid(p, end - 1 - p)).nRowSpan > 1)
+            !tableRows.isEmpty() && ParseAttributes(tag.inside).nRowSpan > 1)
             tableRows.last() = -1;
         // In a table only between rows, once its first rows (which set its columns for the
         // start and the whole chapter alike) are all there.
@@ -760,15 +769,10 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
             }
             return i;
         }
-        const bool selfClosing = QStringView(s).mid(p, end - 1 - p).trimmed().endsWith('/');
-        if (!selfClosing &&
-            (local == QLatin1StringView("style") || local == QLatin1StringView("script"))) {
-            // Raw text to its end tag; an unclosed one ends at the next tag.
-            const int k = rawEnds.Find(name, end);
-            i = k >= 0 ? k + 2 : end;
-            continue;
-        }
-        if (!selfClosing && !IsVoidElement(local)) {
+        if (tag.bSelfClosing || local == QLatin1StringView("style") ||
+            local == QLatin1StringView("script"))
+            continue;  // the reader has passed over their text
+        if (!IsVoidElement(local)) {
             open.append(name);
             if (local == QLatin1StringView("table"))
                 tableRows.append(0);
@@ -777,7 +781,6 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
             if (open.size() > kMaxNestingDepth)
                 return -1;  // not a chapter to take apart
         }
-        i = end;
     }
     return -1;
 }
