@@ -888,7 +888,8 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         TableBound nBound = TableBound::Keep;  // of a table
     };
     QVector<Open> stack;
-    const QHash<int, TableBound> tableBounds = TableBounds(s);
+    const QHash<int, TableBound> tableBounds =
+        FindNoCase(s, QLatin1StringView("<table")) >= 0 ? TableBounds(s) : QHash<int, TableBound>();
     int flatTables = 0;  // open tables shown as lines of text
     QStringList pending;  // ids waiting for the next text or picture
     QStringList anchorIds;
