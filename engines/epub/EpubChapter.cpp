@@ -760,6 +760,9 @@ std::unique_ptr<CChapterDocument> CChapterDocument::MakePrefix(
         return nullptr;
     std::unique_ptr<CChapterDocument> doc(new CChapterDocument(
         std::move(package), spineIndex, settings, ChapterStart(html, cut, closing), true));
+    // Cut inside such a table, the start would lay it out with other columns than the whole.
+    if (doc->m_bLooseLongTable)
+        return nullptr;
     doc->PageCount();
     return doc;
 }
@@ -908,8 +911,59 @@ QVector<double> ColumnEdges(QTextTable* table, int rows)
 
 }  // namespace
 
+namespace {
+
+// Sets the column widths of a table from its first kTableSampleRows rows laid out alone on a
+// page width wide; false when those rows cannot set them (a column with no cell of its own).
+bool SetColumnsFromFirstRows(QTextTable* table, const QTextDocument& doc, double width)
+{
+    QTextCursor rows = table->cellAt(0, 0).firstCursorPosition();
+    rows.setPosition(
+        table->cellAt(kTableSampleRows - 1, table->columns() - 1).lastCursorPosition().position(),
+        QTextCursor::KeepAnchor);
+    QTextDocument sample;
+    sample.setUndoRedoEnabled(false);
+    sample.setDocumentMargin(doc.documentMargin());
+    sample.setDefaultFont(doc.defaultFont());
+    sample.setTextWidth(width);  // one page wide, never broken
+    QTextCursor(&sample).insertFragment(QTextDocumentFragment(rows));
+    QTextTable* copy = nullptr;
+    for (QTextFrame* child : sample.rootFrame()->childFrames())
+        if ((copy = qobject_cast<QTextTable*>(child)))
+            break;
+    if (!copy || copy->columns() != table->columns())
+        return false;
+    const QVector<double> natural = ColumnEdges(copy, kTableSampleRows);
+    if (natural.isEmpty())
+        return false;
+    QTextTableFormat format = copy->format();
+    format.setWidth(QTextLength());
+    // A column's width leaves out its cell's padding and borders: measured once, after a first
+    // try, and taken off.
+    QVector<QTextLength> widths;
+    for (int c = 0; c < table->columns(); ++c)
+        widths.append(QTextLength(QTextLength::FixedLength, natural[c + 1] - natural[c]));
+    format.setColumnWidthConstraints(widths);
+    copy->setFormat(format);
+    const QVector<double> tried = ColumnEdges(copy, kTableSampleRows);
+    if (tried.size() != natural.size())
+        return false;
+    for (int c = 0; c < table->columns(); ++c) {
+        const double over = (tried[c + 1] - tried[c]) - (natural[c + 1] - natural[c]);
+        widths[c] = QTextLength(QTextLength::FixedLength, qMax(1.0, widths[c].rawValue() - over));
+    }
+    QTextTableFormat own = table->format();
+    own.setWidth(QTextLength());
+    own.setColumnWidthConstraints(widths);
+    table->setFormat(own);
+    return true;
+}
+
+}  // namespace
+
 void CChapterDocument::SetLongTableColumns()
 {
+    m_bLooseLongTable = false;
     QVector<QTextTable*> tables;
     for (QTextFrame* child : rootFrame()->childFrames()) {
         auto* table = qobject_cast<QTextTable*>(child);
@@ -917,47 +971,8 @@ void CChapterDocument::SetLongTableColumns()
             tables.append(table);
     }
     for (QTextTable* table : tables) {
-        // The first rows alone, laid out on a page as wide as this one and never broken.
-        QTextCursor rows = table->cellAt(0, 0).firstCursorPosition();
-        rows.setPosition(
-            table->cellAt(kTableSampleRows - 1, table->columns() - 1).lastCursorPosition().position(),
-            QTextCursor::KeepAnchor);
-        QTextDocument sample;
-        sample.setUndoRedoEnabled(false);
-        sample.setDocumentMargin(documentMargin());
-        sample.setDefaultFont(defaultFont());
-        sample.setTextWidth(m_sizePage.width());
-        QTextCursor(&sample).insertFragment(QTextDocumentFragment(rows));
-        QTextTable* copy = nullptr;
-        for (QTextFrame* child : sample.rootFrame()->childFrames())
-            if ((copy = qobject_cast<QTextTable*>(child)))
-                break;
-        if (!copy || copy->columns() != table->columns())
-            continue;
-        const QVector<double> natural = ColumnEdges(copy, kTableSampleRows);
-        if (natural.isEmpty())
-            continue;
-        QTextTableFormat format = copy->format();
-        format.setWidth(QTextLength());
-        // A column's width leaves out its cell's padding and borders: measured once, after a
-        // first try, and taken off.
-        QVector<QTextLength> widths;
-        for (int c = 0; c < table->columns(); ++c)
-            widths.append(QTextLength(QTextLength::FixedLength, natural[c + 1] - natural[c]));
-        format.setColumnWidthConstraints(widths);
-        copy->setFormat(format);
-        const QVector<double> tried = ColumnEdges(copy, kTableSampleRows);
-        if (tried.size() != natural.size())
-            continue;
-        for (int c = 0; c < table->columns(); ++c) {
-            const double over = (tried[c + 1] - tried[c]) - (natural[c + 1] - natural[c]);
-            widths[c] = QTextLength(QTextLength::FixedLength,
-                                    qMax(1.0, widths[c].rawValue() - over));
-        }
-        QTextTableFormat own = table->format();
-        own.setWidth(QTextLength());
-        own.setColumnWidthConstraints(widths);
-        table->setFormat(own);
+        if (!SetColumnsFromFirstRows(table, *this, m_sizePage.width()))
+            m_bLooseLongTable = true;
     }
 }
 

@@ -107,6 +107,7 @@ private:
     void Build(const QString& source, const LayoutSettings& settings);
     // Tables of more than kTableSampleRows rows take their column widths from those first rows.
     void SetLongTableColumns();
+    bool m_bLooseLongTable = false;  // a long table whose columns those rows could not set
     // A page of a fixed-layout book is one page: what runs past it is laid out again smaller.
     void FitOnePage(const QString& source, const LayoutSettings& settings);
 

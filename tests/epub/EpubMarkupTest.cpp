@@ -1186,6 +1186,17 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
     EXPECT_FALSE(
         CChapterDocument::MakePrefix(package, 0, SmallPage(), shortChapter.size() / 2 + 1));
     EXPECT_TRUE(CChapterDocument::MakePrefix(package, 0, SmallPage(), 2000));
+    // A long table whose first rows give one column no cell of its own: Qt would set that
+    // column from the rows it has, which differ between the start and the whole chapter.
+    const QString spanned =
+        "<table>" +
+        Repeat("<tr><td>%1</td><td colspan=\"2\">" + QString(60, 'x') + " y</td></tr>",
+               kTableSampleRows + 300) +
+        "</table>";
+    auto loose = OpenBook(books, "loose.epub", SmallBookEntries({Chapter(spanned)}, kNav));
+    ASSERT_TRUE(loose);
+    ASSERT_GT(ChapterCut(QString::fromUtf8(Chapter(spanned)), 4000), 0);
+    EXPECT_FALSE(CChapterDocument::MakePrefix(loose, 0, SmallPage(), 4000));
 }
 
 // Rules only an absent class could match never reach Qt, which would match every element (and
