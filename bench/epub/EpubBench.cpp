@@ -1,7 +1,8 @@
 // Timings of the EPUB engine on a long book, against the floor of unzipping and parsing the
 // book's largest chapter alone (the first spine item is often a cover page of a few hundred
 // bytes, which would make any open look slow). The search looks for a word the book contains.
-// Usage: epub-bench [book.epub] (default: the demo catalogue's long.epub, else a generated book of
+// Usage: epub-bench [book.epub | --hard [name]] (--hard: only the hard chapters, or those whose
+// name holds name; default book: the demo catalogue's long.epub, else a generated book of
 // similar length).
 #include <zip.h>
 
@@ -104,18 +105,21 @@ double Floor(const QString& book, const QString& chapter)
     return Ms(t);
 }
 
-// A one-chapter book around body.
-QString WriteChapterBook(const QString& dir, const QString& name, const QString& body)
+// A book of the chapters around bodies, in order.
+QString WriteChapterBook(const QString& dir, const QString& name, const QStringList& bodies)
 {
-    const QByteArray chapter = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><html "
-                                "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title>"
-                                "</head><body>" +
-                                body + "</body></html>")
-                                   .toUtf8();
+    QVector<QByteArray> chapters;
+    for (const QString& body : bodies)
+        chapters.append(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><html "
+                         "xmlns=\"http://www.w3.org/1999/xhtml\" "
+                         "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>T</title>"
+                         "</head><body>" +
+                         body + "</body></html>")
+                            .toUtf8());
     const QString path = dir + "/" + name;
     lks::epub::testbook::WriteZip(
         path, lks::epub::testbook::SmallBookEntries(
-                  {chapter},
+                  chapters,
                   "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
                   "xmlns:epub=\"http://www.idpf.org/2007/ops\"><body><nav "
                   "epub:type=\"toc\"><ol><li><a href=\"c1.xhtml\">x</a></li></ol>"
@@ -123,88 +127,142 @@ QString WriteChapterBook(const QString& dir, const QString& name, const QString&
     return path;
 }
 
-// Chapters that froze the window: thousands of ids (a book's endnotes), thousands of sections
-// with ids, and thousands of style elements left open. Each is opened cold (first page shown)
-// and set against the floor of parsing the same text without ids or styles.
-void HardChapters(const QString& dir)
+// The times a chapter takes to show in the reader, each the median of several rounds: opened
+// cold (the book's only chapter), its first page reached by a jump in a book already paged, and
+// its last page reached by End there.
+struct ShowTimes {
+    double dOpen = 0, dTurn = 0, dEnd = 0, dWhole = 0;
+};
+
+void WaitShown(CEpubCtrl& view)
+{
+    view.repaint();  // asks for the page (its chapter, or the chapter's start, off this thread)
+    view.WaitForPage();
+    view.repaint();  // the page is on screen
+}
+
+ShowTimes TimeChapter(const QString& dir, const QString& body, int rounds)
+{
+    const QString alone = WriteChapterBook(dir, "alone.epub", {body});
+    // Two one-page chapters before it: the reader prepares the chapter after the one shown,
+    // never this one, which is reached by a jump (a contents entry, a page number).
+    const QString after = WriteChapterBook(
+        dir, "after.epub",
+        {"<h1>Title</h1>", "<p>" + lks::epub::testbook::Paragraph(0, 0) + "</p>", body});
+    std::vector<double> opens, turns, ends, wholes;
+    for (int round = 0; round < rounds; ++round) {
+        CEpubCtrl view;
+        view.resize(1000, 720);
+        view.show();
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        view.Open(alone, QString(), 0, 0);
+        WaitShown(view);
+        opens.push_back(Ms(t));
+        // A long chapter is shown from its start first: the whole chapter follows.
+        while (!view.IsChapterReady(0)) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        wholes.push_back(Ms(t));
+        view.Close();
+        for (const bool end : {false, true}) {
+            view.Open(after, QString(), 0, 0);
+            WaitShown(view);
+            WaitPaginated(view);
+            while (view.WorkersOut() > 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
+            t.start();
+            view.GoToPage(end ? view.GetPageCount() - 1 : 2);
+            WaitShown(view);
+            (end ? ends : turns).push_back(Ms(t));
+            view.Close();
+        }
+    }
+    return {Median(opens), Median(turns), Median(ends), Median(wholes)};
+}
+
+// Chapters that froze the window or took a second to show: a book's endnotes (one list of
+// thousands of items with a paragraph and a back link each, or asides with ids), thousands of
+// paragraphs or sections with ids, thousands of style elements left open, one large table.
+// Each is set against the same text as plain paragraphs, shown the same way: like with like.
+void HardChapters(const QString& dir, const QString& only)
 {
     struct Case {
         const char* name;
         QString body;
-        QString plain;  // the same text, no ids or styles: the floor
+        QString plain;  // the same text in plain paragraphs: the floor
     };
-    QString notes, notesPlain, paragraphs, paragraphsPlain, sections, sectionsPlain, styles,
-        stylesPlain;
+    QString list = "<ol class=\"notes\">", listPlain, asides, asidesPlain, paragraphs,
+            paragraphsPlain, sections, sectionsPlain, styles, stylesPlain,
+            table = "<table><tbody>", tablePlain;
+    for (int i = 0; i < 4000; ++i) {
+        // About 560 KB of endnotes as a book's producer writes them.
+        const QString text = lks::epub::testbook::Paragraph(7, i).left(24);
+        list += QStringLiteral(
+                    "<li id=\"note-%1\" epub:type=\"endnote\"><p>%2 <a href=\"c1.xhtml#ref-%1\" "
+                    "class=\"backlink\" epub:type=\"backlink\">\u21a9</a></p></li>")
+                    .arg(i + 1)
+                    .arg(text);
+        listPlain += QStringLiteral("<p>%1 \u21a9</p>").arg(text);
+    }
+    list += "</ol>";
     for (int i = 0; i < 4544; ++i) {
-        // About 2 MB of endnotes: a back link and a few lines each.
         const QString text =
             lks::epub::testbook::Paragraph(7, i) + " " + lks::epub::testbook::Paragraph(8, i);
-        notes += QStringLiteral(
-                     "<aside id=\"fn%1\" epub:type=\"endnote\"><p><a "
-                     "href=\"c0.xhtml#r%1\">%1</a> %2</p></aside>")
-                     .arg(i)
-                     .arg(text);
-        notesPlain +=
-            QStringLiteral("<div><p><a href=\"c0.xhtml\">%1</a> %2</p></div>").arg(i).arg(text);
+        asides += QStringLiteral(
+                      "<aside id=\"fn%1\" epub:type=\"endnote\"><p><a "
+                      "href=\"c0.xhtml#r%1\">%1</a> %2</p></aside>")
+                      .arg(i)
+                      .arg(text);
+        asidesPlain += QStringLiteral("<p>%1 %2</p>").arg(i).arg(text);
     }
     for (int i = 0; i < 10000; ++i) {
         paragraphs += QStringLiteral("<p id=\"p%1\">Paragraph %1 of the chapter.</p>").arg(i);
         paragraphsPlain += QStringLiteral("<p>Paragraph %1 of the chapter.</p>").arg(i);
         sections += QStringLiteral("<section id=\"s%1\"><h2>Section %1</h2></section>").arg(i);
-        sectionsPlain += QStringLiteral("<section><h2>Section %1</h2></section>").arg(i);
+        sectionsPlain += QStringLiteral("<p>Section %1</p>").arg(i);
     }
     for (int i = 0; i < 20000; ++i) {
         styles += QStringLiteral("<style>p{margin:0}<p>Line %1</p>").arg(i);
         stylesPlain += QStringLiteral("<p>Line %1</p>").arg(i);
     }
-    // The same notes under a book's style sheet: hundreds of class rules, a few of them used.
-    QString sheet = "<style>aside p{margin:0 0 0.5em 0} .note{text-indent:1em}";
-    for (int i = 0; i < 300; ++i)
-        sheet += QStringLiteral(" .calibre%1{margin:0 0 %2em 0;font-size:1em}").arg(i).arg(i % 3);
-    sheet += "</style>";
-    QString styledNotes = notes;
-    styledNotes.replace("<p>", "<p class=\"note\">");
+    for (int i = 0; i < 3000; ++i) {
+        const QString words = lks::epub::testbook::Paragraph(5, i).left(60);
+        table += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                     .arg(i)
+                     .arg(words)
+                     .arg(i * 7);
+        tablePlain += QStringLiteral("<p>%1 %2 %3</p>").arg(i).arg(words).arg(i * 7);
+    }
+    table += "</tbody></table>";
     const Case cases[] = {
-        {"endnotes: 4,544 ids", notes, notesPlain},
-        {"endnotes + 300-rule sheet", sheet + styledNotes, notesPlain},
+        {"endnotes: <ol>, 4,000 <li><p>", list, listPlain},
+        {"endnotes: 4,544 <aside id>", asides, asidesPlain},
         {"10,000 <p id>", paragraphs, paragraphsPlain},
         {"10,000 <section id><h2>", sections, sectionsPlain},
         {"20,000 unclosed <style>", styles, stylesPlain},
+        {"a table of 3,000 rows", table, tablePlain},
     };
-    std::printf("\nhard chapters, cold open to first page shown (goal < 300 ms), 5 rounds:\n");
+    constexpr int kRounds = 5;
+    std::printf(
+        "\nhard chapters, first page shown, median of %d rounds (goal: within 2x the same text "
+        "in plain paragraphs, and < 300 ms):\n",
+        kRounds);
+    std::printf("  %-30s %7s | %-17s | %-17s | %-17s | %s\n", "chapter", "size", "cold open",
+                "jump to its start", "End in it", "whole chapter there");
     for (const Case& c : cases) {
-        const QString book = WriteChapterBook(dir, "hard.epub", c.body);
-        const double mb = c.body.toUtf8().size() / 1e6;
-        std::vector<double> floors, opens, wholes;
-        for (int round = 0; round < 5; ++round) {
-            QElapsedTimer f;
-            f.start();
-            QTextDocument doc;
-            doc.setHtml(c.plain);
-            doc.setPageSize(QSizeF(928, 660));
-            doc.documentLayout()->blockBoundingRect(doc.begin());
-            floors.push_back(Ms(f));
-
-            CEpubCtrl view;
-            view.resize(1000, 720);
-            view.show();
-            QApplication::processEvents();
-            QElapsedTimer t;
-            t.start();
-            view.Open(book, QString(), 0, 0);
-            view.WaitForPage();
-            view.repaint();
-            opens.push_back(Ms(t));
-            // A long chapter is shown from its start first: the whole chapter follows.
-            while (!view.IsChapterReady(0)) QApplication::processEvents(QEventLoop::AllEvents, 5);
-            wholes.push_back(Ms(t));
-            view.Close();
-        }
+        if (!QString::fromLatin1(c.name).contains(only))
+            continue;
+        const double kb = c.body.toUtf8().size() / 1e3;
+        const ShowTimes hard = TimeChapter(dir, c.body, kRounds);
+        const ShowTimes plain = TimeChapter(dir, c.plain, kRounds);
         std::printf(
-            "  %-26s %4.1f MB %7.1f ms median (floor: the text without ids/styles "
-            "%6.1f ms, %.1fx); whole chapter there after %.1f ms (%.1fx)\n",
-            c.name, mb, Median(opens), Median(floors), Median(opens) / Median(floors),
-            Median(wholes), Median(wholes) / Median(floors));
+            "  %-30s %5.0f KB | %6.1f ms (%4.1fx) | %6.1f ms (%4.1fx) | %6.1f ms (%4.1fx) | "
+            "%6.1f ms (%4.1fx)\n",
+            c.name, kb, hard.dOpen, hard.dOpen / plain.dOpen, hard.dTurn, hard.dTurn / plain.dTurn,
+            hard.dEnd, hard.dEnd / plain.dEnd, hard.dWhole, hard.dWhole / plain.dWhole);
+        std::printf("  %-30s %8s | %6.1f ms        | %6.1f ms        | %6.1f ms        | "
+                    "%6.1f ms\n",
+                    "  the same in plain <p>", "", plain.dOpen, plain.dTurn, plain.dEnd,
+                    plain.dWhole);
     }
 }
 
@@ -216,6 +274,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
+    if (argc > 1 && qstrcmp(argv[1], "--hard") == 0) {
+        HardChapters(dir.path(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+        return 0;
+    }
     QString book = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (book.isEmpty()) {
         const QString demo =
@@ -323,6 +385,6 @@ int main(int argc, char** argv)
         Median(relayouts), Median(blocked));
     std::printf("search over the whole book for \"%s\": %.1f ms median, %d hits (goal < 1000 ms)\n",
                 qPrintable(word), Median(searches), hits);
-    HardChapters(dir.path());
+    HardChapters(dir.path(), QString());
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextLayout>
 #include <QTextTable>
@@ -40,7 +41,8 @@ QString Px(double v)
 }
 
 // Converts the lengths of one declaration value. font: relative to the body font.
-QString ConvertValue(const QString& property, const QString& value, double basePx, double width)
+QString ConvertValue(const QString& property, const QString& value, double basePx, double width,
+                     double pxScale)
 {
     static const QRegularExpression length(R"(([-+]?(?:\d+\.?\d*|\.\d+))(em|rem|ex|%|px|pt)?)");
     const bool fontSize = property == "font-size";
@@ -76,11 +78,17 @@ QString ConvertValue(const QString& property, const QString& value, double baseP
         const double n = m.captured(1).toDouble();
         const QString unit = m.captured(2);
         QString repl;
+        const bool scaled = pxScale != 1.0 && (unit == "px" || unit == "pt");
+        const double px = unit == "pt" ? n * 4.0 / 3.0 : n;
         if (lineHeight) {
             if (unit.isEmpty() || unit == "em" || unit == "rem")
                 repl = Whole(n * 100) + "%";
             else if (unit == "ex")
                 repl = Whole(n * 50) + "%";
+            else if (scaled)
+                repl = Px(px * pxScale);
+        } else if (scaled) {
+            repl = Px(px * pxScale);
         } else if (unit == "em" || unit == "rem") {
             repl = Px(n * basePx);
         } else if (unit == "ex") {
@@ -501,6 +509,9 @@ QString EditStyleText(const QString& html, const std::function<QString(const QSt
     return out;
 }
 
+// The narrowest column of text a floated picture may leave beside it, in body font sizes.
+constexpr double kMinTextBesideEm = 8.0;
+
 // Gives every picture a size in whole pixels that fits the page: text area width, and height
 // less room for the paragraph's margins and a line, so a picture never splits across pages.
 // QTextDocument resolves percent sizes differently on the GUI thread and elsewhere; explicit
@@ -526,7 +537,7 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
     while (it.hasNext()) {
         const auto m = it.next();
         const QString tag = m.captured(0);
-        QString src, style, rest;
+        QString src, style, rest, alignAttr;
         double w = -1, h = -1;
         auto length = [&](const QString& value, bool horizontal) {
             const QString v = value.trimmed();
@@ -536,7 +547,7 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
                 return ok ? pct / 100.0 * (horizontal ? pageW : pageH) : -1.0;
             }
             const double px = QString(v).remove("px").toDouble(&ok);
-            return ok && px > 0 ? px : -1.0;
+            return ok && px > 0 ? px * settings.dScale : -1.0;
         };
         auto attrs = attr.globalMatch(tag);
         while (attrs.hasNext()) {
@@ -553,6 +564,8 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
                 h = length(value, false);
             else if (name == "style")
                 style = value;
+            else if (name == "align")
+                alignAttr = a.captured(0);
             else
                 rest += a.captured(0);
         }
@@ -584,8 +597,8 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
         }
         const double ratio = double(natural.height()) / natural.width();
         if (w <= 0 && h <= 0) {
-            w = natural.width();
-            h = natural.height();
+            w = natural.width() * settings.dScale;
+            h = natural.height() * settings.dScale;
         } else if (w <= 0) {
             w = h / ratio;
         } else if (h <= 0) {
@@ -594,6 +607,12 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
         const double scale = qMin(1.0, qMin(pageW / w, maxH / h));
         const int pw = qMax(1, int(std::floor(w * scale)));
         const int ph = qMax(1, int(std::floor(h * scale)));
+        // A picture floated beside text (by its align or a sheet's rule) that leaves the text
+        // too narrow a column stands on its own lines: else words break letter by letter.
+        if (pageW - pw < qMax(kMinTextBesideEm * settings.dBasePx, pageW / 3))
+            rest += QStringLiteral(" style=\"float:none\"");
+        else
+            rest += alignAttr;
         out += QStringView(html).mid(last, m.capturedStart() - last);
         out += QStringLiteral("<img src=\"") + src + QStringLiteral("\" width=\"") +
                QString::number(pw) + QStringLiteral("\" height=\"") + QString::number(ph) + '"' +
@@ -609,7 +628,7 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
 }  // namespace
 
 QString ConvertCss(const QString& css, double basePx, double pageWidth,
-                   const QHash<QString, QString>& fontFamilies)
+                   const QHash<QString, QString>& fontFamilies, double pxScale)
 {
     static const QRegularExpression decl(R"(([A-Za-z-]+)\s*:\s*([^;{}]*))");
     const QString source = StripAtFontFace(css);
@@ -652,7 +671,7 @@ QString ConvertCss(const QString& css, double basePx, double pageWidth,
         if (!IsConvertedProperty(property))
             continue;
         out += source.mid(last, m.capturedStart() - last);
-        out += property + ':' + ConvertValue(property, m.captured(2), basePx, pageWidth);
+        out += property + ':' + ConvertValue(property, m.captured(2), basePx, pageWidth, pxScale);
         last = end;
     }
     out += source.mid(last);
@@ -803,7 +822,7 @@ QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
         converted += html.mid(last, m.capturedStart() - last);
         converted += m.captured(1) +
                      StyleElementText(ConvertCss(DropUnusedRules(m.captured(2), stats.setClasses),
-                                                 base, width, fonts)) +
+                                                 base, width, fonts, settings.dScale)) +
                      m.captured(3);
         last = m.capturedEnd();
     }
@@ -817,7 +836,7 @@ QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
         const auto m = inlineStyles.next();
         converted += html.mid(last, m.capturedStart() - last);
         const QString value = m.captured(2).isNull() ? m.captured(3) : m.captured(2);
-        QString out = ConvertCss(value, base, width, fonts);
+        QString out = ConvertCss(value, base, width, fonts, settings.dScale);
         out.replace('"', '\'');
         converted += "style=\"" + out + "\"";
         last = m.capturedEnd();
@@ -830,7 +849,7 @@ QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
     const QString head = "<style>" + ConvertCss(QString::fromLatin1(kDefaultCss), base, width) +
                          "\n" +
                          StyleElementText(ConvertCss(DropUnusedRules(sheets, stats.setClasses),
-                                                     base, width, fonts)) +
+                                                     base, width, fonts, settings.dScale)) +
                          "</style>";
     const auto h = headOpen.match(html);
     if (h.hasMatch())
@@ -877,7 +896,9 @@ std::unique_ptr<CChapterDocument> CChapterDocument::MakePrefix(
     int minChars)
 {
     // Fewer bytes than twice minChars are fewer characters too: no start well short of the end.
-    if (package->SpineType(spineIndex).startsWith(QLatin1String("image/")) ||
+    // A fixed-layout page is one page, made smaller as a whole when need be: no start of it.
+    if (package->IsFixedLayout() ||
+        package->SpineType(spineIndex).startsWith(QLatin1String("image/")) ||
         package->Size(package->SpinePath(spineIndex)) < 2 * qint64(minChars))
         return nullptr;
     const QString html = SpineMarkup(*package, spineIndex);
@@ -888,6 +909,9 @@ std::unique_ptr<CChapterDocument> CChapterDocument::MakePrefix(
         return nullptr;
     std::unique_ptr<CChapterDocument> doc(new CChapterDocument(
         std::move(package), spineIndex, settings, ChapterStart(html, cut, closing), true));
+    // Cut inside such a table, the start would lay it out with other columns than the whole.
+    if (doc->m_bLooseLongTable)
+        return nullptr;
     doc->PageCount();
     return doc;
 }
@@ -903,6 +927,34 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
 {
     setUndoRedoEnabled(false);
     setDocumentMargin(0);
+    Build(source, settings);
+    if (!prefix && m_pPackage->IsFixedLayout())
+        FitOnePage(source, settings);
+}
+
+void CChapterDocument::FitOnePage(const QString& source, const LayoutSettings& settings)
+{
+    constexpr int kRounds = 6;
+    const double pageHeight = m_sizePage.height();
+    double scale = 1.0;
+    for (int round = 0; round < kRounds && pageHeight > 0 && PageCount() > 1; ++round) {
+        // Text shrinks both ways: the height it takes goes with about the square of the scale.
+        const double height = qMax(pageHeight, documentLayout()->documentSize().height());
+        scale *= qBound(0.5, 0.97 * std::sqrt(pageHeight / height), 0.9);
+        LayoutSettings smaller = settings;
+        smaller.dBasePx = settings.dBasePx * scale;
+        smaller.dScale = settings.dScale * scale;
+        Build(source, smaller);
+    }
+}
+
+void CChapterDocument::Build(const QString& source, const LayoutSettings& settings)
+{
+    m_arrPageStarts.clear();
+    m_nBlankPage = -1;
+    m_nBlankStart = 0;
+    m_bMeasured = false;
+    m_mapPictures.clear();
     QFont font(settings.strFontFamily.isEmpty() ? QStringLiteral("NanumGothic")
                                                 : settings.strFontFamily);
     font.setPixelSize(qMax(6, qRound(settings.dBasePx)));
@@ -978,7 +1030,99 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
         cursor.setCharFormat(run.format);
     }
     batch.endEditBlock();
+    SetLongTableColumns();
     m_blockNext = begin();
+}
+
+namespace {
+
+// The left edge of each column's text and the table's right edge, as laid out; empty when a
+// column has no cell of its own among the rows.
+QVector<double> ColumnEdges(QTextTable* table, int rows)
+{
+    QAbstractTextDocumentLayout* layout = table->document()->documentLayout();
+    QVector<double> edges;
+    for (int c = 0; c < table->columns(); ++c) {
+        bool found = false;
+        for (int r = 0; r < rows && !found; ++r) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.column() != c || cell.columnSpan() != 1)
+                continue;
+            edges.append(layout->blockBoundingRect(cell.firstCursorPosition().block()).left());
+            found = true;
+        }
+        if (!found)
+            return {};
+    }
+    edges.append(layout->frameBoundingRect(table).right());
+    return edges;
+}
+
+}  // namespace
+
+namespace {
+
+// Sets the column widths of a table from its first kTableSampleRows rows laid out alone on a
+// page width wide; false when those rows cannot set them (a column with no cell of its own).
+bool SetColumnsFromFirstRows(QTextTable* table, const QTextDocument& doc, double width)
+{
+    QTextCursor rows = table->cellAt(0, 0).firstCursorPosition();
+    rows.setPosition(
+        table->cellAt(kTableSampleRows - 1, table->columns() - 1).lastCursorPosition().position(),
+        QTextCursor::KeepAnchor);
+    QTextDocument sample;
+    sample.setUndoRedoEnabled(false);
+    sample.setDocumentMargin(doc.documentMargin());
+    sample.setDefaultFont(doc.defaultFont());
+    sample.setTextWidth(width);  // one page wide, never broken
+    QTextCursor(&sample).insertFragment(QTextDocumentFragment(rows));
+    QTextTable* copy = nullptr;
+    for (QTextFrame* child : sample.rootFrame()->childFrames())
+        if ((copy = qobject_cast<QTextTable*>(child)))
+            break;
+    if (!copy || copy->columns() != table->columns())
+        return false;
+    const QVector<double> natural = ColumnEdges(copy, kTableSampleRows);
+    if (natural.isEmpty())
+        return false;
+    QTextTableFormat format = copy->format();
+    format.setWidth(QTextLength());
+    // A column's width leaves out its cell's padding and borders: measured once, after a first
+    // try, and taken off.
+    QVector<QTextLength> widths;
+    for (int c = 0; c < table->columns(); ++c)
+        widths.append(QTextLength(QTextLength::FixedLength, natural[c + 1] - natural[c]));
+    format.setColumnWidthConstraints(widths);
+    copy->setFormat(format);
+    const QVector<double> tried = ColumnEdges(copy, kTableSampleRows);
+    if (tried.size() != natural.size())
+        return false;
+    for (int c = 0; c < table->columns(); ++c) {
+        const double over = (tried[c + 1] - tried[c]) - (natural[c + 1] - natural[c]);
+        widths[c] = QTextLength(QTextLength::FixedLength, qMax(1.0, widths[c].rawValue() - over));
+    }
+    QTextTableFormat own = table->format();
+    own.setWidth(QTextLength());
+    own.setColumnWidthConstraints(widths);
+    table->setFormat(own);
+    return true;
+}
+
+}  // namespace
+
+void CChapterDocument::SetLongTableColumns()
+{
+    m_bLooseLongTable = false;
+    QVector<QTextTable*> tables;
+    for (QTextFrame* child : rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(child);
+        if (table && table->rows() > kTableSampleRows && table->columns() > 0)
+            tables.append(table);
+    }
+    for (QTextTable* table : tables) {
+        if (!SetColumnsFromFirstRows(table, *this, m_sizePage.width()))
+            m_bLooseLongTable = true;
+    }
 }
 
 void CChapterDocument::MeasureUntil(const std::function<bool()>& done)

@@ -24,6 +24,7 @@ struct LayoutSettings {
     QString strFontFamily;
     double dBasePx = 18.0;  // body font size in pixels
     QSizeF sizePage;        // text area of one page
+    double dScale = 1.0;    // the book's own pixel lengths are taken this many times
     bool operator==(const LayoutSettings&) const = default;
 };
 
@@ -31,9 +32,10 @@ struct LayoutSettings {
 // against the body font size (or the page width for horizontal % lengths), unitless line heights
 // become percentages, and font families are dropped so the reader's font is used, except the
 // families of fonts the book embeds (fontFamilies: lower-case name -> family to use), which stay
-// everywhere but on the body, whose font is the reader's.
+// everywhere but on the body, whose font is the reader's. pxScale: pixel and point lengths are
+// taken this many times (1: as they are).
 QString ConvertCss(const QString& css, double basePx, double pageWidth,
-                   const QHash<QString, QString>& fontFamilies = {});
+                   const QHash<QString, QString>& fontFamilies = {}, double pxScale = 1.0);
 
 // The chapter's XHTML as QTextDocument HTML: scripts removed, style sheets of the book inlined
 // and converted, SVG-wrapped images turned into plain images. Ids are anchor marks
@@ -102,6 +104,12 @@ protected:
 private:
     CChapterDocument(std::shared_ptr<const CEpubPackage> package, int spineIndex,
                      const LayoutSettings& settings, const QString& source, bool prefix);
+    void Build(const QString& source, const LayoutSettings& settings);
+    // Tables of more than kTableSampleRows rows take their column widths from those first rows.
+    void SetLongTableColumns();
+    bool m_bLooseLongTable = false;  // a long table whose columns those rows could not set
+    // A page of a fixed-layout book is one page: what runs past it is laid out again smaller.
+    void FitOnePage(const QString& source, const LayoutSettings& settings);
 
     std::shared_ptr<const CEpubPackage> m_pPackage;
     int m_nSpine;

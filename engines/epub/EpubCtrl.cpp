@@ -240,7 +240,9 @@ CChapterDocument* CEpubCtrl::ReadyChapter(int spine, int local)
     else if (m_bPaginated && spine < m_arrChapters.size() && m_settingsPaginated == m_settingsDocs)
         offset = m_arrChapters[spine].arrPageStarts.value(local, 0);
     PreparePrefix(spine, offset);
-    PrepareInBackground(spine);
+    // Only as far as the page first: a long chapter reached in a paged book (a jump, End) is
+    // shown before the rest of it is laid out.
+    PrepareInBackground(spine, offset);
     return nullptr;
 }
 
@@ -579,6 +581,8 @@ void CEpubCtrl::PrefetchNeighbours()
         const int global = GlobalPage(m_nCurSpine, m_nCurLocal);
         if (m_nLayout == 1 && global >= 0 && global + 1 < m_nTotalPages)
             LocalOfGlobal(global + 1, &last, &local);
+        // A long one's start first: with few workers, a turn into it finds that ready sooner.
+        PreparePrefix(last + 1, 0);
         PrepareInBackground(last + 1);
     });
 }

@@ -76,6 +76,7 @@ struct Attributes {
     QString strId, strClass, strStyle;
     bool bHidden = false;
     bool bSpan = false;                  // colspan or rowspan
+    int nColSpan = 1, nRowSpan = 1;      // as Qt reads them, within kMaxCellSpan
     qsizetype nIdFrom = -1, nIdTo = -1;  // the id attribute's place in the text read
 };
 
@@ -126,8 +127,14 @@ Attributes ParseAttributes(QStringView text)
         else if (name.compare(u"hidden", Qt::CaseInsensitive) == 0)
             out.bHidden = true;
         else if (name.compare(u"colspan", Qt::CaseInsensitive) == 0 ||
-                 name.compare(u"rowspan", Qt::CaseInsensitive) == 0)
+                 name.compare(u"rowspan", Qt::CaseInsensitive) == 0) {
             out.bSpan = true;
+            bool ok = false;
+            const qlonglong v = value.trimmed().toLongLong(&ok);
+            const int span = !ok || v < 1 ? 1 : int(qMin<qlonglong>(v, kMaxCellSpan));
+            (name.compare(u"colspan", Qt::CaseInsensitive) == 0 ? out.nColSpan : out.nRowSpan) =
+                span;
+        }
     }
     return out;
 }
@@ -156,16 +163,25 @@ bool MatchesRules(const QString& tag, const Attributes& a, const HiddenRules& ru
     return false;
 }
 
-// Keeps the colspan and rowspan of the cell tag that starts at from within kMaxCellSpan.
-void BoundSpans(QString* out, int from)
+// Keeps the colspan and rowspan of the cell tag that starts at from within kMaxCellSpan, or
+// drops them (drop).
+void BoundSpans(QString* out, int from, bool drop = false)
 {
     static const QRegularExpression span(R"re(\b(colspan|rowspan)(\s*=\s*["']?\s*)(\d+))re",
                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression attribute(
+        R"re(\s(?:colspan|rowspan)\s*(?:=\s*(?:"[^"]*"|'[^']*'|[^\s"'>/]*))?)re",
+        QRegularExpression::CaseInsensitiveOption);
     QString tag = out->mid(from);
     bool changed = false;
+    if (drop) {
+        const qsizetype size = tag.size();
+        tag.remove(attribute);
+        changed = tag.size() != size;
+    }
     qsizetype at = 0;
     QRegularExpressionMatch m;
-    while ((at = tag.indexOf(span, at, &m)) >= 0) {
+    while (!drop && (at = tag.indexOf(span, at, &m)) >= 0) {
         bool ok = false;
         const int n = m.captured(3).toInt(&ok);
         if (!ok || n > kMaxCellSpan) {
@@ -176,6 +192,84 @@ void BoundSpans(QString* out, int from)
     }
     if (changed)
         out->replace(from, out->size() - from, tag);
+}
+
+// Characters no font shows and Qt's layout handles badly (a cell of NULs breaks a line after
+// each one): controls but tab and line ends, and the noncharacters U+FFFE and U+FFFF.
+bool IsUnshowable(char32_t c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF ||
+           (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+}
+
+// The length of the numeric character reference at text[i] ("&#...;") when it names an
+// unshowable character (or none at all: out of range), else 0.
+qsizetype UnshowableReference(QStringView text, qsizetype i)
+{
+    if (i + 3 >= text.size() || text[i + 1] != '#')
+        return 0;
+    qsizetype k = i + 2;
+    const bool hex = text[k] == 'x' || text[k] == 'X';
+    if (hex)
+        ++k;
+    const qsizetype digits = k;
+    char32_t code = 0;
+    bool tooBig = false;
+    for (; k < text.size() && k - digits < 16; ++k) {
+        const char16_t c = text[k].unicode();
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        code = code * (hex ? 16 : 10) + char32_t(digit);
+        if (code > 0x10FFFF) {
+            tooBig = true;
+            code = 0x110000;
+        }
+    }
+    if (k == digits || k >= text.size() || text[k] != ';')
+        return 0;
+    return tooBig || IsUnshowable(code) ? k + 1 - i : 0;
+}
+
+// text without its unshowable characters and references to them; false when it has none.
+bool DropUnshowable(QStringView text, QString* out)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if ((c < 0x20 || c >= 0xFFFE || c == '&') &&
+            (c == '&' ? UnshowableReference(text, i) > 0 : IsUnshowable(c)))
+            break;
+    }
+    if (i == n)
+        return false;
+    out->clear();
+    out->reserve(n);
+    *out += text.left(i);
+    while (i < n) {
+        const char16_t c = text[i].unicode();
+        if (c == '&') {
+            if (const qsizetype length = UnshowableReference(text, i)) {
+                i += length;
+                continue;
+            }
+        } else if (c < 0x20 || c >= 0xFFFE) {
+            if (IsUnshowable(c)) {
+                ++i;
+                continue;
+            }
+        }
+        *out += text[i];
+        ++i;
+    }
+    return true;
 }
 
 // Moves the waiting ids into the output as anchor marks.
@@ -214,6 +308,159 @@ private:
     const QString& m_s;
     QList<std::pair<QString, int>> m_arrFailed;  // a name, and where a search for it failed
 };
+
+// The tags of a chapter's markup in order, read as the markup pass reads them: comments,
+// CDATA, declarations and the raw text of style and script elements are passed over, and a "<"
+// that opens no tag is text.
+class TagReader {
+public:
+    struct Tag {
+        int nStart = 0, nEnd = 0;  // the "<", and just past the ">"
+        bool bEnd = false, bSelfClosing = false;
+        QString strName;     // lower case, prefix and all
+        QStringView inside;  // the text after the name: the attributes
+        QStringView Local() const { return QStringView(strName).mid(strName.lastIndexOf(':') + 1); }
+    };
+    TagReader(const QString& s, int from) : m_s(s), m_rawEnds(s), m_nAt(from) {}
+    // False at the end, or where a comment or declaration is never closed.
+    bool Next(Tag* tag)
+    {
+        const int n = int(m_s.size());
+        while (m_nAt < n) {
+            const int i = int(m_s.indexOf('<', m_nAt));
+            if (i < 0)
+                return false;
+            const QStringView at = QStringView(m_s).mid(i);
+            if (at.startsWith(QLatin1String("<!--")) || at.startsWith(QLatin1String("<![CDATA["))) {
+                const bool comment = at.startsWith(QLatin1String("<!--"));
+                const int j = int(comment ? m_s.indexOf(QLatin1String("-->"), i + 4)
+                                          : m_s.indexOf(QLatin1String("]]>"), i + 9));
+                if (j < 0)
+                    return false;
+                m_nAt = j + 3;
+                continue;
+            }
+            if (i + 1 < n && (m_s.at(i + 1) == '!' || m_s.at(i + 1) == '?')) {
+                const int j = int(m_s.indexOf('>', i));
+                if (j < 0)
+                    return false;
+                m_nAt = j + 1;
+                continue;
+            }
+            const int end = TagEnd(m_s, i);
+            const bool isEnd = i + 1 < n && m_s.at(i + 1) == '/';
+            int p = i + (isEnd ? 2 : 1);
+            const int nameStart = p;
+            while (p < n && IsNameChar(m_s.at(p))) ++p;
+            if (end < 0 || p == nameStart) {
+                m_nAt = i + 1;  // a "<" in text
+                continue;
+            }
+            tag->nStart = i;
+            tag->nEnd = end;
+            tag->bEnd = isEnd;
+            tag->strName = m_s.mid(nameStart, p - nameStart).toLower();
+            tag->inside = QStringView(m_s).mid(p, end - 1 - p);
+            tag->bSelfClosing = !isEnd && tag->inside.trimmed().endsWith('/');
+            m_nAt = end;
+            const QStringView local = tag->Local();
+            if (!isEnd && !tag->bSelfClosing &&
+                (local == QLatin1StringView("style") || local == QLatin1StringView("script"))) {
+                // Raw text to its end tag; an unclosed one ends at the next tag.
+                const int k = m_rawEnds.Find(tag->strName, end);
+                m_nAt = k >= 0 ? k + 2 : end;
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const QString& m_s;
+    RawTextEnds m_rawEnds;
+    int m_nAt;
+};
+
+enum class TableBound : char { Keep, NoSpans, Flatten };
+
+// Qt's grid of each table as its rows and cells are written (short rows filled up, a cell
+// placed past the columns that row spans from above still hold): the tables whose grid passes
+// the bounds, by the offset of their start tag. Read as the markup pass reads tags; a table
+// misread here is only bounded differently.
+QHash<int, TableBound> TableBounds(const QString& s)
+{
+    struct Table {
+        int nStart = 0;
+        int nRow = -1;     // the row being read
+        int nCells = 0;    // cells of that row so far
+        int nWidest = 0;   // most cells in a row
+        int nCol = 0;      // next column of that row, spans counted
+        int nSpanCols = 0; // columns with spans
+        bool bSpansOver = false;
+        QVector<int> arrBusy;  // per column: the first row no cell from above covers
+    };
+    // Spans are followed only this far: past it they are dropped whatever the table holds.
+    constexpr qint64 kSpanGridLimit = 2 * qint64(kMaxTableGrid) + 4096;
+    QHash<int, TableBound> bounds;
+    QVector<Table> tables;
+    auto finish = [&] {
+        const Table t = tables.takeLast();
+        const qint64 rows = t.nRow + 1;
+        const qint64 plain = rows * t.nWidest;
+        const qint64 spanned = rows * t.nSpanCols;
+        if (plain > kMaxTableGrid)
+            bounds.insert(t.nStart, TableBound::Flatten);
+        else if (t.bSpansOver || spanned > 2 * plain + 4096)
+            bounds.insert(t.nStart, TableBound::NoSpans);
+    };
+    TagReader reader(s, 0);
+    TagReader::Tag tag;
+    while (reader.Next(&tag)) {
+        const QStringView local = tag.Local();
+        if (tag.bEnd) {
+            if (local == QLatin1StringView("table") && !tables.isEmpty())
+                finish();
+            continue;
+        }
+        if (local == QLatin1StringView("table")) {
+            tables.append(Table());
+            tables.last().nStart = tag.nStart;
+            if (tag.bSelfClosing)
+                finish();
+            continue;
+        }
+        if (tables.isEmpty())
+            continue;
+        Table& t = tables.last();
+        if (local == QLatin1StringView("tr")) {
+            ++t.nRow;
+            t.nCells = 0;
+            t.nCol = 0;
+            continue;
+        }
+        if (local != QLatin1StringView("td") && local != QLatin1StringView("th"))
+            continue;
+        t.nRow = qMax(t.nRow, 0);
+        t.nWidest = qMax(t.nWidest, ++t.nCells);
+        if (t.bSpansOver)
+            continue;
+        const Attributes a = ParseAttributes(tag.inside);
+        while (t.nCol < t.arrBusy.size() && t.arrBusy[t.nCol] > t.nRow) ++t.nCol;
+        for (int k = t.nCol; k < t.nCol + a.nColSpan; ++k) {
+            if (k >= t.arrBusy.size())
+                t.arrBusy.append(0);
+            t.arrBusy[k] = t.nRow + a.nRowSpan;
+        }
+        t.nCol += a.nColSpan;
+        t.nSpanCols = qMax(t.nSpanCols, t.nCol);
+        if (qint64(t.nRow + 1) * t.nSpanCols > kSpanGridLimit) {
+            t.bSpansOver = true;
+            t.arrBusy = {};
+        }
+    }
+    while (!tables.isEmpty()) finish();
+    return bounds;
+}
 
 }  // namespace
 
@@ -427,72 +674,94 @@ bool StartsBlock(QStringView name)
                           L("hgroup"), L("details")});
 }
 
+// Lists a start may be cut inside, between their items: closed early, their items before the
+// cut keep their numbers and places.
+bool IsItemList(QStringView name)
+{
+    using L = QLatin1StringView;
+    return IsOneOf(name, {L("ol"), L("ul"), L("dl")});
+}
+
+// A table and its body, which a start may be cut inside between rows.
+bool IsRowContainer(QStringView name)
+{
+    using L = QLatin1StringView;
+    return name == L("table") || name == L("tbody");
+}
+
+// Whether an element starts an item of the list named list.
+bool StartsItem(QStringView list, QStringView name)
+{
+    using L = QLatin1StringView;
+    return list == L("dl") ? name == L("dt") : name == L("li");
+}
+
 }  // namespace
 
 qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
 {
     const int n = int(s.size());
-    int i = -1;
+    int body = -1;
     for (qsizetype at = FindNoCase(s, QLatin1StringView("<body")); at >= 0;
          at = FindNoCase(s, QLatin1StringView("<body"), at + 5)) {
         if (at + 5 < n && IsNameChar(s.at(at + 5)))
             continue;  // <bodyx>
-        i = TagEnd(s, int(at));
+        body = TagEnd(s, int(at));
         break;
     }
-    if (i < 0)
+    if (body < 0)
         return -1;
-    const qsizetype from = i + minChars;
+    const qsizetype from = body + minChars;
+    // A table's rows are mostly markup, and Qt lays a table out at once: cut sooner in one.
+    const qsizetype fromInTable = body + minChars / 4;
     QStringList open;  // below the body, as written (lower case)
-    int notPlain = 0;  // how many of them are not plain containers
-    RawTextEnds rawEnds(s);
-    while (i < n) {
-        i = int(s.indexOf('<', i));
-        if (i < 0)
-            return -1;
-        const QStringView at = QStringView(s).mid(i);
-        if (at.startsWith(QLatin1String("<!--")) || at.startsWith(QLatin1String("<![CDATA["))) {
-            const bool comment = at.startsWith(QLatin1String("<!--"));
-            const int j = int(comment ? s.indexOf(QLatin1String("-->"), i + 4)
-                                      : s.indexOf(QLatin1String("]]>"), i + 9));
-            if (j < 0)
-                return -1;
-            i = j + 3;
-            continue;
-        }
-        if (i + 1 < n && (s.at(i + 1) == '!' || s.at(i + 1) == '?')) {
-            const int j = int(s.indexOf('>', i));
-            if (j < 0)
-                return -1;
-            i = j + 1;
-            continue;
-        }
-        const int end = TagEnd(s, i);
-        const bool isEnd = i + 1 < n && s.at(i + 1) == '/';
-        int p = i + (isEnd ? 2 : 1);
-        const int nameStart = p;
-        while (p < n && IsNameChar(s.at(p))) ++p;
-        if (end < 0 || p == nameStart) {
-            ++i;  // a "<" in text
-            continue;
-        }
-        const QString name = s.mid(nameStart, p - nameStart).toLower();
-        const int colon = int(name.lastIndexOf(':'));
-        const QStringView local = QStringView(name).mid(colon + 1);
-        if (isEnd) {
+    int notPlain = 0;  // how many of them are neither plain containers, lists nor tables
+    auto isPlain = [](const QString& name) {
+        const QStringView local = QStringView(name).mid(name.lastIndexOf(':') + 1);
+        return IsPlainContainer(local) || IsItemList(local) || IsRowContainer(local);
+    };
+    // Per open table: its rows so far, or -1 once a cell spans rows (a cut would end the span).
+    QVector<int> tableRows;
+    TagReader reader(s, body);
+    TagReader::Tag tag;
+    while (reader.Next(&tag)) {
+        const QString& name = tag.strName;
+        const QStringView local = tag.Local();
+        const int i = tag.nStart;
+        if (tag.bEnd) {
             if (local == QLatin1StringView("body") || local == QLatin1StringView("html"))
                 return -1;  // nothing after the start to leave for later
             // As the markup pass reads it: an end tag closes what it names and all inside.
             const qsizetype k = open.lastIndexOf(name);
             while (k >= 0 && open.size() > k) {
                 const QString gone = open.takeLast();
-                if (!IsPlainContainer(QStringView(gone).mid(gone.lastIndexOf(':') + 1)))
+                if (!isPlain(gone))
                     --notPlain;
+                if (QStringView(gone).mid(gone.lastIndexOf(':') + 1) ==
+                        QLatin1StringView("table") &&
+                    !tableRows.isEmpty())
+                    tableRows.removeLast();
             }
-            i = end;
             continue;
         }
-        if (i >= from && notPlain == 0 && StartsBlock(local)) {
+        const QStringView inside =
+            open.isEmpty() ? QStringView()
+                           : QStringView(open.last()).mid(open.last().lastIndexOf(':') + 1);
+        const bool inList = IsItemList(inside);
+        const bool inTable = IsRowContainer(inside);
+        const bool isRow = local == QLatin1StringView("tr");
+        if (isRow && !tableRows.isEmpty() && tableRows.last() >= 0)
+            ++tableRows.last();
+        if ((local == QLatin1StringView("td") || local == QLatin1StringView("th")) &&
+            !tableRows.isEmpty() && ParseAttributes(tag.inside).nRowSpan > 1)
+            tableRows.last() = -1;
+        // In a table only between rows, once its first rows (which set its columns for the
+        // start and the whole chapter alike) are all there.
+        const bool cutsHere = inTable ? isRow && !tableRows.isEmpty() &&
+                                            tableRows.last() > kTableSampleRows + 1
+                            : inList ? StartsItem(inside, local)
+                                     : StartsBlock(local);
+        if (i >= (inTable ? fromInTable : from) && notPlain == 0 && cutsHere) {
             if (closing) {
                 closing->clear();
                 for (qsizetype k = open.size() - 1; k >= 0; --k)
@@ -500,22 +769,18 @@ qsizetype ChapterCut(const QString& s, qsizetype minChars, QString* closing)
             }
             return i;
         }
-        const bool selfClosing = QStringView(s).mid(p, end - 1 - p).trimmed().endsWith('/');
-        if (!selfClosing &&
-            (local == QLatin1StringView("style") || local == QLatin1StringView("script"))) {
-            // Raw text to its end tag; an unclosed one ends at the next tag.
-            const int k = rawEnds.Find(name, end);
-            i = k >= 0 ? k + 2 : end;
-            continue;
-        }
-        if (!selfClosing && !IsVoidElement(local)) {
+        if (tag.bSelfClosing || local == QLatin1StringView("style") ||
+            local == QLatin1StringView("script"))
+            continue;  // the reader has passed over their text
+        if (!IsVoidElement(local)) {
             open.append(name);
-            if (!IsPlainContainer(local))
+            if (local == QLatin1StringView("table"))
+                tableRows.append(0);
+            if (!isPlain(name))
                 ++notPlain;
             if (open.size() > kMaxNestingDepth)
                 return -1;  // not a chapter to take apart
         }
-        i = end;
     }
     return -1;
 }
@@ -620,8 +885,12 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         QString strName;
         bool bFlattened = false;
         bool bTable = false;
+        TableBound nBound = TableBound::Keep;  // of a table
     };
     QVector<Open> stack;
+    const QHash<int, TableBound> tableBounds =
+        FindNoCase(s, QLatin1StringView("<table")) >= 0 ? TableBounds(s) : QHash<int, TableBound>();
+    int flatTables = 0;  // open tables shown as lines of text
     QStringList pending;  // ids waiting for the next text or picture
     QStringList anchorIds;
     QString styleSheets;  // every style element's text, joined
@@ -647,6 +916,9 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
             stray = text.toString().remove(QChar(kAnchorMark));
             text = stray;
         }
+        QString shown;
+        if (DropUnshowable(text, &shown))
+            text = shown;
         if (inBody && !pending.isEmpty() && !IsBlank(text)) {
             // After the leading white space, which QTextDocument would otherwise keep.
             int lead = 0;
@@ -709,6 +981,8 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
                     const Open open = stack.takeLast();
                     if (open.bTable)
                         --tableDepth;
+                    if (open.nBound == TableBound::Flatten)
+                        --flatTables;
                     const bool wasHidden = hideAt >= 0 && int(stack.size()) >= hideAt;
                     if (!wasHidden && !open.bFlattened)
                         out += QStringLiteral("</") + open.strName + '>';
@@ -782,10 +1056,15 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
 
         ++elements;
         const bool table = local == "table";
+        const TableBound bound = table ? tableBounds.value(i, TableBound::Keep) : TableBound::Keep;
         if (table)
             ++tableDepth;
+        const bool flatTable = bound == TableBound::Flatten && !isVoid;
+        if (flatTable)
+            ++flatTables;
         bool flatten = elements > kMaxElements || int(stack.size()) >= kMaxNestingDepth ||
-                       ((tableNesting <= 0 || tableDepth > tableNesting) && IsTablePart(local));
+                       ((tableNesting <= 0 || tableDepth > tableNesting || flatTables > 0) &&
+                        IsTablePart(local));
         if (local == "html" || local == "head" || local == "body")
             flatten = false;
         if (flatten) {
@@ -793,7 +1072,7 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
             if (local == "td" || local == "th")
                 out += ' ';
             if (!isVoid)
-                stack.append({name, true, table});
+                stack.append({name, true, table, bound});
             else if (table)
                 --tableDepth;
             i = end;
@@ -809,10 +1088,20 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
             out += QStringView(s).mid(p + a.nIdTo, end - p - a.nIdTo);
         } else
             out += QStringView(s).mid(i, end - i);
-        if ((local == "td" || local == "th") && a.bSpan)
-            BoundSpans(&out, outFrom);
+        if ((local == "td" || local == "th") && a.bSpan) {
+            // Spans of a table whose grid they would blow up are dropped.
+            bool drop = false;
+            for (qsizetype k = stack.size() - 1; k >= 0; --k) {
+                if (stack[k].bTable) {
+                    drop = stack[k].nBound == TableBound::NoSpans;
+                    break;
+                }
+            }
+            simplified = simplified || drop;
+            BoundSpans(&out, outFrom, drop);
+        }
         if (!isVoid)
-            stack.append({name, false, table});
+            stack.append({name, false, table, bound});
         else if (table)
             --tableDepth;
         i = end;

@@ -60,6 +60,10 @@ constexpr int kMaxElements = 200000;
 // Cell spans: Qt's table is a full grid, laid out cell by cell, and its layout time grows with
 // the grid and (faster) with overlapping row spans; wider spans are shown as this wide.
 constexpr int kMaxCellSpan = 32;
+// Cells of Qt's grid for one table (rows by columns, every place a cell: short rows are filled
+// up): a table past it is shown as lines of text. Spans that would make the grid more than
+// twice what the table's cells fill alone are dropped.
+constexpr int kMaxTableGrid = 40000;
 
 // One pass over the chapter markup, for what QTextDocument cannot do itself:
 // - elements with the hidden attribute, an inline "display:none" or a hiding rule are dropped;
@@ -69,7 +73,9 @@ constexpr int kMaxCellSpan = 32;
 // - tables nested deeper than kMaxTableNesting, and elements nested deeper than
 //   kMaxNestingDepth, lose their own markup but keep their text (tableNesting 0: every table
 //   part does, stray cells too);
-// - cell spans are kept within kMaxCellSpan;
+// - cell spans are kept within kMaxCellSpan, and a table's grid within kMaxTableGrid;
+// - characters nothing can show (control characters but tab and line ends, noncharacters),
+//   raw or written as references, are dropped from the text;
 // - a style or script element left open ends at the next tag instead of swallowing the rest;
 //   the style elements are joined into one, each distinct sheet once (QTextDocument matches
 //   every element against every rule, so thousands of copies are as slow as thousands of ids).
@@ -89,11 +95,18 @@ QStringList InlineStyleSheets(const QString& html);
 // selectors it cannot read stay as they are.
 QString DropUnusedRules(const QString& css, const QSet<QString>& classes);
 
+// A table of more rows than this has its columns set by its first this many rows: a long
+// chapter's start that holds only part of the table lays it out as the whole chapter does.
+constexpr int kTableSampleRows = 40;
+
 // Where a long chapter's start may end, so that its first pages can be shown before the whole
-// chapter is read: before the first block that starts at least minChars into the body while
-// only plain containers (body, div, section, ...) are open; never inside a tag, a paragraph, a
-// table or a list, nor in the head. -1 when there is no such place. closing receives the end
-// tags of the containers open there, innermost first.
+// chapter is read: before the first block that starts at least minChars (a quarter of it in a
+// table, whose rows are mostly markup) into the body while
+// only plain containers (body, div, section, ...), lists and tables are open; in a list only
+// before one of its items, in a table (or its tbody) only before a row past its first
+// kTableSampleRows + 1, and never in a table where a cell spans rows; never inside a tag, a
+// paragraph, a list item or a table cell, nor in the head. -1 when there is no such place.
+// closing receives the end tags of the containers open there, innermost first.
 qsizetype ChapterCut(const QString& html, qsizetype minChars, QString* closing = nullptr);
 
 // The chapter's start up to cut (ChapterCut), closed there, with the style elements of the rest:

@@ -194,6 +194,34 @@ TEST_F(EpubCtrlTest, GoToPageAndTurnPagesInBothLayouts)
     EXPECT_EQ(m_ctrl.SetLayout(2), 1);
 }
 
+// Before the book's pages are counted, page turns go through each chapter and into the next
+// one (and back) showing what the counted book shows, page for page.
+TEST_F(EpubCtrlTest, PageTurnsAcrossChaptersBeforeThePagesAreCounted)
+{
+    const QString book = m_books.Epub2();
+    ASSERT_EQ(OpenAndWait(book), 0);
+    QStringList counted;
+    do counted.append(m_ctrl.VisibleText());
+    while (m_ctrl.NextPage() == 0);
+    ASSERT_GT(counted.size(), 6);
+    ASSERT_EQ(m_ctrl.Close(), 0);
+
+    // The count ends on the window thread's event loop, which nothing below runs.
+    ASSERT_EQ(m_ctrl.Open(book, QString(), 0, 0), 0);
+    m_ctrl.WaitForPage();
+    QStringList forward;
+    do {
+        ASSERT_FALSE(m_ctrl.IsPaginated());
+        forward.append(m_ctrl.VisibleText());
+    } while (m_ctrl.NextPage() == 0);
+    EXPECT_EQ(forward, counted);
+    QStringList back;
+    do back.prepend(m_ctrl.VisibleText());
+    while (m_ctrl.PrevPage() == 0);
+    EXPECT_FALSE(m_ctrl.IsPaginated());
+    EXPECT_EQ(back, counted);
+}
+
 TEST_F(EpubCtrlTest, ContentsEntriesLeadToTheirPages)
 {
     ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
@@ -748,7 +776,7 @@ TEST(EpubViewSettingsFile, RoundTripBadValuesAndTheUsersFolder)
 namespace {
 
 // A book of the given spine items: "P" a picture page, "T" a one-page title, "L" a chapter of
-// several pages. Metadata and spine attributes go into the package document as given.
+// several pages, "F" text that runs a little past one page. Metadata and spine attributes go into the package document as given.
 QVector<lks::epub::testbook::Entry> SpreadBook(const QString& items, const QString& metadata = {},
                                                const QString& spineAttributes = {})
 {
@@ -766,7 +794,7 @@ QVector<lks::epub::testbook::Entry> SpreadBook(const QString& items, const QStri
                 {QStringLiteral("OEBPS/p%1.png").arg(i), lks::epub::testbook::PngImage(300, 420)});
         } else {
             QString body = QStringLiteral("<h1>ITEM-%1</h1>").arg(i);
-            for (int k = 0; items[i] == 'L' && k < 40; ++k)
+            for (int k = 0; k < (items[i] == 'L' ? 40 : items[i] == 'F' ? 6 : 0); ++k)
                 body += "<p>" + lks::epub::testbook::Paragraph(i, k) + "</p>";
             manifest += QStringLiteral(
                             "<item id=\"%1\" href=\"c%2.xhtml\" "
@@ -801,7 +829,8 @@ QVector<lks::epub::testbook::Entry> SpreadBook(const QString& items, const QStri
 }  // namespace
 
 // Two-page spreads: picture pages and one-page titles fill both halves; a chapter of several
-// pages still opens a spread of its own; a fixed-layout book flows throughout.
+// pages still opens a spread of its own; each item of a fixed-layout book is one page, text
+// that runs past it made smaller, and its spreads flow throughout.
 TEST_F(EpubCtrlTest, SpreadsFillWithPicturePagesAndOneCountStartsEachChapter)
 {
     const struct {
@@ -814,10 +843,11 @@ TEST_F(EpubCtrlTest, SpreadsFillWithPicturePagesAndOneCountStartsEachChapter)
         {"comic: one picture per item", "PPPPP", {}, {"0 1", "2 3", "4 -"}},
         {"title and imprint before a chapter", "TTL", {}, {"0 1", "2 2"}},
         {"chapter after an odd picture run", "PPPL", {}, {"0 1", "2 -", "3 3"}},
-        {"fixed layout flows even after a long item",
-         "PLP",
+        {"a fixed-layout page of text is one page of a spread",
+         "PFPF",
          "<meta property=\"rendition:layout\">pre-paginated</meta>",
-         {"0 1"}},
+         {"0 1", "2 3"}},
+        {"the same text reflowed runs over pages", "PFPF", {}, {"0 -", "1 1"}},
     };
     for (const auto& c : cases) {
         const QString book = m_books.Write("spreads.epub", SpreadBook(c.items, c.metadata));
@@ -843,6 +873,9 @@ TEST_F(EpubCtrlTest, SpreadsFillWithPicturePagesAndOneCountStartsEachChapter)
         }
         // Long chapters run over several spreads: compare the first spreads given.
         EXPECT_EQ(seen.mid(0, c.spreads.size()), c.spreads) << c.name;
+        if (!c.metadata.isEmpty()) {
+            EXPECT_EQ(m_ctrl.GetPageCount(), c.items.size()) << c.name;
+        }
         EXPECT_EQ(m_ctrl.GetPageCount() % 2, 0) << c.name;
         m_ctrl.Close();
     }

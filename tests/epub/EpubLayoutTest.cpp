@@ -15,6 +15,7 @@ TEST(EpubCss, RelativeLengthsBecomePixels)
     struct Case {
         const char* css;
         const char* contains;
+        double pxScale = 1.0;  // a fixed-layout page made smaller
     };
     // Body font 20 px, page 500 px wide.
     const Case cases[] = {
@@ -32,10 +33,12 @@ TEST(EpubCss, RelativeLengthsBecomePixels)
         {"p { margin: 111111111111111111111111111111em }", "margin:1000000px"},
         {"p { text-indent: -99999999999999999999% }", "text-indent:-1000000px"},
         {"p { line-height: 99999999999999999999 }", "line-height:1000000%"},
+        {"p { font-size: 24px; margin: 12pt 0 1em 10%; line-height: 30px }",
+         "font-size:12px; margin:8px 0px 20px 50px; line-height:15px", 0.5},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(ConvertCss(c.css, 20, 500).contains(c.contains))
-            << c.css << " -> " << ConvertCss(c.css, 20, 500).toStdString();
+        EXPECT_TRUE(ConvertCss(c.css, 20, 500, {}, c.pxScale).contains(c.contains))
+            << c.css << " -> " << ConvertCss(c.css, 20, 500, {}, c.pxScale).toStdString();
     EXPECT_FALSE(
         ConvertCss("body { font-family: \"Book Serif\", serif }", 20, 500).contains("font-family"));
 }

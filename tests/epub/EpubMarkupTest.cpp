@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QGlyphRun>
 #include <QPainter>
@@ -353,6 +354,35 @@ TEST(EpubMarkup, BookStylesForCapitalsAndBlockBoxesAreKept)
         for (int x = 0; x < 3; ++x)
             dark += page.rect().contains(x, y) && qGray(page.pixel(x, y)) < 80;
     EXPECT_GT(dark, 5) << "left border line";
+}
+
+// Both obfuscation schemes undo themselves (XOR) over their own length with their own key: a
+// font of zeros shows the key, repeated.
+TEST(EpubMarkup, FontObfuscationSchemesTable)
+{
+    const QString idpf = "http://www.idpf.org/2008/embedding";
+    const QString adobe = "http://ns.adobe.com/pdf/enc#RC";
+    const struct {
+        const char* name;
+        QString algorithm, identifier;
+        QByteArray key;  // empty: the font is left as it is
+        int length;
+    } cases[] = {
+        {"identifier hashed without its white space", idpf, " urn:uuid:1234\t5678\n",
+         QCryptographicHash::hash("urn:uuid:12345678", QCryptographicHash::Sha1), 1040},
+        {"the UUID's 16 bytes", adobe, "urn:uuid:0011a2b3-4455-6677-8899-AABBCCDDEEFF",
+         QByteArray::fromHex("0011a2b3445566778899aabbccddeeff"), 1024},
+        {"an identifier that is no UUID", adobe, "isbn:9780000000000", {}, 0},
+        {"another algorithm", "http://www.w3.org/2001/04/xmlenc#aes128-cbc", "x", {}, 0},
+    };
+    const QByteArray zeros(1500, '\0');
+    for (const auto& c : cases) {
+        QByteArray expected = zeros;
+        for (int i = 0; i < c.length; ++i) expected[i] = c.key[i % c.key.size()];
+        EXPECT_EQ(Deobfuscate(zeros, c.algorithm, c.identifier), expected) << c.name;
+        EXPECT_EQ(Deobfuscate(zeros.left(10), c.algorithm, c.identifier), expected.left(10))
+            << c.name << ": a font shorter than the scheme";
+    }
 }
 
 // A font the book embeds, obfuscated as EPUB allows, is used for its family; the body keeps the
@@ -977,20 +1007,23 @@ TEST(EpubMarkup, HanBeyondTheBasicPlaneIsDrawn)
 
 namespace {
 
-// How deep the document's tables nest, and the widest cell span in it.
-void TableShape(const QTextFrame* frame, int depth, int* deepest, int* widestSpan)
+// How deep the document's tables nest, the widest cell span in it and its largest grid.
+void TableShape(const QTextFrame* frame, int depth, int* deepest, int* widestSpan,
+                int* grid = nullptr)
 {
     for (const QTextFrame* child : frame->childFrames()) {
         const auto* table = qobject_cast<const QTextTable*>(child);
         if (table) {
             *deepest = qMax(*deepest, depth + 1);
+            if (grid)
+                *grid = qMax(*grid, table->rows() * table->columns());
             for (int r = 0; r < table->rows(); ++r)
                 for (int c = 0; c < table->columns(); ++c) {
                     const QTextTableCell cell = table->cellAt(r, c);
                     *widestSpan = qMax(*widestSpan, qMax(cell.columnSpan(), cell.rowSpan()));
                 }
         }
-        TableShape(child, depth + (table ? 1 : 0), deepest, widestSpan);
+        TableShape(child, depth + (table ? 1 : 0), deepest, widestSpan, grid);
     }
 }
 
@@ -998,7 +1031,8 @@ void TableShape(const QTextFrame* frame, int depth, int* deepest, int* widestSpa
 
 // Qt's table layout takes time exponential in how deep tables nest and growing with the grid
 // that cell spans make. Broken row tags (a stray byte in the name) made Qt nest tables deeper
-// than the markup says, and a chapter of a few kilobytes took most of a minute to lay out.
+// than the markup says, and a chapter of a few kilobytes took most of a minute to lay out; so
+// did a few kilobytes of cells spanning rows and columns, full of NULs.
 TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
 {
     const struct {
@@ -1007,6 +1041,7 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
         int depth;  // of tables in the laid-out chapter
         int span;   // the widest cell span (0: no tables)
         QStringList kept;
+        int grid = 0;  // at most this many places in the largest table's grid (0: unchecked)
     } cases[] = {
         {"row tags with a stray byte",
          Repeat(QStringLiteral("<table><tr><th>H%1</th><th>h</th></tr><tr\x01x><td colspan=\"2\">"
@@ -1039,16 +1074,49 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
          1,
          kMaxCellSpan,
          {"S0", "T39"}},
+        {"spans that would blow the grid up are dropped",
+         "<table>" +
+             Repeat("<tr><td colspan=\"32\" rowspan=\"32\">A%1</td><td colspan='32' "
+                    "rowspan='32'>B%1</td><td rowspan=32 colspan=32>C%1</td></tr>",
+                    40) +
+             "</table>",
+         1,
+         1,
+         {"A0", "C39"},
+         40 * 3},
+        {"spans within a grid the cells fill stay",
+         "<table><tr><td rowspan=\"3\">R</td><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td>"
+         "</tr><tr><td colspan=\"2\">W</td></tr></table>",
+         1,
+         3,
+         {"R", "W"},
+         4 * 2},
+        {"a row too long for a grid: the table becomes lines of text",
+         "<table><tr>" + QStringLiteral("<td>x</td>").repeated(kMaxTableGrid / 30) + "</tr>" +
+             Repeat("<tr><td>L%1</td></tr>", 31) + "</table><p>after</p>",
+         0,
+         0,
+         {"L0", "L30", "after"}},
+        {"characters nothing shows are dropped, raw or as references",
+         "<table><tr><td colspan=\"2\">" + QString(300, QChar(0)) +
+             "N\x01&#0;&#x1;&#X1f;&#1114112;&#x110000;&#xFFFF;&#xd800;U</td></tr>"
+             "<tr><td>&#x41;&#233;</td><td>&amp;#0;</td></tr></table>",
+         1,
+         2,
+         {"NU", "A\u00e9", "&#0;"}},
     };
     epubtest::Books books;
     for (const auto& c : cases) {
         auto package = OpenBook(books, "tables.epub", SmallBookEntries({Chapter(c.body)}, kNav));
         ASSERT_TRUE(package) << c.name;
         CChapterDocument doc(package, 0, SmallPage());
-        int depth = 0, span = 0;
-        TableShape(doc.rootFrame(), 0, &depth, &span);
+        int depth = 0, span = 0, grid = 0;
+        TableShape(doc.rootFrame(), 0, &depth, &span, &grid);
         EXPECT_EQ(depth, c.depth) << c.name;
         EXPECT_EQ(span, c.span) << c.name;
+        if (c.grid > 0) {
+            EXPECT_LE(grid, c.grid) << c.name;
+        }
         ASSERT_GE(doc.PageCount(), 1) << c.name;
         const QString text = doc.toPlainText();
         for (const QString& k : c.kept)
@@ -1056,15 +1124,16 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
     }
 }
 
-// Where a long chapter's start may end: before a block, with only plain containers open, never
-// inside a tag, a paragraph, a list, a table or a raw-text element, never before the body.
+// Where a long chapter's start may end: before a block, with only plain containers and lists
+// open (before an item in a list), never inside a tag, a paragraph, a list item, a table or a
+// raw-text element, never before the body.
 TEST(EpubMarkup, ChapterStartCutTable)
 {
     const struct {
         const char* name;
         QString body;
         int minChars;
-        const char* cutBefore;  // the cut lies right before this text; nullptr: no cut
+        QString cutBefore;  // the cut lies right before this text; null: no cut
         const char* closing;
     } cases[] = {
         {"between paragraphs", "<p>one</p><p>two</p>", 5, "<p>two", ""},
@@ -1072,8 +1141,23 @@ TEST(EpubMarkup, ChapterStartCutTable)
         {"inside containers, closed innermost first",
          "<section id=\"s\"><div class=\"c\"><p>one</p><h2>two</h2></div></section>", 35, "<h2>",
          "</div></section>"},
-        {"after a list, never inside it", "<ol><li>one</li><li><p>two</p></li></ol><p>three</p>", 5,
-         "<p>three", ""},
+        {"in a list, before an item", "<ol><li>one</li><li><p>two</p></li></ol><p>three</p>", 5,
+         "<li><p>two", "</ol>"},
+        {"never inside a list item",
+         "<div><ul><li><p>one</p><p>two</p><ol><li>in</li></ol></li></ul></div><p>x</p>", 10,
+         "<p>x", ""},
+        {"in a table, before a row past its first rows",
+         "<table><tbody>" + Repeat("<tr><td>r%1</td></tr>", kTableSampleRows + 4) +
+             "</tbody></table>",
+         5, QStringLiteral("<tr><td>r%1<").arg(kTableSampleRows + 1),
+         "</tbody></table>"},
+        {"never in a table where a cell spans rows",
+         "<table><tr><td rowspan=\"2\">s</td></tr>" + Repeat("<tr><td>r%1</td></tr>", 50) +
+             "</table><p>x</p>",
+         5, "<p>x", ""},
+        {"in a definition list, before a term",
+         "<dl><dt>a</dt><dd>one</dd><dd>two</dd><dt>b</dt><dd>three</dd></dl>", 5, "<dt>b",
+         "</dl>"},
         {"after a table, never inside it",
          "<table><tr><td><p>one</p></td></tr><tr><td><div>two</div></td></tr></table><p>x</p>", 5,
          "<p>x", ""},
@@ -1095,7 +1179,7 @@ TEST(EpubMarkup, ChapterStartCutTable)
             "<html><head><style>p{}</style></head><body>" + c.body + "</body></html>";
         QString closing = "unset";
         const qsizetype cut = ChapterCut(html, c.minChars, &closing);
-        if (!c.cutBefore) {
+        if (c.cutBefore.isNull()) {
             EXPECT_EQ(cut, -1) << c.name;
             continue;
         }
@@ -1110,7 +1194,8 @@ TEST(EpubMarkup, ChapterStartCutTable)
 // swapped unseen), with the style sheets the chapter only has later on.
 TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
 {
-    QString notes, sections, styles, wrapped;
+    QString notes, sections, styles, wrapped, listed = "<section><ol>",
+                                              table = "<table border=\"1\"><tbody>";
     for (int i = 0; i < 1500; ++i) {
         const QString text = lks::epub::testbook::Paragraph(2, i);
         notes += QStringLiteral(
@@ -1123,12 +1208,29 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
                         .arg(text.left(80));
         styles += QStringLiteral("<style>p{margin:0}<p>Line %1</p>").arg(i);
         wrapped += QStringLiteral("<p class=\"n\">%1</p>").arg(text);
+        // Endnotes as one list, a paragraph and a back link each; a few nested lists.
+        listed += QStringLiteral(
+                      "<li id=\"note-%1\"><p>%2 <a href=\"c0.xhtml#ref-%1\">back</a></p>%3</li>")
+                      .arg(i)
+                      .arg(text)
+                      .arg(i % 7 ? QString() : QStringLiteral("<ul><li>a</li><li>b</li></ul>"));
     }
+    listed += "</ol></section>";
+    // Later rows hold longer numbers and words than the first ones: the columns Qt would make
+    // of the whole table differ from those of its start.
+    for (int i = 0; i < 600; ++i)
+        table += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                     .arg(qint64(i) * i * i * 1000)
+                     .arg(lks::epub::testbook::Paragraph(3, i).left(20 + i / 10))
+                     .arg(QString(i / 40 + 1, QChar('w')));
+    table += "</tbody></table>";
     const struct {
         const char* name;
         QString body;
     } cases[] = {
         {"endnotes", notes},
+        {"endnotes in a list", listed},
+        {"a long table", table},
         {"sections", sections},
         {"unclosed style elements", styles},
         // A sheet at the end that sets every paragraph's margins and hides one kind: the start
@@ -1167,6 +1269,17 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
     EXPECT_FALSE(
         CChapterDocument::MakePrefix(package, 0, SmallPage(), shortChapter.size() / 2 + 1));
     EXPECT_TRUE(CChapterDocument::MakePrefix(package, 0, SmallPage(), 2000));
+    // A long table whose first rows give one column no cell of its own: Qt would set that
+    // column from the rows it has, which differ between the start and the whole chapter.
+    const QString spanned =
+        "<table>" +
+        Repeat("<tr><td>%1</td><td colspan=\"2\">" + QString(60, 'x') + " y</td></tr>",
+               kTableSampleRows + 300) +
+        "</table>";
+    auto loose = OpenBook(books, "loose.epub", SmallBookEntries({Chapter(spanned)}, kNav));
+    ASSERT_TRUE(loose);
+    ASSERT_GT(ChapterCut(QString::fromUtf8(Chapter(spanned)), 4000), 0);
+    EXPECT_FALSE(CChapterDocument::MakePrefix(loose, 0, SmallPage(), 4000));
 }
 
 // Rules only an absent class could match never reach Qt, which would match every element (and
@@ -1212,4 +1325,65 @@ TEST(EpubMarkup, RulesForClassesTheChapterLacksAreDroppedTable)
         "OEBPS/ch1.xhtml", *package, SmallPage());
     EXPECT_TRUE(html.contains(".used{color:red}")) << html.toStdString();
     EXPECT_FALSE(html.contains(".unused")) << html.toStdString();
+}
+
+// A linked sheet's @import brings in the imported sheet, found against the importing one.
+TEST(EpubMarkup, ImportedStyleSheetsApply)
+{
+    auto entries = SmallBookEntries(
+        {Chapter("<p class=\"gone\">HIDDEN</p><p class=\"big\">SHOWN</p>",
+                 "<link rel=\"stylesheet\" href=\"css/book.css\"/>")},
+        kNav);
+    entries.append(
+        {"OEBPS/css/book.css", QByteArray("@import url(\"../shared/base.css\");\np{margin:0}")});
+    entries.append(
+        {"OEBPS/shared/base.css", QByteArray(".gone{display:none} .big{font-size:2em}")});
+    epubtest::Books books;
+    auto package = std::make_shared<CEpubPackage>();
+    ASSERT_EQ(package->Open(books.Write("import.epub", entries)), OpenResult::Ok);
+    CChapterDocument doc(package, 0, SmallPage());
+    EXPECT_EQ(doc.toPlainText().trimmed(), "SHOWN");
+    EXPECT_EQ(doc.begin().begin().fragment().charFormat().property(QTextFormat::FontPixelSize),
+              36);
+}
+
+// A picture floated beside text keeps it beside only where the text has a usable column left;
+// a painting floated across most of the page made a column of a few pixels with words broken
+// letter by letter.
+TEST(EpubMarkup, FloatedPicturesLeaveTextAUsableColumnTable)
+{
+    const QString words = QStringLiteral("Words long enough to run beside the picture. ").repeated(8);
+    const struct {
+        const char* name;
+        QString img;
+        bool beside;  // the text's first line runs beside the picture
+    } cases[] = {
+        {"a wide picture by its align", "<img align=\"right\" src=\"p.png\" width=\"380\"/>", false},
+        {"a wide picture by a sheet's rule", "<img class=\"f\" src=\"p.png\"/>", false},
+        {"a narrow picture by its align", "<img align=\"left\" src=\"p.png\" width=\"120\"/>", true},
+        {"a narrow picture by a sheet's rule", "<img class=\"f\" src=\"p.png\" width=\"90\"/>", true},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto entries = SmallBookEntries(
+            {Chapter("<p>" + c.img + words + "</p>", "<style>img.f{float:right}</style>")}, kNav);
+        entries.append({"OEBPS/p.png", lks::epub::testbook::PngImage(360, 200)});
+        auto package = OpenBook(books, "float.epub", entries);
+        ASSERT_TRUE(package) << c.name;
+        CChapterDocument doc(package, 0, SmallPage());
+        doc.PageCount();
+        const QTextBlock block = doc.begin();
+        ASSERT_TRUE(block.layout() && block.layout()->lineCount() > 1) << c.name;
+        // The narrowest line the text was given: beside the picture, or the whole column.
+        double narrowest = 1e9;
+        for (int i = 0; i < block.layout()->lineCount(); ++i)
+            narrowest = qMin(narrowest, block.layout()->lineAt(i).width());
+        const double column = SmallPage().sizePage.width();
+        if (c.beside) {
+            EXPECT_LT(narrowest, column - 80) << c.name;
+            EXPECT_GT(narrowest, column / 2) << c.name;
+        } else {
+            EXPECT_GE(narrowest, column - 1) << c.name;
+        }
+    }
 }

@@ -110,9 +110,46 @@ TEST(EpubPackage, BrokenBooksFailWithoutCrashing)
         QString path;
         OpenResult expected;
     };
-    const Case cases[] = {{books.Dir() + "/none.epub", OpenResult::NoFile},
-                          {books.Damaged(), OpenResult::BadZip},
-                          {books.MissingOpf(), OpenResult::NoPackage}};
+    // A sound book with one part replaced (an empty name leaves the entry out).
+    const QByteArray opf = R"(<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf"
+version="3.0"><metadata/><manifest><item id="c1" href="c1.xhtml"
+media-type="application/xhtml+xml"/></manifest><spine><itemref idref="c1"/></spine></package>)";
+    auto book = [&](const QString& name, const QString& part, const QByteArray& data) {
+        QVector<lks::epub::testbook::Entry> entries = lks::epub::testbook::PackageEntries(opf);
+        entries.append({"OEBPS/c1.xhtml", QByteArray("<html><body><p>x</p></body></html>")});
+        for (qsizetype i = entries.size() - 1; i >= 0; --i)
+            if (entries[i].strName == part)
+                entries.remove(i);
+        if (!data.isNull())
+            entries.append({part, data});
+        return books.Write(name, entries);
+    };
+    QByteArray cutOpf = opf.left(opf.indexOf("<spine>") + 12);
+    QByteArray noSpine = opf;
+    noSpine.replace("idref=\"c1\"", "idref=\"missing\"");
+    const Case cases[] = {
+        {books.Dir() + "/none.epub", OpenResult::NoFile},
+        {books.Damaged(), OpenResult::BadZip},
+        {books.MissingOpf(), OpenResult::NoPackage},
+        {book("sound.epub", "OEBPS/c1.xhtml", "<html><body><p>y</p></body></html>"),
+         OpenResult::Ok},
+        {book("no-container.epub", "META-INF/container.xml", QByteArray()),
+         OpenResult::NoContainer},
+        {book("container-without-package.epub", "META-INF/container.xml",
+              "<container><rootfiles><rootfile full-path=\"../up.opf\" "
+              "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"),
+         OpenResult::NoContainer},
+        {book("container-with-an-untyped-rootfile.epub", "META-INF/container.xml",
+              "<container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles>"
+              "</container>"),
+         OpenResult::Ok},
+        {book("container-not-xml.epub", "META-INF/container.xml", "\x89PNG\r\n"),
+         OpenResult::NoContainer},
+        {book("package-cut-short.epub", "OEBPS/content.opf", cutOpf), OpenResult::NoPackage},
+        {book("package-not-a-package.epub", "OEBPS/content.opf", "<html><body/></html>"),
+         OpenResult::NoPackage},
+        {book("spine-of-unknown-items.epub", "OEBPS/content.opf", noSpine), OpenResult::NoSpine},
+    };
     for (const Case& c : cases) {
         CEpubPackage package;
         EXPECT_EQ(package.Open(c.path), c.expected) << c.path.toStdString();

@@ -264,10 +264,13 @@ TEST(Xml, Cp949DocumentsKeepBytesAndResolveReferences)
     EXPECT_EQ(doc.ChildText(doc.Root(), "cdata"), "&#xAC00;");
     EXPECT_EQ(doc.Attribute(doc.Root(), "n"), "가가&");
 
-    // The same references in a UTF-8 document.
+    // The same references in a UTF-8 document, with lower-case hex digits and characters of two
+    // UTF-8 bytes; a value past Unicode or a lone surrogate stays as written.
     CXmlDoc utf8;
-    ASSERT_TRUE(utf8.Parse("<r>&#xAC00;&#65;&#x1F600;</r>"));
-    EXPECT_EQ(utf8.Text(utf8.Root()), QString::fromUtf8("가A\xF0\x9F\x98\x80"));
+    ASSERT_TRUE(
+        utf8.Parse("<r>&#xAC00;&#65;&#x1F600;&#xe9;&#x3b1;&#2047;&#x110000;&#xD800;&#0;</r>"));
+    EXPECT_EQ(utf8.Text(utf8.Root()),
+              QString::fromUtf8("가A\xF0\x9F\x98\x80éα\xDF\xBF&#x110000;&#xD800;&#0;"));
 }
 
 TEST(Xml, DeclaredEncodingDecidesHowBytesAreRead)
