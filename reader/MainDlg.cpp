@@ -24,7 +24,6 @@
 #include "common/controls/SystemMenu.h"
 #include "common/controls/ThemeStatic.h"
 #include "engines/epub/EpubCtrl.h"
-#include "engines/pdf/OrvexPDFSDK.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
 #include "reader/ReaderIds.h"
@@ -814,11 +813,8 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
         m_pSysMenu->TrackAtCaption();
         return true;
     }
-    if (e->key() == Qt::Key_Escape) {
-        // Esc never closes the reader, but the note being written takes it to give up the edit.
-        const bool inNote = view && focus && focus == view->PdfCtrl()->NoteEditor();
-        return !inNote;
-    }
+    if (e->key() == Qt::Key_Escape)
+        return true;
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         if (inSearch) {
             if (open)

@@ -21,6 +21,7 @@
 
 using namespace lks::reader;
 using readertest::ReadFile;
+using readertest::IpdLastPage;
 using readertest::WriteFile;
 
 namespace {
@@ -66,7 +67,7 @@ TEST(ReaderIpdFile, RoundTripKeepsEveryFieldAndSplitsCdata)
     EXPECT_EQ(back.nPageCount, 12);
     EXPECT_EQ(back.arrAnnotations, d.arrAnnotations);
     EXPECT_EQ(back.arrBookmarks, d.arrBookmarks);
-    EXPECT_EQ(ReadIpdLastPage(path), 4);
+    EXPECT_EQ(IpdLastPage(path), 4);
 
     // Nothing to keep: only lastpage, page 0 for the first page.
     SIpdData empty;
@@ -108,7 +109,7 @@ TEST(ReaderIpdFile, ForeignElementsAndUtf8FilesAreKept)
     EXPECT_EQ(d.arrAnnotations[0].strContents, QStringLiteral("고친 메모"));
     // The page alone is rewritten without touching the rest.
     ASSERT_TRUE(WriteIpdLastPage(path, 5, 9));
-    EXPECT_EQ(ReadIpdLastPage(path), 5);
+    EXPECT_EQ(IpdLastPage(path), 5);
     EXPECT_TRUE(ReadFile(path).contains("<syncinfo"));
     EXPECT_TRUE(ReadFile(path).contains("<annotation "));
 }
@@ -130,13 +131,13 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
     ASSERT_TRUE(WriteFile(path, "not xml"));
     ASSERT_TRUE(WriteIpdLastPage(path, 1, 3));
     EXPECT_EQ(ReadFile(path + ".broken-2"), QByteArray("not xml"));
-    EXPECT_EQ(ReadIpdLastPage(path), 1);
+    EXPECT_EQ(IpdLastPage(path), 1);
     // Another program's XML is not ours to replace either.
     ASSERT_TRUE(WriteFile(path, "<other/>"));
     ASSERT_TRUE(SaveIpdData(path, Sample()));
     EXPECT_EQ(ReadFile(path + ".broken-3"), QByteArray("<other/>"));
-    EXPECT_EQ(ReadIpdLastPage(path), 4);
-    EXPECT_EQ(ReadIpdLastPage(Path("missing.ipd")), -1);
+    EXPECT_EQ(IpdLastPage(path), 4);
+    EXPECT_EQ(IpdLastPage(Path("missing.ipd")), -1);
     // Nested past the parser's bound: broken as well, and said where it went.
     const QByteArray deep = "<ebookcontent>" + QByteArray("<a>").repeated(300) +
                             QByteArray("</a>").repeated(300) + "</ebookcontent>";

@@ -203,7 +203,7 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     EXPECT_EQ(Memos()->GetCount(), 0);
     EXPECT_EQ(Memos()->EmptyText(), QStringLiteral("메모/하이라이트가 없습니다."));
     // The first refresh wrote the file once the page was painted: the page alone.
-    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
+    LKS_WAIT_TRUE(IpdLastPage(IpdPath(kPdfKey)) == 0);
     EXPECT_FALSE(ReadFile(IpdPath(kPdfKey)).contains("annotations"));
 
     // A highlight made with the tool: a drag over "Beta page" on page 1.
@@ -387,7 +387,7 @@ TEST_F(SidePanel, ADeeplyNestedFileIsMovedAsideAndTold)
     ASSERT_TRUE(Open(kPdfKey, 1));
     EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), deep);
     // A new file, written once the first page is on screen.
-    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
+    LKS_WAIT_TRUE(IpdLastPage(IpdPath(kPdfKey)) == 0);
     EXPECT_LT(QFileInfo(IpdPath(kPdfKey)).size(), 1000);
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("메모와 책갈피 파일을 읽을 수 없어")));
@@ -404,7 +404,7 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"),
               QByteArray("<ebookcontent><lastpage pageno="));
     // Rewritten once the first page is on screen.
-    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
+    LKS_WAIT_TRUE(IpdLastPage(IpdPath(kPdfKey)) == 0);
     lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
 
     // Contents: the outline with its nesting, not expanded; a click shows the entry's page.
