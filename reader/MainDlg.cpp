@@ -575,8 +575,10 @@ void CLarkspireTessalyManagerDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     LayoutControls();
-    // A minimised window has no size worth keeping.
-    if (m_bInitialised && !isMinimized() && (width() != m_nWidth || height() != m_nHeight)) {
+    // A minimised window has no size worth keeping, and a maximised one keeps its normal size:
+    // the window opens at that size next time and restore still goes back to it.
+    const bool normal = !isMinimized() && !isMaximized() && !isFullScreen() && !m_bMaximized;
+    if (m_bInitialised && normal && (width() != m_nWidth || height() != m_nHeight)) {
         m_nWidth = width();
         m_nHeight = height();
         m_timerSettings.start();
@@ -931,7 +933,8 @@ void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
         return QDialog::mousePressEvent(event);
     const int zone = BorderZone(event->position().toPoint());
     if (zone == 0) {
-        windowHandle()->startSystemMove();
+        m_ptMovePress = event->globalPosition().toPoint();
+        m_bMovePending = true;
         return;
     }
     if (m_bMaximized)
@@ -946,6 +949,7 @@ void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
 
 void CLarkspireTessalyManagerDlg::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_bMovePending = false;
     if (m_pResizeTracker && m_pResizeTracker->Release(this, event->globalPosition().toPoint()))
         return;
     QDialog::mouseReleaseEvent(event);
@@ -953,6 +957,15 @@ void CLarkspireTessalyManagerDlg::mouseReleaseEvent(QMouseEvent* event)
 
 void CLarkspireTessalyManagerDlg::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_bMovePending && (event->buttons() & Qt::LeftButton) && windowHandle() &&
+        (event->globalPosition().toPoint() - m_ptMovePress).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        m_bMovePending = false;
+        windowHandle()->startSystemMove();
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton))
+        m_bMovePending = false;
     if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
         return;
     if (event->buttons() == Qt::NoButton && !m_bMaximized)
@@ -964,6 +977,7 @@ void CLarkspireTessalyManagerDlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    m_bMovePending = false;
     if (m_bMaximized)
         m_mapButtons[IDC_RESTORE]->click();
     else

@@ -193,6 +193,10 @@ private:
 
     std::map<int, lks::kit::CHoverButton*> m_mapButtons;
     lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // border resizes the system refuses
+    // A press on the caption moves the window only once the mouse moves: a window manager that
+    // took the move at the press would take the second click of a double click too.
+    bool m_bMovePending = false;
+    QPoint m_ptMovePress;
     lks::kit::CSystemMenu* m_pSysMenu = nullptr;
     std::map<int, QAction*> m_mapActions;
     std::map<QString, QMenu*> m_mapSubMenus;

@@ -909,6 +909,15 @@ int CEpubCtrl::Open(const QString& bookFile, const QString& ipdFile, int, int la
     m_pPackage = package;
     m_strBookPath = bookFile;
     m_strIpdPath = ipdFile;
+    // A damaged file is kept beside the book and the host is told where; reading starts over.
+    QString movedTo;
+    if (!ipdFile.isEmpty() && MoveAsideIfBroken(ipdFile, &movedTo)) {
+        Log(QStringLiteral("reading data moved aside: %1").arg(ipdFile));
+        QTimer::singleShot(0, this, [this, ipdFile, movedTo] {
+            if (m_bOpen && m_strIpdPath == ipdFile)
+                emit ReadingDataMovedAside(movedTo);
+        });
+    }
     m_data = ipdFile.isEmpty() ? ReadingData() : LoadReadingData(ipdFile);
     const int spines = m_pPackage->SpineCount();
     const qsizetype entriesRead = m_data.arrMemos.size() + m_data.arrBookmarks.size();

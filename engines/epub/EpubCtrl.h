@@ -161,6 +161,9 @@ signals:
     // Part of the open book could not be read (an entry with a wrong checksum shows as an
     // empty page); sent once per opened book.
     void DamagedContentFound();
+    // The book's reading-data file did not read as one and was moved aside to movedTo (empty:
+    // it could not be moved, and it is not written over).
+    void ReadingDataMovedAside(const QString& movedTo);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

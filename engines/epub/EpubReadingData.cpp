@@ -132,6 +132,21 @@ ReadingData LoadReadingData(const QString& path)
     return data;
 }
 
+bool MoveAsideIfBroken(const QString& path, QString* pMovedTo)
+{
+    pMovedTo->clear();
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || !info.isReadable())
+        return false;
+    lks::text::CXmlDoc doc;
+    if (LoadDocument(path, &doc))
+        return false;
+    const QString aside = lks::text::MovedAsidePath(path);
+    if (QFile::rename(path, aside))
+        *pMovedTo = aside;
+    return true;
+}
+
 bool SaveReadingData(const QString& path, const ReadingData& data)
 {
     lks::text::CXmlDoc old;

@@ -37,6 +37,11 @@ struct ReadingData {
 
 // A missing or unreadable file gives empty data.
 ReadingData LoadReadingData(const QString& path);
+// Moves a file that exists but does not read as a reading-data file (damaged, or another
+// program's) aside under MovedAsidePath, so that nothing replaces what it held. True for such a
+// file; *pMovedTo gets where it went, empty when it could not be moved (a save then refuses to
+// write over it). A missing, empty or unreadable file is left as it is.
+bool MoveAsideIfBroken(const QString& path, QString* pMovedTo);
 // Replaces the file atomically; false when it could not be written.
 bool SaveReadingData(const QString& path, const ReadingData& data);
 

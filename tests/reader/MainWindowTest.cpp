@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -492,6 +493,40 @@ TEST_F(ReaderWindow, TheWindowSizeIsWrittenWhenItChangesAndNotAtEveryStart)
     const SUserSettings back = GetUserSettingsXML(SettingsPath());
     EXPECT_EQ(back.nWidth, 1000);
     EXPECT_EQ(back.nHeight, 700);
+}
+
+// Maximising keeps the normal size in settings.xml: a reader closed maximised opens next time
+// at that size, not as a normal window as large as the screen that restore cannot shrink.
+TEST_F(ReaderWindow, AReaderClosedMaximisedKeepsItsNormalSize)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    const QSize work = m_pDlg->screen()->availableGeometry().size();
+    // A normal size other than the maximised one, whatever the screen's size.
+    const QSize normal = work == QSize(900, 700) ? QSize(1000, 760) : QSize(900, 700);
+    m_pDlg->resize(normal);
+    LKS_WAIT_TRUE(GetUserSettingsXML(SettingsPath()).nWidth == normal.width());
+    QTest::mouseClick(m_pDlg->Button(IDC_MAXIMIZE), Qt::LeftButton);
+    LKS_WAIT_TRUE(m_pDlg->isMaximized() && m_pDlg->size() != normal);
+    QTest::qWait(700);  // past the settings write that follows a size change
+    m_pDlg->close();
+    SUserSettings stored = GetUserSettingsXML(SettingsPath());
+    EXPECT_EQ(QSize(stored.nWidth, stored.nHeight), normal);
+    m_pDlg.reset();
+    CViewCtrlDlg::ReleaseInstance();
+
+    // Opened again: a normal window at the stored size (as far as the screen allows), and a
+    // maximise and restore return to it.
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    EXPECT_FALSE(m_pDlg->isMaximized());
+    EXPECT_EQ(m_pDlg->size(), normal.boundedTo(work).expandedTo(QSize(800, 600)));
+    m_pDlg->resize(normal);
+    QTest::mouseClick(m_pDlg->Button(IDC_MAXIMIZE), Qt::LeftButton);
+    LKS_WAIT_TRUE(m_pDlg->isMaximized());
+    QTest::mouseClick(m_pDlg->Button(IDC_RESTORE), Qt::LeftButton);
+    LKS_WAIT_TRUE(!m_pDlg->isMaximized() && m_pDlg->size() == normal);
+    m_pDlg->close();
+    stored = GetUserSettingsXML(SettingsPath());
+    EXPECT_EQ(QSize(stored.nWidth, stored.nHeight), normal);
 }
 
 TEST_F(ReaderWindow, ThePanelButtonsHaveTheirPicturesWhenTheViewIsMadeFirst)
