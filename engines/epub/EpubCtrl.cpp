@@ -1474,8 +1474,14 @@ int CEpubCtrl::GetCurrentPosition(int* fileSeq, int* total, int* page, int flag)
     *fileSeq = m_nCurSpine;
     *total = n;
     *page = qMin(m_nCurLocal, n - 1);
-    if (flag == 0)
+    if (flag == 0) {
+        // Handed out as the book closes: kept with the character it stands for (42).
+        m_data.nSentSpine = *fileSeq;
+        m_data.nSentTotal = *total;
+        m_data.nSentPage = *page;
+        m_data.nSentOffset = CurrentOffset();
         SaveNow();
+    }
     return 0;
 }
 
@@ -1486,12 +1492,15 @@ int CEpubCtrl::PositionToPage(int fileSeq, int total, int page, int* outPage)
     WaitForPagination();
     if (!m_bPaginated)
         return 1;
-    page = qBound(0, page, total - 1);
     const ChapterInfo& info = m_arrChapters[fileSeq];
-    int local = page;
-    if (total != info.nPages) {
+    int local = qBound(0, page, total - 1);
+    if (fileSeq == m_data.nSentSpine && total == m_data.nSentTotal && page == m_data.nSentPage) {
+        // The position this book last handed out: the page that shows its character, which is
+        // where the book itself opens, however the page size changed since.
+        local = PageForOffset(info.arrPageStarts, m_data.nSentOffset);
+    } else if (total != info.nPages) {
         // Another page size: the passage in the middle of that page, by its relative place.
-        const double place = (page + 0.5) / total;
+        const double place = (local + 0.5) / total;
         const int offset = int(place * info.strText.size());
         local = PageForOffset(info.arrPageStarts, offset);
     }

@@ -43,9 +43,10 @@ QThreadPool* PaginationPool();
 // fill spreads continuously. A right-to-left book shows a spread's first page on the right.
 //
 // Positions (42, 43): (spine index, that item's page count in the current layout, page within
-// the item). On another window size the page within the item is carried over proportionally:
-// the passage in the middle of the stored page is looked up in the item's text at the same
-// relative place and the page that shows it is taken.
+// the item). The position handed out when the book closed maps back to the page showing the
+// character the book reopens at. Any other position from another window size is carried over
+// proportionally: the passage in the middle of the stored page is looked up in the item's text
+// at the same relative place and the page that shows it is taken.
 class CEpubCtrl : public QWidget {
     Q_OBJECT
 public:

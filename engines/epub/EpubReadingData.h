@@ -31,6 +31,13 @@ struct ReadingData {
     int nPageCount = 0;
     int nPosSpine = -1;  // exact reading position; -1 when absent
     int nPosOffset = 0;
+    // The position last handed out when the book closed (what the store was sent) and the
+    // character it stood for, so that the same position maps back to that character whatever
+    // the page size is then. nSentSpine -1 when absent.
+    int nSentSpine = -1;
+    int nSentTotal = 0;
+    int nSentPage = 0;
+    int nSentOffset = 0;
     QVector<Memo> arrMemos;
     QVector<Bookmark> arrBookmarks;
 };

@@ -947,6 +947,67 @@ TEST_F(ReaderWindow, EpubOfferOnlyWhenThePlacesDifferAndWithoutWaitingForTheWhol
     lks::platform::SetMessageBoxHandler({});
 }
 
+// On the PC that sent the page, reopening asks nothing, whatever the panel, the layout or the
+// window state was when the book closed: the store's position maps back to the character the
+// book itself reopens at, not to the middle of a page of another size.
+TEST_F(ReaderWindow, EpubReopenedOnThisPcAsksNothingWhateverThePanelLayoutOrWindow)
+{
+    QStringList asked;
+    lks::platform::SetMessageBoxHandler(
+        [&](const QString&, const QString& text, unsigned, QWidget*) {
+            asked << text;
+            return int(lks::platform::IDNO);
+        });
+    Online();
+    auto reopen = [&] {
+        m_pDlg->close();
+        m_pDlg.reset();
+        CViewCtrlDlg::ReleaseInstance();
+        ASSERT_TRUE(Open(kEpubKey, 0));
+        WaitPaginated();
+        LKS_WAIT_TRUE(!m_pDlg->OfferPending());
+    };
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    ASSERT_EQ(View()->m_nEpubLayout, 1);
+    const int pages = View()->GetPageCount();
+    ASSERT_GT(pages, 8);
+    // Closed with the panel shown (a narrower view), reopened with it hidden; every place of
+    // the book, in both layouts.
+    for (int page = 1; page < pages; ++page) {
+        SCOPED_TRACE(page);
+        m_pDlg->OnCommand(page % 2 ? ID_LAYOUT_ONE : ID_LAYOUT_TWO);
+        m_pDlg->OnCommand(ID_LIST_CONTENTS);
+        ASSERT_FALSE(m_pDlg->m_bSidePanelHidden);
+        WaitPaginated();
+        View()->GoToPage(page);
+        reopen();
+        EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+        asked.clear();
+        if (HasFailure())
+            break;
+    }
+
+    // Layout changes, a bookmark jump from the panel and a maximise, closed maximised.
+    m_pDlg->resize(1000, 760);
+    View()->GoToPage(pages / 2);
+    View()->ToggleBookmark();
+    View()->GoToPage(1);
+    m_pDlg->OnCommand(ID_LAYOUT_ONE);
+    m_pDlg->OnCommand(ID_LIST_BOOKMARK);
+    WaitPaginated();
+    CTransparentListBox* marks = m_pDlg->SidePanel()->Bookmarks()->List();
+    ASSERT_EQ(marks->GetCount(), 1);
+    QTest::mouseClick(marks, Qt::LeftButton, {}, marks->RowRect(0).center());
+    m_pDlg->OnCommand(ID_LAYOUT_TWO);
+    QTest::mouseClick(m_pDlg->Button(IDC_MAXIMIZE), Qt::LeftButton);
+    LKS_WAIT_TRUE(m_pDlg->isMaximized());
+    WaitPaginated();
+    reopen();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+    lks::platform::SetMessageBoxHandler({});
+}
+
 // The panel's show and hide buttons give way to each other under the pointer: the keyboard
 // focus they held goes back to the book, not on to the search box, so the page keys still
 // turn pages.
