@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "ReaderTestSupport.h"
@@ -146,6 +147,15 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
     EXPECT_EQ(LoadIpdData(path, &d, &movedTo), IpdLoad::MovedAside);
     EXPECT_EQ(movedTo, path + ".broken-4");
     EXPECT_EQ(ReadFile(movedTo), deep);
+    // A folder in the file's place is no file to move aside or to write over.
+    const QString folder = Path("folder.ipd");
+    QDir().mkpath(folder);
+    EXPECT_EQ(LoadIpdData(folder, &d, &movedTo), IpdLoad::Missing);
+    EXPECT_TRUE(movedTo.isEmpty());
+    EXPECT_FALSE(WriteIpdLastPage(folder, 1, 2));
+    EXPECT_FALSE(SaveIpdData(folder, Sample()));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo::exists(folder + ".broken"));
 
     // A broken file that cannot be moved (a folder without write access) is not written over.
     // Root ignores file modes: as root the check runs in a child that has dropped to an
@@ -157,10 +167,14 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
     const QString locked = outer.path() + "/locked";
     QDir().mkpath(locked);
     ASSERT_TRUE(WriteFile(locked + "/b.ipd", "broken"));
+    // One its reader may not read: nothing is known of it, so it is neither moved nor told.
+    ASSERT_TRUE(WriteFile(locked + "/u.ipd", "<ebookcontent/>"));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked + "/u.ipd").constData(), 0), 0);
     const uid_t nobody = 65534;
     if (geteuid() == 0) {
         ASSERT_EQ(::chown(QFile::encodeName(locked).constData(), nobody, nobody), 0);
         ASSERT_EQ(::chown(QFile::encodeName(locked + "/b.ipd").constData(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(locked + "/u.ipd").constData(), nobody, nobody), 0);
     }
     const auto check = [&]() -> int {
         if (::chmod(QFile::encodeName(locked).constData(), 0500) != 0)
@@ -173,6 +187,7 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
         SIpdData d2;
         failures += LoadIpdData(locked + "/b.ipd", &d2) == IpdLoad::MovedAside ? 0 : 4;
         failures += ReadFile(locked + "/b.ipd") == QByteArray("broken") ? 0 : 8;
+        failures += LoadIpdData(locked + "/u.ipd", &d2) == IpdLoad::Missing ? 0 : 16;
         ::chmod(QFile::encodeName(locked).constData(), 0700);
         return failures;
     };
@@ -191,7 +206,8 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "1: page written, 2: file written, 4: not reported "
-                                             "as moved, 8: content changed, 1x: set-up";
+                                             "as moved, 8: content changed, 16: an unreadable "
+                                             "file taken as broken, 10-12: set-up";
     }
     EXPECT_EQ(ReadFile(locked + "/b.ipd"), QByteArray("broken"));
     QDir(locked).removeRecursively();
