@@ -100,6 +100,16 @@ protected:
         CViewCtrlDlg::ReleaseInstance();
     }
     CViewCtrlDlg* View() { return CViewCtrlDlg::Instance(); }
+    // Keys go where a user's go: to the focused widget of the active window. The window takes
+    // the activation back from a popup (the rows' menu) through the event loop, later under
+    // load: a key sent before that would be aimed at no focused widget and turn a page.
+    void FocusOn(QWidget* w)
+    {
+        m_pDlg->activateWindow();
+        LKS_WAIT_TRUE(QApplication::activeWindow() == m_pDlg.get());
+        w->setFocus();
+        LKS_WAIT_TRUE(QApplication::focusWidget() == w);
+    }
     // The panel, built (hidden) if it was not yet, as the window's own get-or-create does.
     CTabCtrlDlg* Panel() { return m_pDlg->SidePanel(); }
     CTransparentListBox* Memos() { return Panel()->Memos()->List(); }
@@ -261,6 +271,7 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     EXPECT_EQ(pdf->NoteEditor()->toPlainText(), QStringLiteral("첫 메모 ]]> 끝"));
     // Typed as a user types: a blank in the note is a blank, not a page turn.
     const int pageBefore = pdf->GetCurrentPage();
+    FocusOn(pdf->NoteEditor());
     pdf->NoteEditor()->clear();
     QTest::keyClicks(pdf->NoteEditor(), "edited note");
     EXPECT_EQ(pdf->GetCurrentPage(), pageBefore);
@@ -279,7 +290,7 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     LKS_WAIT_TRUE(Memos()->GetCount() == 2);
     EXPECT_EQ(Memos()->KindText(1), QStringLiteral("하이라이트"));
     // The arrow keys move through the list (the page follows) instead of turning pages.
-    Memos()->setFocus();
+    FocusOn(Memos());
     Memos()->SetCurSel(0);
     QTest::keyClick(Memos(), Qt::Key_Down);
     EXPECT_EQ(Memos()->GetCurSel(), 1);
@@ -287,7 +298,7 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     // The Delete key on a selected bookmark; with none selected it does nothing.
     Panel()->OnBookmarkTab();
     Marks()->SetCurSel(-1);
-    Marks()->setFocus();
+    FocusOn(Marks());
     QTest::keyClick(Marks(), Qt::Key_Delete);
     EXPECT_EQ(Marks()->GetCount(), 2);
     Marks()->SetCurSel(0);
