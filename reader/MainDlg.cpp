@@ -933,8 +933,7 @@ void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
         return QDialog::mousePressEvent(event);
     const int zone = BorderZone(event->position().toPoint());
     if (zone == 0) {
-        m_ptMovePress = event->globalPosition().toPoint();
-        m_bMovePending = true;
+        m_captionMove.Press(event->globalPosition().toPoint());
         return;
     }
     if (m_bMaximized)
@@ -949,7 +948,7 @@ void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
 
 void CLarkspireTessalyManagerDlg::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_bMovePending = false;
+    m_captionMove.Cancel();
     if (m_pResizeTracker && m_pResizeTracker->Release(this, event->globalPosition().toPoint()))
         return;
     QDialog::mouseReleaseEvent(event);
@@ -957,15 +956,8 @@ void CLarkspireTessalyManagerDlg::mouseReleaseEvent(QMouseEvent* event)
 
 void CLarkspireTessalyManagerDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bMovePending && (event->buttons() & Qt::LeftButton) && windowHandle() &&
-        (event->globalPosition().toPoint() - m_ptMovePress).manhattanLength() >=
-            QApplication::startDragDistance()) {
-        m_bMovePending = false;
-        windowHandle()->startSystemMove();
+    if (m_captionMove.Move(this, event->globalPosition().toPoint(), event->buttons()))
         return;
-    }
-    if (!(event->buttons() & Qt::LeftButton))
-        m_bMovePending = false;
     if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
         return;
     if (event->buttons() == Qt::NoButton && !m_bMaximized)
@@ -977,7 +969,7 @@ void CLarkspireTessalyManagerDlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_bMovePending = false;
+    m_captionMove.Cancel();
     if (m_bMaximized)
         m_mapButtons[IDC_RESTORE]->click();
     else

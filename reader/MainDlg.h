@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "common/controls/DlgResizeWnd.h"
 #include "reader/LastPage.h"
 #include "reader/ReaderFiles.h"
 
@@ -193,10 +194,7 @@ private:
 
     std::map<int, lks::kit::CHoverButton*> m_mapButtons;
     lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // border resizes the system refuses
-    // A press on the caption moves the window only once the mouse moves: a window manager that
-    // took the move at the press would take the second click of a double click too.
-    bool m_bMovePending = false;
-    QPoint m_ptMovePress;
+    lks::kit::CDeferredMove m_captionMove;  // a caption press moves the window once it drags
     lks::kit::CSystemMenu* m_pSysMenu = nullptr;
     std::map<int, QAction*> m_mapActions;
     std::map<QString, QMenu*> m_mapSubMenus;

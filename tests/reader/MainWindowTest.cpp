@@ -952,12 +952,7 @@ TEST_F(ReaderWindow, EpubOfferOnlyWhenThePlacesDifferAndWithoutWaitingForTheWhol
 // book itself reopens at, not to the middle of a page of another size.
 TEST_F(ReaderWindow, EpubReopenedOnThisPcAsksNothingWhateverThePanelLayoutOrWindow)
 {
-    QStringList asked;
-    lks::platform::SetMessageBoxHandler(
-        [&](const QString&, const QString& text, unsigned, QWidget*) {
-            asked << text;
-            return int(lks::platform::IDNO);
-        });
+    BoxRecorder boxes;  // a question would be answered with neither yes nor no
     Online();
     auto reopen = [&] {
         m_pDlg->close();
@@ -982,8 +977,7 @@ TEST_F(ReaderWindow, EpubReopenedOnThisPcAsksNothingWhateverThePanelLayoutOrWind
         WaitPaginated();
         View()->GoToPage(page);
         reopen();
-        EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
-        asked.clear();
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
         if (HasFailure())
             break;
     }
@@ -1004,8 +998,7 @@ TEST_F(ReaderWindow, EpubReopenedOnThisPcAsksNothingWhateverThePanelLayoutOrWind
     LKS_WAIT_TRUE(m_pDlg->isMaximized());
     WaitPaginated();
     reopen();
-    EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
-    lks::platform::SetMessageBoxHandler({});
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
 
 // The panel's show and hide buttons give way to each other under the pointer: the keyboard

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "common/controls/DlgResizeWnd.h"
 #include "common/store/LocalFiles.h"
 #include "viewer/core/DownloadInfo.h"
 
@@ -402,8 +403,7 @@ private:
     QMenu* m_pMainMenu = nullptr;
     lks::kit::CKitHooks* m_pKitHooks = nullptr;
     bool m_bExitConfirmed = false;
-    bool m_bMovePending = false;
-    QPoint m_ptMovePress;
+    lks::kit::CDeferredMove m_captionMove;
 
     lks::platform::CWindowEndpoint* m_pEndpoint = nullptr;
     QWidget* m_pSplitterFrame = nullptr;  // control 1003, hosts the splitter
