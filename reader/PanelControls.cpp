@@ -365,7 +365,7 @@ QImage VividTree::PaintBackground(const QSize& size) const
         return img;  // the bitmap mode without a bitmap paints nothing
     QPainter p(&img);
     const QRect r(QPoint(0, 0), size);
-    if (m_nBackgroundMode == 0 && !m_bmpBackground.isNull()) {
+    if (m_nBackgroundMode == 0) {
         if (m_bStretchBitmap)
             p.drawImage(r, m_bmpBackground);
         else
