@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (ReadAll(path) != once)
         std::abort();  // a second save of the same data writes the same file
-    if (!WriteIpdLastPage(path, 3, 10) || ReadIpdLastPage(path) != 3)
+    SIpdData third;
+    if (!WriteIpdLastPage(path, 3, 10) || LoadIpdData(path, &third) != IpdLoad::Loaded ||
+        third.nLastPage != 3 || third.nPageCount != 10)
         std::abort();
     RemoveMovedAside(path);
     return 0;

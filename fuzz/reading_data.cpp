@@ -16,9 +16,18 @@ bool SamePosition(const ReadingData& a, const ReadingData& b)
     return a.nPosSpine == b.nPosSpine && a.nPosOffset == b.nPosOffset;
 }
 
+bool SameSent(const ReadingData& a, const ReadingData& b)
+{
+    if (a.nSentSpine < 0 || b.nSentSpine < 0)
+        return a.nSentSpine < 0 && b.nSentSpine < 0;
+    return a.nSentSpine == b.nSentSpine && a.nSentTotal == b.nSentTotal &&
+           a.nSentPage == b.nSentPage && a.nSentOffset == b.nSentOffset;
+}
+
 bool Same(const ReadingData& a, const ReadingData& b)
 {
     return a.nLastPage == b.nLastPage && a.nPageCount == b.nPageCount && SamePosition(a, b) &&
+           SameSent(a, b) &&
            a.arrMemos == b.arrMemos && a.arrBookmarks == b.arrBookmarks;
 }
 

@@ -178,20 +178,6 @@ bool SaveIpdData(const QString& path, const SIpdData& data)
     return doc.SaveFileAtomic(path);
 }
 
-int ReadIpdLastPage(const QString& path)
-{
-    CXmlDoc doc;
-    if (!doc.LoadFile(path))
-        return -1;
-    const pugi::xml_node root = doc.Root();
-    if (!root || std::strcmp(root.name(), "ebookcontent") != 0)
-        return -1;
-    const pugi::xml_node last = FirstChildElement(root, "lastpage");
-    if (!last)
-        return -1;
-    return lks::text::ToInt(doc.Attribute(last, "pageno"));
-}
-
 bool WriteIpdLastPage(const QString& path, int nPage, int nPageCount)
 {
     auto doc = std::make_unique<CXmlDoc>();

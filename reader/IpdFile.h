@@ -49,9 +49,6 @@ IpdLoad LoadIpdData(const QString& path, SIpdData* data, QString* pMovedTo = nul
 bool SaveIpdData(const QString& path, const SIpdData& data);
 using lks::text::MovedAsidePath;
 
-// The page kept in the file (lastpage@pageno); -1 when the file or the element is missing.
-int ReadIpdLastPage(const QString& path);
-
 // Rewrites only ebookcontent/lastpage (pageno, pagecount); everything else in the file stays.
 // A missing file becomes a new one holding just that; a broken one is moved aside first.
 bool WriteIpdLastPage(const QString& path, int nPage, int nPageCount);

@@ -24,7 +24,6 @@
 #include "common/controls/SystemMenu.h"
 #include "common/controls/ThemeStatic.h"
 #include "engines/epub/EpubCtrl.h"
-#include "engines/pdf/OrvexPDFSDK.h"
 #include "platform/NamedMutex.h"
 #include "platform/WindowDirectory.h"
 #include "reader/ReaderIds.h"
@@ -576,8 +575,10 @@ void CLarkspireTessalyManagerDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     LayoutControls();
-    // A minimised window has no size worth keeping.
-    if (m_bInitialised && !isMinimized() && (width() != m_nWidth || height() != m_nHeight)) {
+    // A minimised window has no size worth keeping, and a maximised one keeps its normal size:
+    // the window opens at that size next time and restore still goes back to it.
+    const bool normal = !isMinimized() && !isMaximized() && !isFullScreen() && !m_bMaximized;
+    if (m_bInitialised && normal && (width() != m_nWidth || height() != m_nHeight)) {
         m_nWidth = width();
         m_nHeight = height();
         m_timerSettings.start();
@@ -803,11 +804,8 @@ bool CLarkspireTessalyManagerDlg::HandleKey(QKeyEvent* e)
         m_pSysMenu->TrackAtCaption();
         return true;
     }
-    if (e->key() == Qt::Key_Escape) {
-        // Esc never closes the reader, but the note being written takes it to give up the edit.
-        const bool inNote = view && focus && focus == view->PdfCtrl()->NoteEditor();
-        return !inNote;
-    }
+    if (e->key() == Qt::Key_Escape)
+        return true;
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         if (inSearch) {
             if (open)
@@ -924,7 +922,7 @@ void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
         return QDialog::mousePressEvent(event);
     const int zone = BorderZone(event->position().toPoint());
     if (zone == 0) {
-        windowHandle()->startSystemMove();
+        m_captionMove.Press(event->globalPosition().toPoint());
         return;
     }
     if (m_bMaximized)
@@ -939,6 +937,7 @@ void CLarkspireTessalyManagerDlg::mousePressEvent(QMouseEvent* event)
 
 void CLarkspireTessalyManagerDlg::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_captionMove.Cancel();
     if (m_pResizeTracker && m_pResizeTracker->Release(this, event->globalPosition().toPoint()))
         return;
     QDialog::mouseReleaseEvent(event);
@@ -946,6 +945,8 @@ void CLarkspireTessalyManagerDlg::mouseReleaseEvent(QMouseEvent* event)
 
 void CLarkspireTessalyManagerDlg::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_captionMove.Move(this, event->globalPosition().toPoint(), event->buttons()))
+        return;
     if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
         return;
     if (event->buttons() == Qt::NoButton && !m_bMaximized)
@@ -957,6 +958,7 @@ void CLarkspireTessalyManagerDlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    m_captionMove.Cancel();
     if (m_bMaximized)
         m_mapButtons[IDC_RESTORE]->click();
     else

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "common/controls/DlgResizeWnd.h"
 #include "reader/LastPage.h"
 #include "reader/ReaderFiles.h"
 
@@ -193,6 +194,7 @@ private:
 
     std::map<int, lks::kit::CHoverButton*> m_mapButtons;
     lks::kit::CMyDlgResizeWnd* m_pResizeTracker = nullptr;  // border resizes the system refuses
+    lks::kit::CDeferredMove m_captionMove;  // a caption press moves the window once it drags
     lks::kit::CSystemMenu* m_pSysMenu = nullptr;
     std::map<int, QAction*> m_mapActions;
     std::map<QString, QMenu*> m_mapSubMenus;

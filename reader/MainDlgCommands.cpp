@@ -231,9 +231,11 @@ void CLarkspireTessalyManagerDlg::ShowLibrary()
 
 void CLarkspireTessalyManagerDlg::OpenMyFile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("eBook Files (*.epub *.pdf)"),
-                                                      nullptr, QFileDialog::ReadOnly);
+    // The filter reads "eBook Files (*.epub;*.pdf)"; the hidden second list is the one Qt
+    // matches with (it splits patterns at blanks, not at semicolons).
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString(), QString(), QStringLiteral("eBook Files (*.epub;*.pdf) (*.epub *.pdf)"),
+        nullptr, QFileDialog::ReadOnly | QFileDialog::HideNameFilterDetails);
     if (!path.isEmpty())
         OpenMyFilePath(path);
 }
@@ -359,8 +361,9 @@ void CLarkspireTessalyManagerDlg::OnCommand(int id)
                 ctrl->SetZoom(ZoomIn(ShownZoom(ctrl)));
             break;
         case ID_ZOOM_OUT:
-            if (pdf)
-                ctrl->SetZoom(ZoomOut(ShownZoom(ctrl)));
+            // From a fit mode nothing changes; only zoom-in goes on from the scale shown.
+            if (pdf && ZoomOut(ctrl->GetZoom()) != ctrl->GetZoom())
+                ctrl->SetZoom(ZoomOut(ctrl->GetZoom()));
             break;
         case ID_FIT_WIDTH:
             if (pdf)

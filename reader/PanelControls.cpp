@@ -258,9 +258,9 @@ void CTransparentListBox::paintEvent(QPaintEvent*)
             .replace(QLatin1Char('\n'), QLatin1Char(' '));
         p.setFont(normal);
         p.setPen(text);
-        const QRect textRect(r.left() + 5, r.top() + 5, r.width() - 10, 18);
-        p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs,
-                   p.fontMetrics().elidedText(line, Qt::ElideRight, textRect.width()));
+        // A text longer than the row runs to the row's edge and is cut there.
+        p.drawText(QRect(r.left() + 5, r.top() + 5, r.width() - 5, 18),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, line);
         p.setFont(bold);
         const QRect second(r.left() + 5, r.top() + 23, r.width() - 10, 16);
         if (m_nListKind == 1)
@@ -410,10 +410,13 @@ QIcon VividTree::GetItemIcon(QTreeWidgetItem*) const
 
 QImage VividTree::PaintBackground(const QSize& size) const
 {
-    QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    if (m_nBackgroundMode == 0 && m_bmpBackground.isNull())
+        return img;  // the bitmap mode without a bitmap paints nothing
     QPainter p(&img);
     const QRect r(QPoint(0, 0), size);
-    if (m_nBackgroundMode == 0 && !m_bmpBackground.isNull()) {
+    if (m_nBackgroundMode == 0) {
         if (m_bStretchBitmap)
             p.drawImage(r, m_bmpBackground);
         else
@@ -424,7 +427,7 @@ QImage VividTree::PaintBackground(const QSize& size) const
         g.setColorAt(1, m_crGradientTo);
         p.fillRect(r, g);
     } else {
-        // Mode 2, and mode 0 without a bitmap: the window colour, then the panel colour.
+        // Mode 2: the window colour, then the panel colour.
         p.fillRect(r, palette().color(QPalette::Window));
         p.fillRect(r, kPanel);
     }

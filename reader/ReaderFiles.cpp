@@ -93,17 +93,26 @@ bool ReadInterfaceXml(const QString& installDir, const QString& country, SInterf
                                         !IsHomeStore(country), &table))
         return false;
     const std::pair<const char*, QString*> needed[] = {{"PCVIEWER_0033", &info->strSnsUrl},
-                                                       {"PCVIEWER_0036", &info->strSaveLastPageUrl},
-                                                       {"PCVIEWER_0037", &info->strLastPageUrl},
+                                                       {"PCVIEWER_0036", nullptr},
+                                                       {"PCVIEWER_0037", nullptr},
                                                        {"PCVIEWER_0038", &info->strReviewUrl},
                                                        {"PCVIEWER_0042", &info->strGuideUrl}};
     for (const auto& [code, member] : needed) {
         const auto it = table.map.find(QString::fromLatin1(code));
         if (it == table.map.end())
             return false;
-        *member = it->second;
+        if (member)
+            *member = it->second;
     }
-    info->mapInterface = table.map;
+    static const int kTableCodes[] = {1,  2,  3,  4,  6,  8,  10, 11, 16, 19, 20, 24, 25, 26,
+                                      27, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41};
+    info->mapInterface.clear();
+    for (const int n : kTableCodes) {
+        const QString code = QStringLiteral("PCVIEWER_%1").arg(n, 4, 10, QLatin1Char('0'));
+        const auto it = table.map.find(code);
+        if (it != table.map.end() && !it->second.isEmpty())
+            info->mapInterface[code] = it->second;
+    }
     return true;
 }
 

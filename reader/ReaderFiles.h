@@ -37,12 +37,14 @@ bool GetLocalInfoXML(const QString& dataDir, SLocalInfo* info);
 bool IsHomeStore(const QString& country);
 
 struct SInterfaceInfo {
-    QString strSnsUrl, strSaveLastPageUrl, strLastPageUrl, strReviewUrl, strGuideUrl;
-    std::map<QString, QString> mapInterface;  // every code of the group
+    QString strSnsUrl, strReviewUrl, strGuideUrl;
+    // The store's addresses by code: the 27 codes the reader may ask for, those with a text.
+    std::map<QString, QString> mapInterface;
 };
 
 // Interface.xml of the install folder: true when the root, the account's group and the five
-// codes the reader uses (0033, 0036, 0037, 0038, 0042) exist.
+// codes the reader uses (0033, 0036, 0037, 0038, 0042) exist. The last-read page requests
+// (0036, 0037) take their addresses from mapInterface.
 bool ReadInterfaceXml(const QString& installDir, const QString& country, SInterfaceInfo* info);
 // The whole table's address for a code (the last-read page requests take theirs from it).
 QString InterfaceAddress(const SInterfaceInfo& info, const char* code);

@@ -110,6 +110,8 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
             QString::fromUtf8(kCaption), lks::platform::MB_OK | lks::platform::MB_ICONWARNING,
             m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
     });
+    connect(m_pEpub, &CEpubCtrl::ReadingDataMovedAside, this,
+            [this](const QString& movedTo) { TellIpdMovedAside(movedTo); });
     connect(m_pEpub, &CEpubCtrl::ExternalLinkActivated, this,
             [](const QString& url) { lks::platform::ShellOpenUrl(url); });
     connect(m_pEpub, &CEpubCtrl::MemoListChanged, this, [this] {

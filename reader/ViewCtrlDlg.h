@@ -162,6 +162,8 @@ private:
     void OnShowPanel();
     void SetStatusText(const QString& text);
     void BringToFront();
+    // A per-book file that did not read as one was kept aside (movedTo; empty when it stayed).
+    void TellIpdMovedAside(const QString& movedTo);
 
     static CViewCtrlDlg* s_pInstance;
     CLarkspireTessalyManagerDlg* m_pMainDlg = nullptr;

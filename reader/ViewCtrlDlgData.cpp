@@ -106,6 +106,15 @@ void CViewCtrlDlg::LoadPdfReadingData()
         list->ResetItems(true);
 }
 
+void CViewCtrlDlg::TellIpdMovedAside(const QString& movedTo)
+{
+    lks::platform::ShowMessageBox(
+        movedTo.isEmpty() ? QStringLiteral("메모와 책갈피 파일을 읽을 수 없습니다.")
+                          : QStringLiteral("메모와 책갈피 파일을 읽을 수 없어 따로 보관했습니다.\n%1")
+                                .arg(QDir::toNativeSeparators(movedTo)),
+        QStringLiteral("tessaly PC"), lks::platform::MB_OK, this);
+}
+
 bool CViewCtrlDlg::LoadIpdFile(const QString& path)
 {
     m_mapMemoAnnot.clear();
@@ -124,12 +133,7 @@ bool CViewCtrlDlg::LoadIpdFile(const QString& path)
     if (state != IpdLoad::Loaded) {
         m_bSuppressIpdWrite = false;
         if (state == IpdLoad::MovedAside)
-            lks::platform::ShowMessageBox(
-                movedTo.isEmpty()
-                    ? QStringLiteral("메모와 책갈피 파일을 읽을 수 없습니다.")
-                    : QStringLiteral("메모와 책갈피 파일을 읽을 수 없어 따로 보관했습니다.\n%1")
-                          .arg(QDir::toNativeSeparators(movedTo)),
-                QStringLiteral("tessaly PC"), lks::platform::MB_OK, this);
+            TellIpdMovedAside(movedTo);
         return false;
     }
     if (data.nLastPage >= 0) {

@@ -1,5 +1,6 @@
 #include "common/controls/DlgResizeWnd.h"
 
+#include <QApplication>
 #include <QWindow>
 #include <algorithm>
 
@@ -183,6 +184,20 @@ bool CMyDlgResizeWnd::Release(QWidget* window, const QPoint& global)
     const QRect frame = window->frameGeometry(), client = window->geometry();
     window->setGeometry(r.left + (client.x() - frame.x()), r.top + (client.y() - frame.y()),
                         w - (frame.width() - client.width()), h - (frame.height() - client.height()));
+    return true;
+}
+
+bool CDeferredMove::Move(QWidget* window, const QPoint& global, Qt::MouseButtons buttons)
+{
+    if (!(buttons & Qt::LeftButton)) {
+        m_bPending = false;
+        return false;
+    }
+    if (!m_bPending || !window->windowHandle() ||
+        (global - m_ptPress).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    m_bPending = false;
+    window->windowHandle()->startSystemMove();
     return true;
 }
 

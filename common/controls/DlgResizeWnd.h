@@ -22,6 +22,26 @@ Qt::CursorShape HitCursor(int hit);
 WinRect CalcTrackRect(const WinRect& w, int hit, int startX, int startY, int x, int y,
                       const SizeLimits& limits);
 
+// A press on a window's caption that may become a move: the window system's move starts only
+// once the mouse has gone past the drag distance with the button held, so a double click still
+// reaches the window (a window manager that took the move at the press would take the second
+// click too).
+class CDeferredMove {
+public:
+    void Press(const QPoint& global)
+    {
+        m_ptPress = global;
+        m_bPending = true;
+    }
+    void Cancel() { m_bPending = false; }
+    // A mouse move: true when it started the move (the event is used up).
+    bool Move(QWidget* window, const QPoint& global, Qt::MouseButtons buttons);
+
+private:
+    bool m_bPending = false;
+    QPoint m_ptPress;
+};
+
 // See-through pop-up showing the new outline as a dotted frame while a border is dragged.
 class CDlgResizeWnd : public QWidget {
     Q_OBJECT

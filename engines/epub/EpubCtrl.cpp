@@ -923,6 +923,15 @@ int CEpubCtrl::Open(const QString& bookFile, const QString& ipdFile, int, int la
     m_pPackage = package;
     m_strBookPath = bookFile;
     m_strIpdPath = ipdFile;
+    // A damaged file is kept beside the book and the host is told where; reading starts over.
+    QString movedTo;
+    if (!ipdFile.isEmpty() && MoveAsideIfBroken(ipdFile, &movedTo)) {
+        Log(QStringLiteral("reading data moved aside: %1").arg(ipdFile));
+        QTimer::singleShot(0, this, [this, ipdFile, movedTo] {
+            if (m_bOpen && m_strIpdPath == ipdFile)
+                emit ReadingDataMovedAside(movedTo);
+        });
+    }
     m_data = ipdFile.isEmpty() ? ReadingData() : LoadReadingData(ipdFile);
     const int spines = m_pPackage->SpineCount();
     const qsizetype entriesRead = m_data.arrMemos.size() + m_data.arrBookmarks.size();
@@ -1544,8 +1553,14 @@ int CEpubCtrl::GetCurrentPosition(int* fileSeq, int* total, int* page, int flag)
     *fileSeq = m_nCurSpine;
     *total = n;
     *page = qMin(m_nCurLocal, n - 1);
-    if (flag == 0)
+    if (flag == 0) {
+        // Handed out as the book closes: kept with the character it stands for (42).
+        m_data.nSentSpine = *fileSeq;
+        m_data.nSentTotal = *total;
+        m_data.nSentPage = *page;
+        m_data.nSentOffset = CurrentOffset();
         SaveNow();
+    }
     return 0;
 }
 
@@ -1556,12 +1571,15 @@ int CEpubCtrl::PositionToPage(int fileSeq, int total, int page, int* outPage)
     WaitForPagination();
     if (!m_bPaginated)
         return 1;
-    page = qBound(0, page, total - 1);
     const ChapterInfo& info = m_arrChapters[fileSeq];
-    int local = page;
-    if (total != info.nPages) {
+    int local = qBound(0, page, total - 1);
+    if (fileSeq == m_data.nSentSpine && total == m_data.nSentTotal && page == m_data.nSentPage) {
+        // The position this book last handed out: the page that shows its character, which is
+        // where the book itself opens, however the page size changed since.
+        local = PageForOffset(info.arrPageStarts, m_data.nSentOffset);
+    } else if (total != info.nPages) {
         // Another page size: the passage in the middle of that page, by its relative place.
-        const double place = (page + 0.5) / total;
+        const double place = (local + 0.5) / total;
         const int offset = int(place * info.strText.size());
         local = PageForOffset(info.arrPageStarts, offset);
     }

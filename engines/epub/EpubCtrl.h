@@ -45,9 +45,10 @@ QThreadPool* PaginationPool();
 // fill spreads continuously. A right-to-left book shows a spread's first page on the right.
 //
 // Positions (42, 43): (spine index, that item's page count in the current layout, page within
-// the item). On another window size the page within the item is carried over proportionally:
-// the passage in the middle of the stored page is looked up in the item's text at the same
-// relative place and the page that shows it is taken.
+// the item). The position handed out when the book closed maps back to the page showing the
+// character the book reopens at. Any other position from another window size is carried over
+// proportionally: the passage in the middle of the stored page is looked up in the item's text
+// at the same relative place and the page that shows it is taken.
 class CEpubCtrl : public QWidget {
     Q_OBJECT
 public:
@@ -173,6 +174,9 @@ signals:
     void DamagedContentFound();
     // Search hits nFirst to nFirst + nCount - 1 were added (GetSearchResult gives them).
     void SearchHitsFound(int nFirst, int nCount);
+    // The book's reading-data file did not read as one and was moved aside to movedTo (empty:
+    // it could not be moved, and it is not written over).
+    void ReadingDataMovedAside(const QString& movedTo);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -15,6 +15,7 @@ namespace lks::epub {
 namespace {
 
 const char* kPosition = "epubposition";
+const char* kSent = "epubsent";
 const char* kMemos = "epubmemos";
 const char* kBookmarks = "epubbookmarks";
 
@@ -113,6 +114,12 @@ ReadingData LoadReadingData(const QString& path)
         data.nPosSpine = IntAttr(pos, "spine", -1);
         data.nPosOffset = qMax(0, IntAttr(pos, "offset"));
     }
+    if (const pugi::xml_node sent = FirstChildElement(root, kSent)) {
+        data.nSentSpine = IntAttr(sent, "spine", -1);
+        data.nSentTotal = IntAttr(sent, "total");
+        data.nSentPage = IntAttr(sent, "page");
+        data.nSentOffset = qMax(0, IntAttr(sent, "offset"));
+    }
     if (const pugi::xml_node memos = FirstChildElement(root, kMemos)) {
         for (pugi::xml_node e = FirstChildElement(memos, "memo"); e;
              e = NextSiblingElement(e, "memo")) {
@@ -130,6 +137,21 @@ ReadingData LoadReadingData(const QString& path)
         }
     }
     return data;
+}
+
+bool MoveAsideIfBroken(const QString& path, QString* pMovedTo)
+{
+    pMovedTo->clear();
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || !info.isReadable())
+        return false;
+    lks::text::CXmlDoc doc;
+    if (LoadDocument(path, &doc))
+        return false;
+    const QString aside = lks::text::MovedAsidePath(path);
+    if (QFile::rename(path, aside))
+        *pMovedTo = aside;
+    return true;
 }
 
 bool SaveReadingData(const QString& path, const ReadingData& data)
@@ -159,7 +181,8 @@ bool SaveReadingData(const QString& path, const ReadingData& data)
         for (pugi::xml_node n = old.Root().first_child(); n; n = n.next_sibling()) {
             const std::string name = n.name();
             if (n.type() == pugi::node_element &&
-                (name == "lastpage" || name == kPosition || name == kMemos || name == kBookmarks))
+                (name == "lastpage" || name == kPosition || name == kSent || name == kMemos ||
+                 name == kBookmarks))
                 continue;
             root.append_copy(n);
         }
@@ -168,6 +191,13 @@ bool SaveReadingData(const QString& path, const ReadingData& data)
         pugi::xml_node pos = root.append_child(kPosition);
         SetIntAttr(pos, "spine", data.nPosSpine);
         SetIntAttr(pos, "offset", data.nPosOffset);
+    }
+    if (data.nSentSpine >= 0) {
+        pugi::xml_node sent = root.append_child(kSent);
+        SetIntAttr(sent, "spine", data.nSentSpine);
+        SetIntAttr(sent, "total", data.nSentTotal);
+        SetIntAttr(sent, "page", data.nSentPage);
+        SetIntAttr(sent, "offset", data.nSentOffset);
     }
     if (!data.arrMemos.isEmpty()) {
         pugi::xml_node memos = root.append_child(kMemos);

@@ -1101,7 +1101,6 @@ void COrvexPDFSDK::mousePressEvent(QMouseEvent* event)
             if (annot) {
                 annot->SetAuthor(kAuthor);
                 EditNote(annot);
-                m_bEditingNewNote = true;
             }
             break;
         }
@@ -1257,18 +1256,13 @@ void COrvexPDFSDK::CommitNoteEditor(bool bKeepText)
 {
     QPlainTextEdit* editor = m_pNoteEditor;
     PdfAnnotationPtr note = std::move(m_pEditingNote);
-    const bool bNew = m_bEditingNewNote;
     m_pNoteEditor = nullptr;
     m_pEditingNote.reset();
-    m_bEditingNewNote = false;
     if (!editor)
         return;
     editor->removeEventFilter(this);
     if (bKeepText && note && note->IsAttached())
         note->SetContents(editor->toPlainText());
-    // A note given up as soon as it was placed is not left behind empty.
-    else if (!bKeepText && bNew && note && note->IsAttached())
-        m_store.Remove(note->PageIndex(), note);
     editor->hide();
     editor->deleteLater();
     setFocus();

@@ -222,7 +222,6 @@ private:
     QPoint m_ptScrollAtDrag;
 
     QPlainTextEdit* m_pNoteEditor = nullptr;
-    bool m_bEditingNewNote = false;  // the note edited was just placed by the note tool
     PdfAnnotationPtr m_pEditingNote;
 
     bool m_bContextMenu = true;  // call 116; the host's query (event 21) may still cancel it

@@ -3,6 +3,7 @@
 // and the close path.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -331,8 +332,8 @@ TEST_F(ReaderWindow, PdfBookOpensWithItsToolbarZoomRotationAndLayouts)
     EXPECT_TRUE(m_pDlg->MenuAction(ID_LAYOUT_FOUR)->isEnabled());
     EXPECT_FALSE(m_pDlg->MenuAction(ID_FONT_BACKGROUND)->isEnabled());
 
-    // Zoom through the tool bar: the steps go on from the scale shown, so one step in from fit
-    // width makes the page larger and one step out makes it smaller.
+    // Zoom through the tool bar: zoom-in goes on from the scale shown, so one step in from fit
+    // width makes the page larger; zoom-out in a fit mode changes nothing.
     using D = CLarkspireTessalyManagerDlg;
     const int fitWidth = pdf->PageRectInView(0).width();
     const int shown = D::ShownZoom(pdf);
@@ -344,13 +345,15 @@ TEST_F(ReaderWindow, PdfBookOpensWithItsToolbarZoomRotationAndLayouts)
     EXPECT_EQ(pdf->GetZoom(), D::ZoomIn(D::ZoomIn(shown)));
     QTest::mouseClick(m_pDlg->Button(IDC_TB_ZOOM_OUT), Qt::LeftButton);
     EXPECT_EQ(pdf->GetZoom(), D::ZoomIn(shown));
-    QTest::mouseClick(m_pDlg->Button(IDC_TB_FIT_WIDTH), Qt::LeftButton);
-    EXPECT_EQ(pdf->GetZoom(), 2);
-    QTest::mouseClick(m_pDlg->Button(IDC_TB_ZOOM_OUT), Qt::LeftButton);
-    EXPECT_EQ(pdf->GetZoom(), D::ZoomOut(shown));
-    EXPECT_LT(pdf->PageRectInView(0).width(), fitWidth);
-    QTest::mouseClick(m_pDlg->Button(IDC_TB_FIT_PAGE), Qt::LeftButton);
-    EXPECT_EQ(pdf->GetZoom(), 1);
+    for (const int fit : {IDC_TB_FIT_WIDTH, IDC_TB_FIT_PAGE}) {
+        QTest::mouseClick(m_pDlg->Button(fit), Qt::LeftButton);
+        const int mode = pdf->GetZoom();
+        EXPECT_EQ(mode, fit == IDC_TB_FIT_WIDTH ? 2 : 1);
+        const QRect fitted = pdf->PageRectInView(0);
+        QTest::mouseClick(m_pDlg->Button(IDC_TB_ZOOM_OUT), Qt::LeftButton);
+        EXPECT_EQ(pdf->GetZoom(), mode) << fit;
+        EXPECT_EQ(pdf->PageRectInView(0), fitted) << fit;
+    }
     QTest::mouseClick(m_pDlg->Button(IDC_TB_FIT_WIDTH), Qt::LeftButton);
     EXPECT_EQ(pdf->GetZoom(), 2);
     m_pDlg->OnCommand(ID_ROTATE_CCW);
@@ -388,7 +391,7 @@ TEST_F(ReaderWindow, PdfBookOpensWithItsToolbarZoomRotationAndLayouts)
     view->GoToPage(2);
     LKS_WAIT_TRUE(view->GetCurrentPage() == 2);
     // Every page change keeps the page in the per-book file.
-    LKS_WAIT_TRUE(ReadIpdLastPage(view->m_strIpdPath) == 2);
+    LKS_WAIT_TRUE(IpdLastPage(view->m_strIpdPath) == 2);
 }
 
 TEST_F(ReaderWindow, FirstPaintLogTimesThePaintThatDrawsThePage)
@@ -439,7 +442,7 @@ TEST_F(ReaderWindow, PdfBookFileIsRewrittenAfterTheFirstPageNotBefore)
             LKS_WAIT_TRUE(QFileInfo::exists(ipd));
         else
             View()->CloseDocument();
-        EXPECT_EQ(ReadIpdLastPage(ipd), 0) << paint;
+        EXPECT_EQ(IpdLastPage(ipd), 0) << paint;
         m_pDlg->hide();
         m_pDlg.reset();
         CViewCtrlDlg::ReleaseInstance();
@@ -490,6 +493,40 @@ TEST_F(ReaderWindow, TheWindowSizeIsWrittenWhenItChangesAndNotAtEveryStart)
     const SUserSettings back = GetUserSettingsXML(SettingsPath());
     EXPECT_EQ(back.nWidth, 1000);
     EXPECT_EQ(back.nHeight, 700);
+}
+
+// Maximising keeps the normal size in settings.xml: a reader closed maximised opens next time
+// at that size, not as a normal window as large as the screen that restore cannot shrink.
+TEST_F(ReaderWindow, AReaderClosedMaximisedKeepsItsNormalSize)
+{
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    const QSize work = m_pDlg->screen()->availableGeometry().size();
+    // A normal size other than the maximised one, whatever the screen's size.
+    const QSize normal = work == QSize(900, 700) ? QSize(1000, 760) : QSize(900, 700);
+    m_pDlg->resize(normal);
+    LKS_WAIT_TRUE(GetUserSettingsXML(SettingsPath()).nWidth == normal.width());
+    QTest::mouseClick(m_pDlg->Button(IDC_MAXIMIZE), Qt::LeftButton);
+    LKS_WAIT_TRUE(m_pDlg->isMaximized() && m_pDlg->size() != normal);
+    QTest::qWait(700);  // past the settings write that follows a size change
+    m_pDlg->close();
+    SUserSettings stored = GetUserSettingsXML(SettingsPath());
+    EXPECT_EQ(QSize(stored.nWidth, stored.nHeight), normal);
+    m_pDlg.reset();
+    CViewCtrlDlg::ReleaseInstance();
+
+    // Opened again: a normal window at the stored size (as far as the screen allows), and a
+    // maximise and restore return to it.
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    EXPECT_FALSE(m_pDlg->isMaximized());
+    EXPECT_EQ(m_pDlg->size(), normal.boundedTo(work).expandedTo(QSize(800, 600)));
+    m_pDlg->resize(normal);
+    QTest::mouseClick(m_pDlg->Button(IDC_MAXIMIZE), Qt::LeftButton);
+    LKS_WAIT_TRUE(m_pDlg->isMaximized());
+    QTest::mouseClick(m_pDlg->Button(IDC_RESTORE), Qt::LeftButton);
+    LKS_WAIT_TRUE(!m_pDlg->isMaximized() && m_pDlg->size() == normal);
+    m_pDlg->close();
+    stored = GetUserSettingsXML(SettingsPath());
+    EXPECT_EQ(QSize(stored.nWidth, stored.nHeight), normal);
 }
 
 TEST_F(ReaderWindow, ThePanelButtonsHaveTheirPicturesWhenTheViewIsMadeFirst)
@@ -654,7 +691,8 @@ TEST_F(ReaderWindow, ExitCommandEndsQuietlyAndTheCloseButtonTakesTheClosePath)
         return sent;
     };
     ASSERT_TRUE(open());
-    EXPECT_EQ(m_pDlg->m_interface.strLastPageUrl, m_sim.InterfaceUrl("PCVIEWER_0037", "USA"));
+    EXPECT_EQ(InterfaceAddress(m_pDlg->m_interface, "PCVIEWER_0037"),
+              m_sim.InterfaceUrl("PCVIEWER_0037", "USA"));
 
     // Show the library activates the manager's window.
     QTest::mouseClick(m_pDlg->Button(IDC_TB_LIBRARY), Qt::LeftButton);
@@ -670,7 +708,7 @@ TEST_F(ReaderWindow, ExitCommandEndsQuietlyAndTheCloseButtonTakesTheClosePath)
                      [&] { done = true; });
     m_pDlg->MenuAction(ID_EXIT)->trigger();
     EXPECT_FALSE(m_pDlg->isVisible());
-    EXPECT_EQ(ReadIpdLastPage(ipd), 3);
+    EXPECT_EQ(IpdLastPage(ipd), 3);
     EXPECT_FALSE(lks::platform::FindWindowByTitle("별빛 물리학 - LARKSPIRE"));
     QTest::qWait(200);  // a signal or a request would have arrived by now
     EXPECT_FALSE(done);
@@ -690,7 +728,7 @@ TEST_F(ReaderWindow, ExitCommandEndsQuietlyAndTheCloseButtonTakesTheClosePath)
     QTest::mouseClick(m_pDlg->Button(IDC_CLOSE), Qt::LeftButton);
     LKS_WAIT_TRUE(done && signalsSeen.size() == 1);
     EXPECT_EQ(signalsSeen[0], QByteArray("10011_50031"));
-    EXPECT_EQ(ReadIpdLastPage(ipd), 5);
+    EXPECT_EQ(IpdLastPage(ipd), 5);
     ASSERT_EQ(savesSent().size(), 1);
     EXPECT_TRUE(savesSent()[0].contains("&readPageCnt=6&")) << savesSent()[0].toStdString();
     EXPECT_FALSE(m_pDlg->isVisible());
@@ -909,6 +947,60 @@ TEST_F(ReaderWindow, EpubOfferOnlyWhenThePlacesDifferAndWithoutWaitingForTheWhol
     lks::platform::SetMessageBoxHandler({});
 }
 
+// On the PC that sent the page, reopening asks nothing, whatever the panel, the layout or the
+// window state was when the book closed: the store's position maps back to the character the
+// book itself reopens at, not to the middle of a page of another size.
+TEST_F(ReaderWindow, EpubReopenedOnThisPcAsksNothingWhateverThePanelLayoutOrWindow)
+{
+    BoxRecorder boxes;  // a question would be answered with neither yes nor no
+    Online();
+    auto reopen = [&] {
+        m_pDlg->close();
+        m_pDlg.reset();
+        CViewCtrlDlg::ReleaseInstance();
+        ASSERT_TRUE(Open(kEpubKey, 0));
+        WaitPaginated();
+        LKS_WAIT_TRUE(!m_pDlg->OfferPending());
+    };
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    WaitPaginated();
+    ASSERT_EQ(View()->m_nEpubLayout, 1);
+    const int pages = View()->GetPageCount();
+    ASSERT_GT(pages, 8);
+    // Closed with the panel shown (a narrower view), reopened with it hidden; every place of
+    // the book, in both layouts.
+    for (int page = 1; page < pages; ++page) {
+        SCOPED_TRACE(page);
+        m_pDlg->OnCommand(page % 2 ? ID_LAYOUT_ONE : ID_LAYOUT_TWO);
+        m_pDlg->OnCommand(ID_LIST_CONTENTS);
+        ASSERT_FALSE(m_pDlg->m_bSidePanelHidden);
+        WaitPaginated();
+        View()->GoToPage(page);
+        reopen();
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+        if (HasFailure())
+            break;
+    }
+
+    // Layout changes, a bookmark jump from the panel and a maximise, closed maximised.
+    m_pDlg->resize(1000, 760);
+    View()->GoToPage(pages / 2);
+    View()->ToggleBookmark();
+    View()->GoToPage(1);
+    m_pDlg->OnCommand(ID_LAYOUT_ONE);
+    m_pDlg->OnCommand(ID_LIST_BOOKMARK);
+    WaitPaginated();
+    CTransparentListBox* marks = m_pDlg->SidePanel()->Bookmarks()->List();
+    ASSERT_EQ(marks->GetCount(), 1);
+    QTest::mouseClick(marks, Qt::LeftButton, {}, marks->RowRect(0).center());
+    m_pDlg->OnCommand(ID_LAYOUT_TWO);
+    QTest::mouseClick(m_pDlg->Button(IDC_MAXIMIZE), Qt::LeftButton);
+    LKS_WAIT_TRUE(m_pDlg->isMaximized());
+    WaitPaginated();
+    reopen();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
 // The panel's show and hide buttons give way to each other under the pointer: the keyboard
 // focus they held goes back to the book, not on to the search box, so the page keys still
 // turn pages.
@@ -987,17 +1079,21 @@ TEST_F(ReaderWindow, OpenMyFileMenuShowsTheFileDialog)
 {
     ASSERT_TRUE(Open(kEpubKey, 0));
     bool seen = false;
+    QStringList filters;
     QObject poll;
     lkstest::PollUntil(&poll, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d != m_pDlg.get()) {
                 seen = true;
+                if (auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                    for (int i = 0; i < combo->count(); ++i) filters << combo->itemText(i);
                 d->reject();
             }
         return seen;
     });
     m_pDlg->MenuAction(ID_OPEN_MY_FILE)->trigger();
     EXPECT_TRUE(seen);
+    EXPECT_EQ(filters, QStringList{QStringLiteral("eBook Files (*.epub;*.pdf)")});
     EXPECT_TRUE(m_pDlg->m_bLibraryBook);  // cancelled: the book stays
     EXPECT_EQ(m_pDlg->WindowTitleText(), QStringLiteral("바람의 정원 - LARKSPIRE"));
 }
@@ -1338,45 +1434,28 @@ TEST_F(ReaderWindow, BookThatCannotBeOpenedIsToldAndTheWindowStays)
     }
 }
 
-TEST_F(ReaderWindow, EscInTheNoteEditorCancelsTheNoteAndKeepsTheWindow)
+// Esc is swallowed wherever it is aimed in the view, the note being written included: the
+// editor stays open with what was typed, and the window stays.
+TEST_F(ReaderWindow, EscInTheNoteEditorIsSwallowedLikeEveryEscInTheView)
 {
     ASSERT_TRUE(Open(kPdfKey, 1, "별빛 물리학"));
-    CViewCtrlDlg* view = View();
-    lks::pdf::COrvexPDFSDK* pdf = view->PdfCtrl();
+    lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
     m_pDlg->activateWindow();
     QApplication::setActiveWindow(m_pDlg.get());
     QTest::mouseClick(m_pDlg->Button(IDC_TB_NOTE), Qt::LeftButton);
     const int before = pdf->GetPage(0)->GetAnnotationCount();
-    const QPoint at = pdf->PdfPointToView(0, QPointF(200, 400)).toPoint();
-
-    // A new note given up with Esc leaves nothing behind.
-    QTest::mouseClick(pdf->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(pdf->viewport(), Qt::LeftButton, {},
+                      pdf->PdfPointToView(0, QPointF(200, 400)).toPoint());
     ASSERT_TRUE(pdf->NoteEditor());
-    EXPECT_EQ(pdf->GetPage(0)->GetAnnotationCount(), before + 1);
     QTest::keyClicks(pdf->NoteEditor(), "draft");
     QTest::keyClick(pdf->NoteEditor(), Qt::Key_Escape);
-    EXPECT_EQ(pdf->NoteEditor(), nullptr);
-    EXPECT_EQ(pdf->GetPage(0)->GetAnnotationCount(), before);
-
-    // A kept note edited again: Esc closes the editor and keeps the text it had.
-    QTest::mouseClick(pdf->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(pdf->NoteEditor());
-    QTest::keyClicks(pdf->NoteEditor(), "keep");
-    QTest::keyClick(pdf->NoteEditor(), Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_EQ(pdf->NoteEditor(), nullptr);
-    auto note = pdf->GetPage(0)->GetAnnotation(before);
-    ASSERT_TRUE(note);
-    EXPECT_EQ(note->GetContents(), "keep");
-    QTest::mouseClick(m_pDlg->Button(IDC_TB_HAND), Qt::LeftButton);
-    QTest::mouseDClick(pdf->viewport(), Qt::LeftButton, {},
-                       pdf->PdfRectToView(0, note->Rect()).center().toPoint());
-    ASSERT_TRUE(pdf->NoteEditor());
-    QTest::keyClicks(pdf->NoteEditor(), " more");
-    QTest::keyClick(pdf->NoteEditor(), Qt::Key_Escape);
-    EXPECT_EQ(pdf->NoteEditor(), nullptr);
-    EXPECT_EQ(note->GetContents(), "keep");
+    EXPECT_EQ(pdf->NoteEditor()->toPlainText(), QStringLiteral("draft"));
     EXPECT_EQ(pdf->GetPage(0)->GetAnnotationCount(), before + 1);
     EXPECT_TRUE(m_pDlg->isVisible());
+    QTest::keyClick(pdf->NoteEditor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(pdf->NoteEditor(), nullptr);
+    EXPECT_EQ(pdf->GetPage(0)->GetAnnotation(before)->GetContents(), QStringLiteral("draft"));
 }
 
 TEST_F(ReaderWindow, CtrlCCopiesTheTextSelectedInThePdfBook)

@@ -140,11 +140,31 @@ TEST(ReaderSharedFiles, LocalSettingsDeviceIdAndInterfaceTable)
 
     SInterfaceInfo table;
     ASSERT_TRUE(ReadInterfaceXml(folders.strInstallDir, info.strCountry, &table));
-    EXPECT_EQ(table.strLastPageUrl, sim.InterfaceUrl("PCVIEWER_0037"));
-    EXPECT_EQ(table.strSaveLastPageUrl, sim.InterfaceUrl("PCVIEWER_0036"));
+    EXPECT_EQ(InterfaceAddress(table, "PCVIEWER_0037"), sim.InterfaceUrl("PCVIEWER_0037"));
+    EXPECT_EQ(InterfaceAddress(table, "PCVIEWER_0036"), sim.InterfaceUrl("PCVIEWER_0036"));
     SInterfaceInfo global;
     ASSERT_TRUE(ReadInterfaceXml(folders.strInstallDir, "USA", &global));
-    EXPECT_EQ(global.strLastPageUrl, sim.InterfaceUrl("PCVIEWER_0037", "USA"));
+    EXPECT_EQ(InterfaceAddress(global, "PCVIEWER_0037"), sim.InterfaceUrl("PCVIEWER_0037", "USA"));
+    // The table holds the codes the reader may ask for that have a text, nothing else of the
+    // group: not 0042 and 0043, not a code it never asks for, not an empty element.
+    const QByteArray own = ReadFile(InstallDir() + "/Interface.xml");
+    ASSERT_TRUE(WriteFile(
+        InstallDir() + "/Interface.xml",
+        "<?xml version=\"1.0\" encoding=\"euc-kr\"?><TessalyPCViewerInterfaceSettings><LKS>"
+        "<PCVIEWER_0001></PCVIEWER_0001><PCVIEWER_0002>http://h/2</PCVIEWER_0002>"
+        "<PCVIEWER_0005>http://h/5</PCVIEWER_0005><PCVIEWER_0033>http://h/33</PCVIEWER_0033>"
+        "<PCVIEWER_0036>http://h/36</PCVIEWER_0036><PCVIEWER_0037>http://h/37</PCVIEWER_0037>"
+        "<PCVIEWER_0038>http://h/38</PCVIEWER_0038><PCVIEWER_0041>http://h/41</PCVIEWER_0041>"
+        "<PCVIEWER_0042>http://h/42</PCVIEWER_0042><PCVIEWER_0043>http://h/43</PCVIEWER_0043>"
+        "</LKS></TessalyPCViewerInterfaceSettings>"));
+    SInterfaceInfo chosen;
+    ASSERT_TRUE(ReadInterfaceXml(folders.strInstallDir, "LKS", &chosen));
+    QStringList codes;
+    for (const auto& [code, url] : chosen.mapInterface) codes << code;
+    EXPECT_EQ(codes, (QStringList{"PCVIEWER_0002", "PCVIEWER_0033", "PCVIEWER_0036",
+                                  "PCVIEWER_0037", "PCVIEWER_0038", "PCVIEWER_0041"}));
+    EXPECT_EQ(chosen.strGuideUrl, "http://h/42");
+    ASSERT_TRUE(WriteFile(InstallDir() + "/Interface.xml", own));
 
     // Without a device id the account is not usable.
     SetRegValue("Puid", "  ");
@@ -170,17 +190,17 @@ TEST(ReaderIpdFile, LastPageIsRewrittenAloneAndRead)
 {
     const QString path = lks::platform::SystemRoot() + "/book.ipd";
     QFile::remove(path);
-    EXPECT_EQ(ReadIpdLastPage(path), -1);
+    EXPECT_EQ(IpdLastPage(path), -1);
     ASSERT_TRUE(WriteIpdLastPage(path, 0, 12));
-    EXPECT_EQ(ReadIpdLastPage(path), 0);
+    EXPECT_EQ(IpdLastPage(path), 0);
     // A file the manager wrote (UTF-8, with annotations): only lastpage changes.
     ASSERT_TRUE(WriteFile(path,
                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ebookcontent>"
                           "<lastpage pageno=\"3\" pagecount=\"12\"/><annotations><annotation "
                           "type=\"Note\" pageno=\"1\"/></annotations></ebookcontent>"));
-    EXPECT_EQ(ReadIpdLastPage(path), 3);
+    EXPECT_EQ(IpdLastPage(path), 3);
     ASSERT_TRUE(WriteIpdLastPage(path, 7, 12));
-    EXPECT_EQ(ReadIpdLastPage(path), 7);
+    EXPECT_EQ(IpdLastPage(path), 7);
     EXPECT_TRUE(ReadFile(path).contains("<annotation type=\"Note\""));
 }
 

@@ -137,7 +137,7 @@ TEST_F(ReaderProcess, SecondReaderForOneBookEndsAndOfflineCloseStillSignals)
     EXPECT_EQ(Requests("PCVIEWER_0037") + Requests("PCVIEWER_0036"), 0);
     EXPECT_TRUE(Boxes().isEmpty());
     // The position was kept on this PC.
-    EXPECT_EQ(lks::reader::ReadIpdLastPage(ContentsDir() + "/" + kKey + ".ipd"), 0);
+    EXPECT_EQ(readertest::IpdLastPage(ContentsDir() + "/" + kKey + ".ipd"), 0);
 }
 
 TEST_F(ReaderProcess, OnlineOfferThenSigtermSavesLocallyToTheStoreAndSignals)
@@ -171,7 +171,7 @@ TEST_F(ReaderProcess, OnlineOfferThenSigtermSavesLocallyToTheStoreAndSignals)
     EXPECT_TRUE(sent.contains("&fileSeq=1&")) << sent.toStdString();
     EXPECT_TRUE(sent.contains("&readPageCnt=3&") || sent.contains("&readPageCnt=4&"))
         << sent.toStdString();
-    EXPECT_GT(lks::reader::ReadIpdLastPage(ContentsDir() + "/" + kKey + ".ipd"), 0);
+    EXPECT_GT(readertest::IpdLastPage(ContentsDir() + "/" + kKey + ".ipd"), 0);
 }
 
 TEST_F(ReaderProcess, ServerFailuresAreReportedAndTheBookStillCloses)
@@ -209,7 +209,7 @@ TEST_F(ReaderProcess, LocalFileTalksToNobody)
     EXPECT_TRUE(m_arrSignals.empty());
     EXPECT_EQ(Requests("PCVIEWER_0037") + Requests("PCVIEWER_0036"), 0);
     EXPECT_TRUE(Boxes().isEmpty());
-    EXPECT_EQ(lks::reader::ReadIpdLastPage(lks::platform::SystemRoot() + "/my book.ipd"), 0);
+    EXPECT_EQ(readertest::IpdLastPage(lks::platform::SystemRoot() + "/my book.ipd"), 0);
 }
 
 // The network library and the ones it needs are loaded for the first request, not at start: a

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "common/store/LocalFiles.h"
 #include "platform/Paths.h"
+#include "reader/IpdFile.h"
 #include "tests/viewer-common/ViewerTestCommon.h"
 #include "tools/store-sim/StoreSim.h"
 
@@ -105,6 +106,15 @@ inline bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The page the PDF reader takes from a per-book file when it opens the book; -1 when it
+// reads no page (no file, no lastpage element, or a file it moves aside).
+inline int IpdLastPage(const QString& path)
+{
+    lks::reader::SIpdData data;
+    return lks::reader::LoadIpdData(path, &data) == lks::reader::IpdLoad::Loaded ? data.nLastPage
+                                                                                  : -1;
 }
 
 }  // namespace readertest

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "ReaderTestSupport.h"
@@ -21,6 +22,7 @@
 
 using namespace lks::reader;
 using readertest::ReadFile;
+using readertest::IpdLastPage;
 using readertest::WriteFile;
 
 namespace {
@@ -66,7 +68,7 @@ TEST(ReaderIpdFile, RoundTripKeepsEveryFieldAndSplitsCdata)
     EXPECT_EQ(back.nPageCount, 12);
     EXPECT_EQ(back.arrAnnotations, d.arrAnnotations);
     EXPECT_EQ(back.arrBookmarks, d.arrBookmarks);
-    EXPECT_EQ(ReadIpdLastPage(path), 4);
+    EXPECT_EQ(IpdLastPage(path), 4);
 
     // Nothing to keep: only lastpage, page 0 for the first page.
     SIpdData empty;
@@ -108,7 +110,7 @@ TEST(ReaderIpdFile, ForeignElementsAndUtf8FilesAreKept)
     EXPECT_EQ(d.arrAnnotations[0].strContents, QStringLiteral("고친 메모"));
     // The page alone is rewritten without touching the rest.
     ASSERT_TRUE(WriteIpdLastPage(path, 5, 9));
-    EXPECT_EQ(ReadIpdLastPage(path), 5);
+    EXPECT_EQ(IpdLastPage(path), 5);
     EXPECT_TRUE(ReadFile(path).contains("<syncinfo"));
     EXPECT_TRUE(ReadFile(path).contains("<annotation "));
 }
@@ -130,13 +132,13 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
     ASSERT_TRUE(WriteFile(path, "not xml"));
     ASSERT_TRUE(WriteIpdLastPage(path, 1, 3));
     EXPECT_EQ(ReadFile(path + ".broken-2"), QByteArray("not xml"));
-    EXPECT_EQ(ReadIpdLastPage(path), 1);
+    EXPECT_EQ(IpdLastPage(path), 1);
     // Another program's XML is not ours to replace either.
     ASSERT_TRUE(WriteFile(path, "<other/>"));
     ASSERT_TRUE(SaveIpdData(path, Sample()));
     EXPECT_EQ(ReadFile(path + ".broken-3"), QByteArray("<other/>"));
-    EXPECT_EQ(ReadIpdLastPage(path), 4);
-    EXPECT_EQ(ReadIpdLastPage(Path("missing.ipd")), -1);
+    EXPECT_EQ(IpdLastPage(path), 4);
+    EXPECT_EQ(IpdLastPage(Path("missing.ipd")), -1);
     // Nested past the parser's bound: broken as well, and said where it went.
     const QByteArray deep = "<ebookcontent>" + QByteArray("<a>").repeated(300) +
                             QByteArray("</a>").repeated(300) + "</ebookcontent>";
@@ -145,6 +147,15 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
     EXPECT_EQ(LoadIpdData(path, &d, &movedTo), IpdLoad::MovedAside);
     EXPECT_EQ(movedTo, path + ".broken-4");
     EXPECT_EQ(ReadFile(movedTo), deep);
+    // A folder in the file's place is no file to move aside or to write over.
+    const QString folder = Path("folder.ipd");
+    QDir().mkpath(folder);
+    EXPECT_EQ(LoadIpdData(folder, &d, &movedTo), IpdLoad::Missing);
+    EXPECT_TRUE(movedTo.isEmpty());
+    EXPECT_FALSE(WriteIpdLastPage(folder, 1, 2));
+    EXPECT_FALSE(SaveIpdData(folder, Sample()));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo::exists(folder + ".broken"));
 
     // A broken file that cannot be moved (a folder without write access) is not written over.
     // Root ignores file modes: as root the check runs in a child that has dropped to an
@@ -156,10 +167,14 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
     const QString locked = outer.path() + "/locked";
     QDir().mkpath(locked);
     ASSERT_TRUE(WriteFile(locked + "/b.ipd", "broken"));
+    // One its reader may not read: nothing is known of it, so it is neither moved nor told.
+    ASSERT_TRUE(WriteFile(locked + "/u.ipd", "<ebookcontent/>"));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked + "/u.ipd").constData(), 0), 0);
     const uid_t nobody = 65534;
     if (geteuid() == 0) {
         ASSERT_EQ(::chown(QFile::encodeName(locked).constData(), nobody, nobody), 0);
         ASSERT_EQ(::chown(QFile::encodeName(locked + "/b.ipd").constData(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(locked + "/u.ipd").constData(), nobody, nobody), 0);
     }
     const auto check = [&]() -> int {
         if (::chmod(QFile::encodeName(locked).constData(), 0500) != 0)
@@ -172,6 +187,7 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
         SIpdData d2;
         failures += LoadIpdData(locked + "/b.ipd", &d2) == IpdLoad::MovedAside ? 0 : 4;
         failures += ReadFile(locked + "/b.ipd") == QByteArray("broken") ? 0 : 8;
+        failures += LoadIpdData(locked + "/u.ipd", &d2) == IpdLoad::Missing ? 0 : 16;
         ::chmod(QFile::encodeName(locked).constData(), 0700);
         return failures;
     };
@@ -190,7 +206,8 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "1: page written, 2: file written, 4: not reported "
-                                             "as moved, 8: content changed, 1x: set-up";
+                                             "as moved, 8: content changed, 16: an unreadable "
+                                             "file taken as broken, 10-12: set-up";
     }
     EXPECT_EQ(ReadFile(locked + "/b.ipd"), QByteArray("broken"));
     QDir(locked).removeRecursively();

@@ -106,6 +106,16 @@ protected:
         CViewCtrlDlg::ReleaseInstance();
     }
     CViewCtrlDlg* View() { return CViewCtrlDlg::Instance(); }
+    // Keys go where a user's go: to the focused widget of the active window. The window takes
+    // the activation back from a popup (the rows' menu) through the event loop, later under
+    // load: a key sent before that would be aimed at no focused widget and turn a page.
+    void FocusOn(QWidget* w)
+    {
+        m_pDlg->activateWindow();
+        LKS_WAIT_TRUE(QApplication::activeWindow() == m_pDlg.get());
+        w->setFocus();
+        LKS_WAIT_TRUE(QApplication::focusWidget() == w);
+    }
     // The panel, built (hidden) if it was not yet, as the window's own get-or-create does.
     CTabCtrlDlg* Panel() { return m_pDlg->SidePanel(); }
     CTransparentListBox* Memos() { return Panel()->Memos()->List(); }
@@ -209,7 +219,7 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     EXPECT_EQ(Memos()->GetCount(), 0);
     EXPECT_EQ(Memos()->EmptyText(), QStringLiteral("메모/하이라이트가 없습니다."));
     // The first refresh wrote the file once the page was painted: the page alone.
-    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
+    LKS_WAIT_TRUE(IpdLastPage(IpdPath(kPdfKey)) == 0);
     EXPECT_FALSE(ReadFile(IpdPath(kPdfKey)).contains("annotations"));
 
     // A highlight made with the tool: a drag over "Beta page" on page 1.
@@ -267,6 +277,7 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     EXPECT_EQ(pdf->NoteEditor()->toPlainText(), QStringLiteral("첫 메모 ]]> 끝"));
     // Typed as a user types: a blank in the note is a blank, not a page turn.
     const int pageBefore = pdf->GetCurrentPage();
+    FocusOn(pdf->NoteEditor());
     pdf->NoteEditor()->clear();
     QTest::keyClicks(pdf->NoteEditor(), "edited note");
     EXPECT_EQ(pdf->GetCurrentPage(), pageBefore);
@@ -285,7 +296,7 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     LKS_WAIT_TRUE(Memos()->GetCount() == 2);
     EXPECT_EQ(Memos()->KindText(1), QStringLiteral("하이라이트"));
     // The arrow keys move through the list (the page follows) instead of turning pages.
-    Memos()->setFocus();
+    FocusOn(Memos());
     Memos()->SetCurSel(0);
     QTest::keyClick(Memos(), Qt::Key_Down);
     EXPECT_EQ(Memos()->GetCurSel(), 1);
@@ -293,7 +304,7 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     // The Delete key on a selected bookmark; with none selected it does nothing.
     Panel()->OnBookmarkTab();
     Marks()->SetCurSel(-1);
-    Marks()->setFocus();
+    FocusOn(Marks());
     QTest::keyClick(Marks(), Qt::Key_Delete);
     EXPECT_EQ(Marks()->GetCount(), 2);
     Marks()->SetCurSel(0);
@@ -377,26 +388,46 @@ TEST_F(SidePanel, OpeningKeepsThePdfFileAndAWriteThatHoldsLessKeepsACopy)
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
 
-// A file nested past every bound (the store could plant one) is moved aside at open, the
-// user is told, and the book opens with a new file.
-TEST_F(SidePanel, ADeeplyNestedFileIsMovedAsideAndTold)
+// A damaged per-book file (for a PDF book one nested past every bound, as the store could plant
+// it; for an EPUB book one cut short) is moved aside at open, the user is told where it went,
+// and the book opens with a new file.
+TEST_F(SidePanel, ADamagedFileIsMovedAsideAndToldWithItsPath)
 {
-    BoxRecorder boxes;
-    MakeBooks();
-    QFile::remove(IpdPath(kPdfKey) + ".broken");
     const QByteArray deep =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ebookcontent>"
         "<lastpage pageno=\"1\" pagecount=\"3\"/><x>" +
         QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000) +
         "</x></ebookcontent>";
-    ASSERT_TRUE(WriteFile(IpdPath(kPdfKey), deep));
-    ASSERT_TRUE(Open(kPdfKey, 1));
-    EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"), deep);
-    // A new file, written once the first page is on screen.
-    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
-    EXPECT_LT(QFileInfo(IpdPath(kPdfKey)).size(), 1000);
-    ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("메모와 책갈피 파일을 읽을 수 없어")));
+    const QByteArray cut = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ebookcontent>"
+                           "<epubmemos><memo type=\"Note\" spine=\"1\"";
+    const struct {
+        QString key;
+        int type;
+        QByteArray bytes;
+    } cases[] = {{kPdfKey, 1, deep}, {kEpubKey, 0, cut}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        BoxRecorder boxes;
+        MakeBooks();
+        const QString aside = IpdPath(c.key) + ".broken";
+        QFile::remove(aside);
+        ASSERT_TRUE(WriteFile(IpdPath(c.key), c.bytes));
+        ASSERT_TRUE(Open(c.key, c.type));
+        EXPECT_EQ(ReadFile(aside), c.bytes);
+        LKS_WAIT_TRUE(boxes.Texts().size() == 1);
+        EXPECT_EQ(boxes.Texts()[0],
+                  QStringLiteral("메모와 책갈피 파일을 읽을 수 없어 따로 보관했습니다.\n") +
+                      QDir::toNativeSeparators(aside));
+        if (c.type == 1) {
+            // A new file, written once the first page is on screen.
+            LKS_WAIT_TRUE(IpdLastPage(IpdPath(c.key)) == 0);
+            EXPECT_LT(QFileInfo(IpdPath(c.key)).size(), 1000);
+        }
+        Close();
+        EXPECT_EQ(ReadFile(aside), c.bytes);
+        EXPECT_TRUE(ReadFile(IpdPath(c.key)).contains("<ebookcontent"));
+        EXPECT_EQ(boxes.Texts().size(), 1);
+    }
 }
 
 TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
@@ -410,7 +441,7 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     EXPECT_EQ(ReadFile(IpdPath(kPdfKey) + ".broken"),
               QByteArray("<ebookcontent><lastpage pageno="));
     // Rewritten once the first page is on screen.
-    LKS_WAIT_TRUE(ReadIpdLastPage(IpdPath(kPdfKey)) == 0);
+    LKS_WAIT_TRUE(IpdLastPage(IpdPath(kPdfKey)) == 0);
     lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
 
     // Contents: the outline with its nesting, not expanded; a click shows the entry's page.
@@ -1008,13 +1039,15 @@ TEST(SidePanelControls, TreeBackgroundModesAndItemIcon)
     EXPECT_GT(QColor(img.pixel(1, 60)).red(), 240);
     EXPECT_GT(QColor(img.pixel(198, 60)).blue(), 240);
     EXPECT_EQ(img.pixel(100, 5), img.pixel(100, 110));  // the same on every row
-    // Mode 0: the bitmap, tiled or stretched; without one, the solid panel colour.
+    // Mode 0: the bitmap, tiled or stretched; without one, nothing is painted.
     QImage bitmap(10, 10, QImage::Format_RGB32);
     bitmap.fill(Qt::black);
     for (int x = 0; x < 5; ++x)
         for (int y = 0; y < 10; ++y) bitmap.setPixel(x, y, qRgb(0, 255, 0));
     tree.m_nBackgroundMode = 0;
-    EXPECT_EQ(QColor(tree.PaintBackground(size).pixel(100, 60)), QColor(245, 245, 244));
+    img = tree.PaintBackground(size);
+    EXPECT_EQ(qAlpha(img.pixel(100, 60)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
     tree.SetBackgroundBitmap(bitmap);
     img = tree.PaintBackground(size);
     EXPECT_EQ(QColor(img.pixel(12, 3)), QColor(0, 255, 0));  // second tile, left half
@@ -1045,6 +1078,28 @@ TEST(SidePanelControls, TreeBackgroundModesAndItemIcon)
     EXPECT_TRUE(iconAt(leaf));
     EXPECT_TRUE(iconAt(top));
     EXPECT_FALSE(iconAt(parent));
+}
+
+// A row's text longer than the row runs on to the row's right edge and is cut there, as a
+// clipped line is; it is not shortened with an ellipsis that stops short of the edge.
+TEST(SidePanelControls, LongRowTextIsClippedAtTheRowsEdge)
+{
+    CTransparentListBox list;
+    list.resize(220, 200);
+    list.m_crText = Qt::black;
+    list.AddItem(QString(200, QLatin1Char('_')), 0);
+    const QImage shot = list.grab().toImage();
+    const QRect r = list.RowRect(0);
+    // The text line: from 5 pixels below the row's top for the 18 pixels of the first line.
+    auto ink = [&](int x0, int x1) {
+        for (int x = x0; x <= x1; ++x)
+            for (int y = r.top() + 5; y < r.top() + 23; ++y)
+                if (QColor(shot.pixel(x, y)).lightness() < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(ink(r.left() + 5, r.left() + 20));
+    EXPECT_TRUE(ink(r.right() - 3, r.right()));
 }
 
 // The focus alone makes no row current (the contents page would take the book to its first

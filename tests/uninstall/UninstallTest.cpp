@@ -583,6 +583,19 @@ TEST_F(Uninstall, TheProgramsLeftoversGoWithTheDataFolder)
     EXPECT_FALSE(QFileInfo::exists(m_appData));
     EXPECT_EQ(QDir(m_root + "/run").entryList(QDir::Files | QDir::System),
               (QStringList{"lks-mutex-held.lock", "other.sock"}));
+
+    // "run" is a link to another folder: the lock files there are not ours to take away.
+    ASSERT_TRUE(QDir(m_root + "/run").removeRecursively());
+    const QString elsewhere = m_tmp.path() + "/elsewhere";
+    WriteAll(elsewhere + "/lks-mutex-0123456789abcdef.lock", "");
+    WriteAll(elsewhere + "/lks-win-fedcba9876543210.lock", "");
+    ASSERT_TRUE(QFile::link(elsewhere, m_root + "/run"));
+    ASSERT_TRUE(QDir().mkpath(m_data));
+    r = Run({"LKSDeleteFile"}, false);
+    EXPECT_EQ(r.exitCode, lks::uninstall::kExitDeregisterFailed);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::System),
+              (QStringList{"lks-mutex-0123456789abcdef.lock", "lks-win-fedcba9876543210.lock"}));
+    EXPECT_TRUE(QFileInfo(m_root + "/run").isSymLink());
 }
 
 TEST_F(Uninstall, LinkInPlaceOfProgramDataIsNotFollowed)

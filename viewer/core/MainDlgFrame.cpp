@@ -480,8 +480,7 @@ void COrvexBooksReaderDlg::mousePressEvent(QMouseEvent* event)
     const int zone = BorderZone(event->position().toPoint());
     if (zone == 0) {
         // The move starts once the mouse moves, so a double click still reaches the window.
-        m_ptMovePress = event->globalPosition().toPoint();
-        m_bMovePending = true;
+        m_captionMove.Press(event->globalPosition().toPoint());
         return;
     }
     if (m_bMaximized)
@@ -508,19 +507,12 @@ void COrvexBooksReaderDlg::mouseReleaseEvent(QMouseEvent* event)
 
 void COrvexBooksReaderDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bMovePending && (event->buttons() & Qt::LeftButton) && windowHandle() &&
-        (event->globalPosition().toPoint() - m_ptMovePress).manhattanLength() >=
-            QApplication::startDragDistance()) {
-        m_bMovePending = false;
-        windowHandle()->startSystemMove();
+    if (m_captionMove.Move(this, event->globalPosition().toPoint(), event->buttons()))
         return;
-    }
-    if (!(event->buttons() & Qt::LeftButton)) {
-        m_bMovePending = false;
-        // The window system's resize ends without a release reaching us.
-        if (!m_pResizeTracker || !m_pResizeTracker->IsTracking())
-            EndBorderResize();
-    }
+    // The window system's resize ends without a release reaching us.
+    if (!(event->buttons() & Qt::LeftButton) &&
+        (!m_pResizeTracker || !m_pResizeTracker->IsTracking()))
+        EndBorderResize();
     if (m_pResizeTracker && m_pResizeTracker->Move(this, event->globalPosition().toPoint()))
         return;
     if (event->buttons() == Qt::NoButton && !m_bMaximized)
@@ -554,7 +546,7 @@ void COrvexBooksReaderDlg::wheelEvent(QWheelEvent* event)
 
 void COrvexBooksReaderDlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    m_bMovePending = false;
+    m_captionMove.Cancel();
     // Where a press moves the window (any point no control covers: header, footer, frame
     // lines), a double click maximises and restores. A child's own double click that came up
     // unhandled is not one of those points.

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "common/controls/DlgResizeWnd.h"
 #include "common/store/LocalFiles.h"
 #include "viewer/core/DownloadInfo.h"
 
@@ -407,9 +408,8 @@ private:
     QMenu* m_pMainMenu = nullptr;
     lks::kit::CKitHooks* m_pKitHooks = nullptr;
     bool m_bExitConfirmed = false;
-    bool m_bMovePending = false;
     bool m_bBorderResizing = false;  // a border drag runs (ours or the window system's)
-    QPoint m_ptMovePress;
+    lks::kit::CDeferredMove m_captionMove;
 
     lks::platform::CWindowEndpoint* m_pEndpoint = nullptr;
     QWidget* m_pSplitterFrame = nullptr;  // control 1003, hosts the splitter
