@@ -47,6 +47,7 @@ public:
     void RefreshLibrary() override { ++m_nRefreshLibrary; }
     void ShowDownloadErrors(const std::map<QString, QString>& errors) override;
     void RemoveFromShelf(const QString& key) override;
+    void WriteLog(const QString& line) override;
 
     std::vector<SBox> Boxes() const;
     // Called as each box opens (on the caller's thread), before it is answered.
@@ -55,6 +56,8 @@ public:
     // List 1 or 2 the book is in (0: neither).
     int ListOf(const QString& key) const;
     QString LastDate(const QString& key) const;
+    // The daily-log texts written so far.
+    QStringList Logged() const;
 
     mutable std::mutex m_mutex;
     std::map<QString, QString> m_mapInterface;
@@ -65,6 +68,7 @@ public:
     std::deque<int> m_arrAnswers;
     std::vector<std::map<QString, QString>> m_arrErrorDialogs;
     QStringList m_arrShelf;
+    QStringList m_arrLogged;
     QString m_strPuid, m_strMemberNo, m_strContentsDir, m_strMyebookDir;
     int m_nLibraryKind = 0;
     std::atomic<bool> m_bOnline{true};

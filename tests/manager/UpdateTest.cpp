@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "../library/LibraryProgramFixture.h"
+#include "../viewer-common/DailyLogSteps.h"
 #include "viewer/core/UpdateCheck.h"
 
 using namespace signintest;
@@ -112,6 +113,9 @@ TEST_F(Update, ANewerProgramOpensTheInstallerClosesReadersAndEndsTheManager)
 
 TEST_F(Update, ANewerTableReplacesInterfaceXmlAndItsAddressesAreUsed)
 {
+    QDir(DataRoot() + QStringLiteral("/log")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(DataRoot() + QStringLiteral("/log")));
+    m_pDlg->m_bWriteLog = true;
     m_sim.SetOfferedVersions("", "1.0.7");
     Check();
     EXPECT_TRUE(m_boxes.Has(QStringLiteral("이 버전의 PC 뷰어가 최신 버전입니다.")));
@@ -133,6 +137,8 @@ TEST_F(Update, ANewerTableReplacesInterfaceXmlAndItsAddressesAreUsed)
     EXPECT_EQ(Read(m_interfacePath), before);
     EXPECT_TRUE(m_pDlg->InterfaceAddress("PCVIEWER_0004").endsWith("&tbl=1.0.7"));
     EXPECT_FALSE(m_pDlg->IsEnded());
+    // The checks leave no trace in the daily log: none of them is a step.
+    EXPECT_EQ(viewertest::FirstEntryNotAStep(LogText()), QString());
 }
 
 TEST_F(Update, FailuresAndAddressesThatAreNoWebPagesEndNothing)

@@ -29,7 +29,6 @@ void Box(COrvexBooksReaderDlg* pDlg, const QString& text)
 
 void COrvexBooksReaderDlg::IsUpdateSoftware(bool bUser)
 {
-    WriteLog(QStringLiteral("COrvexBooksReaderDlg::IsUpdateSoftware"));
     const QString url = InterfaceAddress(QStringLiteral("PCVIEWER_0027"));
     SUpdateReply reply;
     bool ok = false;
@@ -59,7 +58,6 @@ void COrvexBooksReaderDlg::IsUpdateSoftware(bool bUser)
         const QString path = m_strInstallDir + QLatin1Char('/') + QString::fromUtf8(kInterfaceName);
         if (!reply.interfaceFile.isEmpty() &&
             lks::text::WriteFileAtomic(path, reply.interfaceFile, 0644)) {
-            WriteLog(QStringLiteral("COrvexBooksReaderDlg::IsUpdateSoftware::Interface.xml"));
             InitInterfaceXmlList();
             std::lock_guard lock(m_csMaps);
             version = m_strVersion;
