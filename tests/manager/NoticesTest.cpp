@@ -6,6 +6,7 @@
 #include "../library/LibraryProgramFixture.h"
 #include "common/controls/ThemeStatic.h"
 #include "viewer/core/Notices.h"
+#include "viewer/windows/LayoutLeftDlg.h"
 
 using namespace signintest;
 using namespace lks::viewer;
@@ -117,6 +118,22 @@ TEST_F(Notices, TickerListsAndBannersFollowTheReply)
     // The pictures in, the fetch showed (0, 1); the ticks go on from there.
     EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{2, 3}, {4, 0}, {1, 2}, {3, 4}}));
     EXPECT_EQ(Board()->BannerTitle(pairs[3].first), QStringLiteral("행사 3"));
+}
+
+// The left pane shows the last reply's recommendations: with banners and none of them, the
+// list is empty, not the rows of the reply before.
+TEST_F(Notices, ARecommendationListThatWentAwayIsEmptied)
+{
+    CBestSellerListBox* list = CLayoutLeftDlg::Instance()->m_listBestSeller;
+    EXPECT_EQ(list->Count(), 5);
+    const QString base = m_sim.BaseUrl();
+    m_sim.SetNotices({{"알림", base + "/notice/1.do", ""}}, {},
+                     {{"행사", base + "/event/e.do", m_sim.Catalogue().books[0].cover}});
+    QSignalSpy fetched(Board(), &CNoticeBoard::fetched);
+    ASSERT_TRUE(Board()->Fetch());
+    WAIT_TRUE(fetched.count() == 1 && Board()->BannersLoaded());
+    EXPECT_EQ(Board()->NoticeCount(), 1);
+    EXPECT_EQ(list->Count(), 0);
 }
 
 TEST_F(Notices, LinksOpenOnlyWebAddresses)
