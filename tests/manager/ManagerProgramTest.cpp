@@ -260,6 +260,7 @@ TEST_F(Manager, DeregisteredDuringARefreshThenCancelledEndsTheProgramWithNothing
                                             t + "단말기 인증 실패::ShowSplashWindow FALSE",
                                             t + "ShowSpinWindow", t + "InitInterfaceXmlList"}),
             QString());
+        EXPECT_EQ(viewertest::FirstEntryNotAStep(LogText()), QString());
         LoginDialog()->reject();
         WAIT_TRUE(m_pDlg->IsEnded());
         EXPECT_TRUE(Library0Keys().isEmpty());
