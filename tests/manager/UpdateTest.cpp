@@ -111,6 +111,26 @@ TEST_F(Update, ANewerProgramOpensTheInstallerClosesReadersAndEndsTheManager)
     EXPECT_TRUE(m_pDlg->m_bUpdateEnding);
 }
 
+// A reader that does not close when asked (busy with its work) is left running: only the
+// library manager ends for the update.
+TEST_F(Update, AReaderThatDoesNotCloseIsLeftRunning)
+{
+    const QString marker = lks::platform::SystemRoot() + "/reader-asked";
+    const QString ready = lks::platform::SystemRoot() + "/reader-busy";
+    QProcess reader;
+    reader.start(LKS_READER_LOOKALIKE, {marker, ready, "stay"});
+    ASSERT_TRUE(reader.waitForStarted(10000));
+    WAIT_TRUE(QFile::exists(ready));
+
+    m_sim.SetOfferedVersions("1.0.10", "", m_sim.BaseUrl() + "/setup/LarkspirePCViewerSetup.do");
+    m_pDlg->OnMenuUpdate();
+    WAIT_TRUE(m_pDlg->IsEnded());
+    WAIT_TRUE(Read(marker) == "asked\n");
+    EXPECT_EQ(reader.state(), QProcess::Running);
+    reader.kill();
+    reader.waitForFinished(10000);
+}
+
 TEST_F(Update, ANewerTableReplacesInterfaceXmlAndItsAddressesAreUsed)
 {
     QDir(DataRoot() + QStringLiteral("/log")).removeRecursively();
