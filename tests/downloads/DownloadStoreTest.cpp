@@ -15,6 +15,7 @@
 #include "common/store/ReaderLock.h"
 #include "platform/AtomicFile.h"
 #include "platform/WindowDirectory.h"
+#include "tests/viewer-common/DailyLogSteps.h"
 #include "tests/viewer-common/ViewerTestCommon.h"
 #include "viewer/core/DownloadInfo.h"
 
@@ -257,6 +258,8 @@ TEST_F(DownloadStore, FailedDownloadsRecordNothing)
     EXPECT_EQ(f.CountRequests("PCVIEWER_0011"), 0);
     EXPECT_EQ(f.CountRequests("PCVIEWER_0032"), 0);
     EXPECT_TRUE(ReaderStarts().empty());
+    // The daily log names the steps taken, nothing more.
+    EXPECT_EQ(viewertest::FirstTextNotAStep(Host().Logged()).toStdString(), "");
 }
 
 // A book that could not be stored is not asked for: the request could use up one of its

@@ -85,6 +85,18 @@ void CTestHost::RemoveFromShelf(const QString& key)
     m_arrShelf.removeAll(key);
 }
 
+void CTestHost::WriteLog(const QString& line)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_arrLog << line;
+}
+
+QStringList CTestHost::Logged() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_arrLog;
+}
+
 std::vector<SBox> CTestHost::Boxes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

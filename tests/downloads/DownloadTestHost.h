@@ -48,11 +48,7 @@ public:
     void RefreshLibrary() override { ++m_nRefreshLibrary; }
     void ShowDownloadErrors(const std::map<QString, QString>& errors) override;
     void RemoveFromShelf(const QString& key) override;
-    void WriteLog(const QString& line) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_arrLog << line;
-    }
+    void WriteLog(const QString& line) override;
 
     std::vector<SBox> Boxes() const;
     // The daily-log steps written, in order, that start with prefix.
@@ -68,6 +64,8 @@ public:
     // List 1 or 2 the book is in (0: neither).
     int ListOf(const QString& key) const;
     QString LastDate(const QString& key) const;
+    // The daily-log texts written so far.
+    QStringList Logged() const;
 
     mutable std::mutex m_mutex;
     std::map<QString, QString> m_mapInterface;

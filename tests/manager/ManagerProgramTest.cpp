@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "../library/LibraryProgramFixture.h"
+#include "../viewer-common/DailyLogSteps.h"
 #include "common/controls/LBEditorWnd.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/ThemeStatic.h"
@@ -289,6 +290,7 @@ TEST_F(Manager, DeregisteredDuringARefreshThenCancelledEndsTheProgramWithNothing
                                             t + "단말기 인증 실패::ShowSplashWindow FALSE",
                                             t + "ShowSpinWindow", t + "InitInterfaceXmlList"}),
             QString());
+        EXPECT_EQ(viewertest::FirstEntryNotAStep(LogText()), QString());
         LoginDialog()->reject();
         WAIT_TRUE(m_pDlg->IsEnded());
         EXPECT_TRUE(Library0Keys().isEmpty());
@@ -515,6 +517,8 @@ TEST_F(Manager, TheDailyLogRecordsTheRefreshAndTheResetStepByStep)
     WAIT_TRUE(LogText().contains(QStringLiteral("THREAD::OnNotice::RefreshNotice ")) &&
               lks::platform::CWorkerRegistry::Instance().RunningCount() == 0);
     const QString refresh = LogText();
+    // Steps only: nothing but the step texts reaches the log.
+    EXPECT_EQ(viewertest::FirstEntryNotAStep(refresh), QString());
     const QString t = QStringLiteral("THREAD::OnRefreshContents");
     const QString d = QStringLiteral("COrvexBooksReaderDlg::");
     const QString view = QStringLiteral("THEAPP->m_pLayoutRightDlg->m_pThumbnailView->");
@@ -579,6 +583,7 @@ TEST_F(Manager, TheDailyLogRecordsTheRefreshAndTheResetStepByStep)
              t2 + "::UpdateUserFolder", t2 + "::UpdateNewFolder",
              t2 + "::" + view + "RecalButtonPos(FALSE)"}),
         QString());
+    EXPECT_EQ(viewertest::FirstEntryNotAStep(LogText()), QString());
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);
 }
 

@@ -6,6 +6,7 @@
 #include "../library/LibraryProgramFixture.h"
 #include "common/controls/ThemeStatic.h"
 #include "viewer/core/Notices.h"
+#include "viewer/windows/LayoutLeftDlg.h"
 
 using namespace signintest;
 using namespace lks::viewer;
@@ -141,6 +142,22 @@ TEST_F(Notices, BannerPicturesWaitForTheNetwork)
     EXPECT_EQ(pictureRequests(), 0);
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(QFileInfo::exists(Board()->BannerFile(i))) << i;
     EXPECT_EQ(Board()->NoticeCount(), 3);
+}
+
+// The left pane shows the last reply's recommendations: with banners and none of them, the
+// list is empty, not the rows of the reply before.
+TEST_F(Notices, ARecommendationListThatWentAwayIsEmptied)
+{
+    CBestSellerListBox* list = CLayoutLeftDlg::Instance()->m_listBestSeller;
+    EXPECT_EQ(list->Count(), 5);
+    const QString base = m_sim.BaseUrl();
+    m_sim.SetNotices({{"알림", base + "/notice/1.do", ""}}, {},
+                     {{"행사", base + "/event/e.do", m_sim.Catalogue().books[0].cover}});
+    QSignalSpy fetched(Board(), &CNoticeBoard::fetched);
+    ASSERT_TRUE(Board()->Fetch());
+    WAIT_TRUE(fetched.count() == 1 && Board()->BannersLoaded());
+    EXPECT_EQ(Board()->NoticeCount(), 1);
+    EXPECT_EQ(list->Count(), 0);
 }
 
 TEST_F(Notices, LinksOpenOnlyWebAddresses)

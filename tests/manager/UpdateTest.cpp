@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "../library/LibraryProgramFixture.h"
+#include "../viewer-common/DailyLogSteps.h"
 #include "viewer/core/UpdateCheck.h"
 
 using namespace signintest;
@@ -110,8 +111,31 @@ TEST_F(Update, ANewerProgramOpensTheInstallerClosesReadersAndEndsTheManager)
     EXPECT_TRUE(m_pDlg->m_bUpdateEnding);
 }
 
+// A reader that does not close when asked (busy with its work) is left running: only the
+// library manager ends for the update.
+TEST_F(Update, AReaderThatDoesNotCloseIsLeftRunning)
+{
+    const QString marker = lks::platform::SystemRoot() + "/reader-asked";
+    const QString ready = lks::platform::SystemRoot() + "/reader-busy";
+    QProcess reader;
+    reader.start(LKS_READER_LOOKALIKE, {marker, ready, "stay"});
+    ASSERT_TRUE(reader.waitForStarted(10000));
+    WAIT_TRUE(QFile::exists(ready));
+
+    m_sim.SetOfferedVersions("1.0.10", "", m_sim.BaseUrl() + "/setup/LarkspirePCViewerSetup.do");
+    m_pDlg->OnMenuUpdate();
+    WAIT_TRUE(m_pDlg->IsEnded());
+    WAIT_TRUE(Read(marker) == "asked\n");
+    EXPECT_EQ(reader.state(), QProcess::Running);
+    reader.kill();
+    reader.waitForFinished(10000);
+}
+
 TEST_F(Update, ANewerTableReplacesInterfaceXmlAndItsAddressesAreUsed)
 {
+    QDir(DataRoot() + QStringLiteral("/log")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(DataRoot() + QStringLiteral("/log")));
+    m_pDlg->m_bWriteLog = true;
     m_sim.SetOfferedVersions("", "1.0.7");
     Check();
     EXPECT_TRUE(m_boxes.Has(QStringLiteral("이 버전의 PC 뷰어가 최신 버전입니다.")));
@@ -133,6 +157,8 @@ TEST_F(Update, ANewerTableReplacesInterfaceXmlAndItsAddressesAreUsed)
     EXPECT_EQ(Read(m_interfacePath), before);
     EXPECT_TRUE(m_pDlg->InterfaceAddress("PCVIEWER_0004").endsWith("&tbl=1.0.7"));
     EXPECT_FALSE(m_pDlg->IsEnded());
+    // The checks leave no trace in the daily log: none of them is a step.
+    EXPECT_EQ(viewertest::FirstEntryNotAStep(LogText()), QString());
 }
 
 TEST_F(Update, FailuresAndAddressesThatAreNoWebPagesEndNothing)

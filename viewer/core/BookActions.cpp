@@ -171,7 +171,6 @@ QString CBookActions::RefusalText(const QString& text) const
     const QRegularExpressionMatch m = header.match(text.trimmed());
     if (!m.hasMatch())
         return text;
-    m_host.WriteLog(QStringLiteral("CBookActions::DownloadFile refused: ") + text.trimmed());
     const QString code = QString::number(m.captured(1).toInt());
     const QString table = m_host.ErrorText(code);
     return table.isEmpty() ? Utf8(kTextRequestFailed) : table;

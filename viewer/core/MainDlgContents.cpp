@@ -136,9 +136,7 @@ void COrvexBooksReaderDlg::SavePendingContents()
         return;
     // A file that cannot be written keeps the old list whole; the library on screen is the
     // new one all the same.
-    if (!lks::text::WriteFileAtomic(m_strPendingContentsPath, m_pendingContents))
-        WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadMyContents::Cannot Open File(%1)")
-                     .arg(m_strPendingContentsPath));
+    lks::text::WriteFileAtomic(m_strPendingContentsPath, m_pendingContents);
     m_pendingContents.clear();
     m_strPendingContentsPath.clear();
 }

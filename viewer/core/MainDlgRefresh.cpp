@@ -364,7 +364,7 @@ void COrvexBooksReaderDlg::StartCoverFetch(bool bAfterLibrary)
             const std::vector<SCoverJob> jobs = CoverJobs(dir, store, stop, &onDisk);
             if (stop || onDisk + int(jobs.size()) == 0 || !lks::net::CheckInternetConnection())
                 return;
-            SCoverOutcome outcome = FetchCovers(
+            FetchCovers(
                 jobs,
                 [dir](const QString& key) {
                     const QString path = dir + QLatin1Char('/') + key + QStringLiteral(".jpg");
@@ -377,12 +377,6 @@ void COrvexBooksReaderDlg::StartCoverFetch(bool bAfterLibrary)
                 [this](const QString& url) {
                     WriteLog(QStringLiteral("COrvexBooksReaderDlg::DownloadFile: ") + url);
                 });
-            outcome.nSkipped += onDisk;
-            WriteLog(QStringLiteral("COrvexBooksReaderDlg::LoadThumbnails %1 %2 %3 %4")
-                         .arg(outcome.nFetched)
-                         .arg(outcome.nSkipped)
-                         .arg(outcome.nFailed)
-                         .arg(outcome.bServerDead ? 1 : 0));
         });
 }
 

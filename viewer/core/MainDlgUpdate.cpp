@@ -1,6 +1,7 @@
 // The update check (PCVIEWER_0027): a newer interface table replaces Interface.xml, a newer
 // program opens its installer's address, closes the readers and ends the manager.
 #include <QPointer>
+#include <QThread>
 
 #include "common/net/HttpForm.h"
 #include "common/net/ProcessControl.h"
@@ -29,7 +30,6 @@ void Box(COrvexBooksReaderDlg* pDlg, const QString& text)
 
 void COrvexBooksReaderDlg::IsUpdateSoftware(bool bUser)
 {
-    WriteLog(QStringLiteral("COrvexBooksReaderDlg::IsUpdateSoftware"));
     const QString url = InterfaceAddress(QStringLiteral("PCVIEWER_0027"));
     SUpdateReply reply;
     bool ok = false;
@@ -59,7 +59,6 @@ void COrvexBooksReaderDlg::IsUpdateSoftware(bool bUser)
         const QString path = m_strInstallDir + QLatin1Char('/') + QString::fromUtf8(kInterfaceName);
         if (!reply.interfaceFile.isEmpty() &&
             lks::text::WriteFileAtomic(path, reply.interfaceFile, 0644)) {
-            WriteLog(QStringLiteral("COrvexBooksReaderDlg::IsUpdateSoftware::Interface.xml"));
             InitInterfaceXmlList();
             std::lock_guard lock(m_csMaps);
             version = m_strVersion;
@@ -86,7 +85,10 @@ void COrvexBooksReaderDlg::IsUpdateSoftware(bool bUser)
                          this) != lks::platform::IDOK)
         return;
     lks::platform::ShellOpenUrl(reply.strDownloadUrl);
-    lks::net::CloseThenTerminateProcessByName(QString::fromLatin1(lks::net::kReaderImageName));
+    // The readers are asked to close; one that does not is left running, never ended with its
+    // page or notes unsaved.
+    lks::net::CloseProcessByName(QString::fromLatin1(lks::net::kReaderImageName));
+    QThread::msleep(100);
     // The manager ends through its own close path: workers stopped and joined, files written.
     m_bUpdateEnding = true;
     lks::platform::GuiPost([guard = QPointer<COrvexBooksReaderDlg>(this)] {

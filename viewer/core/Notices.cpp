@@ -235,12 +235,17 @@ void CNoticeBoard::RefreshTessaly()
     QStringList rows;
     std::pair<int, int> pair{-1, -1};
     bool bannersChangedNow = false;
+    // With banners to show, the recommendations are emptied before they are filled again: a
+    // reply without them leaves none of the last reply's.
+    bool bEmptyRows = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_bBannersLoaded && !m_data.banners.empty())
+        if (m_bBannersLoaded && !m_data.banners.empty()) {
             Log(
                 QStringLiteral("COrvexBooksReaderDlg::RefreshTessaly::THEAPP->m_pLayoutLeftDlg->"
                                "m_listEvent.LoadThumbnail()"));
+            bEmptyRows = true;
+        }
         if (!m_data.recommended.empty()) {
             // The list is refilled, never added to.
             for (int i = 0; i < kRecommendationRows; ++i) {
@@ -260,7 +265,7 @@ void CNoticeBoard::RefreshTessaly()
             bannersChangedNow = true;
         }
     }
-    if (!rows.isEmpty())
+    if (!rows.isEmpty() || bEmptyRows)
         emit recommendationsChanged(rows);
     if (bannersChangedNow)
         emit bannersChanged(pair.first, pair.second);

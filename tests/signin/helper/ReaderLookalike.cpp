@@ -1,5 +1,6 @@
-// A process named like the reader: on SIGTERM it appends "closed" to <marker> and quits.
-// Usage: <marker> <ready-file>
+// A process named like the reader: on SIGTERM it appends "closed" to <marker> and quits; with
+// "stay" (a reader busy with its work) it appends "asked" and goes on running.
+// Usage: <marker> <ready-file> [stay]
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -24,11 +25,13 @@ int main(int argc, char** argv)
     if (a.size() < 3)
         return 2;
     const QString marker = a[1];
-    lks::platform::InstallTermHandler([marker] {
+    const bool stay = a.size() > 3 && a[3] == QLatin1String("stay");
+    lks::platform::InstallTermHandler([marker, stay] {
         QFile f(marker);
         if (f.open(QIODevice::Append))
-            f.write("closed\n");
-        QCoreApplication::quit();
+            f.write(stay ? "asked\n" : "closed\n");
+        if (!stay)
+            QCoreApplication::quit();
     });
     QSaveFile ready(a[2]);
     if (ready.open(QIODevice::WriteOnly)) {
