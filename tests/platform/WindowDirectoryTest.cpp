@@ -63,13 +63,16 @@ INSTANTIATE_TEST_SUITE_P(, WindowDirectory, ::testing::Values(false, true),
                              return info.param ? "LongRuntimeFolder" : "RuntimeFolder";
                          });
 
-// Registers window under title and returns the socket file that the registration made.
-QString RegisterAndFindSocket(CWindowEndpoint& window, const QString& title)
+// Registers window as "tessaly PC", recording the data of what it receives into *got. Returns
+// the socket file the registration made (in the runtime folder or the fallback), or nothing.
+QString RegisterRecording(CWindowEndpoint& window, QList<QByteArray>* got)
 {
-    if (!window.Register(title))
+    QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
+                     [got](quint64, const QByteArray& d) { got->append(d); });
+    if (!window.Register(T("tessaly PC")))
         return QString();
-    const QString path = detail::WindowSocketPath(title);
-    return QFileInfo(path).exists() ? path : QString();
+    const QString path = detail::WindowSocketPath(T("tessaly PC"));
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 // A sender that writes the wire bytes by hand, for what the library's own calls never send.
@@ -291,11 +294,9 @@ TEST_P(WindowDirectory, ABadRequestCostsOnlyItsOwnConnection)
     };
 
     CWindowEndpoint window;
-    const QString path = RegisterAndFindSocket(window, T("tessaly PC"));
-    ASSERT_FALSE(path.isEmpty());
     QList<QByteArray> got;
-    QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
-                     [&](quint64, const QByteArray& d) { got.append(d); });
+    const QString path = RegisterRecording(window, &got);
+    ASSERT_FALSE(path.isEmpty());
 
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,11 +322,9 @@ TEST_P(WindowDirectory, ABadRequestCostsOnlyItsOwnConnection)
 TEST_P(WindowDirectory, AConnectionFromAnotherUserIsDroppedUnheard)
 {
     CWindowEndpoint window;
-    const QString path = RegisterAndFindSocket(window, T("tessaly PC"));
-    ASSERT_FALSE(path.isEmpty());
     QList<QByteArray> got;
-    QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
-                     [&](quint64, const QByteArray& d) { got.append(d); });
+    const QString path = RegisterRecording(window, &got);
+    ASSERT_FALSE(path.isEmpty());
 
     struct SCase {
         const char* name;
@@ -367,11 +366,9 @@ TEST_P(WindowDirectory, AConnectionFromAnotherUserIsDroppedUnheard)
 TEST_P(WindowDirectory, RequestsArriveWholeHoweverTheirBytesAreSplit)
 {
     CWindowEndpoint window;
-    const QString path = RegisterAndFindSocket(window, T("tessaly PC"));
-    ASSERT_FALSE(path.isEmpty());
     QList<QByteArray> got;
-    QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
-                     [&](quint64, const QByteArray& d) { got.append(d); });
+    const QString path = RegisterRecording(window, &got);
+    ASSERT_FALSE(path.isEmpty());
 
     // The first frame in pieces that split its length and its dwData; the next two in one write.
     const QByteArray first = CopyDataFrame(1, "first");
