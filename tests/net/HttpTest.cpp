@@ -119,6 +119,16 @@ QByteArray BookPayload()
     return payload;
 }
 
+const QByteArray& LargeBody()
+{
+    static const QByteArray body = [] {
+        QByteArray b;
+        while (b.size() < 24 * 1024 * 1024) b += BookPayload();
+        return b;
+    }();
+    return body;
+}
+
 class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -156,6 +166,11 @@ protected:
                                          sink.write("abcd" + offset, 1);
                                          return true;
                                      });
+        });
+        // More than the transport keeps in memory for a reader that lags (2 MB), and more than
+        // the sockets buffer: a reader that holds back makes the transfer pause.
+        s.Get("/large", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(LargeBody().toStdString(), "application/octet-stream");
         });
         // Four bytes a second for ten seconds: never silent, never fast.
         s.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
@@ -971,10 +986,12 @@ TEST_F(HttpTest, EveryCallOfTheFormEndsWhenItsReplyDrips)
     }
 }
 
-// A reader that holds the transfer back (busy writing, or paused) makes the peer wait, which is
-// no slowness of the peer: the download goes on.
+// A reader that holds the transfer back (busy writing, or paused) for longer than the low-speed
+// window and the gap time-out makes the peer wait, which is no slowness of the peer: the
+// transfer pauses while more than it may keep waits, and the download goes on.
 TEST_F(HttpTest, AFileHeldBackLongerThanTheLowSpeedWindowIsNotTooSlow)
 {
+
     lks::net::SFormLimits limits;
     limits.nTimeoutMs = 1000;
     limits.nLowSpeedBytes = 600 * 1024;
@@ -988,13 +1005,13 @@ TEST_F(HttpTest, AFileHeldBackLongerThanTheLowSpeedWindowIsNotTooSlow)
         [](void* user, qint64, qint64) {
             int& n = *static_cast<int*>(user);
             if (n++ < 3)
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
             return 1;
         },
         nullptr, &held);
-    EXPECT_EQ(form.GetToFile("/book?kind=000", book), 1) << form.GetErrorText().toStdString();
+    EXPECT_EQ(form.GetToFile("/large", book), 1) << form.GetErrorText().toStdString();
     EXPECT_GE(held, 3);
-    EXPECT_EQ(ReadFile(book), "<RESULT>000</RESULT>" + BookPayload());
+    EXPECT_TRUE(ReadFile(book) == LargeBody());
 }
 
 TEST_F(HttpTest, GetToFileKeepsNoPartialFile)
