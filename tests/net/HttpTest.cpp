@@ -942,32 +942,33 @@ TEST_F(HttpTest, EveryCallOfTheFormEndsWhenItsReplyDrips)
     limits.nMinTextDeadlineMs = 1500;  // four gaps are more: a text has 2 s
     limits.nLowSpeedBytes = 100;       // in half a second: the drips bring 2 and 40 bytes
     limits.nLowSpeedWindowMs = 500;
+    // One part every 250 ms: a byte of the body, or a header line.
+    QList<QByteArray> bodyDrip{"HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n"};
     QList<QByteArray> headerDrip{"HTTP/1.1 200 OK\r\n"};
-    for (int i = 0; i < 40; ++i) headerDrip << "X-Drip: 0123456789\r\n";  // one every 250 ms
+    for (int i = 0; i < 40; ++i) {
+        bodyDrip << "x";
+        headerDrip << "X-Drip: 0123456789\r\n";
+    }
     headerDrip << "Content-Length: 20\r\n\r\n<RESULT>000</RESULT>";
 
-    enum class Call { Text, File, PurchaseList, Book };
+    enum class Call { Text, File, PurchaseList, Book, Post, PostToFile };
     const struct {
         const char* name;
         Call call;
-    } calls[] = {{"text", Call::Text},
-                 {"file", Call::File},
-                 {"purchase list", Call::PurchaseList},
-                 {"book", Call::Book}};
+    } calls[] = {{"text", Call::Text},           {"file", Call::File},
+                 {"purchase list", Call::PurchaseList}, {"book", Call::Book},
+                 {"post", Call::Post},           {"post into a file", Call::PostToFile}};
     QTemporaryDir dir;
     const QString file = dir.filePath("7_9.epub");
     for (const bool dripHeaders : {false, true}) {
         for (const auto& c : calls) {
             SCOPED_TRACE(testing::Message() << c.name << (dripHeaders ? ", headers" : ", body"));
-            std::unique_ptr<RawReplyServer> raw;
-            QString url = Url("/drip");
-            if (dripHeaders) {
-                raw = std::make_unique<RawReplyServer>(headerDrip, 250);
-                url = QStringLiteral("http://127.0.0.1:%1/drip").arg(raw->Port());
-            }
+            RawReplyServer raw(dripHeaders ? headerDrip : bodyDrip, 250);
+            const QString url = QStringLiteral("http://127.0.0.1:%1/drip").arg(raw.Port());
             WriteFile(file, "previous good copy");
             CHttpForm form(url, 80);
             form.SetLimits(limits);
+            form.SetVariable("key", "7_9");
             RecordingSink sink;
             int r = 0;
             switch (c.call) {
@@ -975,6 +976,11 @@ TEST_F(HttpTest, EveryCallOfTheFormEndsWhenItsReplyDrips)
             case Call::File: r = form.GetToFile(url, file); break;
             case Call::PurchaseList: r = form.GetXml(url, file); break;
             case Call::Book: r = form.DownloadBook(url, file, "7_9", sink); break;
+            case Call::Post: r = form.Post(); break;
+            case Call::PostToFile:
+                form.SetVariable("?CONTENT_FILE?", file);
+                r = form.Post();
+                break;
             }
             EXPECT_LE(r, 0);
             EXPECT_TRUE(form.GetErrorText().contains("timed out"))
