@@ -917,8 +917,8 @@ TEST_F(HttpTest, TheFormBoundsTextsByADeadlineAndFilesByALowestSpeed)
         qint64 lowSpeedBytes;
         int windowMs;
     } cases[] = {
-        {5000, false, 60000, 0, 0},      {15000, false, 60000, 0, 0},
-        {15001, false, 60004, 0, 0},     {30000, false, 120000, 0, 0},
+        {5000, false, 60000, 0, 0},        {15000, false, 60000, 0, 0},
+        {15001, false, 60004, 0, 0},       {30000, false, 120000, 0, 0},
         {5000, true, 0, 60 * 1024, 60000}, {300000, true, 0, 60 * 1024, 60000},
     };
     CHttpForm form(server.Base(), 80);
@@ -955,9 +955,9 @@ TEST_F(HttpTest, EveryCallOfTheFormEndsWhenItsReplyDrips)
     const struct {
         const char* name;
         Call call;
-    } calls[] = {{"text", Call::Text},           {"file", Call::File},
-                 {"purchase list", Call::PurchaseList}, {"book", Call::Book},
-                 {"post", Call::Post},           {"post into a file", Call::PostToFile}};
+    } calls[] = {
+        {"text", Call::Text}, {"file", Call::File}, {"purchase list", Call::PurchaseList},
+        {"book", Call::Book}, {"post", Call::Post}, {"post into a file", Call::PostToFile}};
     QTemporaryDir dir;
     const QString file = dir.filePath("7_9.epub");
     for (const bool dripHeaders : {false, true}) {
@@ -972,15 +972,25 @@ TEST_F(HttpTest, EveryCallOfTheFormEndsWhenItsReplyDrips)
             RecordingSink sink;
             int r = 0;
             switch (c.call) {
-            case Call::Text: r = form.Get(url); break;
-            case Call::File: r = form.GetToFile(url, file); break;
-            case Call::PurchaseList: r = form.GetXml(url, file); break;
-            case Call::Book: r = form.DownloadBook(url, file, "7_9", sink); break;
-            case Call::Post: r = form.Post(); break;
-            case Call::PostToFile:
-                form.SetVariable("?CONTENT_FILE?", file);
-                r = form.Post();
-                break;
+                case Call::Text:
+                    r = form.Get(url);
+                    break;
+                case Call::File:
+                    r = form.GetToFile(url, file);
+                    break;
+                case Call::PurchaseList:
+                    r = form.GetXml(url, file);
+                    break;
+                case Call::Book:
+                    r = form.DownloadBook(url, file, "7_9", sink);
+                    break;
+                case Call::Post:
+                    r = form.Post();
+                    break;
+                case Call::PostToFile:
+                    form.SetVariable("?CONTENT_FILE?", file);
+                    r = form.Post();
+                    break;
             }
             EXPECT_LE(r, 0);
             EXPECT_TRUE(form.GetErrorText().contains("timed out"))
@@ -997,7 +1007,6 @@ TEST_F(HttpTest, EveryCallOfTheFormEndsWhenItsReplyDrips)
 // transfer pauses while more than it may keep waits, and the download goes on.
 TEST_F(HttpTest, AFileHeldBackLongerThanTheLowSpeedWindowIsNotTooSlow)
 {
-
     lks::net::SFormLimits limits;
     limits.nTimeoutMs = 1000;
     limits.nLowSpeedBytes = 600 * 1024;

@@ -32,7 +32,7 @@ namespace {
 // id, so tests running side by side never meet.
 bool g_bLongFolder = false;
 
-QString T(const char* title)
+QString Title(const char* title)
 {
     const QString text = QString::fromUtf8(title);
     return g_bLongFolder ? text + QStringLiteral(" #%1").arg(::getpid()) : text;
@@ -49,8 +49,8 @@ protected:
         dir += QString(80 - dir.size(), 'r');
         ASSERT_TRUE(QDir().mkpath(dir));
         ASSERT_EQ(QFile::encodeName(dir).size(), 80);
-        ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ExeOwner));
+        ASSERT_TRUE(
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(dir).constData(), 1);
     }
     void TearDown() override { g_bLongFolder = false; }
@@ -69,9 +69,9 @@ QString RegisterRecording(CWindowEndpoint& window, QList<QByteArray>* got)
 {
     QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
                      [got](quint64, const QByteArray& d) { got->append(d); });
-    if (!window.Register(T("tessaly PC")))
+    if (!window.Register(Title("tessaly PC")))
         return QString();
-    const QString path = detail::WindowSocketPath(T("tessaly PC"));
+    const QString path = detail::WindowSocketPath(Title("tessaly PC"));
     return QFileInfo::exists(path) ? path : QString();
 }
 
@@ -141,44 +141,45 @@ QByteArray CopyDataFrame(quint64 dwData, const QByteArray& data)
 
 TEST_P(WindowDirectory, RegisterFindAndUnregisterInOneProcess)
 {
-    EXPECT_FALSE(FindWindowByTitle(T("tessaly PC")));
+    EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC")));
     {
         CWindowEndpoint window;
-        ASSERT_TRUE(window.Register(T("tessaly PC")));
-        EXPECT_EQ(window.Title(), T("tessaly PC"));
-        EXPECT_TRUE(FindWindowByTitle(T("tessaly PC")));
-        EXPECT_TRUE(FindWindowByTitle(T("TESSALY pc"))) << "titles are found in any letter case";
-        EXPECT_FALSE(FindWindowByTitle(T("tessaly PC2")));
+        ASSERT_TRUE(window.Register(Title("tessaly PC")));
+        EXPECT_EQ(window.Title(), Title("tessaly PC"));
+        EXPECT_TRUE(FindWindowByTitle(Title("tessaly PC")));
+        EXPECT_TRUE(FindWindowByTitle(Title("TESSALY pc")))
+            << "titles are found in any letter case";
+        EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC2")));
         EXPECT_FALSE(FindWindowByTitle(""));
 
         CWindowEndpoint twin;
-        EXPECT_FALSE(twin.Register(T("Tessaly PC"))) << "a live window holds the title";
+        EXPECT_FALSE(twin.Register(Title("Tessaly PC"))) << "a live window holds the title";
 
         // Re-registering under another title frees the first.
-        ASSERT_TRUE(window.Register(T("책 제목 - LARKSPIRE")));
-        EXPECT_FALSE(FindWindowByTitle(T("tessaly PC")));
-        EXPECT_TRUE(FindWindowByTitle(T("책 제목 - larkspire")));
-        EXPECT_TRUE(twin.Register(T("tessaly PC")));
+        ASSERT_TRUE(window.Register(Title("책 제목 - LARKSPIRE")));
+        EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC")));
+        EXPECT_TRUE(FindWindowByTitle(Title("책 제목 - larkspire")));
+        EXPECT_TRUE(twin.Register(Title("tessaly PC")));
     }
-    EXPECT_FALSE(FindWindowByTitle(T("tessaly PC")));
-    EXPECT_FALSE(FindWindowByTitle(T("책 제목 - LARKSPIRE")));
+    EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC")));
+    EXPECT_FALSE(FindWindowByTitle(Title("책 제목 - LARKSPIRE")));
 }
 
 TEST_P(WindowDirectory, MessagesOnTheGuiThreadToOwnWindowDoNotWaitForThemselves)
 {
     CWindowEndpoint window;
-    ASSERT_TRUE(window.Register(T("tessaly PC")));
+    ASSERT_TRUE(window.Register(Title("tessaly PC")));
     QByteArray got;
     int activations = 0, closes = 0;
     QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
                      [&](quint64, const QByteArray& d) { got = d; });
     QObject::connect(&window, &CWindowEndpoint::activateRequested, [&] { ++activations; });
     QObject::connect(&window, &CWindowEndpoint::closeRequested, [&] { ++closes; });
-    EXPECT_TRUE(SendCopyData(T("tessaly PC"), 0, "12_3", 2000));
+    EXPECT_TRUE(SendCopyData(Title("tessaly PC"), 0, "12_3", 2000));
     EXPECT_EQ(got, "12_3");
-    EXPECT_TRUE(ActivateWindowByTitle(T("tessaly pc")));
+    EXPECT_TRUE(ActivateWindowByTitle(Title("tessaly pc")));
     EXPECT_EQ(activations, 1);
-    EXPECT_TRUE(PostCloseByTitle(T("tessaly PC")));
+    EXPECT_TRUE(PostCloseByTitle(Title("tessaly PC")));
     EXPECT_EQ(closes, 0) << "close is posted, not run inside the call";
     EXPECT_TRUE(WaitFor([&] { return closes == 1; }));
 }
@@ -187,7 +188,7 @@ TEST_P(WindowDirectory, OtherProcessFindsSendsAndClosesWhileOwnerRunsItsLoop)
 {
     // This process owns the window and runs its event loop; the helper is the other program.
     CWindowEndpoint window;
-    ASSERT_TRUE(window.Register(T("tessaly PC")));
+    ASSERT_TRUE(window.Register(Title("tessaly PC")));
     quint64 gotDw = 99;
     QByteArray gotData;
     QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
@@ -196,7 +197,8 @@ TEST_P(WindowDirectory, OtherProcessFindsSendsAndClosesWhileOwnerRunsItsLoop)
                          gotData = d;
                      });
 
-    Helper client = StartHelper(LKS_PLATFORM_HELPER, {"client", T("TESSALY PC"), "0", "1234_5"});
+    Helper client =
+        StartHelper(LKS_PLATFORM_HELPER, {"client", Title("TESSALY PC"), "0", "1234_5"});
     ASSERT_TRUE(WaitForExit(client.get()));
     EXPECT_EQ(client->exitCode(), 0) << "2: not found, 3: no acknowledgement";
     EXPECT_EQ(gotDw, 0u);
@@ -206,7 +208,7 @@ TEST_P(WindowDirectory, OtherProcessFindsSendsAndClosesWhileOwnerRunsItsLoop)
 TEST_P(WindowDirectory, ThisProcessDrivesAWindowOfAnother)
 {
     const QString root = TestFolder();
-    const QString title = T("시험 책 - LARKSPIRE");
+    const QString title = Title("시험 책 - LARKSPIRE");
     Helper owner =
         StartHelper(LKS_PLATFORM_HELPER, {"window", title, root + "/log", root + "/ready"});
     ASSERT_EQ(WaitForReady(root + "/ready"), "registered");
@@ -237,32 +239,32 @@ TEST_P(WindowDirectory, ThisProcessDrivesAWindowOfAnother)
 TEST_P(WindowDirectory, StaleSocketOfAKilledOwnerDoesNotBlockANewWindow)
 {
     const QString root = TestFolder();
-    Helper owner =
-        StartHelper(LKS_PLATFORM_HELPER, {"window", T("tessaly PC"), root + "/log", root + "/ready"});
+    Helper owner = StartHelper(LKS_PLATFORM_HELPER,
+                               {"window", Title("tessaly PC"), root + "/log", root + "/ready"});
     ASSERT_EQ(WaitForReady(root + "/ready"), "registered");
     owner->kill();
     ASSERT_TRUE(WaitForExit(owner.get()));
 
     // The socket file is still there, with nobody behind it.
-    EXPECT_TRUE(QFileInfo::exists(detail::WindowSocketPath(T("tessaly PC"))));
-    EXPECT_FALSE(FindWindowByTitle(T("tessaly PC")));
-    EXPECT_FALSE(SendCopyData(T("tessaly PC"), 0, "1_1", 2000));
+    EXPECT_TRUE(QFileInfo::exists(detail::WindowSocketPath(Title("tessaly PC"))));
+    EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC")));
+    EXPECT_FALSE(SendCopyData(Title("tessaly PC"), 0, "1_1", 2000));
 
     CWindowEndpoint window;
-    EXPECT_TRUE(window.Register(T("tessaly PC")));
-    EXPECT_TRUE(FindWindowByTitle(T("tessaly PC")));
+    EXPECT_TRUE(window.Register(Title("tessaly PC")));
+    EXPECT_TRUE(FindWindowByTitle(Title("tessaly PC")));
 }
 
 TEST_P(WindowDirectory, SendToABusyOwnerGivesUpWithinTheBound)
 {
     CWindowEndpoint window;
-    ASSERT_TRUE(window.Register(T("tessaly PC")));
+    ASSERT_TRUE(window.Register(Title("tessaly PC")));
     // The GUI thread is busy (it waits right here), so no acknowledgement can come; an
     // unbounded wait would hang this test.
-    auto sent =
-        std::async(std::launch::async, [] { return SendCopyData(T("tessaly PC"), 0, "1_1", 300); });
+    auto sent = std::async(std::launch::async,
+                           [] { return SendCopyData(Title("tessaly PC"), 0, "1_1", 300); });
     EXPECT_FALSE(sent.get());
-    EXPECT_FALSE(SendCopyData(T("no such window"), 0, "1_1", 300));
+    EXPECT_FALSE(SendCopyData(Title("no such window"), 0, "1_1", 300));
 
     // The late request is still handled once the owner is free; its acknowledgement goes to a
     // sender that has left, which must not hurt the owner.
@@ -270,8 +272,8 @@ TEST_P(WindowDirectory, SendToABusyOwnerGivesUpWithinTheBound)
     QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
                      [&](quint64, const QByteArray& d) { got.append(d); });
     EXPECT_TRUE(WaitFor([&] { return got.size() == 1; }));
-    auto again =
-        std::async(std::launch::async, [] { return SendCopyData(T("tessaly PC"), 0, "2_2", 20000); });
+    auto again = std::async(std::launch::async,
+                            [] { return SendCopyData(Title("tessaly PC"), 0, "2_2", 20000); });
     EXPECT_TRUE(WaitFor([&] { return got.size() == 2; }));
     EXPECT_TRUE(again.get());
     EXPECT_EQ(got, (QList<QByteArray>{"1_1", "2_2"}));
@@ -309,7 +311,7 @@ TEST_P(WindowDirectory, ABadRequestCostsOnlyItsOwnConnection)
 
         // The owner goes on serving the next sender.
         auto next = std::async(std::launch::async,
-                               [] { return SendCopyData(T("tessaly PC"), 1, "next", 20000); });
+                               [] { return SendCopyData(Title("tessaly PC"), 1, "next", 20000); });
         EXPECT_TRUE(WaitFor([&] { return got.size() == 1; }));
         EXPECT_TRUE(next.get());
         EXPECT_EQ(got, QList<QByteArray>{"next"}) << "nothing of the bad request is delivered";
@@ -407,7 +409,7 @@ TEST_P(WindowDirectory, AHandlerMayEndTheWindowWhileItsRequestRuns)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto window = std::make_unique<CWindowEndpoint>();
-        ASSERT_TRUE(window->Register(T("tessaly PC")));
+        ASSERT_TRUE(window->Register(Title("tessaly PC")));
         bool bHandled = false;
         QObject::connect(window.get(), &CWindowEndpoint::copyDataReceived, [&] {
             bHandled = true;
@@ -427,12 +429,12 @@ TEST_P(WindowDirectory, AHandlerMayEndTheWindowWhileItsRequestRuns)
         });
 
         auto sent = std::async(std::launch::async,
-                               [] { return SendCopyData(T("tessaly PC"), 0, "1_1", 20000); });
+                               [] { return SendCopyData(Title("tessaly PC"), 0, "1_1", 20000); });
         EXPECT_TRUE(WaitFor([&] { return bHandled; }));
         EXPECT_FALSE(sent.get()) << "the window went before it acknowledged";
-        EXPECT_FALSE(FindWindowByTitle(T("tessaly PC")));
+        EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC")));
         CWindowEndpoint next;
-        EXPECT_TRUE(next.Register(T("tessaly PC")));
-        EXPECT_TRUE(SendCopyData(T("tessaly PC"), 0, "2_2", 2000));  // own window: direct
+        EXPECT_TRUE(next.Register(Title("tessaly PC")));
+        EXPECT_TRUE(SendCopyData(Title("tessaly PC"), 0, "2_2", 2000));  // own window: direct
     }
 }
