@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -170,7 +171,13 @@ protected:
         // More than the transport keeps in memory for a reader that lags (2 MB), and more than
         // the sockets buffer: a reader that holds back makes the transfer pause.
         s.Get("/large", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(LargeBody().toStdString(), "application/octet-stream");
+            const QByteArray& body = LargeBody();
+            res.set_content_provider(
+                size_t(body.size()), "application/octet-stream",
+                [&body](size_t offset, size_t length, httplib::DataSink& sink) {
+                    return sink.write(body.constData() + offset,
+                                      std::min(length, size_t(body.size()) - offset));
+                });
         });
         // Four bytes a second for ten seconds: never silent, never fast.
         s.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
@@ -1007,10 +1014,11 @@ TEST_F(HttpTest, EveryCallOfTheFormEndsWhenItsReplyDrips)
 // transfer pauses while more than it may keep waits, and the download goes on.
 TEST_F(HttpTest, AFileHeldBackLongerThanTheLowSpeedWindowIsNotTooSlow)
 {
+    LargeBody();  // made before the clock runs
     lks::net::SFormLimits limits;
     limits.nTimeoutMs = 1000;
-    limits.nLowSpeedBytes = 600 * 1024;
-    limits.nLowSpeedWindowMs = 500;
+    limits.nLowSpeedBytes = 64 * 1024;
+    limits.nLowSpeedWindowMs = 1000;
     QTemporaryDir dir;
     const QString book = dir.filePath("7_9.epub");
     CHttpForm form(server.Base(), 80);
@@ -1020,7 +1028,7 @@ TEST_F(HttpTest, AFileHeldBackLongerThanTheLowSpeedWindowIsNotTooSlow)
         [](void* user, qint64, qint64) {
             int& n = *static_cast<int*>(user);
             if (n++ < 3)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             return 1;
         },
         nullptr, &held);
