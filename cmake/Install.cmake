@@ -58,6 +58,32 @@ install(CODE "
          DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
   endforeach()
 ")
+# The manager's command on the PATH: it starts the program in the install folder, as the menu
+# entry does.
+if(TARGET larkspire_viewer)
+  install(CODE "
+    set(LKS_INSTALL_FOLDER \"\${CMAKE_INSTALL_PREFIX}/${LKS_INSTALL_DIR}\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/cmake/package/larkspire-pc.in\"
+                   \"${CMAKE_BINARY_DIR}/install-data/larkspire-pc\" @ONLY)
+    file(INSTALL \"${CMAKE_BINARY_DIR}/install-data/larkspire-pc\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                          WORLD_READ WORLD_EXECUTE)
+  ")
+endif()
+
+# The package's copyright (Debian's machine-readable format: our licence and every part bundled
+# or linked statically) and its changelog, compressed as Debian keeps them.
+set(_lks_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${LKS_PACKAGE_NAME})
+set(_lks_changelog ${CMAKE_BINARY_DIR}/install-data/changelog.Debian.gz)
+add_custom_command(
+  OUTPUT ${_lks_changelog}
+  COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/cmake/package/changelog > ${_lks_changelog}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/package/changelog
+  COMMENT "Compressing the package changelog")
+add_custom_target(lks_package_doc ALL DEPENDS ${_lks_changelog})
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/package/copyright ${_lks_changelog}
+        DESTINATION ${_lks_doc_dir})
 
 # The Debian package: the same install rules; its removal runs the uninstall tool first.
 set(CPACK_GENERATOR DEB)
@@ -82,10 +108,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)
 
-# What scripts/run.sh builds: the programs the demo runs, the store simulator and its catalogue
-# (scripts/test.sh builds everything).
+# What scripts/run.sh builds: the programs the demo runs, the store simulator and its catalogue,
+# and what the install adds to them, so `cmake --install` and cpack work after it (scripts/test.sh
+# builds everything).
 add_custom_target(lks_run)
-foreach(t ${_lks_programs} store-sim storesim_catalogue lks_install_interface)
+foreach(t ${_lks_programs} store-sim storesim_catalogue lks_install_interface lks_package_doc)
   if(TARGET ${t})
     add_dependencies(lks_run ${t})
   endif()

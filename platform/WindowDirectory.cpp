@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -227,18 +228,37 @@ QPointer<CWindowEndpoint> LocalTargetOnGuiThread(const QString& title)
     return it == LocalEndpoints().end() ? nullptr : it->second;
 }
 
-bool PeerIsSameUser(int fd)
+bool SystemPeerUid(int fd, unsigned* pUid)
 {
     ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;
-    return cred.uid == ::geteuid();
+    *pUid = cred.uid;
+    return true;
+}
+
+std::atomic<detail::PeerUidLookup> g_peerUid{&SystemPeerUid};
+
+bool PeerIsSameUser(int fd)
+{
+    unsigned uid = 0;
+    return g_peerUid.load()(fd, &uid) && uid == ::geteuid();
 }
 
 }  // namespace
 
 namespace detail {
+
+QString WindowSocketPath(const QString& title)
+{
+    return SocketPath(title);
+}
+
+void SetPeerUidLookup(PeerUidLookup lookup)
+{
+    g_peerUid.store(lookup ? lookup : &SystemPeerUid);
+}
 
 // One sender's connection to a window. Nobody owns it: a handler may end the window while this
 // connection's request runs, so it is only ever deleted later.

@@ -11,7 +11,16 @@ namespace lks::platform {
 
 namespace detail {
 class CWindowConnection;
-}
+
+// The socket a window of this title listens on: in the runtime folder, or in a private
+// fallback folder when that path would not fit a socket name. Empty when neither is to be had.
+QString WindowSocketPath(const QString& title);
+
+// How a window learns the user id of a process that connects to it (false: unknown, dropped).
+// nullptr puts back the system's answer; tests put in another user.
+using PeerUidLookup = bool (*)(int fd, unsigned* pUid);
+void SetPeerUidLookup(PeerUidLookup lookup);
+}  // namespace detail
 
 // A top-level window that other processes look up by its title. While the object lives, the
 // title is registered (a local stream socket named from a hash of the user id and the lower-cased

@@ -20,6 +20,8 @@ int main(int argc, char** argv)
     std::thread fonts([] { FcInit(); });
     QApplication qapp(argc, argv);
     lks::platform::InitGuiProcess();
+    // Docks tie the windows to the menu entry (and its icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("larkspire-pc-reader"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     lks::reader::CLarkspireTessalyManagerApp app;

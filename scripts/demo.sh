@@ -25,17 +25,26 @@ if [ -n "${LKS_IN_XVFB:-}" ]; then
   rm -f "$SHOTS"/*.png
 fi
 
+# A line of an earlier run's output must not pass for this run's.
+rm -f "$OUT/store-sim.out"
 "$BIN/store-sim" --port "$SIM_PORT" --state "$OUT/store-sim-state" \
     --write-interface "$BIN/Interface.xml" --log "$OUT/store-sim.log" > "$OUT/store-sim.out" 2>&1 &
 sim=$!
 viewer=""
 cleanup() {
   [ -n "$viewer" ] && kill "$viewer" 2>/dev/null
-  kill "$sim" 2>/dev/null || true
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null
+  true
 }
 trap cleanup EXIT
-until grep -q '^listening on' "$OUT/store-sim.out"; do
-  kill -0 "$sim" 2>/dev/null || { cat "$OUT/store-sim.out"; exit 1; }
+# Its output comes in one piece: where it listens, then the demo accounts. A taken port ends it.
+until grep -qs '^listening on' "$OUT/store-sim.out"; do
+  if ! kill -0 "$sim" 2>/dev/null; then
+    sim=""
+    cat "$OUT/store-sim.out" >&2
+    echo "The store simulator did not start (port $SIM_PORT): set LKS_SIM_PORT to a free port." >&2
+    exit 1
+  fi
   sleep 0.1
 done
 cat "$OUT/store-sim.out"

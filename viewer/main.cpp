@@ -9,6 +9,8 @@ int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
     lks::platform::InitGuiProcess();
+    // Docks tie the windows to the menu entry (and its icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("larkspire-pc-viewer"));
     // The main window's end, not the last hidden window, ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

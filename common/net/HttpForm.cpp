@@ -223,10 +223,11 @@ void CHttpForm::Prepare(Request& request, int nTimeoutMs, bool bFile) const
 {
     request.m_nTimeout = nTimeoutMs;
     if (bFile) {
-        request.m_nLowSpeedBytes = kLowSpeedBytes;
-        request.m_nLowSpeedWindowMs = kLowSpeedWindowMs;
+        request.m_nLowSpeedBytes = m_limits.nLowSpeedBytes;
+        request.m_nLowSpeedWindowMs = m_limits.nLowSpeedWindowMs;
     } else {
-        request.m_nDeadlineMs = std::max(kMinTextDeadlineMs, kTextDeadlineFactor * nTimeoutMs);
+        request.m_nDeadlineMs =
+            std::max(m_limits.nMinTextDeadlineMs, m_limits.nTextDeadlineFactor * nTimeoutMs);
     }
     request.m_pUserData = m_pUserData;
     request.m_pfnProgress = m_pfnProgress;
@@ -402,7 +403,7 @@ int CHttpForm::Get(const QString& strUrl)
         return 0;
     WebRequest request;
     const int r =
-        GetReply(request, kDefaultTimeoutMs, false, [this](Request& q) { return ReadText(q); });
+        GetReply(request, m_limits.nTimeoutMs, false, [this](Request& q) { return ReadText(q); });
     return Finish(request, r, r > 0);
 }
 
@@ -412,7 +413,7 @@ int CHttpForm::GetToFile(const QString& strUrl, const QString& strFilePath, qint
     if (!ParseUrl(strUrl))
         return 0;
     WebRequest request;
-    const int r = GetReply(request, kDefaultTimeoutMs, true,
+    const int r = GetReply(request, m_limits.nTimeoutMs, true,
                            [&](Request& q) { return ReadToFile(q, strFilePath, nMaxBytes); });
     if (r <= 0)
         QFile::remove(strFilePath);
@@ -449,7 +450,7 @@ int CHttpForm::GetXmlReply(const QString& strUrl, const QString* pContentsFile,
     WebRequest request;
     bool haveReply = false;
     // The purchase list grows with the library: bounded by a lowest speed, not a total time.
-    const int r = GetReply(request, kXmlTimeoutMs, true, [&](Request& q) {
+    const int r = GetReply(request, m_limits.nXmlTimeoutMs, true, [&](Request& q) {
         std::unique_ptr<char[]> block(new char[kBlock + 1]);
         // A announced length is room made once, not a long list copied as it grows.
         if (q.m_bHasContentLength && q.m_nContentLength > 0 && q.m_nContentLength <= kMaxTextReply)
@@ -495,7 +496,7 @@ int CHttpForm::DownloadBook(const QString& strUrl, const QString& strBookFile,
         return 0;
     const QString path = PathWithQuery();
     WebRequest request;
-    Prepare(request, kBookTimeoutMs, true);
+    Prepare(request, m_limits.nBookTimeoutMs, true);
     int r = Open(request, path, false);
     if (r <= 0)
         return Finish(request, r, false);
@@ -637,7 +638,7 @@ int CHttpForm::Post()
     }
 
     WebRequest request;
-    Prepare(request, kDefaultTimeoutMs, !contentFile.isEmpty() || (body && body->IsStreamed()));
+    Prepare(request, m_limits.nTimeoutMs, !contentFile.isEmpty() || (body && body->IsStreamed()));
     int r = Open(request, path, body != nullptr);
     if (r > 0) {
         if (!body) {

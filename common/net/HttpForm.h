@@ -24,6 +24,18 @@ inline constexpr int kMinTextDeadlineMs = 60000;
 inline constexpr qint64 kLowSpeedBytes = 60 * 1024;
 inline constexpr int kLowSpeedWindowMs = 60000;
 
+// The limits the form puts on its requests: the gap time-out of each kind of call, the total
+// deadline of a reply text and the lowest speed of a file. Tests scale them down.
+struct SFormLimits {
+    int nTimeoutMs = kDefaultTimeoutMs;  // texts, files and posts
+    int nXmlTimeoutMs = kXmlTimeoutMs;   // the purchase list
+    int nBookTimeoutMs = kBookTimeoutMs;
+    int nTextDeadlineFactor = kTextDeadlineFactor;
+    int nMinTextDeadlineMs = kMinTextDeadlineMs;
+    qint64 nLowSpeedBytes = kLowSpeedBytes;
+    int nLowSpeedWindowMs = kLowSpeedWindowMs;
+};
+
 // One server's address, named variables and, after a call, the reply text or the error.
 // Every operation returns > 0 on success; 0 or less is a failure whose text and code stay in
 // the form. Each call starts with an empty reply and no error. A form belongs to one thread.
@@ -78,6 +90,14 @@ public:
     // A second flag with the same effect (a group of transfers cancelled together).
     void SetCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
 
+    void SetLimits(const SFormLimits& limits) { m_limits = limits; }
+    const SFormLimits& Limits() const { return m_limits; }
+    // Gives request this form's callbacks, flags and limits for a call with the gap time-out
+    // nTimeoutMs. bFile: a body of any size (a book, a file, the purchase list), bounded by a
+    // lowest speed, never by a total time. Else a reply text, bounded by a total deadline.
+    // Both count from the request's start, its reply headers included.
+    void Prepare(Request& request, int nTimeoutMs, bool bFile = false) const;
+
     // Address parsing: an absolute address replaces scheme, host and path, a relative one the
     // path only. False (error set) for an invalid address.
     bool ParseUrl(const QString& strUrl);
@@ -90,9 +110,6 @@ private:
                     QByteArray* pAccepted,
                     const std::function<void(const QByteArray& soFar)>& progress);
     void BeginCall();
-    // bFile: a body of any size (a book, a file, the purchase list): bounded by a lowest speed,
-    // never by a total time. Else a reply text: bounded by a total deadline.
-    void Prepare(Request& request, int nTimeoutMs, bool bFile = false) const;
     // Connect, OpenRequest, headers. Result of the failing step, or 1.
     int Open(Request& request, const QString& strPath, bool bPost);
     // A GET of the path with the variables as its query, its reply taken by read. Result of
@@ -124,6 +141,7 @@ private:
     ProgressCallback m_pfnProgress = nullptr;
     StatusCallback m_pfnStatus = nullptr;
     void* m_pUserData = nullptr;
+    SFormLimits m_limits;
 };
 
 }  // namespace lks::net

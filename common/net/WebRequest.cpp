@@ -184,6 +184,7 @@ bool WebRequest::Start()
     m_nLastActivityMs = NowMs();
     m_nStartMs = m_nLastActivityMs;
     m_nWindowStartMs = m_nLastActivityMs;
+    m_nWindowBytes = m_nMovedBytes;
     return true;
 }
 
@@ -209,18 +210,19 @@ bool WebRequest::TimeLimitPassed()
         text = QStringLiteral("Operation timed out: no complete reply within %1 ms")
                    .arg(m_nDeadlineMs);
     } else if (m_nLowSpeedBytes > 0 && m_nLowSpeedWindowMs > 0) {
-        // A transfer paused because the reader has not taken its bytes yet is not slow, and
-        // the wait for the first byte is bounded by the gap time-out alone.
-        if (m_bRecvPaused || !m_bPeerConnected || m_nBodyBytes == 0) {
+        // From the start on, reply headers included: a peer that drips its headers is as slow
+        // as one that drips its body. A transfer paused because the reader has not taken its
+        // bytes yet is not slow.
+        if (m_bRecvPaused) {
             m_nWindowStartMs = now;
-            m_nWindowBytes = m_nBodyBytes;
+            m_nWindowBytes = m_nMovedBytes;
         } else if (now - m_nWindowStartMs >= m_nLowSpeedWindowMs) {
-            if (m_nBodyBytes - m_nWindowBytes < m_nLowSpeedBytes)
+            if (m_nMovedBytes - m_nWindowBytes < m_nLowSpeedBytes)
                 text = QStringLiteral("Operation timed out: less than %1 bytes in %2 ms")
                            .arg(m_nLowSpeedBytes)
                            .arg(m_nLowSpeedWindowMs);
             m_nWindowStartMs = now;
-            m_nWindowBytes = m_nBodyBytes;
+            m_nWindowBytes = m_nMovedBytes;
         }
     }
     if (text.isEmpty())
@@ -500,6 +502,7 @@ size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self)
     auto* req = static_cast<WebRequest*>(self);
     const size_t n = size * count;
     req->m_nLastActivityMs = NowMs();
+    req->m_nMovedBytes += static_cast<qint64>(n);
     req->HeaderLine(QByteArray(data, static_cast<qsizetype>(n)));
     return n;
 }
@@ -515,7 +518,7 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self)
         return CURL_WRITEFUNC_PAUSE;
     }
     req->m_nLastActivityMs = NowMs();
-    req->m_nBodyBytes += static_cast<qint64>(n);
+    req->m_nMovedBytes += static_cast<qint64>(n);
     if (!req->m_bHeadersDone) {
         // A reply without a closing blank line seen (HTTP/0.9-like): take what we have.
         req->m_bHeadersDone = true;
@@ -551,7 +554,7 @@ size_t WebRequest::OnUpload(char* data, size_t size, size_t count, void* self)
     std::memcpy(data, req->m_out.constData() + req->m_nOutPos, n);
     req->m_nOutPos += static_cast<qsizetype>(n);
     req->m_nUploaded += static_cast<qint64>(n);
-    req->m_nBodyBytes += static_cast<qint64>(n);
+    req->m_nMovedBytes += static_cast<qint64>(n);
     req->m_nLastActivityMs = NowMs();
     if (req->m_nOutPos == req->m_out.size()) {
         req->m_out.resize(0);

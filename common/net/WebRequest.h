@@ -15,7 +15,8 @@ namespace lks::net {
 // Time-outs: connecting is bounded by m_nTimeout; while receiving, m_nTimeout is the longest
 // gap between two bytes (a slow but moving body is never cut); while sending a streamed body,
 // the gap limit is the send time-out. A deadline and a lowest speed, when the request sets them,
-// bound a peer that keeps the gaps short but never ends.
+// bound a peer that keeps the gaps short but never ends; both count from the request's start,
+// the wait for the reply's headers included.
 class WebRequest : public Request {
 public:
     WebRequest();
@@ -86,10 +87,11 @@ private:
 
     qint64 m_nLastActivityMs = 0;
     qint64 m_nStartMs = 0;
-    // The low-speed window: when it began and how many body bytes had come by then.
+    // The low-speed window: when it began and how many bytes had moved by then. Bytes moved
+    // count reply headers, the body and what was sent.
     qint64 m_nWindowStartMs = 0;
     qint64 m_nWindowBytes = 0;
-    qint64 m_nBodyBytes = 0;
+    qint64 m_nMovedBytes = 0;
 };
 
 }  // namespace lks::net

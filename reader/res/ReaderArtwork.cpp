@@ -98,7 +98,7 @@ std::vector<Resource> AllResources()
     v.push_back(R(rb(161), 9, 9, "tree: collapsed", [] { return TreeBox(false); }));
     v.push_back(R(rb(160), 9, 9, "tree: expanded", [] { return TreeBox(true); }));
     v.push_back(R(QStringLiteral("reader/icon/128.png"), 64, 64, "reader icon",
-                  [] { return AppIcon(64); }));
+                  [] { return ReaderIcon(64); }));
     // Caption and tool bar buttons, named by their control ids.
     v.push_back(R(rbt(1004), 228, 19, "menu",
                   [] { return BandTextButton(4, 57, 19, QStringLiteral("메뉴")); }));

@@ -652,6 +652,10 @@ TEST(BookFile, OnlyAWholeBookOfItsTypePasses)
     const QByteArray body(5000, 'b');
     const QByteArray zip = Zip(body);
     const QByteArray pdf = "%PDF-1.4\n" + body + "\ntrailer\n<<>>\nstartxref\n9\n%%EOF\n";
+    // The same zip whose end record gives its central directory (46 bytes) another size.
+    const auto directorySized = [&zip](quint32 size) {
+        return zip.left(zip.size() - 10) + Le(size, 4) + zip.right(6);
+    };
     struct Case {
         const char* name;
         const char* type;
@@ -666,12 +670,17 @@ TEST(BookFile, OnlyAWholeBookOfItsTypePasses)
         {"epub cut before its central directory", "epub", zip.left(3000), false},
         {"epub whose directory lies past its end record", "epub",
          zip.left(zip.size() - 6) + Le(quint32(zip.size()), 4) + Le(0, 2), false},
+        {"epub whose directory runs into its end record", "epub", directorySized(47), false},
+        {"epub whose directory runs past its end record", "epub", directorySized(46 + 22 + 100),
+         false},
+        {"epub cut short, type in capitals", "EPUB", zip.chopped(1), false},
         {"not a zip at all", "epub", QByteArray(6000, 'x'), false},
         {"whole pdf", "pdf", pdf, true},
         {"pdf with a line end after its trailer", "PDF", pdf + "\r\n", true},
         {"pdf cut before its trailer", "pdf", pdf.left(4000), false},
         {"pdf cut inside its end mark", "pdf", pdf.chopped(3), false},
         {"pdf without its header", "pdf", pdf.mid(9), false},
+        {"pdf cut short, type in capitals", "PDF", pdf.left(4000), false},
         {"another type is not checked", "txt", QByteArray(10, 'x'), true},
     };
     const QString path = TempPath("book.part");

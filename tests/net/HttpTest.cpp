@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -39,8 +40,9 @@ void Pause(LocalServer& server, int ms)
 // would not write (interim replies before the real one, a body without a length).
 class RawReplyServer {
 public:
-    // The parts go out one by one, each in a later packet than the one before.
-    explicit RawReplyServer(QList<QByteArray> parts) : m_parts(std::move(parts))
+    // The parts go out one by one, each intervalMs after the one before.
+    explicit RawReplyServer(QList<QByteArray> parts, int intervalMs = 300)
+        : m_parts(std::move(parts))
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -52,7 +54,7 @@ public:
             ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
             return;
         m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, intervalMs] {
             const int c = ::accept(m_fd, nullptr, nullptr);
             if (c < 0)
                 return;
@@ -65,8 +67,9 @@ public:
                 request.append(buf, n);
             }
             for (const QByteArray& part : m_parts) {
-                ::send(c, part.constData(), size_t(part.size()), MSG_NOSIGNAL);
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (::send(c, part.constData(), size_t(part.size()), MSG_NOSIGNAL) < 0)
+                    break;  // the client has gone
+                std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
             }
             ::shutdown(c, SHUT_WR);
             while (::recv(c, buf, sizeof buf, 0) > 0) {
@@ -117,6 +120,16 @@ QByteArray BookPayload()
     return payload;
 }
 
+const QByteArray& LargeBody()
+{
+    static const QByteArray body = [] {
+        QByteArray b;
+        while (b.size() < 24 * 1024 * 1024) b += BookPayload();
+        return b;
+    }();
+    return body;
+}
+
 class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -154,6 +167,17 @@ protected:
                                          sink.write("abcd" + offset, 1);
                                          return true;
                                      });
+        });
+        // More than the transport keeps in memory for a reader that lags (2 MB), and more than
+        // the sockets buffer: a reader that holds back makes the transfer pause.
+        s.Get("/large", [](const httplib::Request&, httplib::Response& res) {
+            const QByteArray& body = LargeBody();
+            res.set_content_provider(
+                size_t(body.size()), "application/octet-stream",
+                [&body](size_t offset, size_t length, httplib::DataSink& sink) {
+                    return sink.write(body.constData() + offset,
+                                      std::min(length, size_t(body.size()) - offset));
+                });
         });
         // Four bytes a second for ten seconds: never silent, never fast.
         s.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
@@ -887,6 +911,130 @@ TEST_F(HttpTest, DownloadBookAsksTheSinkWhetherTheBookIsWhole)
             EXPECT_TRUE(sink.calls.contains("row(7_9,실패)")) << sink.calls.join('|').toStdString();
         }
     }
+}
+
+// A reply text gets a total deadline of four gap time-outs, never less than a minute; a file
+// gets a lowest speed instead, however long its gap time-out.
+TEST_F(HttpTest, TheFormBoundsTextsByADeadlineAndFilesByALowestSpeed)
+{
+    struct Case {
+        int timeoutMs;
+        bool file;
+        int deadlineMs;
+        qint64 lowSpeedBytes;
+        int windowMs;
+    } cases[] = {
+        {5000, false, 60000, 0, 0},        {15000, false, 60000, 0, 0},
+        {15001, false, 60004, 0, 0},       {30000, false, 120000, 0, 0},
+        {5000, true, 0, 60 * 1024, 60000}, {300000, true, 0, 60 * 1024, 60000},
+    };
+    CHttpForm form(server.Base(), 80);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.timeoutMs << (c.file ? " file" : " text"));
+        WebRequest req;
+        form.Prepare(req, c.timeoutMs, c.file);
+        EXPECT_EQ(req.m_nTimeout, c.timeoutMs);
+        EXPECT_EQ(req.m_nDeadlineMs, c.deadlineMs);
+        EXPECT_EQ(req.m_nLowSpeedBytes, c.lowSpeedBytes);
+        EXPECT_EQ(req.m_nLowSpeedWindowMs, c.windowMs);
+    }
+}
+
+// A server that keeps every gap short but drips its reply, body or headers, ends each call of
+// the form as a time-out; a good copy on disk stays. The limits are scaled down to a second.
+TEST_F(HttpTest, EveryCallOfTheFormEndsWhenItsReplyDrips)
+{
+    lks::net::SFormLimits limits;
+    limits.nTimeoutMs = limits.nXmlTimeoutMs = limits.nBookTimeoutMs = 500;  // twice a drip's gap
+    limits.nMinTextDeadlineMs = 1500;  // four gaps are more: a text has 2 s
+    limits.nLowSpeedBytes = 100;       // in half a second: the drips bring 2 and 40 bytes
+    limits.nLowSpeedWindowMs = 500;
+    // One part every 250 ms: a byte of the body, or a header line.
+    QList<QByteArray> bodyDrip{"HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n"};
+    QList<QByteArray> headerDrip{"HTTP/1.1 200 OK\r\n"};
+    for (int i = 0; i < 40; ++i) {
+        bodyDrip << "x";
+        headerDrip << "X-Drip: 0123456789\r\n";
+    }
+    headerDrip << "Content-Length: 20\r\n\r\n<RESULT>000</RESULT>";
+
+    enum class Call { Text, File, PurchaseList, Book, Post, PostToFile };
+    const struct {
+        const char* name;
+        Call call;
+    } calls[] = {
+        {"text", Call::Text}, {"file", Call::File}, {"purchase list", Call::PurchaseList},
+        {"book", Call::Book}, {"post", Call::Post}, {"post into a file", Call::PostToFile}};
+    QTemporaryDir dir;
+    const QString file = dir.filePath("7_9.epub");
+    for (const bool dripHeaders : {false, true}) {
+        for (const auto& c : calls) {
+            SCOPED_TRACE(testing::Message() << c.name << (dripHeaders ? ", headers" : ", body"));
+            RawReplyServer raw(dripHeaders ? headerDrip : bodyDrip, 250);
+            const QString url = QStringLiteral("http://127.0.0.1:%1/drip").arg(raw.Port());
+            WriteFile(file, "previous good copy");
+            CHttpForm form(url, 80);
+            form.SetLimits(limits);
+            form.SetVariable("key", "7_9");
+            RecordingSink sink;
+            int r = 0;
+            switch (c.call) {
+                case Call::Text:
+                    r = form.Get(url);
+                    break;
+                case Call::File:
+                    r = form.GetToFile(url, file);
+                    break;
+                case Call::PurchaseList:
+                    r = form.GetXml(url, file);
+                    break;
+                case Call::Book:
+                    r = form.DownloadBook(url, file, "7_9", sink);
+                    break;
+                case Call::Post:
+                    r = form.Post();
+                    break;
+                case Call::PostToFile:
+                    form.SetVariable("?CONTENT_FILE?", file);
+                    r = form.Post();
+                    break;
+            }
+            EXPECT_LE(r, 0);
+            EXPECT_TRUE(form.GetErrorText().contains("timed out"))
+                << form.GetErrorText().toStdString();
+            if (c.call == Call::PurchaseList || c.call == Call::Book) {
+                EXPECT_EQ(ReadFile(file), "previous good copy");
+            }
+        }
+    }
+}
+
+// A reader that holds the transfer back (busy writing, or paused) for longer than the low-speed
+// window and the gap time-out makes the peer wait, which is no slowness of the peer: the
+// transfer pauses while more than it may keep waits, and the download goes on.
+TEST_F(HttpTest, AFileHeldBackLongerThanTheLowSpeedWindowIsNotTooSlow)
+{
+    LargeBody();  // made before the clock runs
+    lks::net::SFormLimits limits;
+    limits.nTimeoutMs = 1000;
+    limits.nLowSpeedBytes = 64 * 1024;
+    limits.nLowSpeedWindowMs = 1000;
+    QTemporaryDir dir;
+    const QString book = dir.filePath("7_9.epub");
+    CHttpForm form(server.Base(), 80);
+    form.SetLimits(limits);
+    int held = 0;
+    form.SetCallbacks(
+        [](void* user, qint64, qint64) {
+            int& n = *static_cast<int*>(user);
+            if (n++ < 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            return 1;
+        },
+        nullptr, &held);
+    EXPECT_EQ(form.GetToFile("/large", book), 1) << form.GetErrorText().toStdString();
+    EXPECT_GE(held, 3);
+    EXPECT_TRUE(ReadFile(book) == LargeBody());
 }
 
 TEST_F(HttpTest, GetToFileKeepsNoPartialFile)

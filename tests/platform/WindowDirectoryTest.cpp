@@ -3,10 +3,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QRegularExpression>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -25,24 +26,53 @@ using namespace lkstest;
 
 namespace {
 
-QStringList SocketFiles()
+// The runtime folder each case runs under: the test main's, and one whose path is too long for
+// a socket name beside it (60 to 107 bytes), so the windows use the private fallback folder.
+// That folder is shared by every process of this user: there the titles carry this process's
+// id, so tests running side by side never meet.
+bool g_bLongFolder = false;
+
+QString Title(const char* title)
 {
-    const QStringList all = QDir(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")))
-                                .entryList({"lks-win-*"}, QDir::System | QDir::Files);
-    return all.filter(QRegularExpression("^lks-win-[0-9a-f]+$"));
+    const QString text = QString::fromUtf8(title);
+    return g_bLongFolder ? text + QStringLiteral(" #%1").arg(::getpid()) : text;
 }
 
-// Registers window under title and returns the socket file that the registration made.
-QString RegisterAndFindSocket(CWindowEndpoint& window, const QString& title)
-{
-    const QStringList before = SocketFiles();
-    if (!window.Register(title))
-        return QString();
-    for (const QString& name : SocketFiles()) {
-        if (!before.contains(name))
-            return QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + "/" + name;
+class WindowDirectory : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        g_bLongFolder = GetParam();
+        if (!g_bLongFolder)
+            return;
+        QString dir = QString::fromLocal8Bit(qgetenv("LARKSPIRE_SYSTEM_ROOT")) + "/run-";
+        dir += QString(80 - dir.size(), 'r');
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_EQ(QFile::encodeName(dir).size(), 80);
+        ASSERT_TRUE(
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(dir).constData(), 1);
     }
-    return QString();
+    void TearDown() override { g_bLongFolder = false; }
+
+    EnvGuard m_env{"XDG_RUNTIME_DIR"};
+};
+
+INSTANTIATE_TEST_SUITE_P(, WindowDirectory, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "LongRuntimeFolder" : "RuntimeFolder";
+                         });
+
+// Registers window as "tessaly PC", recording the data of what it receives into *got. Returns
+// the socket file the registration made (in the runtime folder or the fallback), or nothing.
+QString RegisterRecording(CWindowEndpoint& window, QList<QByteArray>* got)
+{
+    QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
+                     [got](quint64, const QByteArray& d) { got->append(d); });
+    if (!window.Register(Title("tessaly PC")))
+        return QString();
+    const QString path = detail::WindowSocketPath(Title("tessaly PC"));
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 // A sender that writes the wire bytes by hand, for what the library's own calls never send.
@@ -109,55 +139,56 @@ QByteArray CopyDataFrame(quint64 dwData, const QByteArray& data)
 
 }  // namespace
 
-TEST(WindowDirectory, RegisterFindAndUnregisterInOneProcess)
+TEST_P(WindowDirectory, RegisterFindAndUnregisterInOneProcess)
 {
-    EXPECT_FALSE(FindWindowByTitle("tessaly PC"));
+    EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC")));
     {
         CWindowEndpoint window;
-        ASSERT_TRUE(window.Register("tessaly PC"));
-        EXPECT_EQ(window.Title(), "tessaly PC");
-        EXPECT_TRUE(FindWindowByTitle("tessaly PC"));
-        EXPECT_TRUE(FindWindowByTitle("TESSALY pc")) << "titles are found in any letter case";
-        EXPECT_FALSE(FindWindowByTitle("tessaly PC2"));
+        ASSERT_TRUE(window.Register(Title("tessaly PC")));
+        EXPECT_EQ(window.Title(), Title("tessaly PC"));
+        EXPECT_TRUE(FindWindowByTitle(Title("tessaly PC")));
+        EXPECT_TRUE(FindWindowByTitle(Title("TESSALY pc")))
+            << "titles are found in any letter case";
+        EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC2")));
         EXPECT_FALSE(FindWindowByTitle(""));
 
         CWindowEndpoint twin;
-        EXPECT_FALSE(twin.Register("Tessaly PC")) << "a live window holds the title";
+        EXPECT_FALSE(twin.Register(Title("Tessaly PC"))) << "a live window holds the title";
 
         // Re-registering under another title frees the first.
-        ASSERT_TRUE(window.Register(QStringLiteral("책 제목 - LARKSPIRE")));
-        EXPECT_FALSE(FindWindowByTitle("tessaly PC"));
-        EXPECT_TRUE(FindWindowByTitle(QStringLiteral("책 제목 - larkspire")));
-        EXPECT_TRUE(twin.Register("tessaly PC"));
+        ASSERT_TRUE(window.Register(Title("책 제목 - LARKSPIRE")));
+        EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC")));
+        EXPECT_TRUE(FindWindowByTitle(Title("책 제목 - larkspire")));
+        EXPECT_TRUE(twin.Register(Title("tessaly PC")));
     }
-    EXPECT_FALSE(FindWindowByTitle("tessaly PC"));
-    EXPECT_FALSE(FindWindowByTitle(QStringLiteral("책 제목 - LARKSPIRE")));
+    EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC")));
+    EXPECT_FALSE(FindWindowByTitle(Title("책 제목 - LARKSPIRE")));
 }
 
-TEST(WindowDirectory, MessagesOnTheGuiThreadToOwnWindowDoNotWaitForThemselves)
+TEST_P(WindowDirectory, MessagesOnTheGuiThreadToOwnWindowDoNotWaitForThemselves)
 {
     CWindowEndpoint window;
-    ASSERT_TRUE(window.Register("tessaly PC"));
+    ASSERT_TRUE(window.Register(Title("tessaly PC")));
     QByteArray got;
     int activations = 0, closes = 0;
     QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
                      [&](quint64, const QByteArray& d) { got = d; });
     QObject::connect(&window, &CWindowEndpoint::activateRequested, [&] { ++activations; });
     QObject::connect(&window, &CWindowEndpoint::closeRequested, [&] { ++closes; });
-    EXPECT_TRUE(SendCopyData("tessaly PC", 0, "12_3", 2000));
+    EXPECT_TRUE(SendCopyData(Title("tessaly PC"), 0, "12_3", 2000));
     EXPECT_EQ(got, "12_3");
-    EXPECT_TRUE(ActivateWindowByTitle("tessaly pc"));
+    EXPECT_TRUE(ActivateWindowByTitle(Title("tessaly pc")));
     EXPECT_EQ(activations, 1);
-    EXPECT_TRUE(PostCloseByTitle("tessaly PC"));
+    EXPECT_TRUE(PostCloseByTitle(Title("tessaly PC")));
     EXPECT_EQ(closes, 0) << "close is posted, not run inside the call";
     EXPECT_TRUE(WaitFor([&] { return closes == 1; }));
 }
 
-TEST(WindowDirectory, OtherProcessFindsSendsAndClosesWhileOwnerRunsItsLoop)
+TEST_P(WindowDirectory, OtherProcessFindsSendsAndClosesWhileOwnerRunsItsLoop)
 {
     // This process owns the window and runs its event loop; the helper is the other program.
     CWindowEndpoint window;
-    ASSERT_TRUE(window.Register("tessaly PC"));
+    ASSERT_TRUE(window.Register(Title("tessaly PC")));
     quint64 gotDw = 99;
     QByteArray gotData;
     QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
@@ -166,17 +197,18 @@ TEST(WindowDirectory, OtherProcessFindsSendsAndClosesWhileOwnerRunsItsLoop)
                          gotData = d;
                      });
 
-    Helper client = StartHelper(LKS_PLATFORM_HELPER, {"client", "TESSALY PC", "0", "1234_5"});
+    Helper client =
+        StartHelper(LKS_PLATFORM_HELPER, {"client", Title("TESSALY PC"), "0", "1234_5"});
     ASSERT_TRUE(WaitForExit(client.get()));
     EXPECT_EQ(client->exitCode(), 0) << "2: not found, 3: no acknowledgement";
     EXPECT_EQ(gotDw, 0u);
     EXPECT_EQ(gotData, "1234_5");
 }
 
-TEST(WindowDirectory, ThisProcessDrivesAWindowOfAnother)
+TEST_P(WindowDirectory, ThisProcessDrivesAWindowOfAnother)
 {
     const QString root = TestFolder();
-    const QString title = QStringLiteral("시험 책 - LARKSPIRE");
+    const QString title = Title("시험 책 - LARKSPIRE");
     Helper owner =
         StartHelper(LKS_PLATFORM_HELPER, {"window", title, root + "/log", root + "/ready"});
     ASSERT_EQ(WaitForReady(root + "/ready"), "registered");
@@ -204,37 +236,35 @@ TEST(WindowDirectory, ThisProcessDrivesAWindowOfAnother)
     EXPECT_FALSE(FindWindowByTitle(title));
 }
 
-TEST(WindowDirectory, StaleSocketOfAKilledOwnerDoesNotBlockANewWindow)
+TEST_P(WindowDirectory, StaleSocketOfAKilledOwnerDoesNotBlockANewWindow)
 {
     const QString root = TestFolder();
-    Helper owner =
-        StartHelper(LKS_PLATFORM_HELPER, {"window", "tessaly PC", root + "/log", root + "/ready"});
+    Helper owner = StartHelper(LKS_PLATFORM_HELPER,
+                               {"window", Title("tessaly PC"), root + "/log", root + "/ready"});
     ASSERT_EQ(WaitForReady(root + "/ready"), "registered");
     owner->kill();
     ASSERT_TRUE(WaitForExit(owner.get()));
 
     // The socket file is still there, with nobody behind it.
-    const QStringList left = QDir(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")))
-                                 .entryList({"lks-win-*"}, QDir::System | QDir::Files);
-    EXPECT_FALSE(left.filter(QRegularExpression("^lks-win-[0-9a-f]+$")).isEmpty());
-    EXPECT_FALSE(FindWindowByTitle("tessaly PC"));
-    EXPECT_FALSE(SendCopyData("tessaly PC", 0, "1_1", 2000));
+    EXPECT_TRUE(QFileInfo::exists(detail::WindowSocketPath(Title("tessaly PC"))));
+    EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC")));
+    EXPECT_FALSE(SendCopyData(Title("tessaly PC"), 0, "1_1", 2000));
 
     CWindowEndpoint window;
-    EXPECT_TRUE(window.Register("tessaly PC"));
-    EXPECT_TRUE(FindWindowByTitle("tessaly PC"));
+    EXPECT_TRUE(window.Register(Title("tessaly PC")));
+    EXPECT_TRUE(FindWindowByTitle(Title("tessaly PC")));
 }
 
-TEST(WindowDirectory, SendToABusyOwnerGivesUpWithinTheBound)
+TEST_P(WindowDirectory, SendToABusyOwnerGivesUpWithinTheBound)
 {
     CWindowEndpoint window;
-    ASSERT_TRUE(window.Register("tessaly PC"));
+    ASSERT_TRUE(window.Register(Title("tessaly PC")));
     // The GUI thread is busy (it waits right here), so no acknowledgement can come; an
     // unbounded wait would hang this test.
-    auto sent =
-        std::async(std::launch::async, [] { return SendCopyData("tessaly PC", 0, "1_1", 300); });
+    auto sent = std::async(std::launch::async,
+                           [] { return SendCopyData(Title("tessaly PC"), 0, "1_1", 300); });
     EXPECT_FALSE(sent.get());
-    EXPECT_FALSE(SendCopyData("no such window", 0, "1_1", 300));
+    EXPECT_FALSE(SendCopyData(Title("no such window"), 0, "1_1", 300));
 
     // The late request is still handled once the owner is free; its acknowledgement goes to a
     // sender that has left, which must not hurt the owner.
@@ -242,14 +272,14 @@ TEST(WindowDirectory, SendToABusyOwnerGivesUpWithinTheBound)
     QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
                      [&](quint64, const QByteArray& d) { got.append(d); });
     EXPECT_TRUE(WaitFor([&] { return got.size() == 1; }));
-    auto again =
-        std::async(std::launch::async, [] { return SendCopyData("tessaly PC", 0, "2_2", 20000); });
+    auto again = std::async(std::launch::async,
+                            [] { return SendCopyData(Title("tessaly PC"), 0, "2_2", 20000); });
     EXPECT_TRUE(WaitFor([&] { return got.size() == 2; }));
     EXPECT_TRUE(again.get());
     EXPECT_EQ(got, (QList<QByteArray>{"1_1", "2_2"}));
 }
 
-TEST(WindowDirectory, ABadRequestCostsOnlyItsOwnConnection)
+TEST_P(WindowDirectory, ABadRequestCostsOnlyItsOwnConnection)
 {
     struct SCase {
         const char* name;
@@ -266,11 +296,9 @@ TEST(WindowDirectory, ABadRequestCostsOnlyItsOwnConnection)
     };
 
     CWindowEndpoint window;
-    const QString path = RegisterAndFindSocket(window, "tessaly PC");
-    ASSERT_FALSE(path.isEmpty());
     QList<QByteArray> got;
-    QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
-                     [&](quint64, const QByteArray& d) { got.append(d); });
+    const QString path = RegisterRecording(window, &got);
+    ASSERT_FALSE(path.isEmpty());
 
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +311,7 @@ TEST(WindowDirectory, ABadRequestCostsOnlyItsOwnConnection)
 
         // The owner goes on serving the next sender.
         auto next = std::async(std::launch::async,
-                               [] { return SendCopyData("tessaly PC", 1, "next", 20000); });
+                               [] { return SendCopyData(Title("tessaly PC"), 1, "next", 20000); });
         EXPECT_TRUE(WaitFor([&] { return got.size() == 1; }));
         EXPECT_TRUE(next.get());
         EXPECT_EQ(got, QList<QByteArray>{"next"}) << "nothing of the bad request is delivered";
@@ -291,14 +319,58 @@ TEST(WindowDirectory, ABadRequestCostsOnlyItsOwnConnection)
     }
 }
 
-TEST(WindowDirectory, RequestsArriveWholeHoweverTheirBytesAreSplit)
+// A process of another user may reach the socket (a folder opened up, or a root process): its
+// connection is dropped before anything it sends is delivered.
+TEST_P(WindowDirectory, AConnectionFromAnotherUserIsDroppedUnheard)
 {
     CWindowEndpoint window;
-    const QString path = RegisterAndFindSocket(window, "tessaly PC");
-    ASSERT_FALSE(path.isEmpty());
     QList<QByteArray> got;
-    QObject::connect(&window, &CWindowEndpoint::copyDataReceived,
-                     [&](quint64, const QByteArray& d) { got.append(d); });
+    const QString path = RegisterRecording(window, &got);
+    ASSERT_FALSE(path.isEmpty());
+
+    struct SCase {
+        const char* name;
+        detail::PeerUidLookup lookup;
+        bool bDelivered;
+    };
+    const SCase cases[] = {
+        {"another user",
+         [](int, unsigned* uid) {
+             *uid = ::geteuid() + 1;
+             return true;
+         },
+         false},
+        {"a user that cannot be learnt", [](int, unsigned*) { return false; }, false},
+        {"the same user", nullptr, true},
+    };
+    struct SSystemLookupAfter {
+        ~SSystemLookupAfter() { detail::SetPeerUidLookup(nullptr); }
+    } systemLookupAfter;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        detail::SetPeerUidLookup(c.lookup);
+        SRawSender sender(path);
+        ASSERT_GE(sender.fd, 0);
+        ASSERT_TRUE(sender.Send(CopyDataFrame(4, "from a sender")));
+        if (c.bDelivered) {
+            EXPECT_TRUE(WaitFor([&] { return !got.isEmpty(); }));
+            EXPECT_EQ(got, QList<QByteArray>{"from a sender"});
+            EXPECT_EQ(sender.ReadAcks(1), QByteArray(1, '\x06'));
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return sender.OwnerHungUp(); }));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(got.isEmpty());
+        }
+        got.clear();
+    }
+}
+
+TEST_P(WindowDirectory, RequestsArriveWholeHoweverTheirBytesAreSplit)
+{
+    CWindowEndpoint window;
+    QList<QByteArray> got;
+    const QString path = RegisterRecording(window, &got);
+    ASSERT_FALSE(path.isEmpty());
 
     // The first frame in pieces that split its length and its dwData; the next two in one write.
     const QByteArray first = CopyDataFrame(1, "first");
@@ -320,7 +392,7 @@ TEST(WindowDirectory, RequestsArriveWholeHoweverTheirBytesAreSplit)
     EXPECT_EQ(got, (QList<QByteArray>{"first", "second", "third"}));
 }
 
-TEST(WindowDirectory, AHandlerMayEndTheWindowWhileItsRequestRuns)
+TEST_P(WindowDirectory, AHandlerMayEndTheWindowWhileItsRequestRuns)
 {
     struct SCase {
         const char* name;
@@ -337,7 +409,7 @@ TEST(WindowDirectory, AHandlerMayEndTheWindowWhileItsRequestRuns)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto window = std::make_unique<CWindowEndpoint>();
-        ASSERT_TRUE(window->Register("tessaly PC"));
+        ASSERT_TRUE(window->Register(Title("tessaly PC")));
         bool bHandled = false;
         QObject::connect(window.get(), &CWindowEndpoint::copyDataReceived, [&] {
             bHandled = true;
@@ -357,12 +429,12 @@ TEST(WindowDirectory, AHandlerMayEndTheWindowWhileItsRequestRuns)
         });
 
         auto sent = std::async(std::launch::async,
-                               [] { return SendCopyData("tessaly PC", 0, "1_1", 20000); });
+                               [] { return SendCopyData(Title("tessaly PC"), 0, "1_1", 20000); });
         EXPECT_TRUE(WaitFor([&] { return bHandled; }));
         EXPECT_FALSE(sent.get()) << "the window went before it acknowledged";
-        EXPECT_FALSE(FindWindowByTitle("tessaly PC"));
+        EXPECT_FALSE(FindWindowByTitle(Title("tessaly PC")));
         CWindowEndpoint next;
-        EXPECT_TRUE(next.Register("tessaly PC"));
-        EXPECT_TRUE(SendCopyData("tessaly PC", 0, "2_2", 2000));  // own window: direct
+        EXPECT_TRUE(next.Register(Title("tessaly PC")));
+        EXPECT_TRUE(SendCopyData(Title("tessaly PC"), 0, "2_2", 2000));  // own window: direct
     }
 }

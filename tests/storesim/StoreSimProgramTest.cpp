@@ -83,6 +83,22 @@ TEST(StoreSimProgram, RefusesBadArguments)
     EXPECT_TRUE(sim.readAllStandardError().contains("catalogue.json"));
 }
 
+// Two simulators on one port would each take a share of the requests, with their own accounts
+// and faults: the second must refuse to start and say which port.
+TEST(StoreSimProgram, ATakenPortIsAnErrorThatNamesIt)
+{
+    auto first = StartSim();
+    ASSERT_TRUE(first);
+    const QString port = QString::number(first->Port());
+    QTemporaryDir dir;
+    QProcess second;
+    second.start(lkstest::BinDir() + "/store-sim", {"--port", port, "--state", dir.path()});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_FALSE(second.readAllStandardOutput().contains("listening"));
+    EXPECT_TRUE(second.readAllStandardError().contains("127.0.0.1:" + port.toLatin1()));
+}
+
 TEST(StoreSimProgram, InterfaceOnlyWritesTheTableForThePortAndServesNothing)
 {
     // The installed Interface.xml: written at build time for the simulator's usual port, which

@@ -1145,10 +1145,17 @@ bool CStoreSim::Start(const SSimOptions& options, QString* error)
     d.server.Delete(".*", handler);
     d.server.set_keep_alive_max_count(100);
     d.server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    // The library's default also sets SO_REUSEPORT, which lets a second simulator share a port
+    // in use and take a part of its requests: a taken port must be an error instead.
+    d.server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     if (options.port > 0) {
         if (!d.server.bind_to_port("127.0.0.1", options.port)) {
-            *error = QString("cannot listen on 127.0.0.1:%1").arg(options.port);
+            *error = QString("cannot listen on 127.0.0.1:%1: the port is in use or not allowed")
+                         .arg(options.port);
             return false;
         }
         d.port = options.port;

@@ -378,6 +378,28 @@ QImage AppIcon(int size)
     return img;
 }
 
+QImage ReaderIcon(int size)
+{
+    // The manager's book, reversed and open at a page of lines: the two programs' windows
+    // must be told apart in a dock.
+    QImage img = Canvas(size, size, Qt::transparent, true);
+    QPainter p(&img);
+    Smooth(p);
+    p.setPen(QPen(kAccent, std::max(1.0, size / 16.0)));
+    p.setBrush(kWhite);
+    const double inset = size / 32.0;
+    p.drawRoundedRect(QRectF(inset, inset, size - 2 * inset, size - 2 * inset), size * 0.2,
+                      size * 0.2);
+    Glyph(p, QStringLiteral("book"), QRectF(size * 0.18, size * 0.18, size * 0.64, size * 0.64),
+          kAccent);
+    p.setPen(QPen(kAccent, std::max(1.0, size / 40.0)));
+    for (int i = 0; i < 3; ++i) {
+        const double y = size * (0.42 + 0.1 * i);
+        p.drawLine(QPointF(size * 0.58, y), QPointF(size * 0.7, y));
+    }
+    return img;
+}
+
 Resource R(const QString& path, int w, int h, const QString& what, std::function<QImage()> f)
 {
     return {path, w, h, what, std::move(f)};

@@ -88,5 +88,6 @@ QImage Separator(int frames);
 QImage RoundMark(int size, const QColor& bg, const QString& glyph, bool slash = false);
 QImage RadioMark();
 QImage AppIcon(int size);
+QImage ReaderIcon(int size);
 
 }  // namespace lks::art
