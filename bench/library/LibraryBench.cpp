@@ -22,6 +22,7 @@
 #include "viewer/windows/LayoutRightDlg.h"
 #include "viewer/windows/LibraryLayout.h"
 #include "viewer/windows/ThumbnailView.h"
+#include "viewer/windows/TransparentBook.h"
 #include "viewer/windows/TransparentStatic.h"
 
 using namespace lks::viewer;
@@ -193,16 +194,35 @@ int main(int argc, char** argv)
                         relayout);
         rebuildPaint.push_back(t.nsecsElapsed() / 1e6);
     }
-    // Paging through the library, cached covers or not.
-    std::vector<double> paging;
+    // Paging through the library, cached covers or not, against the floor of a page change:
+    // the page's tiles given their books, covers and places once more, with nothing else done.
+    std::vector<double> paging, pageFloor, pageRatio;
     view->SetSearch(false, QString());
     view->SetSortMode(SORT_TITLE);
     view->RecalButtonPos(false);
-    for (int page = 1; page < std::min(view->PageCount(), 6); ++page) {
+    const int lastPage = std::min(view->PageCount(), 12);
+    for (int page = 1; page < lastPage; ++page) {
         QElapsedTimer t;
         t.start();
         view->ShowPage(page);
-        paging.push_back(t.nsecsElapsed() / 1e6);
+        const double change = t.nsecsElapsed() / 1e6;
+        const QStringList keys = view->PageKeys();
+        t.restart();
+        for (int i = 0; i < keys.size(); ++i) {
+            CTransparentStatic* tile = view->Tile(i);
+            if (!tile || !tile->HasWindow())
+                continue;
+            tile->SetBookInfo(all.at(keys[i]), i);
+            tile->Book()->SetImage(host.ThumbDir() + QLatin1Char('/') + keys[i] +
+                                   QStringLiteral(".jpg"));
+            tile->SetReadingProgress(0);
+            tile->move(tile->pos());
+            tile->show();
+        }
+        const double floor = t.nsecsElapsed() / 1e6;
+        paging.push_back(change);
+        pageFloor.push_back(floor);
+        pageRatio.push_back(change / floor);
     }
 
     if (qEnvironmentVariableIsSet("LKS_BENCH_SHOT")) {
@@ -210,7 +230,7 @@ int main(int argc, char** argv)
         pane->grab().save(qEnvironmentVariable("LKS_BENCH_SHOT"));
     }
     const SStats r = Stats(rebuild), rp = Stats(rebuildPaint), c = Stats(coldRebuilds),
-                 pg = Stats(paging);
+                 pg = Stats(paging), pf = Stats(pageFloor), pr = Stats(pageRatio);
     std::printf(
         "rebuild (sort + search + 200 tiles), covers cached: median %.1f ms, p95 %.1f ms, "
         "max %.1f ms (%zu runs)\n",
@@ -221,8 +241,11 @@ int main(int argc, char** argv)
         rp.median, rp.p95, rp.max);
     std::printf("rebuild with covers not cached (load starts):       median %.1f ms, max %.1f ms\n",
                 c.median, c.max);
-    std::printf("page change (relayout of the next 200):             median %.1f ms, max %.1f ms\n",
+    std::printf("page change (the next 200 tiles):                   median %.1f ms, max %.1f ms\n",
                 pg.median, pg.max);
+    std::printf("floor: the page's tiles filled once more:           median %.1f ms, max %.1f ms; "
+                "page change / floor median %.2f (%zu pages)\n",
+                pf.median, pf.max, pr.median, pageRatio.size());
     std::printf(
         "covers of three pages loaded in %.0f ms; longest GUI-thread gap meanwhile: %lld ms\n",
         loadMs, static_cast<long long>(gapWhileLoading));
