@@ -194,20 +194,27 @@ int main(int argc, char** argv)
                         relayout);
         rebuildPaint.push_back(t.nsecsElapsed() / 1e6);
     }
-    // Paging through the library, cached covers or not, against the floor of a page change:
-    // the page's tiles given their books, covers and places once more, with nothing else done.
-    std::vector<double> paging, pageFloor, pageRatio;
+    // Paging through the library, cached covers or not, against the floor of a page change: the
+    // tiles given the books of a page they did not show, with their covers, reading progress and
+    // places, and nothing else done. The two take turns page by page, so that each changes
+    // every tile's book.
+    std::vector<double> paging, pageFloor;
     view->SetSearch(false, QString());
     view->SetSortMode(SORT_TITLE);
     view->RecalButtonPos(false);
-    const int lastPage = std::min(view->PageCount(), 12);
+    const int lastPage = std::min(view->PageCount(), 13);
     for (int page = 1; page < lastPage; ++page) {
+        if (page % 2) {
+            QElapsedTimer t;
+            t.start();
+            view->ShowPage(page);
+            paging.push_back(t.nsecsElapsed() / 1e6);
+            continue;
+        }
+        const QStringList keys =
+            SortAndCut(all, SORT_TITLE, false, QString(), page * kBooksPerPage).arrPageKeys;
         QElapsedTimer t;
         t.start();
-        view->ShowPage(page);
-        const double change = t.nsecsElapsed() / 1e6;
-        const QStringList keys = view->PageKeys();
-        t.restart();
         for (int i = 0; i < keys.size(); ++i) {
             CTransparentStatic* tile = view->Tile(i);
             if (!tile || !tile->HasWindow())
@@ -215,14 +222,12 @@ int main(int argc, char** argv)
             tile->SetBookInfo(all.at(keys[i]), i);
             tile->Book()->SetImage(host.ThumbDir() + QLatin1Char('/') + keys[i] +
                                    QStringLiteral(".jpg"));
-            tile->SetReadingProgress(0);
+            tile->SetReadingProgress(CapReadingProgress(ReadingProgressOfFile(
+                host.ContentsDir() + QLatin1Char('/') + keys[i] + QStringLiteral(".ipd"))));
             tile->move(tile->pos());
             tile->show();
         }
-        const double floor = t.nsecsElapsed() / 1e6;
-        paging.push_back(change);
-        pageFloor.push_back(floor);
-        pageRatio.push_back(change / floor);
+        pageFloor.push_back(t.nsecsElapsed() / 1e6);
     }
 
     if (qEnvironmentVariableIsSet("LKS_BENCH_SHOT")) {
@@ -230,7 +235,7 @@ int main(int argc, char** argv)
         pane->grab().save(qEnvironmentVariable("LKS_BENCH_SHOT"));
     }
     const SStats r = Stats(rebuild), rp = Stats(rebuildPaint), c = Stats(coldRebuilds),
-                 pg = Stats(paging), pf = Stats(pageFloor), pr = Stats(pageRatio);
+                 pg = Stats(paging), pf = Stats(pageFloor);
     std::printf(
         "rebuild (sort + search + 200 tiles), covers cached: median %.1f ms, p95 %.1f ms, "
         "max %.1f ms (%zu runs)\n",
@@ -243,9 +248,10 @@ int main(int argc, char** argv)
                 c.median, c.max);
     std::printf("page change (the next 200 tiles):                   median %.1f ms, max %.1f ms\n",
                 pg.median, pg.max);
-    std::printf("floor: the page's tiles filled once more:           median %.1f ms, max %.1f ms; "
-                "page change / floor median %.2f (%zu pages)\n",
-                pf.median, pf.max, pr.median, pageRatio.size());
+    std::printf("floor: a page's books put on the tiles:             median %.1f ms, max %.1f ms; "
+                "page change / floor %.2f (medians, %zu and %zu pages)\n",
+                pf.median, pf.max, pg.median / std::max(0.001, pf.median), paging.size(),
+                pageFloor.size());
     std::printf(
         "covers of three pages loaded in %.0f ms; longest GUI-thread gap meanwhile: %lld ms\n",
         loadMs, static_cast<long long>(gapWhileLoading));
