@@ -483,7 +483,10 @@ void DropPageObjects(fz_context* ctx, fz_document* doc, int* pnPages, bool bNow 
     if (!bNow && ++*pnPages < kPagesPerDrop)
         return;
     *pnPages = 0;
-    if (pdf_document* pdf = doc ? pdf_specifics(ctx, doc) : nullptr)
+    pdf_document* pdf = doc ? pdf_specifics(ctx, doc) : nullptr;
+    // A damaged file's table was made again by the library, which may have made objects in
+    // memory with it after the opening: such a file keeps everything, as it did.
+    if (pdf && !pdf->repair_attempted)
         pdf_clear_xref_to_mark(ctx, pdf);
 }
 
