@@ -272,7 +272,9 @@ QStringList CShownOrder::Page(int firstIndex)
     auto at = [this](int i) { return m_arrBooks.begin() + i; };
     if (first > lo)
         std::nth_element(at(lo), at(first), at(hi), before);
-    std::partial_sort(at(first), at(last), at(hi), before);
+    if (last < hi)
+        std::nth_element(at(first), at(last), at(hi), before);
+    std::sort(at(first), at(last), before);
     for (int cut : {first, last})
         if (!std::binary_search(m_arrCuts.begin(), m_arrCuts.end(), cut))
             m_arrCuts.insert(std::upper_bound(m_arrCuts.begin(), m_arrCuts.end(), cut), cut);

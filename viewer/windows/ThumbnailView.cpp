@@ -442,12 +442,11 @@ void CThumbnailView::ShowPage(int page)
     m_strSelectedKey.clear();
     if (m_pHost)
         m_pHost->SetSelectedBook(QString(), QString(), QString());
+    // The tiles stay up: each is given its new book before the next paint, and those past the
+    // new page's end are hidden then.
     for (int i = 0; i < m_nTileCount; ++i) {
-        if (m_pTiles[i].HasWindow()) {
-            if (m_pTiles[i].m_bSelected)
-                m_pTiles[i].Unselect();
-            m_pTiles[i].hide();
-        }
+        if (m_pTiles[i].HasWindow() && m_pTiles[i].m_bSelected)
+            m_pTiles[i].Unselect();
     }
     m_nCurPage = page * kBooksPerPage;
     ScrollToTop();
