@@ -248,10 +248,10 @@ int main(int argc, char** argv)
                 c.median, c.max);
     std::printf("page change (the next 200 tiles):                   median %.1f ms, max %.1f ms\n",
                 pg.median, pg.max);
-    std::printf("floor: a page's books put on the tiles:             median %.1f ms, max %.1f ms; "
-                "page change / floor %.2f (medians, %zu and %zu pages)\n",
-                pf.median, pf.max, pg.median / std::max(0.001, pf.median), paging.size(),
-                pageFloor.size());
+    std::printf(
+        "floor: a page's books put on the tiles:             median %.1f ms, max %.1f ms; "
+        "page change / floor %.2f (medians, %zu and %zu pages)\n",
+        pf.median, pf.max, pg.median / std::max(0.001, pf.median), paging.size(), pageFloor.size());
     std::printf(
         "covers of three pages loaded in %.0f ms; longest GUI-thread gap meanwhile: %lld ms\n",
         loadMs, static_cast<long long>(gapWhileLoading));

@@ -267,12 +267,11 @@ int main(int argc, char** argv)
         QFile::remove(root.path() + "/engine-cold.ipd");
         const double t0 = NowMs();
         qint64 pid = 0;
-        if (!QProcess::startDetached(engineFirstPage,
-                                     {b.type, b.path, root.path() + "/engine-cold.ipd",
-                                      QString::number(size.width()),
-                                      QString::number(size.height()),
-                                      QString::number(epubLayout), bookFont, engineLog},
-                                     QDir::currentPath(), &pid))
+        if (!QProcess::startDetached(
+                engineFirstPage,
+                {b.type, b.path, root.path() + "/engine-cold.ipd", QString::number(size.width()),
+                 QString::number(size.height()), QString::number(epubLayout), bookFont, engineLog},
+                QDir::currentPath(), &pid))
             return -1.0;
         const QList<QByteArray> f = WaitLine(engineLog, 0, 20000);
         Pump(200);  // it ends by itself
@@ -300,7 +299,8 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < timed.size(); ++i) {
             const SBook& b = *timed[i];
             const SOpen first = openBook(b, bOtherFirst ? other : reader);
-            const SOpen second = other.isEmpty() ? SOpen() : openBook(b, bOtherFirst ? reader : other);
+            const SOpen second =
+                other.isEmpty() ? SOpen() : openBook(b, bOtherFirst ? reader : other);
             const SOpen& o = bOtherFirst ? second : first;
             const SOpen& oOther = bOtherFirst ? first : second;
             notDrawn += o.ms > 0 && !o.bDrawn;
@@ -343,9 +343,10 @@ int main(int argc, char** argv)
             Median(row.engine), Median(row.over), b.type == "epub" ? " (goal <= +15)" : "",
             Median(row.ratio));
         if (!row.tool.empty())
-            std::printf("   %-13s mutool draw page 1 median %.1f ms; reader / mutool median %.2f "
-                        "(goal <= 1.3)\n",
-                        "", Median(row.tool), Median(row.toolRatio));
+            std::printf(
+                "   %-13s mutool draw page 1 median %.1f ms; reader / mutool median %.2f "
+                "(goal <= 1.3)\n",
+                "", Median(row.tool), Median(row.toolRatio));
     }
     if (!other.isEmpty()) {
         std::printf("   against %s, in the same rounds:\n", qPrintable(other));

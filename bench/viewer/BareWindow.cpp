@@ -125,7 +125,8 @@ int main(int argc, char** argv)
                     numbers.push_back(records[i].ebFileNo);
             }
             QMetaObject::invokeMethod(
-                qApp, [window, numbers = std::move(numbers)]() mutable {
+                qApp,
+                [window, numbers = std::move(numbers)]() mutable {
                     if (window)
                         window->SetBooks(std::move(numbers));
                 },

@@ -101,12 +101,13 @@ int main(int argc, char** argv)
         cpuOverFloor.push_back(roundCpu[0] / roundCpu[2]);
     }
     using lksbench::Median;
-    std::printf("purchase list: %d books, %.1f MB reply; %d rounds in fresh processes, each the "
-                "median of %d parses\n",
-                books, megabytes, kRounds, kParsesPerProcess);
-    const char* const labels[] = {"parsed into the book lists, threads:   ",
-                                  "parsed into the book lists, one thread:",
-                                  "pugixml alone, plain records (floor):  "};
+    std::printf(
+        "purchase list: %d books, %.1f MB reply; %d rounds in fresh processes, each the "
+        "median of %d parses\n",
+        books, megabytes, kRounds, kParsesPerProcess);
+    const char* const labels[] = {
+        "parsed into the book lists, threads:   ", "parsed into the book lists, one thread:",
+        "pugixml alone, plain records (floor):  "};
     for (int s = 0; s < kSideCount; ++s)
         std::printf("%s wall %7.1f ms, CPU %7.1f ms (medians); first parse of a process %.1f ms\n",
                     labels[s], Median(wall[s]), Median(cpu[s]), Median(first[s]));

@@ -2,19 +2,18 @@
 // reply, with none of the text conversion or checks the manager makes.
 #pragma once
 
-#include <pugixml.hpp>
-
 #include <QByteArray>
 #include <cstdlib>
 #include <cstring>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
 namespace lksbench {
 
 struct SPlainRecord {
-    int prdNo = 0, ebFileNo = 0, stackNo = 0, ebPrdTp = 0, pblctTp = 0, ebSaleTp = 0,
-        fileSize = 0, downloadTp = 0, downCnt = 0, downCntPolicy = 0;
+    int prdNo = 0, ebFileNo = 0, stackNo = 0, ebPrdTp = 0, pblctTp = 0, ebSaleTp = 0, fileSize = 0,
+        downloadTp = 0, downCnt = 0, downCntPolicy = 0;
     std::string prdNm, ebFileName, writer, readEndDts, buyDts, ebImgUrl, downloadUrl, downEndDts,
         usePeriodStr, fileVer, publisher, category, fileType, userNo;
 };

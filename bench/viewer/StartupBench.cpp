@@ -130,8 +130,8 @@ struct SProgramRun {
 };
 
 // Starts program with the first-paint log at logPath and waits for its first line.
-SProgramRun RunToFirstPaint(const QString& program, const QStringList& args,
-                            const QString& logPath, bool bSettle)
+SProgramRun RunToFirstPaint(const QString& program, const QStringList& args, const QString& logPath,
+                            bool bSettle)
 {
     QFile::remove(logPath);
     QProcess p;
@@ -403,8 +403,7 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
             "without the store's time: manager %.1f, floor %.1f; ratio %.3f; peak %.1f MB at "
             "paint, %.1f MB settled\n",
             books, r + 1, m.ms, managerServeMs, b.ms, floorServeMs, m.ms - managerServeMs,
-            b.ms - floorServeMs, m.ms / served, m.hwmAtPaintKb / 1024.0,
-            m.hwmSettledKb / 1024.0);
+            b.ms - floorServeMs, m.ms / served, m.hwmAtPaintKb / 1024.0, m.hwmSettledKb / 1024.0);
         std::fflush(stdout);
     }
     out->loadAfter = LoadAverage();
@@ -465,11 +464,12 @@ int main(int argc, char** argv)
     std::printf("%7s %10s %9s %10s %9s %7s %13s %10s %10s  %s\n", "books", "manager", "store",
                 "floor", "store", "ratio", "ratio range", "peak@paint", "peak+2s", "load avg");
     for (const SSizeResult& r : results)
-        std::printf("%7d %8.1fms %7.1fms %8.1fms %7.1fms %7.3f %6.3f-%6.3f %8.1fMB %8.1fMB  %s -> "
-                    "%s\n",
-                    r.books, r.manager, r.managerServe, r.floor, r.floorServe, r.ratio, r.ratioMin,
-                    r.ratioMax, r.hwmPaintMb, r.hwmSettledMb, qPrintable(r.loadBefore),
-                    qPrintable(r.loadAfter));
+        std::printf(
+            "%7d %8.1fms %7.1fms %8.1fms %7.1fms %7.3f %6.3f-%6.3f %8.1fMB %8.1fMB  %s -> "
+            "%s\n",
+            r.books, r.manager, r.managerServe, r.floor, r.floorServe, r.ratio, r.ratioMin,
+            r.ratioMax, r.hwmPaintMb, r.hwmSettledMb, qPrintable(r.loadBefore),
+            qPrintable(r.loadAfter));
     if (!other.isEmpty()) {
         std::printf("\ncompared build (%s), medians:\n", qPrintable(other));
         for (const SSizeResult& r : results)

@@ -127,8 +127,7 @@ TEST_F(Bookshelf, APageChangeShowsTheListsAsTheyAreNow)
         {"a book of the first page left the list", 0,
          [](lkstest::CRecordingHost& h) { h.m_library[0].erase(Key(10)); }, 200, Key(201)},
         {"more books were downloaded", 1,
-         [&keys](lkstest::CRecordingHost& h) { h.MarkDownloaded(keys(250, 450)); }, 200,
-         Key(200)},
+         [&keys](lkstest::CRecordingHost& h) { h.MarkDownloaded(keys(250, 450)); }, 200, Key(200)},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);

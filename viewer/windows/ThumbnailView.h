@@ -177,5 +177,5 @@ private:
         int nList = -1;
         size_t nSize = 0;
         QByteArray strStamp;  // download.xml's
-    } m_orderSource;  // what m_order was made from
+    } m_orderSource;          // what m_order was made from
 };
