@@ -127,6 +127,20 @@ int main(int argc, char** argv)
         ++n;
     }
 
+    // Lists 1 and 2 made from list 0, as a start makes them (empty before) and as every later
+    // layout makes them again.
+    {
+        ContentMap downloaded, notDownloaded;
+        QElapsedTimer t;
+        t.start();
+        SplitDownloadedLists(all, downloads, &downloaded, &notDownloaded);
+        const double first = t.nsecsElapsed() / 1e6;
+        t.restart();
+        SplitDownloadedLists(all, downloads, &downloaded, &notDownloaded);
+        std::printf("lists 1 and 2 from list 0: %.1f ms into empty lists, %.1f ms again\n", first,
+                    t.nsecsElapsed() / 1e6);
+    }
+
     lksbench::SShelfPane shelf(host);
     CLayoutRightDlg* pane = shelf.pane;
     CThumbnailView* view = shelf.view;
