@@ -22,6 +22,7 @@
 #include "viewer/windows/LayoutRightDlg.h"
 #include "viewer/windows/LibraryLayout.h"
 #include "viewer/windows/ThumbnailView.h"
+#include "viewer/windows/TransparentBook.h"
 #include "viewer/windows/TransparentStatic.h"
 
 using namespace lks::viewer;
@@ -126,6 +127,20 @@ int main(int argc, char** argv)
         ++n;
     }
 
+    // Lists 1 and 2 made from list 0, as a start makes them (empty before) and as every later
+    // layout makes them again.
+    {
+        ContentMap downloaded, notDownloaded;
+        QElapsedTimer t;
+        t.start();
+        SplitDownloadedLists(all, downloads, &downloaded, &notDownloaded);
+        const double first = t.nsecsElapsed() / 1e6;
+        t.restart();
+        SplitDownloadedLists(all, downloads, &downloaded, &notDownloaded);
+        std::printf("lists 1 and 2 from list 0: %.1f ms into empty lists, %.1f ms again\n", first,
+                    t.nsecsElapsed() / 1e6);
+    }
+
     lksbench::SShelfPane shelf(host);
     CLayoutRightDlg* pane = shelf.pane;
     CThumbnailView* view = shelf.view;
@@ -193,16 +208,40 @@ int main(int argc, char** argv)
                         relayout);
         rebuildPaint.push_back(t.nsecsElapsed() / 1e6);
     }
-    // Paging through the library, cached covers or not.
-    std::vector<double> paging;
+    // Paging through the library, cached covers or not, against the floor of a page change: the
+    // tiles given the books of a page they did not show, with their covers, reading progress and
+    // places, and nothing else done. The two take turns page by page, so that each changes
+    // every tile's book.
+    std::vector<double> paging, pageFloor;
     view->SetSearch(false, QString());
     view->SetSortMode(SORT_TITLE);
     view->RecalButtonPos(false);
-    for (int page = 1; page < std::min(view->PageCount(), 6); ++page) {
+    const int lastPage = std::min(view->PageCount(), 13);
+    for (int page = 1; page < lastPage; ++page) {
+        if (page % 2) {
+            QElapsedTimer t;
+            t.start();
+            view->ShowPage(page);
+            paging.push_back(t.nsecsElapsed() / 1e6);
+            continue;
+        }
+        const QStringList keys =
+            SortAndCut(all, SORT_TITLE, false, QString(), page * kBooksPerPage).arrPageKeys;
         QElapsedTimer t;
         t.start();
-        view->ShowPage(page);
-        paging.push_back(t.nsecsElapsed() / 1e6);
+        for (int i = 0; i < keys.size(); ++i) {
+            CTransparentStatic* tile = view->Tile(i);
+            if (!tile || !tile->HasWindow())
+                continue;
+            tile->SetBookInfo(all.at(keys[i]), i);
+            tile->Book()->SetImage(host.ThumbDir() + QLatin1Char('/') + keys[i] +
+                                   QStringLiteral(".jpg"));
+            tile->SetReadingProgress(CapReadingProgress(ReadingProgressOfFile(
+                host.ContentsDir() + QLatin1Char('/') + keys[i] + QStringLiteral(".ipd"))));
+            tile->move(tile->pos());
+            tile->show();
+        }
+        pageFloor.push_back(t.nsecsElapsed() / 1e6);
     }
 
     if (qEnvironmentVariableIsSet("LKS_BENCH_SHOT")) {
@@ -210,7 +249,7 @@ int main(int argc, char** argv)
         pane->grab().save(qEnvironmentVariable("LKS_BENCH_SHOT"));
     }
     const SStats r = Stats(rebuild), rp = Stats(rebuildPaint), c = Stats(coldRebuilds),
-                 pg = Stats(paging);
+                 pg = Stats(paging), pf = Stats(pageFloor);
     std::printf(
         "rebuild (sort + search + 200 tiles), covers cached: median %.1f ms, p95 %.1f ms, "
         "max %.1f ms (%zu runs)\n",
@@ -221,8 +260,12 @@ int main(int argc, char** argv)
         rp.median, rp.p95, rp.max);
     std::printf("rebuild with covers not cached (load starts):       median %.1f ms, max %.1f ms\n",
                 c.median, c.max);
-    std::printf("page change (relayout of the next 200):             median %.1f ms, max %.1f ms\n",
+    std::printf("page change (the next 200 tiles):                   median %.1f ms, max %.1f ms\n",
                 pg.median, pg.max);
+    std::printf(
+        "floor: a page's books put on the tiles:             median %.1f ms, max %.1f ms; "
+        "page change / floor %.2f (medians, %zu and %zu pages)\n",
+        pf.median, pf.max, pg.median / std::max(0.001, pf.median), paging.size(), pageFloor.size());
     std::printf(
         "covers of three pages loaded in %.0f ms; longest GUI-thread gap meanwhile: %lld ms\n",
         loadMs, static_cast<long long>(gapWhileLoading));

@@ -1,7 +1,8 @@
 // refresh-bench [books] [new]: a library refresh of a large library. The reply in memory is
 // parsed and compared with list 0 off the GUI thread; the GUI thread then merges the new books,
-// refills the shelf lists and rebuilds the shown page. Both parts are timed over several rounds
-// beside the floor, a plain rebuild of the same page (what a sort or search costs).
+// refills the shelf lists and rebuilds the shown page. Both parts are timed over several rounds,
+// beside a plain rebuild of the same page (what a sort or search costs) for scale: that does
+// less than the refresh, so it is no floor and no ratio is taken.
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bin/refresh-bench
 #include <QApplication>
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
 
     std::printf("refresh-bench: %d books, %d new, reply %.1f MB, %d rounds\n", books, added,
                 reply.size() / 1e6, rounds);
-    std::vector<double> offGui, gui, floor;
+    std::vector<double> offGui, gui, rebuild;
     for (int round = 0; round < rounds; ++round) {
         host.m_library.clear();
         host.m_library[0] = before;
@@ -132,12 +133,12 @@ int main(int argc, char** argv)
         view->RecalButtonPos(false);
         pane->repaint();
 
-        // The floor: a rebuild of the same page with nothing merged.
+        // For scale: a rebuild of the same page with nothing merged.
         QElapsedTimer f;
         f.start();
         view->RecalButtonPos(false);
         pane->repaint();
-        floor.push_back(f.nsecsElapsed() / 1e6);
+        rebuild.push_back(f.nsecsElapsed() / 1e6);
 
         // Off the GUI thread: the reply parsed and compared with list 0's keys.
         QElapsedTimer w;
@@ -168,9 +169,8 @@ int main(int argc, char** argv)
     }
     std::printf("GUI thread (merge, shelves, rebuild): median %.1f ms, worst %.1f ms\n", Median(gui),
                 Max(gui));
-    std::printf("floor (plain rebuild of the page):   median %.1f ms, worst %.1f ms\n",
-                Median(floor), Max(floor));
-    std::printf("ratio GUI / floor: %.2f\n", Median(gui) / std::max(0.001, Median(floor)));
+    std::printf("for scale, a plain rebuild of the page: median %.1f ms, worst %.1f ms\n",
+                Median(rebuild), Max(rebuild));
     std::printf("off the GUI thread (parse and compare): median %.1f ms\n", Median(offGui));
     std::printf("goal: GUI thread under 150 ms: %s\n", Median(gui) < 150 ? "met" : "missed");
     return 0;

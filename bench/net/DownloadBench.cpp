@@ -1,9 +1,9 @@
-// Downloads a book body streamed by a local server through CHttpForm::DownloadBook and through
-// `curl -s -o` of the same address, in one run, and reports throughput and resident memory.
-// DownloadBook puts the book on the disk (fsync) before it reports it complete; curl does not,
-// so curl's time includes an fsync of its file made at once after it ends: both are timed to
-// the data on the disk.
-//   bench_net_download [megabytes=300] [rounds=3] [folder=temporary]
+// Downloads a book body streamed by a local server through CHttpForm::DownloadBook and, as the
+// floor, through libcurl alone in this process (the same library and receive buffer size,
+// each piece written straight to the file), and reports throughput and resident memory.
+// DownloadBook puts the book on the disk (fsync) before it reports it complete, so the floor
+// syncs its file too before its time is taken. The two take turns going first.
+//   bench_net_download [megabytes=300] [rounds=4] [folder=temporary]
 #include <fcntl.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -21,8 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/net/CurlLoader.h"
 #include "common/net/DownloadSink.h"
 #include "common/net/HttpForm.h"
+#include "common/net/WebRequest.h"
 
 namespace {
 
@@ -62,13 +63,46 @@ double Mbps(qint64 bytes, qint64 ms)
     return ms > 0 ? bytes / 1048576.0 / (ms / 1000.0) : 0;
 }
 
+size_t WriteToFd(char* data, size_t size, size_t count, void* fd)
+{
+    const size_t n = size * count;
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(*static_cast<int*>(fd), data + done, n - done);
+        if (w <= 0)
+            return 0;
+        done += size_t(w);
+    }
+    return n;
+}
+
+// The floor: url to path through libcurl with the manager's receive buffer size, synced.
+// The file's size, or -1.
+qint64 FetchWithCurl(const QString& url, const QString& path)
+{
+    int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return -1;
+    CURL* h = curl_easy_init();
+    const QByteArray u = url.toUtf8();
+    curl_easy_setopt(h, CURLOPT_URL, u.constData());
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, lks::net::kCurlBufferSize);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteToFd);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &fd);
+    const CURLcode rc = curl_easy_perform(h);
+    curl_easy_cleanup(h);
+    const bool ok = rc == CURLE_OK && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok ? QFileInfo(path).size() : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 300;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 4;
     QTemporaryDir temp;
     const QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : temp.path();
 
@@ -97,69 +131,83 @@ int main(int argc, char** argv)
     std::printf("body %lld bytes (%lld MB + 20-byte header), %d rounds, folder %s\n",
                 static_cast<long long>(total), static_cast<long long>(megabytes), rounds,
                 qPrintable(folder));
-    std::vector<double> oursRates, curlRates;
+    std::vector<double> oursRates, curlRates, ratios;
     long worstGrowthKb = 0;
     bool ok = true;
+    if (!lks::net::LoadCurl()) {
+        std::printf("libcurl is missing\n");
+        return 1;
+    }
     for (int round = 1; round <= rounds && ok; ++round) {
-        // curl(1)
-        const QString curlFile = folder + "/curl.bin";
-        QElapsedTimer timer;
-        timer.start();
-        const int rc = QProcess::execute(QStringLiteral("curl"), {"-s", "-o", curlFile, url});
-        if (const int fd = ::open(QFile::encodeName(curlFile).constData(), O_RDONLY); fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
+        qint64 curlMs = 0, oursMs = 0;
+        long rssBefore = 0, peak = 0;
+        auto runFloor = [&] {
+            const QString curlFile = folder + "/curl.bin";
+            QElapsedTimer timer;
+            timer.start();
+            const qint64 curlBytes = FetchWithCurl(url, curlFile);
+            curlMs = timer.elapsed();
+            QFile::remove(curlFile);
+            if (curlBytes != total) {
+                std::printf("libcurl failed: %lld bytes\n", static_cast<long long>(curlBytes));
+                ok = false;
+            }
+        };
+        auto runOurs = [&] {
+            const QString bookFile = folder + "/1_1.epub";
+            NullSink sink;
+            lks::net::CHttpForm form(url, 80);
+            rssBefore = StatusKb("VmRSS");
+            ResetPeak();
+            QElapsedTimer timer;
+            timer.start();
+            const int r = form.DownloadBook(url, bookFile, "1_1", sink);
+            oursMs = timer.elapsed();
+            peak = StatusKb("VmHWM");
+            const qint64 bookBytes = QFileInfo(bookFile).size();
+            QFile::remove(bookFile);
+            if (r != 1 || bookBytes != total - 20) {
+                std::printf("DownloadBook failed: %d %s %s, %lld bytes\n", r,
+                            qPrintable(form.GetErrorText()), qPrintable(sink.error),
+                            static_cast<long long>(bookBytes));
+                ok = false;
+            }
+        };
+        const bool floorFirst = round % 2 == 1;
+        if (floorFirst) {
+            runFloor();
+            if (ok)
+                runOurs();
+        } else {
+            runOurs();
+            if (ok)
+                runFloor();
         }
-        const qint64 curlMs = timer.elapsed();
-        const qint64 curlBytes = QFileInfo(curlFile).size();
-        QFile::remove(curlFile);
-        if (rc != 0 || curlBytes != total) {
-            std::printf("curl failed: rc %d, %lld bytes\n", rc, static_cast<long long>(curlBytes));
-            ok = false;
+        if (!ok)
             break;
-        }
-
-        // DownloadBook
-        const QString bookFile = folder + "/1_1.epub";
-        NullSink sink;
-        lks::net::CHttpForm form(url, 80);
-        const long rssBefore = StatusKb("VmRSS");
-        ResetPeak();
-        timer.restart();
-        const int r = form.DownloadBook(url, bookFile, "1_1", sink);
-        const qint64 oursMs = timer.elapsed();
-        const long peak = StatusKb("VmHWM");
-        const qint64 bookBytes = QFileInfo(bookFile).size();
-        QFile::remove(bookFile);
-        if (r != 1 || bookBytes != total - 20) {
-            std::printf("DownloadBook failed: %d %s %s, %lld bytes\n", r,
-                        qPrintable(form.GetErrorText()), qPrintable(sink.error),
-                        static_cast<long long>(bookBytes));
-            ok = false;
-            break;
-        }
         const long growth = peak - rssBefore;
         worstGrowthKb = std::max(worstGrowthKb, growth);
         const double ours = Mbps(total, oursMs), theirs = Mbps(total, curlMs);
         oursRates.push_back(ours);
         curlRates.push_back(theirs);
+        ratios.push_back(ours / theirs);
         std::printf(
-            "round %d: DownloadBook %lld ms (%.0f MB/s), curl + fsync %lld ms (%.0f MB/s), "
-            "ratio %.2f; RSS before %ld kB, peak %ld kB, growth %ld kB\n",
-            round, static_cast<long long>(oursMs), ours, static_cast<long long>(curlMs), theirs,
-            ours / theirs, rssBefore, peak, growth);
+            "round %d (%s first): DownloadBook %lld ms (%.0f MB/s), libcurl + fsync %lld ms "
+            "(%.0f MB/s), ratio %.2f; RSS before %ld kB, peak %ld kB, growth %ld kB\n",
+            round, floorFirst ? "libcurl" : "DownloadBook", static_cast<long long>(oursMs), ours,
+            static_cast<long long>(curlMs), theirs, ours / theirs, rssBefore, peak, growth);
     }
     server.stop();
     thread.join();
     if (!ok)
         return 1;
-    std::sort(oursRates.begin(), oursRates.end());
-    std::sort(curlRates.begin(), curlRates.end());
-    const double ours = oursRates[oursRates.size() / 2], theirs = curlRates[curlRates.size() / 2];
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     std::printf(
-        "median: DownloadBook %.0f MB/s, curl + fsync %.0f MB/s, ratio %.2f (goal >= 0.90; both "
-        "synced); "
-        "largest resident growth %.1f MB (goal < 32 MB)\n",
-        ours, theirs, ours / theirs, worstGrowthKb / 1024.0);
+        "median: DownloadBook %.0f MB/s, libcurl + fsync %.0f MB/s, ratio %.2f (median of the "
+        "rounds' ratios; goal >= 0.90); largest resident growth %.1f MB (goal < 32 MB)\n",
+        median(oursRates), median(curlRates), median(ratios), worstGrowthKb / 1024.0);
     return 0;
 }

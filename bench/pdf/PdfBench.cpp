@@ -7,11 +7,13 @@
 //    thread in the same round: wall time and CPU time per page and their ratios.
 // 2. On the first file: time from OpenFile to the first page painted (1000 x 800 view, fit
 //    width), a page turn once the neighbours have been prepared, and turns made back to back.
-// 3. On the first file, in a child process: the peak memory of paging through the whole book.
+// 3. On the first file and on a generated 2,000-page book, in a child process: the peak memory
+//    of paging through the whole book.
 // Without files: the demo catalogue's large.pdf, sample.pdf and every PDF book of the catalogue.
 // Options before the files: --rounds N (rounds of part 1, default 3), --render (part 1 only).
 // pdf-bench --single|--pool FILE [ROUNDS]: only the engine's one thread (or its pool) drawing
-// every page, ROUNDS times, for a profiler.
+// every page, ROUNDS times, for a profiler. pdf-bench --memory FILE: part 3 alone.
+// pdf-bench --generate PAGES FILE: writes a generated book of that many pages.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -193,6 +195,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
     if (files.size() == 2 && files[0] == "--memory")
         return MemoryRun(files[1]);
+    if (files.size() == 3 && files[0] == "--generate")
+        return fixtures::WriteBookPdf(files[2], files[1].toInt()) ? 0 : 1;
     if (files.size() >= 2 && (files[0] == "--single" || files[0] == "--pool")) {
         const int rounds = files.size() > 2 ? std::max(1, files[2].toInt()) : 1;
         for (int round = 0; round < rounds; ++round) {
@@ -366,5 +370,13 @@ int main(int argc, char** argv)
     out.flush();
     child.start(QCoreApplication::applicationFilePath(), {"--memory", file});
     child.waitForFinished(-1);
+    // What grows with the page count shows in a long book.
+    const QString longBook = tmp.path() + "/generated-2000.pdf";
+    if (fixtures::WriteBookPdf(longBook, 2000)) {
+        out << "memory, paging through a generated 2,000-page book (goal peak < 80 MB): ";
+        out.flush();
+        child.start(QCoreApplication::applicationFilePath(), {"--memory", longBook});
+        child.waitForFinished(-1);
+    }
     return 0;
 }

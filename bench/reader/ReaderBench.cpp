@@ -1,11 +1,11 @@
 // The reader against the demo catalogue's long EPUB and 520-page PDF:
 // 1. from the library manager's open command (its StartReader with the library argument list)
 //    to the book's first page painted in the reader process (the page drawn in that paint),
-//    beside two floors started in the same round: a bare Qt window built against the same Qt
-//    (start to its first paint) and `mutool draw` of the PDF's page 1 at the size the reader
-//    drew it (start to exit). A second floor, for both kinds of book, is the bare window plus
-//    the engine's own open and first page in this process; for the EPUB also in a fresh process
-//    of its own (epub-first-page), which like the reader starts with no font loaded;
+//    beside floors started in the same round. The goal's floor, for both kinds of book, is a
+//    fresh process that does the engine's part of that work cold (engine-first-page: a bare Qt
+//    window holding the engine's own view, the book opened and page 1 painted), timed the same
+//    way from its start. Beside it: a bare Qt window alone (start to its first paint) and, for a
+//    PDF, `mutool draw` of page 1 at the size the reader drew it (start to exit);
 // 2. a page key held down (auto-repeat, one key every 33 ms): each turn from the key event to
 //    the turned page painted, beside the floor of painting the page without turning;
 // 3. peak memory (VmHWM) with the long EPUB open and paginated, beside the process before it.
@@ -256,154 +256,104 @@ int main(int argc, char** argv)
         p.waitForFinished(-1);
         return p.exitCode() == 0 ? NowMs() - t0 : -1.0;
     };
-    // The EPUB engine's own open and first page at the reader's page size, in this process
-    // (warm: its fonts are loaded and its glyphs drawn after the first round). In the layout
-    // the reader opens a book in when it has no settings of its own: two pages.
+    // The goal's floor: the engine's own open and page 1 in a fresh process, cold, with a bare
+    // window around it; start to the painted page, as the reader is timed. In the layout the
+    // reader opens an EPUB in when it has no settings of its own: two pages.
     const int epubLayout = 1;
-    auto epubEngine = [&](const QString& file, QSize size) {
-        lks::epub::CEpubCtrl ctrl;
-        ctrl.resize(size);
-        ctrl.SetFontFile(bookFont);
+    const QString engineFirstPage = bin + "/engine-first-page";
+    const QString engineLog = root.path() + "/engine.log";
+    auto engineFloor = [&](const SBook& b, QSize size) {
+        QFile::remove(engineLog);
+        QFile::remove(root.path() + "/engine-cold.ipd");
         const double t0 = NowMs();
-        if (ctrl.Open(file, root.path() + "/engine.ipd", 0, epubLayout) != 0)
+        qint64 pid = 0;
+        if (!QProcess::startDetached(
+                engineFirstPage,
+                {b.type, b.path, root.path() + "/engine-cold.ipd", QString::number(size.width()),
+                 QString::number(size.height()), QString::number(epubLayout), bookFont, engineLog},
+                QDir::currentPath(), &pid))
             return -1.0;
-        ctrl.WaitForPage();
-        (void)ctrl.grab();
-        const double ms = NowMs() - t0;
-        ctrl.Close();
-        return ms;
-    };
-    // The same in a fresh process, as the reader has it at its start: nothing loaded yet.
-    const QString epubFirstPage = bin + "/epub-first-page";
-    auto epubEngineCold = [&](const QString& file, QSize size) {
-        QProcess p;
-        p.start(epubFirstPage,
-                {file, root.path() + "/engine-cold.ipd", QString::number(size.width()),
-                 QString::number(size.height()), QString::number(epubLayout), bookFont});
-        p.waitForFinished(-1);
-        bool ok = false;
-        const double ms = p.readAllStandardOutput().trimmed().toDouble(&ok);
-        return p.exitCode() == 0 && ok ? ms : -1.0;
-    };
-    // The PDF engine's own open and first page in this process, its page drawn about as large as
-    // the reader drew it (fit to the width, one page, as the reader opens a book), with the long
-    // book's page sizes read the way the reader has them read. Whether that paint drew the page.
-    auto pdfEngine = [&](const QString& file, QSize page, bool* pbDrawn) {
-        lks::pdf::COrvexPDFSDK ctrl;
-        ctrl.SetPageSizeBudget(0);
-        ctrl.resize(page.width() + 40, page.height() + 40);
-        const double t0 = NowMs();
-        if (!ctrl.OpenFile(file, QString()))
-            return -1.0;
-        ctrl.SetLayoutMode(1, 1);
-        ctrl.SetZoom(2);
-        (void)ctrl.grab();
-        const double ms = NowMs() - t0;
-        *pbDrawn = ctrl.PagesDrawnInLastPaint();
-        ctrl.CloseFile();
-        return ms;
+        const QList<QByteArray> f = WaitLine(engineLog, 0, 20000);
+        Pump(200);  // it ends by itself
+        return f.isEmpty() ? -1.0 : f[0].toDouble() / 1e6 - t0;
     };
     const SBook& epubBook = books[0];
     std::vector<const SBook*> pdfBooks;
     for (const SBook& b : books)
         if (b.type == "pdf")
             pdfBooks.push_back(&b);
-    struct SPdfRow {
-        std::vector<double> reader, tool, ratio, engine, over, other, otherRatio;
+    struct SRow {
+        std::vector<double> reader, tool, toolRatio, engine, over, ratio, other, otherRatio;
         QSize size;
     };
-    std::vector<SPdfRow> pdfRows(pdfBooks.size());
-    std::vector<double> bareMs, epubMs, engineMs, epubRatio, epubOver, epubOther, epubOtherRatio;
-    std::vector<double> engineColdMs, epubOverCold;
+    // The EPUB first, then every PDF.
+    std::vector<const SBook*> timed{&epubBook};
+    timed.insert(timed.end(), pdfBooks.begin(), pdfBooks.end());
+    std::vector<SRow> rows(timed.size());
+    std::vector<double> bareMs;
     int notDrawn = 0;
-    QSize epubSize;
     for (int r = 0; r < rounds; ++r) {
         // With another build, the two take turns going first.
         const bool bOtherFirst = !other.isEmpty() && r % 2 == 1;
-        const SOpen eFirst = openBook(epubBook, bOtherFirst ? other : reader);
-        const SOpen eSecond =
-            other.isEmpty() ? SOpen() : openBook(epubBook, bOtherFirst ? reader : other);
-        const SOpen& e = bOtherFirst ? eSecond : eFirst;
-        const SOpen& eOther = bOtherFirst ? eFirst : eSecond;
-        notDrawn += e.ms > 0 && !e.bDrawn;
-        const double floorBare = bareWindow(e.size.isValid() ? e.size : QSize(800, 600));
-        const double engine = epubEngine(epubBook.path, e.size);
-        const double engineCold = epubEngineCold(epubBook.path, e.size);
-        for (size_t i = 0; i < pdfBooks.size(); ++i) {
-            const SOpen pFirst = openBook(*pdfBooks[i], bOtherFirst ? other : reader);
-            const SOpen pSecond =
-                other.isEmpty() ? SOpen() : openBook(*pdfBooks[i], bOtherFirst ? reader : other);
-            const SOpen& p = bOtherFirst ? pSecond : pFirst;
-            const SOpen& pOther = bOtherFirst ? pFirst : pSecond;
-            notDrawn += p.ms > 0 && !p.bDrawn;
-            const double tool = mutoolPage1(pdfBooks[i]->path, p.size);
-            bool engineDrew = false;
-            const double pdfMs = pdfEngine(pdfBooks[i]->path, p.size, &engineDrew);
-            notDrawn += pdfMs > 0 && !engineDrew;
+        double floorBare = -1;
+        for (size_t i = 0; i < timed.size(); ++i) {
+            const SBook& b = *timed[i];
+            const SOpen first = openBook(b, bOtherFirst ? other : reader);
+            const SOpen second =
+                other.isEmpty() ? SOpen() : openBook(b, bOtherFirst ? reader : other);
+            const SOpen& o = bOtherFirst ? second : first;
+            const SOpen& oOther = bOtherFirst ? first : second;
+            notDrawn += o.ms > 0 && !o.bDrawn;
+            const QSize size = o.size.isValid() ? o.size : QSize(800, 600);
+            if (i == 0)
+                floorBare = bareWindow(size);
+            const double engine = engineFloor(b, size);
+            const double tool = b.type == "pdf" ? mutoolPage1(b.path, size) : -1.0;
             if (r == 0)
                 continue;  // cold
-            SPdfRow& row = pdfRows[i];
-            row.size = p.size;
-            row.reader.push_back(p.ms);
-            row.tool.push_back(tool);
-            row.engine.push_back(pdfMs);
-            if (tool > 0 && p.ms > 0)
-                row.ratio.push_back(p.ms / tool);
-            if (floorBare > 0 && pdfMs > 0 && p.ms > 0)
-                row.over.push_back(p.ms - floorBare - pdfMs);
-            if (pOther.ms > 0 && p.ms > 0) {
-                row.other.push_back(pOther.ms);
-                row.otherRatio.push_back(p.ms / pOther.ms);
+            SRow& row = rows[i];
+            row.size = o.size;
+            row.reader.push_back(o.ms);
+            row.engine.push_back(engine);
+            if (engine > 0 && o.ms > 0) {
+                row.over.push_back(o.ms - engine);
+                row.ratio.push_back(o.ms / engine);
+            }
+            if (tool > 0 && o.ms > 0) {
+                row.tool.push_back(tool);
+                row.toolRatio.push_back(o.ms / tool);
+            }
+            if (oOther.ms > 0 && o.ms > 0) {
+                row.other.push_back(oOther.ms);
+                row.otherRatio.push_back(o.ms / oOther.ms);
             }
         }
-        if (r == 0)
-            continue;
-        epubSize = e.size;
-        bareMs.push_back(floorBare);
-        epubMs.push_back(e.ms);
-        engineMs.push_back(engine);
-        if (floorBare > 0 && engine > 0 && e.ms > 0) {
-            epubRatio.push_back(e.ms / (floorBare + engine));
-            epubOver.push_back(e.ms - floorBare - engine);
-        }
-        engineColdMs.push_back(engineCold);
-        if (floorBare > 0 && engineCold > 0 && e.ms > 0)
-            epubOverCold.push_back(e.ms - floorBare - engineCold);
-        if (eOther.ms > 0 && e.ms > 0) {
-            epubOther.push_back(eOther.ms);
-            epubOtherRatio.push_back(e.ms / eOther.ms);
-        }
+        if (r > 0)
+            bareMs.push_back(floorBare);
     }
-    std::printf("   bare Qt window, start to first paint: median %.1f ms\n", Median(bareMs));
-    for (size_t i = 0; i < pdfBooks.size(); ++i)
+    std::printf("   bare Qt window alone, start to first paint: median %.1f ms\n", Median(bareMs));
+    for (size_t i = 0; i < timed.size(); ++i) {
+        const SBook& b = *timed[i];
+        const SRow& row = rows[i];
+        const QString label = b.label.isEmpty() ? b.name : b.label;
         std::printf(
-            "   %-13s reader median %.1f ms; mutool draw page 1 at %dx%d median %.1f "
-            "ms; ratio median %.2f (goal <= 1.3)\n"
-            "   %-13s bare window + engine open and page 1 (%.1f ms) = %.1f ms; over that "
-            "floor median %+.1f ms\n",
-            qPrintable(pdfBooks[i]->label.isEmpty() ? pdfBooks[i]->name : pdfBooks[i]->label),
-            Median(pdfRows[i].reader), pdfRows[i].size.width(), pdfRows[i].size.height(),
-            Median(pdfRows[i].tool), Median(pdfRows[i].ratio), "", Median(pdfRows[i].engine),
-            Median(bareMs) + Median(pdfRows[i].engine), Median(pdfRows[i].over));
-    std::printf(
-        "   %-13s reader median %.1f ms; bare window + engine open and page 1 "
-        "(%dx%d, %.1f ms) = %.1f ms; over that floor median %+.1f ms (goal <= +15), "
-        "ratio %.2f\n",
-        qPrintable(epubBook.label), Median(epubMs), epubSize.width(), epubSize.height(),
-        Median(engineMs), Median(bareMs) + Median(engineMs), Median(epubOver), Median(epubRatio));
-    std::printf(
-        "   %-13s with the engine's open and page 1 in a fresh process (%.1f ms): floor %.1f "
-        "ms; over that floor median %+.1f ms (goal <= +15)\n",
-        "", Median(engineColdMs), Median(bareMs) + Median(engineColdMs), Median(epubOverCold));
+            "   %-13s reader median %.1f ms; floor (a fresh process: bare window, the engine's "
+            "open and page 1 at %dx%d) median %.1f ms; over it median %+.1f ms%s, ratio %.2f\n",
+            qPrintable(label), Median(row.reader), row.size.width(), row.size.height(),
+            Median(row.engine), Median(row.over), b.type == "epub" ? " (goal <= +15)" : "",
+            Median(row.ratio));
+        if (!row.tool.empty())
+            std::printf(
+                "   %-13s mutool draw page 1 median %.1f ms; reader / mutool median %.2f "
+                "(goal <= 1.3)\n",
+                "", Median(row.tool), Median(row.toolRatio));
+    }
     if (!other.isEmpty()) {
         std::printf("   against %s, in the same rounds:\n", qPrintable(other));
-        for (size_t i = 0; i < pdfBooks.size(); ++i)
-            std::printf(
-                "   %-13s that reader median %.1f ms; this / that median %.2f\n",
-                qPrintable(pdfBooks[i]->label.isEmpty() ? pdfBooks[i]->name : pdfBooks[i]->label),
-                Median(pdfRows[i].other), Median(pdfRows[i].otherRatio));
-        std::printf("   %-13s that reader median %.1f ms; this / that median %.2f\n",
-                    qPrintable(epubBook.label), Median(epubOther), Median(epubOtherRatio));
+        for (size_t i = 0; i < timed.size(); ++i)
+            std::printf("   %-13s that reader median %.1f ms; this / that median %.2f\n",
+                        qPrintable(timed[i]->label.isEmpty() ? timed[i]->name : timed[i]->label),
+                        Median(rows[i].other), Median(rows[i].otherRatio));
     }
     if (notDrawn > 0)
         std::printf("   WARNING: %d timed paints did not draw the page\n", notDrawn);

@@ -2,21 +2,18 @@
 // start to the first painted bookshelf, for a signed-in user whose covers are on disk, against
 // the store simulator with a library of that many books (default 1,000, 10,000 and 50,000).
 //
-// The floor, measured in the same round: a bare Qt window of the same Qt shown maximised, plus
-// the 300 ms the sign-in waits before it starts, plus the store's own serving time of every
-// request the start made before its first paint (curl's time_total, one after another, as the
-// start makes them). Contenders run in turn in every round; figures are medians over rounds,
-// and the ratio is taken per round.
-//
-// The simulator's time to make a long purchase list swings by a few hundred milliseconds from
-// one request to the next on a busy machine, and that swing alone moves the ratio by 0.1 or
-// more. So a second floor is given beside it, the same-serving floor: the floor above with
-// the simulator's own time for curl's requests replaced by its own time for the manager's
-// requests in that round (the simulator notes how long it took to make each reply). It
-// compares the manager with a client that would have been served exactly as it was. Peak memory is
-// the manager's high-water mark at its first paint and two seconds later (what the start does after
-// its first paint included); the cost per book is the difference between two library sizes divided
-// by the difference in books.
+// The floor, measured in the same round, is one program that does the manager's work in the
+// manager's order (bench_bare_window with the addresses the manager asked for before its first
+// paint): a bare Qt window of the same Qt shown maximised while a worker waits until 300 ms
+// after the process start, fetches each address in turn and reads the purchase list with
+// pugixml, then the first page painted. The store's own time to make each reply (the simulator
+// notes it) is set apart for both: the ratio is the manager's time over the floor's with the
+// floor served exactly as the manager was in that round, so the simulator's swing from one
+// request to the next (a few hundred milliseconds for a long list on a busy machine) moves
+// neither side. Contenders run in turn in every round; figures are medians over rounds, and
+// the ratio is taken per round. Peak memory is the manager's high-water mark at its first
+// paint and two seconds later (what the start does after its first paint included); the cost
+// per book is the difference between two library sizes divided by the difference in books.
 //
 // --compare PROGRAM adds another build of the manager (an earlier commit, say) as a further
 // contender in every round, and prints this build's time over that one's, also as it would have
@@ -133,7 +130,8 @@ struct SProgramRun {
 };
 
 // Starts program with the first-paint log at logPath and waits for its first line.
-SProgramRun RunToFirstPaint(const QString& program, const QString& logPath, bool bSettle)
+SProgramRun RunToFirstPaint(const QString& program, const QStringList& args, const QString& logPath,
+                            bool bSettle)
 {
     QFile::remove(logPath);
     QProcess p;
@@ -143,7 +141,7 @@ SProgramRun RunToFirstPaint(const QString& program, const QString& logPath, bool
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     SProgramRun run;
     const qint64 start = NowNs();
-    p.start(program, {});
+    p.start(program, args);
     if (!p.waitForStarted(10000))
         return run;
     const qint64 deadline = start + qint64(180) * 1000000000;
@@ -175,18 +173,6 @@ SProgramRun RunToFirstPaint(const QString& program, const QString& logPath, bool
     return run;
 }
 
-// The store's serving time of url as curl measures it, in ms; -1 on failure.
-double CurlMs(const QString& url)
-{
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                QStringLiteral("-w"), QStringLiteral("%{time_total}"), url});
-    if (!curl.waitForFinished(60000) || curl.exitCode() != 0)
-        return -1;
-    return curl.readAllStandardOutput().trimmed().toDouble() * 1000.0;
-}
-
 // The simulator's own time for the requests named in what (codes or paths, each matched to
 // its first request not matched yet, in order); -1 when one is missing.
 double ServeMs(const std::vector<lks::storesim::SSimRequest>& log, const QStringList& what)
@@ -211,8 +197,8 @@ double ServeMs(const std::vector<lks::storesim::SSimRequest>& log, const QString
 struct SSizeResult {
     int books = 0;
     double other = 0, otherRatio = 0, otherSameRatio = 0, otherHwmMb = 0;
-    double manager = 0, floor = 0, bare = 0, store = 0, ratio = 0, ratioMin = 0, ratioMax = 0;
-    double sameFloor = 0, sameRatio = 0, sameRatioMin = 0, sameRatioMax = 0;
+    double manager = 0, managerServe = 0, floor = 0, floorServe = 0, ratio = 0, ratioMin = 0,
+           ratioMax = 0;
     double hwmPaintMb = 0, hwmSettledMb = 0;
     QString loadBefore, loadAfter;
     int requests = 0;
@@ -351,26 +337,24 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
     out->books = books;
     out->requests = int(urls.size());
     out->loadBefore = LoadAverage();
-    std::vector<double> manager, floor, bareMs, store, ratio, hwmPaint, hwmSettled, otherMs,
-        otherRatio, otherSameRatio, otherHwm, sameFloor, sameRatio;
+    std::vector<double> manager, managerServe, floor, floorServe, ratio, hwmPaint, hwmSettled,
+        otherMs, otherRatio, otherSameRatio, otherHwm;
     for (int r = 0; r < rounds; ++r) {
         // The contenders in turn; which goes first alternates between rounds.
-        double storeMs = 0, curlServeMs = -1, managerServeMs = -1, otherServeMs = -1;
+        double floorServeMs = -1, managerServeMs = -1, otherServeMs = -1;
         SProgramRun b, m, o;
         auto runFloor = [&] {
-            b = RunToFirstPaint(bare, log, false);
-            storeMs = 0;
             sim.ClearRequests();
-            for (const QString& url : urls) storeMs += std::max(CurlMs(url), 0.0);
-            curlServeMs = ServeMs(sim.Requests(), what);
+            b = RunToFirstPaint(bare, urls, log, false);
+            floorServeMs = ServeMs(sim.Requests(), what);
         };
         auto runManager = [&] {
             sim.ClearRequests();
-            m = RunToFirstPaint(viewer, log, true);
+            m = RunToFirstPaint(viewer, {}, log, true);
             managerServeMs = ServeMs(sim.Requests(), what);
             if (!other.isEmpty()) {
                 sim.ClearRequests();
-                o = RunToFirstPaint(other, log, true);
+                o = RunToFirstPaint(other, {}, log, true);
                 otherServeMs = ServeMs(sim.Requests(), what);
             }
         };
@@ -381,7 +365,7 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
             runFloor();
             runManager();
         }
-        if (curlServeMs < 0 || managerServeMs < 0 || (!other.isEmpty() && otherServeMs < 0)) {
+        if (floorServeMs < 0 || managerServeMs < 0 || (!other.isEmpty() && otherServeMs < 0)) {
             std::fprintf(stderr, "round %d: the store's serving time is missing\n", r);
             return false;
         }
@@ -405,39 +389,32 @@ bool RunSize(int books, int rounds, const QString& viewer, const QString& other,
             std::fprintf(stderr, "round %d: no first paint\n", r);
             return false;
         }
-        const double f = b.ms + 300.0 + storeMs;
-        const double same = f - curlServeMs + managerServeMs;
-        sameFloor.push_back(same);
-        sameRatio.push_back(m.ms / same);
+        // The floor as it would have been had the store served it as it served the manager.
+        const double served = b.ms - floorServeMs + managerServeMs;
         manager.push_back(m.ms);
-        floor.push_back(f);
-        bareMs.push_back(b.ms);
-        store.push_back(storeMs);
-        ratio.push_back(m.ms / f);
+        managerServe.push_back(managerServeMs);
+        floor.push_back(b.ms);
+        floorServe.push_back(floorServeMs);
+        ratio.push_back(m.ms / served);
         hwmPaint.push_back(m.hwmAtPaintKb / 1024.0);
         hwmSettled.push_back(m.hwmSettledKb / 1024.0);
         std::printf(
-            "  %6d books, round %d: manager %8.1f ms, floor %8.1f ms (bare window %.1f + "
-            "300 + store %.1f), ratio %.3f; store's own time for curl %.1f, for the manager "
-            "%.1f: same-serving floor %.1f, ratio %.3f; peak %.1f MB at paint, %.1f MB "
-            "settled\n",
-            books, r + 1, m.ms, f, b.ms, storeMs, m.ms / f, curlServeMs, managerServeMs, same,
-            m.ms / same, m.hwmAtPaintKb / 1024.0, m.hwmSettledKb / 1024.0);
+            "  %6d books, round %d: manager %8.1f ms (store %.1f), floor %8.1f ms (store %.1f); "
+            "without the store's time: manager %.1f, floor %.1f; ratio %.3f; peak %.1f MB at "
+            "paint, %.1f MB settled\n",
+            books, r + 1, m.ms, managerServeMs, b.ms, floorServeMs, m.ms - managerServeMs,
+            b.ms - floorServeMs, m.ms / served, m.hwmAtPaintKb / 1024.0, m.hwmSettledKb / 1024.0);
         std::fflush(stdout);
     }
     out->loadAfter = LoadAverage();
     using lksbench::Median;
     out->manager = Median(manager);
+    out->managerServe = Median(managerServe);
     out->floor = Median(floor);
-    out->bare = Median(bareMs);
-    out->store = Median(store);
+    out->floorServe = Median(floorServe);
     out->ratio = Median(ratio);
     out->ratioMin = *std::min_element(ratio.begin(), ratio.end());
     out->ratioMax = *std::max_element(ratio.begin(), ratio.end());
-    out->sameFloor = Median(sameFloor);
-    out->sameRatio = Median(sameRatio);
-    out->sameRatioMin = *std::min_element(sameRatio.begin(), sameRatio.end());
-    out->sameRatioMax = *std::max_element(sameRatio.begin(), sameRatio.end());
     out->hwmPaintMb = Median(hwmPaint);
     out->hwmSettledMb = Median(hwmSettled);
     out->other = Median(otherMs);
@@ -481,19 +458,18 @@ int main(int argc, char** argv)
     }
 
     std::printf(
-        "\nmanager start -> first painted bookshelf, %d rounds, medians "
-        "(ratio = manager / floor per round)\n",
+        "\nmanager start -> first painted bookshelf, %d rounds, medians (ratio = manager / floor "
+        "per round, the floor served as the manager was; goal <= 1.15)\n",
         rounds);
-    std::printf("%7s %10s %10s %8s %8s %7s %13s %10s %7s %13s %10s %10s  %s\n", "books", "manager",
-                "floor", "bare", "store", "ratio", "ratio range", "same floor", "ratio",
-                "ratio range", "peak@paint", "peak+2s", "load avg");
+    std::printf("%7s %10s %9s %10s %9s %7s %13s %10s %10s  %s\n", "books", "manager", "store",
+                "floor", "store", "ratio", "ratio range", "peak@paint", "peak+2s", "load avg");
     for (const SSizeResult& r : results)
         std::printf(
-            "%7d %8.1fms %8.1fms %6.1fms %6.1fms %7.3f %6.3f-%6.3f %8.1fms %7.3f %6.3f-%6.3f "
-            "%8.1fMB %8.1fMB  %s -> %s\n",
-            r.books, r.manager, r.floor, r.bare, r.store, r.ratio, r.ratioMin, r.ratioMax,
-            r.sameFloor, r.sameRatio, r.sameRatioMin, r.sameRatioMax, r.hwmPaintMb, r.hwmSettledMb,
-            qPrintable(r.loadBefore), qPrintable(r.loadAfter));
+            "%7d %8.1fms %7.1fms %8.1fms %7.1fms %7.3f %6.3f-%6.3f %8.1fMB %8.1fMB  %s -> "
+            "%s\n",
+            r.books, r.manager, r.managerServe, r.floor, r.floorServe, r.ratio, r.ratioMin,
+            r.ratioMax, r.hwmPaintMb, r.hwmSettledMb, qPrintable(r.loadBefore),
+            qPrintable(r.loadAfter));
     if (!other.isEmpty()) {
         std::printf("\ncompared build (%s), medians:\n", qPrintable(other));
         for (const SSizeResult& r : results)

@@ -24,8 +24,6 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Receive buffer size per socket read: large enough for full speed on a fast link.
-constexpr long kCurlBufferSize = 256 * 1024;
 // How much of a streamed body may wait in memory before Write blocks on the network.
 constexpr qsizetype kMaxPendingUpload = 256 * 1024;
 // How much received data may wait for Read before the transfer pauses (a book never sits in

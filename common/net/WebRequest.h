@@ -10,6 +10,9 @@
 
 namespace lks::net {
 
+// Receive buffer size per socket read: large enough for full speed on a fast link.
+inline constexpr long kCurlBufferSize = 256 * 1024;
+
 // Request over libcurl: one easy handle per exchange, driven through a multi handle so the
 // body can be read (and written) piece by piece without holding it whole.
 // Time-outs: connecting is bounded by m_nTimeout; while receiving, m_nTimeout is the longest

@@ -34,6 +34,9 @@ constexpr double kDefaultPageW = 612.0;
 constexpr double kDefaultPageH = 792.0;
 constexpr double kMaxPageSide = 14400.0;  // the largest page PDF allows
 constexpr size_t kMaxCachedPages = 64;
+// A page's text keeps a box of 32 bytes for every character (70 KB for a page of prose): only
+// the pages about the ones shown are kept.
+constexpr size_t kMaxCachedTexts = 16;
 constexpr size_t kMaxCachedLists = 16;  // display lists of the pages last drawn
 constexpr int kMaxOutlineEntries = 100000;
 constexpr int kMaxOutlineDepth = 64;
@@ -239,6 +242,7 @@ struct OwnLibrary {
     bool bTried = false;
     quint64 nDocSerial = 0;       // the document pDoc is a copy of, 0 for none
     fz_document* pDoc = nullptr;  // null with a serial: the copy could not be opened
+    int nPagesSinceDrop = 0;
 
     fz_context* Context()
     {
@@ -459,6 +463,33 @@ bool ReadPageSize(fz_context* ctx, pdf_document* pdf, int nPage, double* w, doub
     return ok;
 }
 
+// A document keeps every object it has parsed in its table: paging through a long book would
+// keep each page's dictionaries (several KB a page, in every copy of the document). Those read
+// since the document was opened that nothing else holds now are dropped after pages are done
+// with, and read again when needed. What the opening read or made (a page tree made anew in
+// memory among it) is marked then and always kept.
+void KeepOpeningObjects(fz_context* ctx, pdf_document* pdf)
+{
+    if (pdf)
+        pdf_mark_xref(ctx, pdf);
+}
+
+// Each drop walks the whole table, and what a page lookup walks through (a long book's page
+// tree) is read again after it: it is done once every few pages of a document. *pnPages counts
+// the pages done since the last drop.
+constexpr int kPagesPerDrop = 32;
+void DropPageObjects(fz_context* ctx, fz_document* doc, int* pnPages, bool bNow = false)
+{
+    if (!bNow && ++*pnPages < kPagesPerDrop)
+        return;
+    *pnPages = 0;
+    pdf_document* pdf = doc ? pdf_specifics(ctx, doc) : nullptr;
+    // A damaged file's table was made again by the library, which may have made objects in
+    // memory with it after the opening: such a file keeps everything, as it did.
+    if (pdf && !pdf->repair_attempted)
+        pdf_clear_xref_to_mark(ctx, pdf);
+}
+
 // The target page of a link or outline address inside the document, or -1.
 int ResolvePage(fz_context* ctx, fz_document* doc, const char* uri, float* x, float* y)
 {
@@ -632,6 +663,7 @@ std::shared_ptr<CPdfDocument> CPdfDocument::Open(const QString& strPath, const Q
                 result = OpenResult::Damaged;
             else if (ReadPageSize(ctx, pdf, 0, &w, &h))
                 result = OpenResult::Ok;
+            KeepOpeningObjects(ctx, pdf);
         }
     }
     fz_catch(ctx) result = OpenResult::Damaged;
@@ -714,11 +746,24 @@ bool CPdfDocument::ReadPageSizes(const std::atomic<bool>* pbStop, int nBudgetMs)
 {
     QElapsedTimer timer;
     timer.start();
+    // The page objects read for the sizes are let go now and then (not after every page: each
+    // drop walks the whole object table).
+    const auto dropObjects = [this] {
+        if (fz_context* ctx = PdfThreadContext()) {
+            std::lock_guard lock(m_csDoc);
+            DropPageObjects(ctx, m_pDoc, &m_nPagesSinceDrop, true);
+        }
+    };
     for (int i = 0; i < m_nPages; ++i) {
-        if ((pbStop && *pbStop) || (nBudgetMs >= 0 && timer.elapsed() >= nBudgetMs))
+        if ((pbStop && *pbStop) || (nBudgetMs >= 0 && timer.elapsed() >= nBudgetMs)) {
+            dropObjects();
             return false;
+        }
         ReadOneSize(i);
+        if (i % 256 == 255)
+            dropObjects();
     }
+    dropObjects();
     m_bSizesKnown = true;
     return true;
 }
@@ -794,6 +839,7 @@ fz_document* CPdfDocument::OpenCopy(fz_context* ctx)
             fz_throw(ctx, FZ_ERROR_GENERIC, "password");
         if (CountPages(ctx, pdf) != m_nPages)
             fz_throw(ctx, FZ_ERROR_GENERIC, "changed");
+        KeepOpeningObjects(ctx, pdf);
     }
     fz_catch(ctx)
     {
@@ -853,6 +899,7 @@ QImage CPdfDocument::RenderOnOwnLibrary(int nPage, QSize pixelSize, int nRotatio
                  !DrawPage(ctx, img, bounds, ((nRotation % 4) + 4) % 4, nullptr, page, pCookie);
     }
     fz_drop_page(ctx, page);
+    DropPageObjects(ctx, lib.pDoc, &lib.nPagesSinceDrop);
     if (pCookieIn && pCookieIn->Aborted()) {
         *pStatus = RenderStatus::Aborted;
         return QImage();
@@ -922,6 +969,7 @@ fz_display_list* CPdfDocument::PageList(int nPage, CPdfCookie* pCookieIn, float*
         fz_drop_page(ctx, page);
     }
     fz_catch(ctx) failed = true;
+    DropPageObjects(ctx, m_pDoc, &m_nPagesSinceDrop);
     const bool aborted = pCookieIn && pCookieIn->Aborted();
     if (failed || aborted) {
         // An abandoned list is incomplete: it is not kept.
@@ -1016,6 +1064,10 @@ PdfPageTextPtr CPdfDocument::PageText(int nPage)
         }
         fz_always(ctx) fz_drop_page(ctx, page);
         fz_catch(ctx) text = nullptr;
+        // A thread's own copy is read by that thread alone; the shared one under its lock.
+        thread_local int t_nPagesSinceDrop = 0;
+        DropPageObjects(ctx, access.pDoc,
+                        access.lock.owns_lock() ? &m_nPagesSinceDrop : &t_nPagesSinceDrop);
     }
     auto data = std::make_shared<PdfPageText>();
     if (text) {
@@ -1048,7 +1100,7 @@ PdfPageTextPtr CPdfDocument::PageText(int nPage)
         fz_drop_stext_page(ctx, text);
     }
     std::lock_guard lock(m_csData);
-    if (m_mapText.size() >= kMaxCachedPages)
+    if (m_mapText.size() >= kMaxCachedTexts)
         m_mapText.clear();
     m_mapText[nPage] = data;
     return data;
@@ -1097,6 +1149,7 @@ std::vector<PdfLink> CPdfDocument::Links(int nPage)
             links.push_back(link);
         }
         fz_drop_link(ctx, first);
+        DropPageObjects(ctx, m_pDoc, &m_nPagesSinceDrop);
     }
     std::lock_guard lock(m_csData);
     if (m_mapLinks.size() >= kMaxCachedPages)

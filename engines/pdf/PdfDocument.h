@@ -165,6 +165,7 @@ private:
         float bounds[4];
     };
     std::list<SPageList> m_lstLists;  // under m_csDoc, the page last asked for first
+    int m_nPagesSinceDrop = 0;        // under m_csDoc: pages read since parsed objects were let go
 };
 
 // The calling thread's context of the PDF library (made on first use, one per thread).

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "LibraryFixture.h"
 #include "common/controls/KitResources.h"
@@ -104,6 +105,42 @@ TEST_F(Bookshelf, PagesOf200WithAThreeButtonPager)
     QTest::mouseClick(pager->PageButton(0), Qt::LeftButton);
     EXPECT_EQ(view()->PageKeys().front(), Key(0));
     EXPECT_EQ(SelectedTiles(rig), 0);
+}
+
+TEST_F(Bookshelf, APageChangeShowsTheListsAsTheyAreNow)
+{
+    // A page change takes its books from the order the last layout made; a list or a
+    // download.xml changed since then shows on the new page all the same.
+    const auto keys = [](int from, int to) {
+        QStringList out;
+        for (int i = from; i < to; ++i) out << Key(i);
+        return out;
+    };
+    struct SCase {
+        const char* what;
+        int list;
+        std::function<void(lkstest::CRecordingHost&)> change;
+        int expectedCount;
+        QString expectedFirst;
+    };
+    const SCase cases[] = {
+        {"a book of the first page left the list", 0,
+         [](lkstest::CRecordingHost& h) { h.m_library[0].erase(Key(10)); }, 200, Key(201)},
+        {"more books were downloaded", 1,
+         [&keys](lkstest::CRecordingHost& h) { h.MarkDownloaded(keys(250, 450)); }, 200, Key(200)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.host.MakeBooks(450);
+        rig.host.m_nShownList = c.list;
+        rig.host.MarkDownloaded(keys(0, 250));
+        view()->ResetPages();
+        view()->RecalButtonPos(false);
+        c.change(rig.host);
+        view()->ShowPage(1);
+        EXPECT_EQ(view()->PageKeys().size(), c.expectedCount);
+        EXPECT_EQ(view()->PageKeys().value(0), c.expectedFirst);
+    }
 }
 
 TEST_F(Bookshelf, MorePagesThanButtonsStillPage)

@@ -185,6 +185,39 @@ TEST(LibraryLayout, SortFilterAndPageCut)
     EXPECT_TRUE(SortAndCut(big, SORT_TITLE, false, {}, 600).arrPageKeys.isEmpty());
 }
 
+TEST(LibraryLayout, PagesCutInAnyOrderAreThoseOfTheWholeSort)
+{
+    // Each page is put in order only when asked for, between the cuts made for the pages asked
+    // before: any order of asking gives the pages of one whole sort, ascending or descending.
+    std::vector<ST_CONTENT_INFO> many;
+    for (int i = 0; i < 1030; ++i) {
+        ST_CONTENT_INFO b = Book(5000 + (i * 7919) % 1030, QStringLiteral("t%1").arg(i % 97));
+        b.buyDts = QStringLiteral("2024%1").arg(i % 300, 4, 10, QLatin1Char('0'));
+        many.push_back(b);
+    }
+    const ContentMap big = Map(many);
+    for (const int mode : {SORT_TITLE, SORT_RECENT_BUY}) {
+        SCOPED_TRACE(mode);
+        QStringList whole;
+        for (int first = 0; first < 1030; first += 200)
+            whole += SortAndCut(big, mode, false, {}, first).arrPageKeys;
+        // The whole sort, made apart: every key of the list once, in the mode's order.
+        ASSERT_EQ(whole.size(), 1030);
+        const auto key = [&big, mode](const QString& k) {
+            const auto it = big.find(k);
+            return SortKey(mode, it->second, int(std::distance(big.begin(), it)));
+        };
+        for (int i = 1; i < whole.size(); ++i) {
+            const QByteArray a = key(whole[i - 1]), b = key(whole[i]);
+            EXPECT_TRUE(IsDescendingSort(mode) ? a > b : a < b) << i;
+        }
+        CShownOrder order;
+        order.Build(big, mode, false, {});
+        for (const int page : {3, 0, 5, 1, 4, 2, 3, 0})
+            EXPECT_EQ(order.Page(page * 200), whole.mid(page * 200, 200)) << page;
+    }
+}
+
 TEST(LibraryLayout, DownloadedListsFollowListZero)
 {
     const auto keysOf = [](const ContentMap& m) {

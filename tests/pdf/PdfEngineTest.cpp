@@ -978,6 +978,14 @@ TEST(PdfEngine, ABookWhosePageTreeIsLostOpensFromItsPages)
     Snapshot(*view);
     // Drawn on the pool's threads too.
     view->WaitForRendering();
+
+    // Reading every size lets go of the objects parsed meanwhile; the tree made in memory at
+    // the opening is kept, so pages not read yet are still found.
+    auto doc = CPdfDocument::Open(path, QString());
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->ReadPageSizes(nullptr));
+    EXPECT_TRUE(doc->PageText(2)->strText.contains("Gamma"));
+    EXPECT_FALSE(doc->Render(1, QSize(100, 140), 0, nullptr, nullptr, true).isNull());
 }
 
 TEST(PdfEngine, PagesKeepComingFromTheOpenedFileWhenItIsReplaced)

@@ -285,7 +285,9 @@ void AddLaterBooks(ContentMap* to, ContentMap&& from)
 // before a "<content>", so it starts with a book either way.
 class CPieceWorkers {
 public:
-    CPieceWorkers() = default;
+    // nMaxThreads: worker threads at most beside the caller; -1: as many as the machine
+    // spares.
+    explicit CPieceWorkers(int nMaxThreads = -1) : m_nMaxThreads(nMaxThreads) {}
     ~CPieceWorkers()
     {
         {
@@ -352,11 +354,11 @@ private:
         QStringList refused;
     };
 
-    static int MaxThreads()
+    int MaxThreads() const
     {
         // The window and network threads keep a core; more than a few threads gain little.
         static const int n = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
-        return n;
+        return m_nMaxThreads >= 0 ? m_nMaxThreads : n;
     }
     int Waiting() const { return int(m_jobs.size() - m_nNext); }
 
@@ -398,6 +400,7 @@ private:
     size_t m_nDone = 0;
     bool m_bAnyPiece = false;
     bool m_bStop = false;
+    const int m_nMaxThreads;
     std::vector<std::thread> m_threads;
 };
 
@@ -433,13 +436,13 @@ bool FinishInPieces(const QByteArray& bytes, qsizetype bodyStart, qsizetype from
     return workers.Collect(out);
 }
 
-bool ParseInPieces(const QByteArray& bytes, SContentsReply* reply)
+bool ParseInPieces(const QByteArray& bytes, SContentsReply* reply, int nMaxThreads)
 {
     const qsizetype bodyStart = BodyStart(bytes);
     if (bodyStart < 0 || bytes.lastIndexOf(kClose) - bodyStart < kPieceBytes)
         return false;
     SContentsReply out;
-    CPieceWorkers workers;
+    CPieceWorkers workers(nMaxThreads);
     if (!FinishInPieces(bytes, bodyStart, bodyStart, workers, &out))
         return false;
     *reply = std::move(out);
@@ -488,7 +491,14 @@ bool CContentsStreamReader::Finish(const QByteArray& bytes, SContentsReply* repl
 
 bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply)
 {
-    if (ParseInPieces(bytes, reply))
+    if (ParseInPieces(bytes, reply, -1))
+        return true;
+    return ParseWhole(bytes, reply);
+}
+
+bool ParseContentsReplyOnThisThread(const QByteArray& bytes, SContentsReply* reply)
+{
+    if (ParseInPieces(bytes, reply, 0))
         return true;
     return ParseWhole(bytes, reply);
 }

@@ -28,6 +28,9 @@ struct SContentsReply {
 // from one book never takes the value of the book before it. False when the bytes are not XML
 // or have no "ebook-response" (nothing else is filled then).
 bool ParseContentsReply(const QByteArray& bytes, SContentsReply* reply);
+// The same, every piece read on the calling thread: what the parse costs without the help of
+// other cores.
+bool ParseContentsReplyOnThisThread(const QByteArray& bytes, SContentsReply* reply);
 
 // Reads a reply while it arrives, so that little is left to read at its last byte: each
 // piece of books that has arrived whole is read at once. Progress is given the reply received

@@ -214,54 +214,77 @@ QString SortOptionOfMode(int mode)
     }
 }
 
-SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const QString& search,
-                       int firstIndex)
+void CShownOrder::Build(const ContentMap& shown, int mode, bool searching, const QString& search)
 {
-    SShownBooks out;
+    Clear();
+    m_bDescending = IsDescendingSort(mode);
     const QString needle = AsciiLower(search);
-    // The keys' bytes lie in one buffer: one allocation for the list, not a few per book, and
-    // the sort reads neighbouring memory. Keys are unique (the running index), so the order is
-    // that of a map.
-    struct SKeyRef {
-        qsizetype at, size;
-        const ST_CONTENT_INFO* book;
-    };
-    std::vector<SKeyRef> sorted;
-    sorted.reserve(shown.size());
-    QByteArray bytes;
-    bytes.reserve(qsizetype(shown.size()) * 40);
+    m_arrBooks.reserve(shown.size());
+    m_bytes.reserve(qsizetype(shown.size()) * 40);
     int index = 0;
     for (const auto& [key, book] : shown) {
         if (searching && !AsciiLower(book.ebFileName).contains(needle) &&
             !AsciiLower(book.writer).contains(needle))
             continue;
-        const qsizetype at = bytes.size();
-        AppendSortKey(mode, book, index, &bytes);
-        sorted.push_back({at, bytes.size() - at, &book});
+        const qsizetype at = m_bytes.size();
+        AppendSortKey(mode, book, index, &m_bytes);
+        m_arrBooks.push_back({at, m_bytes.size() - at, key});
         ++index;
     }
-    out.nTotal = index;
+    m_arrCuts = {0, index};
+}
+
+void CShownOrder::Clear()
+{
+    m_arrBooks.clear();
+    m_bytes.clear();
+    m_arrCuts.clear();
+}
+
+QStringList CShownOrder::Page(int firstIndex)
+{
+    QStringList keys;
+    const int total = Total();
     const int first = std::max(firstIndex, 0);
-    if (first >= index)
-        return out;
-    const int last = std::min(first + kBooksPerPage, index);
-    const char* base = bytes.constData();
+    if (first >= total)
+        return keys;
+    const int last = std::min(first + kBooksPerPage, total);
+    const char* base = m_bytes.constData();
     // Byte by byte, as unsigned bytes (Hangul's lead bytes are above 0x80).
-    auto byKey = [base](const SKeyRef& a, const SKeyRef& b) {
-        const int c = std::memcmp(base + a.at, base + b.at, size_t(std::min(a.size, b.size)));
-        return c != 0 ? c < 0 : a.size < b.size;
+    const bool desc = m_bDescending;
+    auto before = [base, desc](const SBook& a, const SBook& b) {
+        const SBook& x = desc ? b : a;
+        const SBook& y = desc ? a : b;
+        const int c = std::memcmp(base + x.at, base + y.at, size_t(std::min(x.size, y.size)));
+        return c != 0 ? c < 0 : x.size < y.size;
     };
-    auto byKeyDesc = [&byKey](const SKeyRef& a, const SKeyRef& b) { return byKey(b, a); };
-    // Only the page needs its order: the books before it only need to be before it.
-    if (IsDescendingSort(mode)) {
-        std::nth_element(sorted.begin(), sorted.begin() + first, sorted.end(), byKeyDesc);
-        std::partial_sort(sorted.begin() + first, sorted.begin() + last, sorted.end(), byKeyDesc);
-    } else {
-        std::nth_element(sorted.begin(), sorted.begin() + first, sorted.end(), byKey);
-        std::partial_sort(sorted.begin() + first, sorted.begin() + last, sorted.end(), byKey);
-    }
-    out.arrPageKeys.reserve(last - first);
-    for (int i = first; i < last; ++i) out.arrPageKeys.append(sorted[i].book->Key());
+    // Only the page needs its order, and only the part between the cuts around it is looked at:
+    // each cut has no book after it that belongs before it.
+    const auto hiIt = std::lower_bound(m_arrCuts.begin(), m_arrCuts.end(), last);
+    const int hi = *hiIt;
+    const int lo = *std::prev(std::upper_bound(m_arrCuts.begin(), m_arrCuts.end(), first));
+    auto at = [this](int i) { return m_arrBooks.begin() + i; };
+    if (first > lo)
+        std::nth_element(at(lo), at(first), at(hi), before);
+    if (last < hi)
+        std::nth_element(at(first), at(last), at(hi), before);
+    std::sort(at(first), at(last), before);
+    for (int cut : {first, last})
+        if (!std::binary_search(m_arrCuts.begin(), m_arrCuts.end(), cut))
+            m_arrCuts.insert(std::upper_bound(m_arrCuts.begin(), m_arrCuts.end(), cut), cut);
+    keys.reserve(last - first);
+    for (int i = first; i < last; ++i) keys.append(m_arrBooks[size_t(i)].key);
+    return keys;
+}
+
+SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const QString& search,
+                       int firstIndex)
+{
+    CShownOrder order;
+    order.Build(shown, mode, searching, search);
+    SShownBooks out;
+    out.nTotal = order.Total();
+    out.arrPageKeys = order.Page(firstIndex);
     return out;
 }
 

@@ -104,6 +104,30 @@ struct SShownBooks {
     QStringList arrPageKeys;  // book keys of the page, at most 200, in display order
     int nTotal = 0;           // books that passed the filter
 };
+// The books of a list that pass the search, in the order of a sort mode, cut into pages when
+// asked: the sort keys are made once, and a page is put in order only when it is asked for
+// (paging through a long list costs about what one page costs).
+class CShownOrder {
+public:
+    void Build(const ContentMap& shown, int mode, bool searching, const QString& search);
+    void Clear();
+    int Total() const { return int(m_arrBooks.size()); }
+    // The keys of the page that starts at firstIndex, in display order (at most 200).
+    QStringList Page(int firstIndex);
+
+private:
+    struct SBook {
+        qsizetype at, size;  // the sort key in m_bytes
+        QString key;
+    };
+    std::vector<SBook> m_arrBooks;
+    QByteArray m_bytes;  // every sort key, one after another
+    // Ascending positions that no book after belongs before: the books between two of them
+    // are in no order yet (unless they are a page already cut).
+    std::vector<int> m_arrCuts;
+    bool m_bDescending = false;
+};
+
 // Filters shown by the search (the text in the title or the author, single-byte letters in
 // either case), sorts by mode and cuts the page that starts at firstIndex.
 SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const QString& search,

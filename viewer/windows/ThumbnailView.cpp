@@ -120,22 +120,53 @@ void CThumbnailView::RecalButtonPos(bool bKeepRowMap)
     SplitDownloadedLists(all, m_mapDownloadInfo, &lib[1], &lib[2]);
     m_setHiddenKeys.clear();
 
-    auto shownIt = lib.find(m_pHost->ShownListIndex());
+    const int listIndex = m_pHost->ShownListIndex();
+    auto shownIt = lib.find(listIndex);
     ContentMap empty;
     ContentMap& shown = shownIt == lib.end() ? empty : shownIt->second;
 
+    m_order.Build(shown, m_nSortMode, m_bSearching, m_strSearch);
+    m_orderSource = {true, listIndex, shown.size(), m_strDownloadStamp};
     m_nCurPage = std::max(m_nCurPage, 0);
-    SShownBooks books = SortAndCut(shown, m_nSortMode, m_bSearching, m_strSearch, m_nCurPage);
-    if (books.nTotal > 0 && m_nCurPage >= books.nTotal) {
+    const int total = m_order.Total();
+    if (total > 0 && m_nCurPage >= total) {
         // The list shrank under the page (a search, a delete): show its last page.
-        m_nCurPage = (lks::viewer::PageCount(books.nTotal) - 1) * kBooksPerPage;
-        books = SortAndCut(shown, m_nSortMode, m_bSearching, m_strSearch, m_nCurPage);
-    } else if (books.nTotal == 0) {
+        m_nCurPage = (lks::viewer::PageCount(total) - 1) * kBooksPerPage;
+    } else if (total == 0) {
         m_nCurPage = 0;
     }
-    m_nListCount = books.nTotal;
-    m_nPageCount = lks::viewer::PageCount(books.nTotal);
-    m_arrPageKeys = books.arrPageKeys;
+    m_nListCount = total;
+    m_nPageCount = lks::viewer::PageCount(total);
+    FillPage(shown, all, bKeepRowMap);
+    emit listsCounted();
+}
+
+bool CThumbnailView::IsOrderCurrent()
+{
+    if (!m_orderSource.bValid || !m_pHost)
+        return false;
+    const LibraryMap& lib = m_pHost->Library();
+    const auto shownIt = lib.find(m_pHost->ShownListIndex());
+    const size_t size = shownIt == lib.end() ? 0 : shownIt->second.size();
+    const QByteArray stamp = m_pHost->DownloadInfoStamp();
+    return m_orderSource.nList == m_pHost->ShownListIndex() && m_orderSource.nSize == size &&
+           stamp == m_orderSource.strStamp;
+}
+
+bool CThumbnailView::FillPage(ContentMap& shown, ContentMap& all, bool bKeepRowMap)
+{
+    QStringList keys = m_order.Page(m_nCurPage);
+    for (const QString& key : keys)
+        if (!shown.count(key))
+            return false;  // the list changed since the order was made
+    // No record keeps the tile of the page before.
+    for (const QString& key : m_arrPageKeys) {
+        if (auto it = shown.find(key); it != shown.end())
+            it->second.pTile = nullptr;
+        if (auto it = all.find(key); it != all.end())
+            it->second.pTile = nullptr;
+    }
+    m_arrPageKeys = std::move(keys);
     if (m_pHost->IsLibraryReady())
         PlacePager();
 
@@ -197,7 +228,7 @@ void CThumbnailView::RecalButtonPos(bool bKeepRowMap)
     PlaceTiles(bKeepRowMap);
     if (!parked)
         m_pHost->FillReportRows(rows);
-    emit listsCounted();
+    return true;
 }
 
 void CThumbnailView::PlaceTiles(bool bKeepRowMap)
@@ -411,16 +442,27 @@ void CThumbnailView::ShowPage(int page)
     m_strSelectedKey.clear();
     if (m_pHost)
         m_pHost->SetSelectedBook(QString(), QString(), QString());
+    // The tiles stay up: each is given its new book before the next paint, and those past the
+    // new page's end are hidden then.
     for (int i = 0; i < m_nTileCount; ++i) {
-        if (m_pTiles[i].HasWindow()) {
-            if (m_pTiles[i].m_bSelected)
-                m_pTiles[i].Unselect();
-            m_pTiles[i].hide();
-        }
+        if (m_pTiles[i].HasWindow() && m_pTiles[i].m_bSelected)
+            m_pTiles[i].Unselect();
     }
     m_nCurPage = page * kBooksPerPage;
     ScrollToTop();
-    RecalButtonPos(false);
+    // The lists, their order and download.xml as the last layout left them: only the page's
+    // tiles change.
+    bool bPaged = false;
+    if (m_bReady && m_pHost) {
+        const auto lock = m_pHost->LockLibrary();
+        if (IsOrderCurrent()) {
+            LibraryMap& lib = m_pHost->Library();
+            m_setHiddenKeys.clear();
+            bPaged = FillPage(lib[m_pHost->ShownListIndex()], lib[0], false);
+        }
+    }
+    if (!bPaged)
+        RecalButtonPos(false);
     emit pageShown(page);
 }
 
@@ -436,6 +478,7 @@ void CThumbnailView::ResetPages()
 void CThumbnailView::SetSortMode(int mode)
 {
     m_nSortMode = (mode >= 0 && mode <= 5) ? mode : SORT_RECENT_READ;
+    m_orderSource.bValid = false;
 }
 
 void CThumbnailView::SetSearch(bool bSearching, const QString& text)
@@ -443,6 +486,7 @@ void CThumbnailView::SetSearch(bool bSearching, const QString& text)
     m_bSearching = bSearching;
     m_strSearch = text;
     m_nCurPage = 0;
+    m_orderSource.bValid = false;
 }
 
 void CThumbnailView::ScrollToTop()

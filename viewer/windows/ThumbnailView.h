@@ -137,6 +137,11 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    // The page at m_nCurPage of the order made by the last layout: tiles, pager and rows.
+    // False, with nothing changed, when a book of that page is no longer in shown.
+    bool FillPage(ContentMap& shown, ContentMap& all, bool bKeepRowMap);
+    // The shown list and download.xml are as the order was made from (under the library lock).
+    bool IsOrderCurrent();
     void MoveTiles();
     void ApplyBookState(CTransparentStatic* tile, const QString& key);
     void ApplySelection();
@@ -166,4 +171,11 @@ private:
         int value = 0;
     };
     QHash<QString, SProgress> m_mapProgress;  // per-book file to its last reading
+    lks::viewer::CShownOrder m_order;         // the shown list in display order
+    struct SOrderSource {
+        bool bValid = false;
+        int nList = -1;
+        size_t nSize = 0;
+        QByteArray strStamp;  // download.xml's
+    } m_orderSource;          // what m_order was made from
 };
