@@ -406,10 +406,9 @@ void COrvexBooksReaderDlg::OnLibraryReady()
 
 void COrvexBooksReaderDlg::OnCopyDataSignal()
 {
+    // Each book's tile follows the state change with the value just read.
     if (m_pBookActions)
         m_pBookActions->OnCopyData();
-    if (CThumbnailView* view = ThumbnailView())
-        view->UpdateAllReadingProgress();
 }
 
 void COrvexBooksReaderDlg::OnOpenSelectedBook()

@@ -46,6 +46,15 @@ QString CMainDlgLibraryHost::MemberNo() const
     return m_pDlg->LocalInfo(QStringLiteral("memberNo"));
 }
 
+int CMainDlgLibraryHost::ReadReadingProgress(const QString& key, const QString& ipdPath)
+{
+    // Through the bookshelf's record of what it read, so the tile that shows the book takes
+    // this value instead of reading the file a second time.
+    if (CThumbnailView* view = m_pDlg->ThumbnailView())
+        return view->RereadReadingProgress(key);
+    return CLibraryHost::ReadReadingProgress(key, ipdPath);
+}
+
 QString CMainDlgLibraryHost::ContentsDir() const
 {
     return m_pDlg->m_strContentsDir;

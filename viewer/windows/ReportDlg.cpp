@@ -386,7 +386,7 @@ void CReportDlg::paintEvent(QPaintEvent*)
     QPainter p(this);
     FillSolid(p, ClientRect(this), 0xF4F5F5);
     // The strip left of the list continues the list's header.
-    FillSolid(p, {0, 0, width(), m_pList->m_header.height()}, 0xCCD1D3);
+    FillSolid(p, {0, 0, width(), kHeaderStrip}, 0xCCD1D3);
     FillSolid(p, {0, 0, 1, height()}, 0xC0C0C0);
 }
 

@@ -80,7 +80,7 @@ void CSettingLogoDlg::accept()
 void CSettingLogoDlg::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setPen(QColor(0x3C, 0x3C, 0x3C));
+    p.setPen(Qt::black);
     p.setFont(MakeKitFont(QStringLiteral("맑은 고딕"), 14, false));
     p.drawText(QRect(25, 40, 65, 25), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                QStringLiteral("텍스트 로고: "));
