@@ -402,6 +402,9 @@ void COrvexBooksReaderDlg::OnLibraryReady()
     // just before; only the pager is missing.
     if (CThumbnailView* view = ThumbnailView())
         view->PlacePager();
+    // The event banners are drawn only while the library is ready.
+    if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
+        left->m_listEvent->update();
 }
 
 void COrvexBooksReaderDlg::OnCopyDataSignal()

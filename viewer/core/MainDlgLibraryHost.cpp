@@ -9,6 +9,7 @@
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/windows/LibraryLayout.h"
+#include "viewer/windows/ThumbnailView.h"
 
 namespace lks::viewer {
 

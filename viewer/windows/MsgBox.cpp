@@ -46,13 +46,18 @@ CMsgBox::CMsgBox(QWidget* parent) : CThemeDialog(IDD, parent)
     m_nBitmapMode = BMP_ALIGNED;
     m_nAlignFlags = 0;
     m_bDragAnywhere = 1;  // no caption: the box moves from any point off its buttons
+    // The template's push buttons become theme buttons ("Btn0" to "Btn3"); the box type
+    // decides which are shown, and where.
+    std::vector<ST_TEMPLATE_CTRL> controls;
+    for (const SButtonFace& f : kFaces)
+        controls.push_back({f.id, QStringLiteral("Button"), WS_CHILD_VISIBLE_TABSTOP,
+                            WinRect{0, 0, 97, 22}, QStringLiteral(" "), {}});
+    BuildFromTemplate(controls);
     for (const SButtonFace& f : kFaces) {
-        auto* b = new CThemeButton(this);
-        b->Create(0, WinRect{0, 0, 97, 22}, this, f.id);
+        auto* b = static_cast<CThemeButton*>(CreateThemeControl(f.id, {}, nullptr));
         b->m_nFaceKind = FACE_BITMAP;
         b->m_nBitmapMode = BMP_ALIGNED;
         b->SetBitmap(f.bitmap);
-        b->SetText(QStringLiteral(" "));
         b->hide();
         const int result = f.result;
         connect(b, &QAbstractButton::clicked, this, [this, result] { Answer(result); });

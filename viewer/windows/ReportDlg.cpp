@@ -413,13 +413,12 @@ CResultDlg::CResultDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     m_bDragAnywhere = 1;  // frameless: a press beside the list and the button moves it
     m_pList = MakeList(this, IDC_LIST, {1, 37, 499, 224}, kResultColumns);
 
-    auto* ok = new CThemeButton(this);
-    ok->Create(0, WinRect{396, 231, 493, 253}, this, IDC_OK);
+    BuildFromTemplate({{IDC_OK, QStringLiteral("Button"), WS_CHILD_VISIBLE_TABSTOP,
+                        WinRect{396, 231, 493, 253}, QStringLiteral(" "), {}}});
+    auto* ok = static_cast<CThemeButton*>(CreateThemeControl(IDC_OK, {}, nullptr));
     ok->m_nFaceKind = FACE_BITMAP;
     ok->m_nBitmapMode = BMP_ALIGNED;
     ok->SetBitmap(219);
-    ok->SetText(QStringLiteral(" "));
-    ok->show();
     m_pOk = ok;
     connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
     // Enter in the list is OK too.
