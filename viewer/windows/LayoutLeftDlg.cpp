@@ -1,5 +1,6 @@
 #include "viewer/windows/LayoutLeftDlg.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -134,10 +135,17 @@ void CEventListBox::LoadThumbnail()
     m_next.Release();
     const int n = int(m_pictures.size());
     if (n > 0) {
-        m_current.OpenFile(m_pictures[m_nIndex % n]);
-        m_next.OpenFile(m_pictures[(m_nIndex + 1) % n]);
+        OpenBanner(&m_current, m_pictures[m_nIndex % n]);
+        OpenBanner(&m_next, m_pictures[(m_nIndex + 1) % n]);
     }
     update();
+}
+
+void CEventListBox::OpenBanner(lks::kit::CPics* picture, const QString& path)
+{
+    // A banner that could not be downloaded has no file: its box stays empty, without a word.
+    if (QFileInfo(path).isFile())
+        picture->OpenFile(path);
 }
 
 void CEventListBox::Clear()
@@ -153,10 +161,8 @@ void CEventListBox::ShowPair(const QString& current, const QString& next)
     m_current.Release();
     m_next.Release();
     m_nItems = 2;
-    if (!current.isEmpty())
-        m_current.OpenFile(current);
-    if (!next.isEmpty())
-        m_next.OpenFile(next);
+    OpenBanner(&m_current, current);
+    OpenBanner(&m_next, next);
     update();
 }
 

@@ -71,6 +71,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    static void OpenBanner(lks::kit::CPics* picture, const QString& path);
+
     QStringList m_pictures;
     QStringList m_links;
     int m_nIndex = 0;
