@@ -111,7 +111,7 @@ TEST_F(LibraryProgram, BookMenuDownloadShowsTheStripThenTheDownloadedCover)
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(m_pDlg->m_strContentsDir).constData(),
-                                IN_OPEN),
+                                IN_OPEN | IN_CLOSE_NOWRITE),
               0);
     m_pDlg->OnCopyDataSignal();
     WAIT_TRUE(tile->ReadingProgress() == 7);
@@ -121,7 +121,9 @@ TEST_F(LibraryProgram, BookMenuDownloadShowsTheStripThenTheDownloadedCover)
     for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
         for (char* p = buf; p < buf + n;) {
             const auto* ev = reinterpret_cast<const inotify_event*>(p);
-            if (ev->len && QFileInfo(ipd).fileName() == QString::fromLocal8Bit(ev->name))
+            // Each open is followed by its close, so two opens are never merged into one event.
+            if ((ev->mask & IN_OPEN) && ev->len &&
+                QFileInfo(ipd).fileName() == QString::fromLocal8Bit(ev->name))
                 ++opens;
             p += sizeof(inotify_event) + ev->len;
         }
