@@ -9,6 +9,7 @@
 #include <map>
 
 #include "common/controls/KitResources.h"
+#include "common/controls/MsgBoxCard.h"
 #include "common/controls/ThemeButton.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeFace.h"
@@ -23,18 +24,16 @@ unsigned g_nMsgBoxType = 0;
 QString g_strMsgBoxTitle;
 QString g_strMsgBoxMessage;
 
-constexpr COLORREF kTextColor = 0x5A5A5A;
-
 struct SButtonFace {
     int id;
     int bitmap;
-    int result;
+    int role;
 };
 const SButtonFace kFaces[] = {
-    {CMsgBox::IDC_OK, 219, lks::platform::IDOK},
-    {CMsgBox::IDC_CANCEL, 217, lks::platform::IDCANCEL},
-    {CMsgBox::IDC_YES, 216, lks::platform::IDYES},
-    {CMsgBox::IDC_NO, 218, lks::platform::IDNO},
+    {CMsgBox::IDC_OK, 219, MSGBOX_OK},
+    {CMsgBox::IDC_CANCEL, 217, MSGBOX_CANCEL},
+    {CMsgBox::IDC_YES, 216, MSGBOX_YES},
+    {CMsgBox::IDC_NO, 218, MSGBOX_NO},
 };
 
 }  // namespace
@@ -59,7 +58,7 @@ CMsgBox::CMsgBox(QWidget* parent) : CThemeDialog(IDD, parent)
         b->m_nBitmapMode = BMP_ALIGNED;
         b->SetBitmap(f.bitmap);
         b->hide();
-        const int result = f.result;
+        const int result = MsgBoxButtonAnswer(f.role);
         connect(b, &QAbstractButton::clicked, this, [this, result] { Answer(result); });
     }
 }
@@ -88,46 +87,21 @@ void CMsgBox::OnInitDialog()
     m_strMessage = g_strMsgBoxMessage;
     m_nResult = 0;
     m_bClosing = false;
-    m_fontTitle = MakeKitFont(QStringLiteral("맑은 고딕"), 16, false);
-    m_fontTitle.setWeight(QFont::DemiBold);
-    m_fontBody = MakeKitFont(QStringLiteral("맑은 고딕"), 14, false);
     m_bmp = lks::viewer::ShapeWindowFromResource(this, 215);
     m_bmpBack = m_bmp;
     setWindowTitle(m_strTitle);
 
-    // x of each shown button; every button is 97 x 22 at y 125.
-    std::map<int, int> shown;
-    switch (m_nType) {
-        case lks::platform::MB_YESNOCANCEL:
-            shown = {{IDC_YES, 12}, {IDC_NO, 112}, {IDC_CANCEL, 212}};
-            break;
-        case lks::platform::MB_OKCANCEL:
-            shown = {{IDC_OK, 112}, {IDC_CANCEL, 212}};
-            break;
-        case lks::platform::MB_YESNO:
-            // A yes/no question needs both answers; an OK alone could not say no.
-            shown = {{IDC_YES, 112}, {IDC_NO, 212}};
-            break;
-        default:
-            shown = {{IDC_OK, 212}};
-            break;
-    }
+    const std::map<int, int> shown = MsgBoxButtonPlaces(m_nType);
     for (const SButtonFace& f : kFaces) {
         CThemeButton* b = Button(f.id);
-        auto it = shown.find(f.id);
+        auto it = shown.find(f.role);
         b->setVisible(it != shown.end());
         if (it != shown.end())
             b->setGeometry(it->second, 125, 97, 22);
     }
 
     // Top-most, in the middle of the work area of its monitor.
-    const QScreen* screen = parentWidget() && parentWidget()->screen()
-                                ? parentWidget()->screen()
-                                : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect work = screen->availableGeometry();
-        move(work.x() + work.width() / 2 - 160, work.y() + work.height() / 2 - 80);
-    }
+    move(MsgBoxPlace(parentWidget()));
 }
 
 int CMsgBox::DoModal()
@@ -148,15 +122,7 @@ void CMsgBox::paintEvent(QPaintEvent* e)
 {
     CThemeDialog::paintEvent(e);
     QPainter p(this);
-    p.setPen(ColorFromRef(kTextColor));
-    p.setFont(m_fontTitle);
-    p.drawText(QRect(12, 13, 258, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               m_strTitle);
-    p.setFont(m_fontBody);
-    // Long Hangul lines break between words, or inside one that is wider than the box.
-    QTextOption opt(Qt::AlignLeft | Qt::AlignTop);
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    p.drawText(QRectF(BodyRect()), m_strMessage, opt);
+    DrawMsgBoxTexts(p, m_strTitle, m_strMessage);
 }
 
 void CMsgBox::keyPressEvent(QKeyEvent* e)
@@ -165,10 +131,7 @@ void CMsgBox::keyPressEvent(QKeyEvent* e)
         case Qt::Key_Return:
         case Qt::Key_Enter: {
             // Enter closes through the OK path with the first answer the box offers.
-            int answer = lks::platform::IDOK;
-            if (m_nType == lks::platform::MB_YESNOCANCEL || m_nType == lks::platform::MB_YESNO)
-                answer = lks::platform::IDYES;
-            Answer(answer);
+            Answer(MsgBoxEnterAnswer(m_nType));
             return;
         }
         case Qt::Key_Escape:

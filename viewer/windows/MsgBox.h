@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+#include "common/controls/MsgBoxCard.h"
 #include "common/controls/ThemeDialog.h"
 
 namespace lks::kit {
@@ -31,7 +32,7 @@ public:
     int Result() const { return m_nResult; }
     lks::kit::CThemeButton* Button(int id) const;
     // Where the body text goes: (15, 65)-(290, 120).
-    static QRect BodyRect() { return QRect(15, 65, 275, 55); }
+    static QRect BodyRect() { return lks::kit::MsgBoxBodyRect(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -41,8 +42,6 @@ protected:
 private:
     void Answer(int result);
 
-    QFont m_fontTitle;
-    QFont m_fontBody;
     QImage m_bmp;
     unsigned m_nType = 0;
     QString m_strTitle;
