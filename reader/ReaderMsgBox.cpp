@@ -18,10 +18,6 @@ using namespace lks::kit;
 
 namespace {
 
-unsigned g_nMsgBoxType = 0;
-QString g_strMsgBoxTitle;
-QString g_strMsgBoxMessage;
-
 struct SButtonFace {
     int id;
     int bitmap;
@@ -47,6 +43,7 @@ CReaderMsgBox::CReaderMsgBox(QWidget* parent) : QDialog(parent)
         b->SetBitmap(f.bitmap);
         b->SetText(QStringLiteral(" "));
         b->hide();
+        m_pButtons[f.role] = b;
         const int result = MsgBoxButtonAnswer(f.role);
         connect(b, &QAbstractButton::clicked, this, [this, result] {
             m_nResult = result;
@@ -59,24 +56,23 @@ CReaderMsgBox::~CReaderMsgBox() = default;
 
 void CReaderMsgBox::SetMsgBoxValues(unsigned type, const QString& title, const QString& message)
 {
-    g_nMsgBoxType = type;
-    g_strMsgBoxTitle = title;
-    g_strMsgBoxMessage = message;
+    lks::kit::SetMsgBoxValues(type, title, message);
 }
 
 CThemeButton* CReaderMsgBox::Button(int id) const
 {
-    for (CThemeButton* b : findChildren<CThemeButton*>())
-        if (CtrlId(b) == id)
-            return b;
+    for (const SButtonFace& f : kFaces)
+        if (f.id == id)
+            return static_cast<CThemeButton*>(m_pButtons[f.role]);
     return nullptr;
 }
 
 void CReaderMsgBox::OnInitDialog()
 {
-    m_nType = g_nMsgBoxType & 0xF;
-    m_strTitle = g_strMsgBoxTitle;
-    m_strMessage = g_strMsgBoxMessage;
+    const SMsgBoxValues& values = MsgBoxValues();
+    m_nType = values.type & 0xF;
+    m_strTitle = values.title;
+    m_strMessage = values.message;
     m_nResult = 0;
     m_bDragging = false;
     // The card's outline: everything but its pure red corners.
@@ -86,14 +82,7 @@ void CReaderMsgBox::OnInitDialog()
         setMask(QBitmap::fromImage(m_bmp.createMaskFromColor(qRgb(255, 0, 0), Qt::MaskOutColor)));
     }
     setWindowTitle(m_strTitle);
-    const std::map<int, int> shown = MsgBoxButtonPlaces(m_nType);
-    for (const SButtonFace& f : kFaces) {
-        CThemeButton* b = Button(f.id);
-        auto it = shown.find(f.role);
-        b->setVisible(it != shown.end());
-        if (it != shown.end())
-            b->setGeometry(it->second, 125, 97, 22);
-    }
+    PlaceMsgBoxButtons(m_nType, m_pButtons);
     move(MsgBoxPlace(parentWidget()));
 }
 

@@ -40,6 +40,7 @@ protected:
 
 private:
     QImage m_bmp;
+    QWidget* m_pButtons[4] = {};  // by role: OK, cancel, yes, no
     unsigned m_nType = 0;
     QString m_strTitle;
     QString m_strMessage;

@@ -12,6 +12,20 @@
 
 namespace lks::kit {
 
+namespace {
+SMsgBoxValues g_values;
+}
+
+void SetMsgBoxValues(unsigned type, const QString& title, const QString& message)
+{
+    g_values = {type, title, message};
+}
+
+const SMsgBoxValues& MsgBoxValues()
+{
+    return g_values;
+}
+
 std::map<int, int> MsgBoxButtonPlaces(unsigned type)
 {
     switch (type & 0xF) {
@@ -24,6 +38,20 @@ std::map<int, int> MsgBoxButtonPlaces(unsigned type)
             return {{MSGBOX_YES, 112}, {MSGBOX_NO, 212}};
         default:
             return {{MSGBOX_OK, 212}};
+    }
+}
+
+void PlaceMsgBoxButtons(unsigned type, QWidget* const (&buttons)[4])
+{
+    const std::map<int, int> shown = MsgBoxButtonPlaces(type);
+    for (int role = 0; role < 4; ++role) {
+        QWidget* b = buttons[role];
+        if (!b)
+            continue;
+        const auto it = shown.find(role);
+        b->setVisible(it != shown.end());
+        if (it != shown.end())
+            b->setGeometry(it->second, 125, 97, 22);
     }
 }
 

@@ -14,8 +14,19 @@ namespace lks::kit {
 // type puts its buttons.
 enum EMsgBoxButton { MSGBOX_OK, MSGBOX_CANCEL, MSGBOX_YES, MSGBOX_NO };
 
+// The type, title and message of the next box, module-level values the box reads when it starts.
+struct SMsgBoxValues {
+    unsigned type = 0;
+    QString title;
+    QString message;
+};
+void SetMsgBoxValues(unsigned type, const QString& title, const QString& message);
+const SMsgBoxValues& MsgBoxValues();
+
 // The buttons a box type shows, each with its x; every button is 97 x 22 at y 125.
 std::map<int, int> MsgBoxButtonPlaces(unsigned type);
+// Shows the buttons the box type offers in their places and hides the others; buttons[role].
+void PlaceMsgBoxButtons(unsigned type, QWidget* const (&buttons)[4]);
 // The answer a button gives (IDOK, IDCANCEL, IDYES, IDNO).
 int MsgBoxButtonAnswer(int button);
 // The answer Enter gives where the box closes on it: the first one the box offers.

@@ -319,19 +319,6 @@ struct ShelfFixture {
 
 }  // namespace
 
-// Types text as a keyboard and an input method deliver it: one key event per character, a
-// character outside the basic plane as one event with its surrogate pair.
-static void TypeShelfName(QWidget* w, const QString& text)
-{
-    for (int i = 0; i < text.size();) {
-        const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
-        QApplication::sendEvent(w, &release);
-        i += n;
-    }
-}
 
 TEST(ShelfEditor, NameComesFromTheShelfKey)
 {
@@ -445,7 +432,7 @@ TEST(ShelfEditor, RefusesCharactersTheShelfFileCannotHold)
         ASSERT_TRUE(ed->Edit(2));
         ed->releaseMouse();
         ed->clear();
-        TypeShelfName(ed, c.typed);
+        lkstest::TypeText(ed, c.typed);
         if (!c.pasted.isEmpty())
             ed->insert(c.pasted);
         EXPECT_EQ(ed->text(), c.kept);

@@ -2,19 +2,20 @@
 // skinned message box, the waiting and splash windows, the about box and the text-logo dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
-#include "common/controls/SkinEdit.h"
-#include "common/controls/ThemeButton.h"
+#include "TestSupport.h"
 #include "common/controls/DlgResizeWnd.h"
 #include "common/controls/KitResources.h"
+#include "common/controls/SkinEdit.h"
+#include "common/controls/ThemeButton.h"
 #include "common/controls/ThemeDialog.h"
 #include "common/controls/ThemeDraw.h"
 #include "platform/MessageBox.h"
@@ -60,20 +61,6 @@ TEST(ShapedWindow, RegionCoversEveryPixelThatIsNotPureRed)
 }
 
 namespace {
-
-// Types text as a keyboard and an input method deliver it: one key event per character, a
-// character outside the basic plane as one event with its surrogate pair.
-void TypeText(QWidget* w, const QString& text)
-{
-    for (int i = 0; i < text.size();) {
-        const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
-        QApplication::sendEvent(w, &release);
-        i += n;
-    }
-}
 
 // The answer of a box that a step inside its modal loop acted on.
 int RunBox(unsigned type, const QString& message, const std::function<void(CMsgBox&)>& act)
@@ -289,7 +276,7 @@ TEST(SmallWindows, TextLogoDialogStoresTrimmedTextOrNothing)
         EXPECT_EQ(dlg.TextEdit()->isEnabled(), c.check);
         if (c.check) {
             dlg.TextEdit()->SetText(QString());
-            TypeText(dlg.TextEdit()->InnerEdit(), c.typed);
+            lkstest::TypeText(dlg.TextEdit()->InnerEdit(), c.typed);
         }
         dlg.findChild<QPushButton*>(QStringLiteral("IDOK"))->click();
         EXPECT_EQ(options[QStringLiteral("title")], c.stored);

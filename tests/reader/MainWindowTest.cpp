@@ -1451,8 +1451,9 @@ TEST(ReaderMsgBox, ButtonsKeysAndDragging)
                            CReaderMsgBox::IDC_YES, CReaderMsgBox::IDC_NO}) {
                 const auto it = c.shown.find(id);
                 EXPECT_EQ(box.Button(id)->isVisible(), it != c.shown.end()) << id;
-                if (it != c.shown.end())
+                if (it != c.shown.end()) {
                     EXPECT_EQ(box.Button(id)->geometry(), QRect(it->second, 125, 97, 22)) << id;
+                }
             }
             for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
                 QTest::keyClick(&box, key);

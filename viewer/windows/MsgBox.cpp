@@ -20,10 +20,6 @@ using namespace lks::kit;
 
 namespace {
 
-unsigned g_nMsgBoxType = 0;
-QString g_strMsgBoxTitle;
-QString g_strMsgBoxMessage;
-
 struct SButtonFace {
     int id;
     int bitmap;
@@ -58,6 +54,7 @@ CMsgBox::CMsgBox(QWidget* parent) : CThemeDialog(IDD, parent)
         b->m_nBitmapMode = BMP_ALIGNED;
         b->SetBitmap(f.bitmap);
         b->hide();
+        m_pButtons[f.role] = b;
         const int result = MsgBoxButtonAnswer(f.role);
         connect(b, &QAbstractButton::clicked, this, [this, result] { Answer(result); });
     }
@@ -67,38 +64,30 @@ CMsgBox::~CMsgBox() = default;
 
 void CMsgBox::SetMsgBoxValues(unsigned type, const QString& title, const QString& message)
 {
-    g_nMsgBoxType = type;
-    g_strMsgBoxTitle = title;
-    g_strMsgBoxMessage = message;
+    lks::kit::SetMsgBoxValues(type, title, message);
 }
 
 CThemeButton* CMsgBox::Button(int id) const
 {
-    for (CThemeButton* b : findChildren<CThemeButton*>())
-        if (CtrlId(b) == id)
-            return b;
+    for (const SButtonFace& f : kFaces)
+        if (f.id == id)
+            return static_cast<CThemeButton*>(m_pButtons[f.role]);
     return nullptr;
 }
 
 void CMsgBox::OnInitDialog()
 {
-    m_nType = g_nMsgBoxType & 0xF;
-    m_strTitle = g_strMsgBoxTitle;
-    m_strMessage = g_strMsgBoxMessage;
+    const SMsgBoxValues& values = MsgBoxValues();
+    m_nType = values.type & 0xF;
+    m_strTitle = values.title;
+    m_strMessage = values.message;
     m_nResult = 0;
     m_bClosing = false;
     m_bmp = lks::viewer::ShapeWindowFromResource(this, 215);
     m_bmpBack = m_bmp;
     setWindowTitle(m_strTitle);
 
-    const std::map<int, int> shown = MsgBoxButtonPlaces(m_nType);
-    for (const SButtonFace& f : kFaces) {
-        CThemeButton* b = Button(f.id);
-        auto it = shown.find(f.role);
-        b->setVisible(it != shown.end());
-        if (it != shown.end())
-            b->setGeometry(it->second, 125, 97, 22);
-    }
+    PlaceMsgBoxButtons(m_nType, m_pButtons);
 
     // Top-most, in the middle of the work area of its monitor.
     move(MsgBoxPlace(parentWidget()));

@@ -43,6 +43,7 @@ private:
     void Answer(int result);
 
     QImage m_bmp;
+    QWidget* m_pButtons[4] = {};  // by role: OK, cancel, yes, no
     unsigned m_nType = 0;
     QString m_strTitle;
     QString m_strMessage;
