@@ -35,6 +35,7 @@
 #include "platform/WindowDirectory.h"
 #include "reader/CommandLine.h"
 #include "reader/GotoPageDlg.h"
+#include "reader/ReaderApp.h"
 #include "reader/ReaderMsgBox.h"
 #include "reader/IpdFile.h"
 #include "reader/LastPage.h"
@@ -1469,4 +1470,18 @@ TEST(ReaderMsgBox, ButtonsKeysAndDragging)
         });
         EXPECT_EQ(box.DoModal(), c.answer);
     }
+}
+
+// Start-up makes the one skinned message box before anything draws text; it waits hidden,
+// even when the program then ends at once (here: not started by the library).
+TEST(ReaderMsgBox, MadeOnceAtStartUp)
+{
+    lks::platform::SetMessageBoxHandler(
+        [](const QString&, const QString&, unsigned, QWidget*) { return lks::platform::IDOK; });
+    lks::reader::CLarkspireTessalyManagerApp app;
+    bool made = false;
+    app.m_fnBeforeText = [&] { made = app.m_pMsgBox && app.m_pMsgBox->isHidden(); };
+    EXPECT_EQ(app.Run({}), 0);
+    EXPECT_TRUE(made);
+    lks::platform::SetMessageBoxHandler({});
 }
