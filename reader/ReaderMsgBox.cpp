@@ -43,10 +43,10 @@ CReaderMsgBox::CReaderMsgBox(QWidget* parent) : QDialog(parent)
         b->SetBitmap(f.bitmap);
         b->SetText(QStringLiteral(" "));
         b->hide();
-        m_pButtons[f.role] = b;
+        m_card.SetButton(f.role, f.id, b);
         const int result = MsgBoxButtonAnswer(f.role);
         connect(b, &QAbstractButton::clicked, this, [this, result] {
-            m_nResult = result;
+            m_card.m_nResult = result;
             accept();
         });
     }
@@ -61,19 +61,11 @@ void CReaderMsgBox::SetMsgBoxValues(unsigned type, const QString& title, const Q
 
 CThemeButton* CReaderMsgBox::Button(int id) const
 {
-    for (const SButtonFace& f : kFaces)
-        if (f.id == id)
-            return static_cast<CThemeButton*>(m_pButtons[f.role]);
-    return nullptr;
+    return static_cast<CThemeButton*>(m_card.Button(id));
 }
 
 void CReaderMsgBox::OnInitDialog()
 {
-    const SMsgBoxValues& values = MsgBoxValues();
-    m_nType = values.type & 0xF;
-    m_strTitle = values.title;
-    m_strMessage = values.message;
-    m_nResult = 0;
     m_bDragging = false;
     // The card's outline: everything but its pure red corners.
     m_bmp = LoadBitmapResource(215);
@@ -81,23 +73,21 @@ void CReaderMsgBox::OnInitDialog()
         setFixedSize(m_bmp.size());
         setMask(QBitmap::fromImage(m_bmp.createMaskFromColor(qRgb(255, 0, 0), Qt::MaskOutColor)));
     }
-    setWindowTitle(m_strTitle);
-    PlaceMsgBoxButtons(m_nType, m_pButtons);
-    move(MsgBoxPlace(parentWidget()));
+    m_card.Start(this);
 }
 
 int CReaderMsgBox::DoModal()
 {
     OnInitDialog();
     exec();
-    return m_nResult ? m_nResult : lks::platform::IDCANCEL;
+    return m_card.Answer();
 }
 
 void CReaderMsgBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, m_bmp);
-    DrawMsgBoxTexts(p, m_strTitle, m_strMessage);
+    DrawMsgBoxTexts(p, m_card.m_strTitle, m_card.m_strMessage);
 }
 
 void CReaderMsgBox::keyPressEvent(QKeyEvent* e)

@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QString>
 
+#include "common/controls/MsgBoxCard.h"
+
 namespace lks::kit {
 class CThemeButton;
 }
@@ -40,11 +42,7 @@ protected:
 
 private:
     QImage m_bmp;
-    QWidget* m_pButtons[4] = {};  // by role: OK, cancel, yes, no
-    unsigned m_nType = 0;
-    QString m_strTitle;
-    QString m_strMessage;
-    int m_nResult = 0;
+    lks::kit::CMsgBoxCard m_card;
     bool m_bDragging = false;
     QPoint m_ptPress;  // where the drag began, in the box
 };

@@ -3,8 +3,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <QWidget>
 #include <QTextOption>
+#include <QWidget>
+#include <map>
 
 #include "common/controls/KitIds.h"
 #include "common/controls/ThemeDraw.h"
@@ -13,19 +14,15 @@
 namespace lks::kit {
 
 namespace {
+
+struct SMsgBoxValues {
+    unsigned type = 0;
+    QString title;
+    QString message;
+};
 SMsgBoxValues g_values;
-}
 
-void SetMsgBoxValues(unsigned type, const QString& title, const QString& message)
-{
-    g_values = {type, title, message};
-}
-
-const SMsgBoxValues& MsgBoxValues()
-{
-    return g_values;
-}
-
+// The buttons a box type shows, each with its x; every button is 97 x 22 at y 125.
 std::map<int, int> MsgBoxButtonPlaces(unsigned type)
 {
     switch (type & 0xF) {
@@ -41,18 +38,23 @@ std::map<int, int> MsgBoxButtonPlaces(unsigned type)
     }
 }
 
-void PlaceMsgBoxButtons(unsigned type, QWidget* const (&buttons)[4])
+// Where a box stands: (work-area width / 2 - 160, work-area height / 2 - 80) of the monitor
+// of its owner, or of the primary screen.
+QPoint MsgBoxPlace(const QWidget* owner)
 {
-    const std::map<int, int> shown = MsgBoxButtonPlaces(type);
-    for (int role = 0; role < 4; ++role) {
-        QWidget* b = buttons[role];
-        if (!b)
-            continue;
-        const auto it = shown.find(role);
-        b->setVisible(it != shown.end());
-        if (it != shown.end())
-            b->setGeometry(it->second, 125, 97, 22);
-    }
+    const QScreen* screen =
+        owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect work = screen->availableGeometry();
+    return {work.x() + work.width() / 2 - 160, work.y() + work.height() / 2 - 80};
+}
+
+}  // namespace
+
+void SetMsgBoxValues(unsigned type, const QString& title, const QString& message)
+{
+    g_values = {type, title, message};
 }
 
 int MsgBoxButtonAnswer(int button)
@@ -77,16 +79,6 @@ int MsgBoxEnterAnswer(unsigned type)
                : lks::platform::IDOK;
 }
 
-QPoint MsgBoxPlace(const QWidget* owner)
-{
-    const QScreen* screen =
-        owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return {};
-    const QRect work = screen->availableGeometry();
-    return {work.x() + work.width() / 2 - 160, work.y() + work.height() / 2 - 80};
-}
-
 QRect MsgBoxBodyRect()
 {
     return QRect(15, 65, 275, 55);
@@ -107,6 +99,46 @@ void DrawMsgBoxTexts(QPainter& p, const QString& title, const QString& message)
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     p.drawText(QRectF(MsgBoxBodyRect()), message, opt);
     p.restore();
+}
+
+void CMsgBoxCard::SetButton(int role, int id, QWidget* button)
+{
+    m_pButtons[role] = button;
+    m_nIds[role] = id;
+}
+
+QWidget* CMsgBoxCard::Button(int id) const
+{
+    for (int role = 0; role < 4; ++role)
+        if (m_nIds[role] == id)
+            return m_pButtons[role];
+    return nullptr;
+}
+
+int CMsgBoxCard::Answer() const
+{
+    return m_nResult ? m_nResult : lks::platform::IDCANCEL;  // closed without a button
+}
+
+void CMsgBoxCard::Start(QWidget* box)
+{
+    m_nType = g_values.type & 0xF;
+    m_strTitle = g_values.title;
+    m_strMessage = g_values.message;
+    m_nResult = 0;
+    box->setWindowTitle(m_strTitle);
+    const std::map<int, int> shown = MsgBoxButtonPlaces(m_nType);
+    for (int role = 0; role < 4; ++role) {
+        QWidget* b = m_pButtons[role];
+        if (!b)
+            continue;
+        const auto it = shown.find(role);
+        b->setVisible(it != shown.end());
+        if (it != shown.end())
+            b->setGeometry(it->second, 125, 97, 22);
+    }
+    // Top-most, in the middle of the work area of its monitor.
+    box->move(MsgBoxPlace(box->parentWidget()));
 }
 
 }  // namespace lks::kit

@@ -54,7 +54,7 @@ CMsgBox::CMsgBox(QWidget* parent) : CThemeDialog(IDD, parent)
         b->m_nBitmapMode = BMP_ALIGNED;
         b->SetBitmap(f.bitmap);
         b->hide();
-        m_pButtons[f.role] = b;
+        m_card.SetButton(f.role, f.id, b);
         const int result = MsgBoxButtonAnswer(f.role);
         connect(b, &QAbstractButton::clicked, this, [this, result] { Answer(result); });
     }
@@ -69,40 +69,27 @@ void CMsgBox::SetMsgBoxValues(unsigned type, const QString& title, const QString
 
 CThemeButton* CMsgBox::Button(int id) const
 {
-    for (const SButtonFace& f : kFaces)
-        if (f.id == id)
-            return static_cast<CThemeButton*>(m_pButtons[f.role]);
-    return nullptr;
+    return static_cast<CThemeButton*>(m_card.Button(id));
 }
 
 void CMsgBox::OnInitDialog()
 {
-    const SMsgBoxValues& values = MsgBoxValues();
-    m_nType = values.type & 0xF;
-    m_strTitle = values.title;
-    m_strMessage = values.message;
-    m_nResult = 0;
     m_bClosing = false;
     m_bmp = lks::viewer::ShapeWindowFromResource(this, 215);
     m_bmpBack = m_bmp;
-    setWindowTitle(m_strTitle);
-
-    PlaceMsgBoxButtons(m_nType, m_pButtons);
-
-    // Top-most, in the middle of the work area of its monitor.
-    move(MsgBoxPlace(parentWidget()));
+    m_card.Start(this);
 }
 
 int CMsgBox::DoModal()
 {
     OnInitDialog();
     exec();
-    return m_nResult ? m_nResult : lks::platform::IDCANCEL;
+    return m_card.Answer();
 }
 
 void CMsgBox::Answer(int result)
 {
-    m_nResult = result;
+    m_card.m_nResult = result;
     m_bClosing = true;
     accept();
 }
@@ -111,7 +98,7 @@ void CMsgBox::paintEvent(QPaintEvent* e)
 {
     CThemeDialog::paintEvent(e);
     QPainter p(this);
-    DrawMsgBoxTexts(p, m_strTitle, m_strMessage);
+    DrawMsgBoxTexts(p, m_card.m_strTitle, m_card.m_strMessage);
 }
 
 void CMsgBox::keyPressEvent(QKeyEvent* e)
@@ -120,7 +107,7 @@ void CMsgBox::keyPressEvent(QKeyEvent* e)
         case Qt::Key_Return:
         case Qt::Key_Enter: {
             // Enter closes through the OK path with the first answer the box offers.
-            Answer(MsgBoxEnterAnswer(m_nType));
+            Answer(MsgBoxEnterAnswer(m_card.m_nType));
             return;
         }
         case Qt::Key_Escape:

@@ -29,7 +29,7 @@ public:
     int DoModal();
     // Builds the box from the module-level values (DoModal calls it).
     void OnInitDialog();
-    int Result() const { return m_nResult; }
+    int Result() const { return m_card.m_nResult; }
     lks::kit::CThemeButton* Button(int id) const;
     // Where the body text goes: (15, 65)-(290, 120).
     static QRect BodyRect() { return lks::kit::MsgBoxBodyRect(); }
@@ -43,10 +43,6 @@ private:
     void Answer(int result);
 
     QImage m_bmp;
-    QWidget* m_pButtons[4] = {};  // by role: OK, cancel, yes, no
-    unsigned m_nType = 0;
-    QString m_strTitle;
-    QString m_strMessage;
-    int m_nResult = 0;
+    lks::kit::CMsgBoxCard m_card;
     bool m_bClosing = false;
 };
