@@ -7,6 +7,7 @@
 #include "reader/CommandLine.h"
 #include "reader/MainDlg.h"
 #include "reader/ReaderFiles.h"
+#include "reader/ReaderMsgBox.h"
 #include "reader/ViewCtrlDlg.h"
 
 namespace lks::reader {
@@ -44,6 +45,7 @@ int CLarkspireTessalyManagerApp::Run(const QStringList& arguments)
     CMyCommandLineInfo cmd;
     cmd.Parse(arguments);
     m_pViewCtrlDlg = CViewCtrlDlg::GetInstance();
+    m_pMsgBox = std::make_unique<CReaderMsgBox>();
     if (m_fnBeforeText)
         m_fnBeforeText();
 

@@ -11,6 +11,7 @@ class CNamedMutex;
 namespace lks::reader {
 
 class CLarkspireTessalyManagerDlg;
+class CReaderMsgBox;
 class CViewCtrlDlg;
 
 // Called first thing, before Qt starts: a PDF book named on the command line is opened and its
@@ -35,6 +36,9 @@ public:
     std::function<void()> m_fnBeforeText;
     CLarkspireTessalyManagerDlg* m_pMainDlg = nullptr;
     CViewCtrlDlg* m_pViewCtrlDlg = nullptr;
+    // The skinned message box, made once at start-up; the reader's messages go through the
+    // standard boxes.
+    std::unique_ptr<CReaderMsgBox> m_pMsgBox;
     std::unique_ptr<lks::platform::CNamedMutex> m_pBookMutex;
 };
 

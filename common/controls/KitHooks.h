@@ -6,6 +6,7 @@
 #include <QString>
 
 class QMenu;
+class QWidget;
 
 namespace lks::kit {
 
@@ -58,6 +59,9 @@ public:
     virtual bool ShelfRenaming() const { return false; }
     // A wheel turn over the library or download list scrolls the bookshelf view.
     virtual void BookshelfWheel(int delta) {}
+
+    // The program's main window: the owner of the kit's own error boxes.
+    virtual QWidget* MainWindow() const { return nullptr; }
 };
 
 // The installed hooks (never null). The kit does not own them.

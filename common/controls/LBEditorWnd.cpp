@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "common/controls/Cp949Validator.h"
 #include "common/controls/KitHooks.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/ThemeDraw.h"
@@ -16,6 +17,8 @@ CLBEditorWnd::CLBEditorWnd(CTransparentListBox* list) : QLineEdit(list), m_pList
     setFont(MakeKitFont(QString::fromUtf8(kFontMalgun), 16, false));
     // A plain edit without a border over the row, its text on the top row like the list's.
     SetupInnerEdit(this, Qt::AlignLeft);
+    // Shelf names are kept in CP949.
+    setValidator(new CCp949Validator(this));
     hide();
 }
 

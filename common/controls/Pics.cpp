@@ -1,10 +1,13 @@
 #include "common/controls/Pics.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QTimer>
 
+#include "common/controls/KitHooks.h"
 #include "common/controls/ThemeDraw.h"
 #include "platform/MessageBox.h"
 
@@ -31,14 +34,14 @@ bool CPics::OpenFile(const QString& path)
     m_strLastError.clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        m_strLastError = f.errorString();
         m_bFailed = true;
+        ReportError(f.errorString());
         return false;
     }
     const qint64 size = f.size();
     if (size > kMaxPictureBytes) {
-        m_strLastError = QStringLiteral("The picture file is too large");
         m_bFailed = true;
+        ReportError(QString::fromLatin1(kTextNoMemory));
         return false;
     }
     const QByteArray bytes = f.read(kMaxPictureBytes);
@@ -64,11 +67,18 @@ bool CPics::CreateFromMemory(const QByteArray& bytes)
     reader.setAutoTransform(true);
     // Refuse pictures whose pixels alone would be absurd (a small file can declare huge sizes).
     const QSize s = reader.size();
-    if (s.isValid() && qint64(s.width()) * s.height() > 64LL * 1024 * 1024)
+    if (s.isValid() && qint64(s.width()) * s.height() > 64LL * 1024 * 1024) {
+        ReportError(QString::fromLatin1(kTextNoMemory));
         return false;
+    }
+    const bool known = reader.canRead();
     const QImage img = reader.read();
-    if (img.isNull())
+    if (img.isNull()) {
+        // A format the decoders claim but cannot deliver; bytes of no known format stay quiet.
+        if (known && reader.error() == QImageReader::UnsupportedFormatError)
+            ReportError(QString::fromLatin1(kTextNoInterface));
         return false;
+    }
     m_image = img;
     return true;
 }
@@ -116,11 +126,16 @@ bool CPics::Draw(QPainter* p, const WinRect& r, int) const
     return true;
 }
 
-void CPics::ReportLastError(QWidget* owner) const
+void CPics::ReportError(const QString& text)
 {
-    if (!m_strLastError.isEmpty())
-        lks::platform::ShowMessageBox(m_strLastError, QStringLiteral("CPicture Error"),
-                                      lks::platform::MB_OK | lks::platform::MB_ICONERROR, owner);
+    m_strLastError = text;
+    if (!qApp)
+        return;
+    QTimer::singleShot(0, qApp, [text] {
+        lks::platform::ShowMessageBox(text, QStringLiteral("CPicture Error"),
+                                      lks::platform::MB_OK | lks::platform::MB_ICONERROR,
+                                      KitHooks().MainWindow());
+    });
 }
 
 }  // namespace lks::kit

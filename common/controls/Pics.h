@@ -9,11 +9,15 @@ class QPainter;
 
 namespace lks::kit {
 
-// A picture loaded from a file (covers, banners). Reads at most kMaxPictureBytes, never shows
-// a box itself (callers may report LastError() outside painting), and draws a placeholder for
-// a picture that could not be read.
+// A picture loaded from a file (covers, banners). Reads at most kMaxPictureBytes and draws a
+// placeholder for a picture that could not be read. A file that cannot be opened, or a picture
+// too large to hold, is reported in a "CPicture Error" box owned by the main window; the box
+// comes up once the current event is done, as loading may run inside a paint or a drag.
 class CPics {
 public:
+    static constexpr const char* kTextNoMemory = "Can not allocate enough memory\t";
+    static constexpr const char* kTextNoInterface = "IPicture interface is not supported\t";
+
     bool OpenFile(const QString& path);
     bool CreateFromMemory(const QByteArray& bytes);
     // Takes a picture decoded elsewhere (the covers are decoded off the GUI thread).
@@ -22,8 +26,6 @@ public:
     bool Draw(QPainter* p, const WinRect& r, int flag = 0) const;
     void Release();
     bool HasPicture() const { return !m_image.isNull(); }
-    // Shows LastError() in a "CPicture Error" box (never call it while painting).
-    void ReportLastError(QWidget* owner) const;
     static int HimetricToPixels(int himetric);
 
     QImage m_image;
@@ -32,6 +34,9 @@ public:
     int m_nWidth = 0;
     QString m_strLastError;
     bool m_bFailed = false;  // a load was tried and gave no picture
+
+private:
+    void ReportError(const QString& text);
 };
 
 // The placeholder of a picture that cannot be read.

@@ -251,10 +251,22 @@ void CThemeDialog::BuildFromTemplate(const std::vector<ST_TEMPLATE_CTRL>& contro
     }
 }
 
+QWidget* CThemeDialog::TemplateChild(int id) const
+{
+    // Only a template control: a theme control may share its id (the resize tracker is 1012,
+    // like a button of the top bar).
+    for (QObject* o : children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && CtrlId(w) == id && w->property("lksTemplateClass").isValid())
+            return w;
+    }
+    return nullptr;
+}
+
 bool CThemeDialog::TakeTemplate(int id, ST_TEMPLATE_CTRL* out, bool keepHidden)
 {
     const auto it = m_template.find(id);
-    QWidget* w = FindChildById(this, id);
+    QWidget* w = TemplateChild(id);
     if (it == m_template.end() || !w)
         return false;
     *out = it->second;
@@ -284,7 +296,7 @@ QWidget* CThemeDialog::CreateThemeControl(int id, const QString& name, int* type
     if (type)
         *type = THEME_NONE;
     const auto it = m_template.find(id);
-    if (it == m_template.end() || !FindChildById(this, id))
+    if (it == m_template.end() || !TemplateChild(id))
         return nullptr;
     const int kind = ChooseThemeControl(it->second.className, it->second.style);
     QWidget* made = nullptr;

@@ -135,6 +135,7 @@ private:
     };
     QWidget* Finish(int type, QWidget* ctrl, const QString& name);
     bool TakeTemplate(int id, ST_TEMPLATE_CTRL* out, bool keepHidden);
+    QWidget* TemplateChild(int id) const;
     void Track(QWidget* ctrl, int type, const QString& name);
 
     int m_nTemplateId;

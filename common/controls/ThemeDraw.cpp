@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPen>
+#include <QTextBoundaryFinder>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -352,6 +353,21 @@ QFont MakeKitFont(const QString& face, int height, bool bold, int normalWeight)
     f.setStyleStrategy(QFont::PreferAntialias);
     f.setPixelSize(KitFontPixelSize(f, height));
     return f;
+}
+
+QString CutToWidth(const QString& text, const QFont& font, int width)
+{
+    const QFontMetrics fm(font);
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype fits = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
+        if (fm.horizontalAdvance(text.left(end)) > width)
+            break;
+        fits = end;
+    }
+    return text.left(fits);
 }
 
 QStringList SplitThemeLines(const QString& text)

@@ -62,6 +62,9 @@ int KitFontPixelSize(const QFont& font, int height);
 // "\\n" typed in resource strings becomes a line feed; split into at most 50 lines (the rest
 // is dropped); a trailing line feed adds no empty line; an empty text gives one empty line.
 QStringList SplitThemeLines(const QString& text);
+// The longest start of text, in whole characters (a letter with its marks, a surrogate pair),
+// that the font draws within width pixels.
+QString CutToWidth(const QString& text, const QFont& font, int width);
 // Line rectangles of DrawThemeText: equal integer heights, leftover shared above and below.
 std::vector<WinRect> ThemeTextLineRects(int lineCount, const WinRect& r);
 // Line rectangles of the controls' captions: h = height / n in floating point.

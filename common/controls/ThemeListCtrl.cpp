@@ -740,8 +740,6 @@ void CThemeListCtrl::DrawRow(QPainter& p, int row, const WinRect& r)
                            dark);
         }
     }
-    if (selected && hasFocus())
-        DrawFocusRect(p, {r.left, r.top, std::min(r.right, left), r.bottom}, text);
     if (m_bCheckBoxMode) {
         const WinRect box{r.left + 5 + 1, r.top + 2 + 1, r.left + 5 + 12, r.top + 2 + 12};
         FillSolid(p, box, 0xFFFFFF);

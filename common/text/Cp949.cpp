@@ -195,6 +195,11 @@ QString FromCp949(const QByteArray& bytes)
     return FromCp949(bytes.constData(), bytes.size());
 }
 
+bool FitsCp949(const QString& text)
+{
+    return FromCp949(ToCp949(text)) == text;
+}
+
 // Each character converts on its own (the code page has no state): from a table filled as
 // characters are first met, instead of a conversion call per text.
 void AppendCp949(const QString& text, QByteArray* out)

@@ -12,6 +12,8 @@ QByteArray ToCp949(const QString& text);
 // large list) convert far faster this way than by a call each.
 void AppendCp949(const QString& text, QByteArray* out);
 QString FromCp949(const QByteArray& bytes);
+// True when every character of text has a code in CP949 (it comes back from the bytes as it was).
+bool FitsCp949(const QString& text);
 QString FromCp949(const char* bytes, qsizetype size);
 
 }  // namespace lks::text

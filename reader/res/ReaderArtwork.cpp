@@ -76,6 +76,16 @@ std::vector<Resource> AllResources()
     v.push_back(R(rb(147), 112, 22, "reader corner", [] { return Corner(); }));
     v.push_back(
         R(rb(188), 300, 22, "status line background", [] { return PlainFill(300, 22, kFoot); }));
+    // The message box, the same card and buttons as the library manager's.
+    v.push_back(R(rb(215), 320, 160, "message box", [] { return MessageCard(); }));
+    v.push_back(R(rb(219), 388, 22, "button: OK",
+                  [] { return DialogButton(QStringLiteral("확인"), true); }));
+    v.push_back(R(rb(217), 388, 22, "button: cancel",
+                  [] { return DialogButton(QStringLiteral("취소"), false); }));
+    v.push_back(R(rb(216), 388, 22, "button: yes",
+                  [] { return DialogButton(QStringLiteral("예"), true); }));
+    v.push_back(R(rb(218), 388, 22, "button: no",
+                  [] { return DialogButton(QStringLiteral("아니오"), false); }));
     v.push_back(R(rb(153), 48, 60, "hide side panel",
                   [] { return ToolButton(4, 12, 60, "chevron-left", kWhite); }));
     v.push_back(R(rb(152), 48, 60, "show side panel",

@@ -111,41 +111,55 @@ TEST(ResizeTracker, HitCodesAndClampedRectangles)
     EXPECT_EQ(CalcTrackRect(w, 8, 300, 200, 130, 130, lim).Width(), 50);
 }
 
-TEST(Pictures, UnreadablePicturesFailQuietlyAndDrawAPlaceholder)
+TEST(Pictures, UnreadablePicturesAreReportedAfterTheLoadAndDrawAPlaceholder)
 {
-    int boxes = 0;
-    lks::platform::SetMessageBoxHandler([&](const QString&, const QString&, unsigned, QWidget*) {
-        ++boxes;
-        return lks::platform::IDOK;
-    });
+    QStringList boxes;
+    lks::platform::SetMessageBoxHandler(
+        [&](const QString& caption, const QString& text, unsigned type, QWidget*) {
+            EXPECT_EQ(caption, QStringLiteral("CPicture Error"));
+            EXPECT_EQ(type & 0xF0, unsigned(lks::platform::MB_ICONERROR));
+            boxes << text;
+            return lks::platform::IDOK;
+        });
     QTemporaryDir dir;
-    CPics pics;
-    EXPECT_FALSE(pics.OpenFile(dir.filePath("missing.jpg")));
-    EXPECT_FALSE(pics.m_strLastError.isEmpty());
-
     QFile junk(dir.filePath("junk.jpg"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a picture");
     junk.close();
-    EXPECT_FALSE(pics.OpenFile(junk.fileName()));
-    EXPECT_EQ(pics.m_nWidth, 0);
-
     QFile huge(dir.filePath("huge.png"));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(kMaxPictureBytes + 1));
     huge.close();
-    EXPECT_FALSE(pics.OpenFile(huge.fileName()));
-    EXPECT_EQ(boxes, 0);  // nothing shown while loading (it may run from a paint)
+    QFile missing(dir.filePath("missing.jpg"));
+    const QString missingText = (missing.open(QIODevice::ReadOnly), missing.errorString());
 
-    QImage canvas = kittest::Canvas(60, 80);
-    {
-        QPainter p(&canvas);
-        EXPECT_FALSE(pics.Draw(&p, {0, 0, 60, 80}));
+    // The file error's own text, the memory text, and nothing for bytes of no known format.
+    const struct {
+        QString path;
+        QString box;
+    } cases[] = {
+        {missing.fileName(), missingText},
+        {huge.fileName(), QString::fromLatin1(CPics::kTextNoMemory)},
+        {junk.fileName(), QString()},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        CPics pics;
+        EXPECT_FALSE(pics.OpenFile(c.path));
+        EXPECT_EQ(pics.m_nWidth, 0);
+        EXPECT_TRUE(boxes.isEmpty()) << "shown inside the load, which may run from a paint";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes, c.box.isEmpty() ? QStringList() : QStringList{c.box}) << c.path.toStdString();
+
+        QImage canvas = kittest::Canvas(60, 80);
+        {
+            QPainter p(&canvas);
+            EXPECT_FALSE(pics.Draw(&p, {0, 0, 60, 80}));
+        }
+        EXPECT_NE(canvas, kittest::Canvas(60, 80));  // the placeholder
     }
-    EXPECT_NE(canvas, kittest::Canvas(60, 80));  // the placeholder
-    pics.ReportLastError(nullptr);
-    EXPECT_EQ(boxes, 1);
 
+    CPics pics;
     QImage small(30, 20, QImage::Format_RGB32);
     small.fill(Qt::red);
     ASSERT_TRUE(small.save(dir.filePath("cover.png")));

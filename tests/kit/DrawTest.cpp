@@ -270,3 +270,33 @@ TEST(WinGeom, ConversionsRoundTrip)
     EXPECT_EQ(ColorFromRef(0x450308), QColor(0x08, 0x03, 0x45));
     EXPECT_EQ(RefFromColor(QColor(0x08, 0x03, 0x45)), 0x450308u);
 }
+
+// A text wider than its box ends at the last whole character that fits: never between the
+// halves of a surrogate pair, nor between a letter and its mark.
+TEST(ThemeDraw, CutToWidthKeepsWholeCharacters)
+{
+    const QFont font = MakeKitFont(QString::fromUtf8(kFontMalgun), 24, true);
+    const QFontMetrics fm(font);
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");        // one pair
+    const QString accented = QStringLiteral("e") + QChar(0x0301);       // e + combining acute
+    const struct {
+        QString text;
+        QString unit;  // what the text repeats
+    } cases[] = {
+        {QString(40, QChar(0xAC00)), QString(QChar(0xAC00))},
+        {emoji.repeated(40), emoji},
+        {accented.repeated(60), accented},
+    };
+    for (const auto& c : cases) {
+        for (int width : {300, fm.horizontalAdvance(c.unit) * 3 + 1}) {
+            SCOPED_TRACE(width);
+            const QString cut = CutToWidth(c.text, font, width);
+            ASSERT_FALSE(cut.isEmpty());
+            EXPECT_TRUE(c.text.startsWith(cut));
+            EXPECT_EQ(cut.size() % c.unit.size(), 0) << "a character split";
+            EXPECT_LE(fm.horizontalAdvance(cut), width);
+            EXPECT_GT(fm.horizontalAdvance(cut + c.unit), width) << "stopped too early";
+        }
+    }
+    EXPECT_EQ(CutToWidth(QStringLiteral("짧은 로고"), font, 300), QStringLiteral("짧은 로고"));
+}

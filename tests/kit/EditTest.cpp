@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -317,6 +319,7 @@ struct ShelfFixture {
 
 }  // namespace
 
+
 TEST(ShelfEditor, NameComesFromTheShelfKey)
 {
     EXPECT_EQ(CLBEditorWnd::ShelfNameForEdit("만화_책_2", " 만화"), "만화_책");
@@ -404,6 +407,38 @@ TEST(ShelfEditor, OpensOverItsRowScrolledIntoView)
     EXPECT_EQ(f.list->GetCount(), 6);
     EXPECT_EQ(f.list->GetCurSel(), 5);
     EXPECT_EQ(f.list->m_nEditRow, -1);
+}
+
+// myfolder.xml keeps the names in CP949: what the code page lacks is refused as it is typed or
+// pasted, instead of showing here and coming back as "?".
+TEST(ShelfEditor, RefusesCharactersTheShelfFileCannotHold)
+{
+    const struct {
+        QString typed;
+        QString pasted;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("여행 A"), QString(), QStringLiteral("여행 A")},
+        {QStringLiteral("여😀행"), QString(), QStringLiteral("여행")},  // a surrogate pair
+        {QStringLiteral("Ça va"), QString(), QStringLiteral("a va")},
+        {QStringLiteral("책"), QStringLiteral("장 😀"), QStringLiteral("책")},  // a paste, whole
+        {QStringLiteral("책"), QStringLiteral("장 똠"), QStringLiteral("책장 똠")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ShelfFixture f;
+        Activate(f.host);
+        auto* ed = new CLBEditorWnd(f.list);
+        ASSERT_TRUE(ed->Edit(2));
+        ed->releaseMouse();
+        ed->clear();
+        lkstest::TypeText(ed, c.typed);
+        if (!c.pasted.isEmpty())
+            ed->insert(c.pasted);
+        EXPECT_EQ(ed->text(), c.kept);
+        QTest::keyClick(ed, Qt::Key_Return);
+        EXPECT_EQ(f.list->GetText(2), QLatin1Char(' ') + c.kept);
+    }
 }
 
 TEST(ShelfEditor, EscCancelsButShelvesAreStillWritten)

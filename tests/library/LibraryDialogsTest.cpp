@@ -2,6 +2,7 @@
 // skinned message box, the waiting and splash windows, the about box and the text-logo dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -10,12 +11,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include "TestSupport.h"
+#include "common/controls/DlgResizeWnd.h"
+#include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/ThemeButton.h"
+#include "common/controls/ThemeDialog.h"
 #include "common/controls/ThemeDraw.h"
 #include "platform/MessageBox.h"
 #include "common/controls/AboutBoxEx.h"
+#include "viewer/windows/LayoutTopDlg.h"
 #include "viewer/windows/MsgBox.h"
+#include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/SettingLogoDlg.h"
 #include "viewer/windows/ShapedWindow.h"
 #include "viewer/windows/SpinDlg.h"
@@ -167,6 +174,11 @@ TEST(SmallWindows, SplashShowsItsArtworkAndStaysOnKeys)
     CSpinDlg* spin = CSpinDlg::GetInstance();
     spin->SetText(QStringLiteral("잠시만 기다려 주세요..."));
     spin->ShowSpinWindow(true);
+    // Its title is the text it shows, as the window list names it.
+    EXPECT_EQ(spin->windowTitle(), QStringLiteral("잠시만 기다려 주세요..."));
+    spin->SetText(QStringLiteral("동기화 중입니다."));
+    EXPECT_EQ(spin->windowTitle(), QStringLiteral("동기화 중입니다."));
+    spin->SetText(QStringLiteral("잠시만 기다려 주세요..."));
     EXPECT_EQ(spin->size(), QSize(216, 49));
     EXPECT_EQ(spin->TextEdit()->text(), QStringLiteral("잠시만 기다려 주세요..."));
     EXPECT_EQ(spin->TextEdit()->geometry(), QRect(0, 17, 216, 32));
@@ -191,6 +203,50 @@ TEST(SmallWindows, AboutBoxNamesTheVersionAndClosesWithOk)
     EXPECT_EQ(about.exec(), QDialog::Accepted);
 }
 
+// The push buttons of the skinned dialogs are the theme dialog's own replacements of their
+// template's buttons, named in the order they are made.
+TEST(SmallWindows, PushButtonsComeFromTheTemplateWithTheirNames)
+{
+    const auto buttons = [](const lks::kit::CThemeDialog& dlg) {
+        QStringList out;
+        for (const auto& w : dlg.Controls(lks::kit::THEME_BUTTON)) {
+            auto* b = qobject_cast<lks::kit::CThemeButton*>(w.data());
+            out << (b ? QStringLiteral("%1 %2").arg(b->m_strName).arg(lks::kit::CtrlId(b))
+                      : QStringLiteral("?"));
+        }
+        return out;
+    };
+    CMsgBox box;
+    EXPECT_EQ(buttons(box), (QStringList{"Btn0 1046", "Btn1 1045", "Btn2 1047", "Btn3 1048"}));
+    CResultDlg result;
+    EXPECT_EQ(buttons(result), QStringList{"Btn0 1058"});
+    CLayoutTopDlg* top = CLayoutTopDlg::GetInstance();
+    EXPECT_EQ(buttons(*top), (QStringList{"Btn0 1003", "Btn1 1004", "Btn2 1005", "Btn3 1006",
+                                          "Btn4 1012", "Btn5 1013"}));
+    // Each replaced the template's button in its place, and only that: the resize tracker,
+    // also numbered 1012, stays.
+    const auto& made = top->Controls(lks::kit::THEME_BUTTON);
+    ASSERT_EQ(made.size(), 6u);
+    EXPECT_EQ(made[4]->geometry(), QRect(490, 12, 26, 26));
+    EXPECT_EQ(made[5]->geometry(), QRect(516, 12, 26, 26));
+    EXPECT_TRUE(top->findChildren<QPushButton*>().isEmpty());
+    ASSERT_EQ(top->findChildren<lks::kit::CDlgResizeWnd*>().size(), 1);
+    EXPECT_EQ(top->findChildren<lks::kit::CDlgResizeWnd*>().front(), top->m_pTracker);
+    CLayoutTopDlg::ReleaseInstance();
+}
+
+TEST(SmallWindows, TextLogoDialogLabelIsBlack)
+{
+    lks::viewer::TextMap options;
+    CSettingLogoDlg dlg(options, {});
+    const QImage shot = dlg.grab().toImage();
+    int darkest = 255;
+    for (int y = 40; y < 65; ++y)
+        for (int x = 25; x < 90; ++x) darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+    // Drawn in black, the label's strokes are far darker than the dialog's grey texts (0x3C).
+    EXPECT_LT(darkest, 0x3C / 2);
+}
+
 TEST(SmallWindows, TextLogoDialogStoresTrimmedTextOrNothing)
 {
     struct Case {
@@ -202,10 +258,10 @@ TEST(SmallWindows, TextLogoDialogStoresTrimmedTextOrNothing)
         {QString(), true, QStringLiteral("  우리 집 서재  "), QStringLiteral("우리 집 서재")},
         {QString(), true, QStringLiteral("   "), QString()},  // blanks only: no text logo
         {QStringLiteral("옛 로고"), false, QString(), QString()},
-        // Option.xml is CP949: the logo is kept as the file gives it back, not shown as typed
-        // until the next start turns the letters it has no code for into "?".
-        {QString(), true, QStringLiteral("Ça 😀 로고"), QStringLiteral("?a ? 로고")},
-        {QString(), true, QStringLiteral(" 😀 "), QStringLiteral("?")},
+        // Option.xml is CP949: the edit refuses, as they are typed, the letters it has no code
+        // for, instead of keeping them until the next start shows them as "?".
+        {QString(), true, QStringLiteral("Ça 😀 로고"), QStringLiteral("a  로고")},
+        {QString(), true, QStringLiteral(" 😀 "), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -218,8 +274,10 @@ TEST(SmallWindows, TextLogoDialogStoresTrimmedTextOrNothing)
         EXPECT_EQ(dlg.TextEdit()->GetText(), c.before);
         dlg.UseCheck()->setChecked(c.check);
         EXPECT_EQ(dlg.TextEdit()->isEnabled(), c.check);
-        if (c.check)
-            dlg.TextEdit()->SetText(c.typed);
+        if (c.check) {
+            dlg.TextEdit()->SetText(QString());
+            lkstest::TypeText(dlg.TextEdit()->InnerEdit(), c.typed);
+        }
         dlg.findChild<QPushButton*>(QStringLiteral("IDOK"))->click();
         EXPECT_EQ(options[QStringLiteral("title")], c.stored);
         EXPECT_EQ(applied, 1);

@@ -88,6 +88,21 @@ TEST_F(LibraryFrame, TextLogoIsDarkCentredAndKeepsTheAccentLine)
     for (int x : {cx / 2 - 149, cx / 2, cx / 2 + 149})
         EXPECT_EQ(img.pixelColor(x, 26), accent) << x;
 
+    // A title wider than the box ends at the last whole letter that fits: nothing of a
+    // letter is cut at the box's edges.
+    const QString wide = QString(30, QChar(0xAC00));  // 30 × "가"
+    m_pDlg->SetUserOption(QStringLiteral("title"), wide);
+    m_pDlg->update();
+    QApplication::processEvents();
+    const QString shown = logo->GetText();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_LT(shown.size(), wide.size());
+    EXPECT_TRUE(wide.startsWith(shown));
+    const QImage cut = Shot();
+    for (int y = 27; y < 56; ++y)
+        for (int x : {cx / 2 - 150, cx / 2 + 149})
+            EXPECT_FALSE(IsDark(cut.pixelColor(x, y))) << x << "," << y;
+
     // No title: the label goes and the logo picture is drawn again.
     m_pDlg->SetUserOption(QStringLiteral("title"), QString());
     m_pDlg->update();
@@ -206,6 +221,14 @@ TEST_F(LibraryFrame, CollapsingTheLeftPaneKeepsTheKeysOffTheSearchBox)
     // The list pane's own buttons keep the keys with its list.
     QTest::mouseClick(m_pDlg->FrameButton(1021), Qt::LeftButton);
     CReportDlg* report = m_pApp->m_pReportDlg;
+    // Beside the list, the pane's header strip is 26 pixels high.
+    {
+        const QImage pane = report->grab(QRect(0, 0, 22, 40)).toImage();
+        for (int x : {2, 10, 20}) {
+            EXPECT_EQ(pane.pixel(x, 25) & 0xFFFFFF, 0xD3D1CCu) << x;
+            EXPECT_EQ(pane.pixel(x, 26) & 0xFFFFFF, 0xF5F5F4u) << x;
+        }
+    }
     QTest::mouseClick(&report->m_btnHideLeft, Qt::LeftButton);
     EXPECT_TRUE(m_pDlg->m_bPaneHidden);
     EXPECT_EQ(m_pDlg->focusWidget(), report->m_pList);

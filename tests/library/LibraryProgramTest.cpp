@@ -1,6 +1,9 @@
 // The program as a user meets it: a signed-in account against the store simulator, the main
 // window with its frame, the library as cover tiles in the stored order, a download from the
 // book menu and the reader's close signal.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
@@ -99,13 +102,34 @@ TEST_F(LibraryProgram, BookMenuDownloadShowsTheStripThenTheDownloadedCover)
     EXPECT_TRUE(boxes.Texts().filter(QStringLiteral("다운로드")).isEmpty())
         << boxes.Texts().join('|').toStdString();
 
-    // The reader closed the book at page 5 of 10: the tile shows 7 tenths.
+    // The reader closed the book at page 5 of 10: the tile shows 7 tenths, and the book's
+    // per-book file is read once for it.
     QFile ipd(IpdFilePath(m_pDlg->m_strContentsDir, key));
     ASSERT_TRUE(ipd.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ipd.write("<ebookcontent><lastpage pageno=\"5\" pagecount=\"10\"/></ebookcontent>");
     ipd.close();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(m_pDlg->m_strContentsDir).constData(),
+                                IN_OPEN | IN_CLOSE_NOWRITE),
+              0);
     m_pDlg->OnCopyDataSignal();
     WAIT_TRUE(tile->ReadingProgress() == 7);
+    QTest::qWait(50);
+    int opens = 0;
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
+        for (char* p = buf; p < buf + n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(p);
+            // Each open is followed by its close, so two opens are never merged into one event.
+            if ((ev->mask & IN_OPEN) && ev->len &&
+                QFileInfo(ipd).fileName() == QString::fromLocal8Bit(ev->name))
+                ++opens;
+            p += sizeof(inotify_event) + ev->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
 }
 
 TEST_F(LibraryProgram, SearchBoxFiltersAndClearingRestores)

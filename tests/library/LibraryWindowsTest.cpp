@@ -21,6 +21,7 @@
 #include "LibraryProgramFixture.h"
 #include "common/controls/AboutBoxEx.h"
 #include "common/controls/KitHooks.h"
+#include "common/controls/KitResources.h"
 #include "common/controls/LBEditorWnd.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SystemMenu.h"
@@ -649,6 +650,23 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     QTest::mouseClick(&Left()->m_btnRefresh, Qt::LeftButton);
     WAIT_TRUE(boxes.Has(QStringLiteral("인터넷 연결 오류")));
     EXPECT_FALSE(Left()->m_bRefreshing);
+    // At rest the animation's first frame stands behind the refresh button: its rim shows
+    // around the button.
+    {
+        const QImage frame = lks::kit::LoadBitmapResource(274);
+        ASSERT_EQ(frame.size(), QSize(18, 18));
+        const QImage pane = Left()->grab(QRect(188, 11, 18, 18)).toImage();
+        int rim = 0;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 18; ++x) {
+                if (QRect(2, 2, 13, 14).contains(x, y))
+                    continue;  // under the button
+                EXPECT_EQ(pane.pixel(x, y) & 0xFFFFFF, frame.pixel(x, y) & 0xFFFFFF)
+                    << x << "," << y;
+                rim += (frame.pixel(x, y) & 0xFFFFFF) != 0xF5F5F5;
+            }
+        EXPECT_GT(rim, 0) << "the frame's rim would not tell it from the background";
+    }
     // The animation steps through its 17 frames while it runs and ends when told.
     Left()->StartRefreshAnimation();
     EXPECT_FALSE(Left()->m_btnRefresh.isVisible());
@@ -669,6 +687,15 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     CEventListBox* events = Left()->m_listEvent;
     events->Rotate();  // no banners: nothing turns
     EXPECT_EQ(events->BannerIndex(), 0);
+    // Without banners (the notice lists start over) the list is bare: no empty grey boxes.
+    const QColor bare(0xF5, 0xF5, 0xF5);
+    m_pDlg->ResetEventBanner();
+    EXPECT_EQ(events->Count(), 0);
+    {
+        const QImage empty = events->grab().toImage();
+        for (const QPoint at : {QPoint(100, 30), QPoint(100, 68 + 30), QPoint(9, 2)})
+            EXPECT_EQ(empty.pixelColor(at), bare) << at.x() << "," << at.y();
+    }
     events->SetBanners({QString(), QString()}, {QStringLiteral("http://127.0.0.1:9/e1"),
                                                 QStringLiteral("https://127.0.0.1:9/e2")});
     events->Rotate();
@@ -688,7 +715,13 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     }
     events->SetBanners(banners, {QStringLiteral("http://127.0.0.1:9/e1"),
                                  QStringLiteral("http://127.0.0.1:9/e2")});
+    // While the library loads the list stays bare, banners or not.
+    m_pDlg->m_bLibraryReady = false;
     QImage shot = events->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 30), bare);
+    EXPECT_EQ(shot.pixelColor(100, 68 + 30), bare);
+    m_pDlg->m_bLibraryReady = true;
+    shot = events->grab().toImage();
     EXPECT_EQ(shot.pixelColor(100, 30), colours[0]);
     EXPECT_EQ(shot.pixelColor(100, 68 + 30), colours[1]);
     events->Rotate();

@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QMouseEvent>
 #include <functional>
+#include <map>
 #include <tuple>
 
 #include "ReaderTestSupport.h"
@@ -24,6 +26,7 @@
 #include "common/controls/SkinEdit.h"
 #include "common/controls/SkinMenu.h"
 #include "common/controls/SystemMenu.h"
+#include "common/controls/ThemeButton.h"
 #include "common/controls/ThemeEdit.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
@@ -33,6 +36,8 @@
 #include "platform/WindowDirectory.h"
 #include "reader/CommandLine.h"
 #include "reader/GotoPageDlg.h"
+#include "reader/ReaderApp.h"
+#include "reader/ReaderMsgBox.h"
 #include "reader/IpdFile.h"
 #include "reader/LastPage.h"
 #include "reader/MainDlg.h"
@@ -1483,4 +1488,79 @@ TEST_F(ReaderWindow, CtrlCCopiesTheTextSelectedInThePdfBook)
     ASSERT_TRUE(pdf->GetSelectedText().isEmpty());
     QTest::keyClick(pdf, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
+}
+
+// The reader's skinned message box: the buttons of each box type in their places and their
+// answers; Enter and Esc leave it open; a press off the buttons drags it by the mouse's way.
+TEST(ReaderMsgBox, ButtonsKeysAndDragging)
+{
+    using lks::reader::CReaderMsgBox;
+    using namespace lks::platform;
+    lks::kit::SetResourceProgram(QStringLiteral("reader"));  // as the reader's windows set it
+    const struct {
+        unsigned type;
+        std::map<int, int> shown;  // button id -> x
+        int click;
+        int answer;
+    } cases[] = {
+        {MB_OK, {{CReaderMsgBox::IDC_OK, 212}}, CReaderMsgBox::IDC_OK, IDOK},
+        {MB_OKCANCEL,
+         {{CReaderMsgBox::IDC_OK, 112}, {CReaderMsgBox::IDC_CANCEL, 212}},
+         CReaderMsgBox::IDC_CANCEL,
+         IDCANCEL},
+        {MB_YESNOCANCEL,
+         {{CReaderMsgBox::IDC_YES, 12},
+          {CReaderMsgBox::IDC_NO, 112},
+          {CReaderMsgBox::IDC_CANCEL, 212}},
+         CReaderMsgBox::IDC_NO,
+         IDNO},
+        {MB_YESNO,
+         {{CReaderMsgBox::IDC_YES, 112}, {CReaderMsgBox::IDC_NO, 212}},
+         CReaderMsgBox::IDC_YES,
+         IDYES},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        CReaderMsgBox::SetMsgBoxValues(c.type, QStringLiteral("tessaly PC"),
+                                       QStringLiteral("삭제 하시겠습니까?"));
+        CReaderMsgBox box;
+        QTimer::singleShot(0, &box, [&] {
+            ASSERT_TRUE(box.isVisible());
+            EXPECT_EQ(box.size(), QSize(320, 160));
+            for (int id : {CReaderMsgBox::IDC_OK, CReaderMsgBox::IDC_CANCEL,
+                           CReaderMsgBox::IDC_YES, CReaderMsgBox::IDC_NO}) {
+                const auto it = c.shown.find(id);
+                EXPECT_EQ(box.Button(id)->isVisible(), it != c.shown.end()) << id;
+                if (it != c.shown.end()) {
+                    EXPECT_EQ(box.Button(id)->geometry(), QRect(it->second, 125, 97, 22)) << id;
+                }
+            }
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+                QTest::keyClick(&box, key);
+            EXPECT_TRUE(box.isVisible());
+            const QPoint before = box.pos();
+            QTest::mousePress(&box, Qt::LeftButton, {}, QPoint(150, 50));
+            QMouseEvent move(QEvent::MouseMove, QPointF(180, 30), box.mapToGlobal(QPointF(180, 30)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&box, &move);
+            QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(180, 30));
+            EXPECT_EQ(box.pos(), before + QPoint(30, -20));
+            QTest::mouseClick(box.Button(c.click), Qt::LeftButton, {}, QPoint(40, 10));
+        });
+        EXPECT_EQ(box.DoModal(), c.answer);
+    }
+}
+
+// Start-up makes the one skinned message box before anything draws text; it waits hidden,
+// even when the program then ends at once (here: not started by the library).
+TEST(ReaderMsgBox, MadeOnceAtStartUp)
+{
+    lks::platform::SetMessageBoxHandler(
+        [](const QString&, const QString&, unsigned, QWidget*) { return lks::platform::IDOK; });
+    lks::reader::CLarkspireTessalyManagerApp app;
+    bool made = false;
+    app.m_fnBeforeText = [&] { made = app.m_pMsgBox && app.m_pMsgBox->isHidden(); };
+    EXPECT_EQ(app.Run({}), 0);
+    EXPECT_TRUE(made);
+    lks::platform::SetMessageBoxHandler({});
 }

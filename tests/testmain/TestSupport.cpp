@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -39,6 +41,18 @@ void PollUntil(QObject* owner, std::function<bool()> step)
             timer->deleteLater();
     });
     timer->start(20);
+}
+
+void TypeText(QWidget* w, const QString& text)
+{
+    for (int i = 0; i < text.size();) {
+        const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
+        QApplication::sendEvent(w, &release);
+        i += n;
+    }
 }
 
 }  // namespace lkstest

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 
 namespace lkstest {
@@ -24,6 +26,10 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 // owner lives. For a test that acts on a box or menu that a call opens and runs modally: a
 // single timer can fire before the box is up on a busy machine, and the box then never closes.
 void PollUntil(QObject* owner, std::function<bool()> step);
+
+// Types text as a keyboard and an input method deliver it: one key event per character, a
+// character outside the basic plane as one event with its surrogate pair.
+void TypeText(QWidget* w, const QString& text);
 
 }  // namespace lkstest
 

@@ -21,6 +21,7 @@
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
 #include "viewer/windows/ReportDlg.h"
+#include "viewer/windows/MsgBox.h"
 #include "viewer/windows/SplashDlg.h"
 #include "viewer/windows/SplitterDlg.h"
 #include "viewer/windows/TransparentStatic.h"
@@ -223,6 +224,7 @@ public:
     bool m_bFailPool = false;
     bool m_bMainWindowRan = false;
     bool m_bLayoutOk = false;
+    bool m_bMsgBoxMade = false;
 
 protected:
     CTransparentStatic* AllocateTilePool() override
@@ -240,6 +242,8 @@ protected:
                       !m_pLayoutLeftDlg->isWindow() && m_pSplashDlg->isHidden() &&
                       CSplitterDlg::GetInstance() == m_pSplitterDlg &&
                       m_pTransparentStatic != nullptr;
+        // The skinned message box is made once here and waits hidden.
+        m_bMsgBoxMade = m_pMsgBox != nullptr && m_pMsgBox->isHidden();
     }
 };
 
@@ -251,6 +255,7 @@ TEST(Application, SingletonsAreBuiltThenTornDown)
     app.InitInstance();
     EXPECT_TRUE(app.m_bMainWindowRan);
     EXPECT_TRUE(app.m_bLayoutOk);
+    EXPECT_TRUE(app.m_bMsgBoxMade);
     // A tile taken as a child of a pane must not be deleted twice.
     app.m_pTransparentStatic[5].setParent(app.m_pLayoutRightDlg);
     EXPECT_EQ(app.ExitInstance(), 0);
@@ -258,6 +263,7 @@ TEST(Application, SingletonsAreBuiltThenTornDown)
     EXPECT_EQ(CLayoutLeftDlg::Instance(), nullptr);
     EXPECT_EQ(CSplashDlg::Instance(), nullptr);
     EXPECT_EQ(app.m_pTransparentStatic, nullptr);
+    EXPECT_EQ(app.m_pMsgBox, nullptr);
 }
 
 TEST(Application, FailedTilePoolEndsStartup)

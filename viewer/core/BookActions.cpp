@@ -776,7 +776,7 @@ void CBookActions::OnCopyData()
         const QString ipd = IpdFilePath(contents, MakeBookKey(book.ebFileNo, book.stackNo));
         if (!QFileInfo::exists(ipd))
             continue;
-        const int progress = std::min(GetReadingProgress(ipd), 10);
+        const int progress = m_host.ReadReadingProgress(key, ipd);
         ChangeState(key, [&](SBookViewState& s) { s.nReadingProgress = progress; });
     }
 }

@@ -1,10 +1,18 @@
 #include "viewer/core/LibraryHost.h"
 
+#include <algorithm>
+
 #include "common/net/Connectivity.h"
 #include "platform/GuiBridge.h"
+#include "viewer/core/DownloadInfo.h"
 #include "viewer/core/ViewerMessageBox.h"
 
 namespace lks::viewer {
+
+int CLibraryHost::ReadReadingProgress(const QString&, const QString& ipdPath)
+{
+    return std::clamp(GetReadingProgress(ipdPath), 0, 10);
+}
 
 bool CLibraryHost::IsOnline()
 {

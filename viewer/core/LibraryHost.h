@@ -65,6 +65,9 @@ public:
     // The left pane's list: 0 whole library, 1 a download list, 2 a shelf.
     virtual int LibraryKind() const = 0;
 
+    // The reading progress (0 to 10) of a book's per-book file, read from the file now.
+    virtual int ReadReadingProgress(const QString& key, const QString& ipdPath);
+
     // Connectivity probe.
     virtual bool IsOnline();
     // A message box on the GUI thread, from any thread.

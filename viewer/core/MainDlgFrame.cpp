@@ -525,8 +525,14 @@ void COrvexBooksReaderDlg::UpdateTextLogo()
     if (!m_pTextLogoStatic)
         return;
     const QString title = UserOption(QStringLiteral("title"));
-    if (m_pTextLogoStatic->GetText() != title)
-        m_pTextLogoStatic->SetText(title);
+    // A logo wider than its box ends at the last whole character that fits, not inside one.
+    const QString shown = lks::kit::CutToWidth(
+        title,
+        lks::kit::MakeKitFont(QString::fromUtf8(lks::kit::kFontMalgun),
+                              m_pTextLogoStatic->m_nFontHeight, m_pTextLogoStatic->m_bBold),
+        m_pTextLogoStatic->width());
+    if (m_pTextLogoStatic->GetText() != shown)
+        m_pTextLogoStatic->SetText(shown);
     if (m_pTextLogoStatic->isHidden() != title.isEmpty())
         m_pTextLogoStatic->setVisible(!title.isEmpty());
 }

@@ -402,14 +402,16 @@ void COrvexBooksReaderDlg::OnLibraryReady()
     // just before; only the pager is missing.
     if (CThumbnailView* view = ThumbnailView())
         view->PlacePager();
+    // The event banners are drawn only while the library is ready.
+    if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
+        left->m_listEvent->update();
 }
 
 void COrvexBooksReaderDlg::OnCopyDataSignal()
 {
+    // Each book's tile follows the state change with the value just read.
     if (m_pBookActions)
         m_pBookActions->OnCopyData();
-    if (CThumbnailView* view = ThumbnailView())
-        view->UpdateAllReadingProgress();
 }
 
 void COrvexBooksReaderDlg::OnOpenSelectedBook()

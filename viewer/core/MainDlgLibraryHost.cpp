@@ -9,6 +9,7 @@
 #include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/windows/LibraryLayout.h"
+#include "viewer/windows/ThumbnailView.h"
 
 namespace lks::viewer {
 
@@ -44,6 +45,15 @@ QString CMainDlgLibraryHost::Puid() const
 QString CMainDlgLibraryHost::MemberNo() const
 {
     return m_pDlg->LocalInfo(QStringLiteral("memberNo"));
+}
+
+int CMainDlgLibraryHost::ReadReadingProgress(const QString& key, const QString& ipdPath)
+{
+    // Through the bookshelf's record of what it read, so the tile that shows the book takes
+    // this value instead of reading the file a second time.
+    if (CThumbnailView* view = m_pDlg->ThumbnailView())
+        return view->RereadReadingProgress(key);
+    return CLibraryHost::ReadReadingProgress(key, ipdPath);
 }
 
 QString CMainDlgLibraryHost::ContentsDir() const

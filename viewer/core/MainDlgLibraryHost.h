@@ -30,6 +30,7 @@ public:
     void SetBookDownloaded(const QString& key, bool bDownloaded) override;
     void SetBooksDownloaded(const QStringList& keys, const DownloadInfoMap& downloads) override;
     int LibraryKind() const override;
+    int ReadReadingProgress(const QString& key, const QString& ipdPath) override;
     void BookStateChanged(const QString& key) override;
     void LibraryChanged() override;
     void DownloadAllBookEnded(const QString& key) override;

@@ -78,6 +78,7 @@ public:
         m_pDlg->OnMainCommand(1026);
     }
     void SearchClear() override { m_pDlg->OnMainCommand(1032); }
+    QWidget* MainWindow() const override { return m_pDlg; }
     void BringMainWindowToFront() override
     {
         // Never over a question or dialog the user has to answer first.

@@ -271,14 +271,6 @@ void CNoticeBoard::RefreshTessaly()
         emit bannersChanged(pair.first, pair.second);
 }
 
-QString CNoticeBoard::NoticeText() const
-{
-    std::lock_guard lock(m_mutex);
-    if (m_data.notices.empty())
-        return {};
-    return QStringLiteral("[ 알림 ] ") + m_data.notices[size_t(m_nNoticeIndex)].title;
-}
-
 QString CNoticeBoard::NoticeLink() const
 {
     std::lock_guard lock(m_mutex);
@@ -295,14 +287,6 @@ int CNoticeBoard::NoticeCount() const
 {
     std::lock_guard lock(m_mutex);
     return int(m_data.notices.size());
-}
-
-QStringList CNoticeBoard::RecommendationRows() const
-{
-    std::lock_guard lock(m_mutex);
-    QStringList rows;
-    for (const ST_NOTICE_INFO& r : m_data.recommended) rows << r.title;
-    return rows;
 }
 
 QString CNoticeBoard::BannerFile(int index) const

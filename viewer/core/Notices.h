@@ -69,11 +69,9 @@ public:
     void SetLog(std::function<void(const QString&)> fn) { m_fnLog = std::move(fn); }
 
     // What is shown.
-    QString NoticeText() const;  // "[ 알림 ] <title>", "" for none
     QString NoticeLink() const;
     int NoticeIndex() const;
     int NoticeCount() const;
-    QStringList RecommendationRows() const;
     // The banner pair on show: indexes into the banners (-1 none), their titles and files.
     std::pair<int, int> BannerPair() const { return m_pairBanner; }
     QString BannerFile(int index) const;

@@ -12,6 +12,7 @@
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
 #include "viewer/windows/LayoutTopDlg.h"
+#include "viewer/windows/MsgBox.h"
 #include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/SpinDlg.h"
 #include "viewer/windows/SplashDlg.h"
@@ -87,6 +88,7 @@ bool COrvexBooksReaderApp::InitInstance()
     m_pSplitterDlg = CSplitterDlg::GetInstance();
     m_pDragDropPictureDlg = CDragDropPictureDlg::GetInstance();
     m_pSplashDlg = CSplashDlg::GetInstance();
+    m_pMsgBox = new CMsgBox();
 
     m_pSplitterDlg->hide();
     m_pLayoutLeftDlg->hide();
@@ -148,6 +150,8 @@ int COrvexBooksReaderApp::ExitInstance()
     m_pSplitterDlg = nullptr;
     m_pDragDropPictureDlg = nullptr;
     m_pSplashDlg = nullptr;
+    delete m_pMsgBox;
+    m_pMsgBox = nullptr;
 
     delete[] m_pTransparentStatic;
     m_pTransparentStatic = nullptr;

@@ -12,6 +12,7 @@ class CDragDropPictureDlg;
 class CLayoutLeftDlg;
 class CLayoutRightDlg;
 class CLayoutTopDlg;
+class CMsgBox;
 class COrvexBooksReaderDlg;
 class CReportDlg;
 class CSplashDlg;
@@ -47,6 +48,9 @@ public:
     CDragDropPictureDlg* m_pDragDropPictureDlg = nullptr;
     CSpinDlg* m_pSpinDlg = nullptr;
     CSplashDlg* m_pSplashDlg = nullptr;
+    // The skinned message box, made once at start-up like the other windows; the program's
+    // messages go through the standard boxes.
+    CMsgBox* m_pMsgBox = nullptr;
     std::uintptr_t m_gdiplusToken = 0;  // kept for the layout of the object; nothing to start
     int m_nLibraryKind = 0;
     bool m_bGlobalUser = false;

@@ -60,12 +60,6 @@ COrvexBooksReaderDlg::COrvexBooksReaderDlg(QWidget* parent) : QDialog(parent)
         }
     });
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect virt = screen->virtualGeometry();
-        m_nVirtualScreenWidth = virt.width();
-        m_nVirtualScreenHeight = virt.height();
-    }
-
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(1, 67, 1, 24);
     m_pSplitterFrame = new QWidget(this);

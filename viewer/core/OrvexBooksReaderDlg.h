@@ -312,7 +312,6 @@ public:
     QString m_strMyebookDir;
     QString m_strOptionPath;
     QString m_strLogDir;
-    QString m_strLog;
     bool m_bWriteLog = false;
     QString m_strPuid;
     int m_nNoticeIndex = 0;
@@ -326,8 +325,6 @@ public:
     bool m_bShelfView = true;
     int m_nScrollPos = 0;
     int m_nScrollPosMaximized = 0;
-    int m_nVirtualScreenWidth = 0;
-    int m_nVirtualScreenHeight = 0;
     std::atomic<bool> m_bFirstShow{true};
     std::atomic<bool> m_bLibraryReady{false};
     bool m_bReportFilled = false;

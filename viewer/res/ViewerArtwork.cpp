@@ -22,35 +22,6 @@ QImage LinkButton(int w, int h, const QString& text)
     });
 }
 
-// Dialog push button with four frames (normal, hover, pressed, disabled), its own label.
-QImage DialogButton(const QString& text, bool primary)
-{
-    return Strip(4, 97, 22, kWhite,
-                 [&](QPainter& p, const QRect& r, State s) {
-                     Smooth(p);
-                     QColor fill = primary ? kAccent : kWhite,
-                            edge = primary ? kAccent : QColor(190, 190, 190);
-                     QColor ink = primary ? kWhite : kInk;
-                     if (s == Hover)
-                         fill = primary ? kAccentHover : QColor(242, 242, 242);
-                     if (s == Pressed)
-                         fill = primary ? kAccentDark : kPress;
-                     if (s == Disabled) {
-                         fill = QColor(235, 235, 235);
-                         edge = kLine;
-                         ink = kInkFaint;
-                     }
-                     p.setPen(QPen(edge, 1));
-                     p.setBrush(fill);
-                     p.drawRoundedRect(QRectF(r).adjusted(3.5, 0.5, -3.5, -0.5), 3, 3);
-                     p.setPen(ink);
-                     p.setFont(Font(12, true));
-                     p.drawText(QRectF(r).translated(s == Pressed ? 1 : 0, s == Pressed ? 1 : 0),
-                                Qt::AlignCenter, text);
-                 },
-                 {Normal, Hover, Pressed, Disabled});
-}
-
 QImage SortButton()
 {
     return Strip(3, 142, 25, kBar, [](QPainter& p, const QRect& r, State s) {
@@ -191,21 +162,6 @@ QImage Badge(int w, int h, const QString& text)
 }
 
 // Shaped window: a rounded card, pure red outside, with an optional accent band on top.
-QImage ShapedCard(int w, int h, int radius, const QColor& body, int band, const QColor& bandColor)
-{
-    QImage img = Canvas(w, h, kOutside);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, false);  // hard edge: red must stay pure
-    QPainterPath card;
-    card.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
-    p.setClipPath(card);
-    p.fillRect(0, 0, w, h, body);
-    if (band > 0)
-        p.fillRect(0, 0, w, band, bandColor);
-    p.setClipping(false);
-    return img;
-}
-
 QImage Splash()
 {
     QImage img = ShapedCard(495, 236, 10, kWhite, 0, kAccent);
@@ -240,16 +196,6 @@ QImage SpinBox()
         p.setBrush(c);
         p.drawEllipse(QPointF(194 + 8 * std::cos(a), 27 + 8 * std::sin(a)), 2, 2);
     }
-    return img;
-}
-
-QImage MessageCard()
-{
-    // Light title band: the box writes its title in dark grey at (12, 13)-(270, 33).
-    QImage img = ShapedCard(320, 160, 8, kWhite, 38, QColor(242, 242, 242));
-    QPainter p(&img);
-    p.fillRect(0, 38, 320, 1, kAccent);
-    p.fillRect(0, 124, 320, 1, QColor(235, 235, 235));
     return img;
 }
 

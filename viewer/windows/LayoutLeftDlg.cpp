@@ -1,5 +1,6 @@
 #include "viewer/windows/LayoutLeftDlg.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -116,6 +117,7 @@ void CEventListBox::SetBanners(const QStringList& pictures, const QStringList& l
     m_pictures = pictures;
     m_links = links;
     m_nIndex = 0;
+    m_nItems = links.isEmpty() ? 0 : 2;
     LoadThumbnail();
 }
 
@@ -133,9 +135,24 @@ void CEventListBox::LoadThumbnail()
     m_next.Release();
     const int n = int(m_pictures.size());
     if (n > 0) {
-        m_current.OpenFile(m_pictures[m_nIndex % n]);
-        m_next.OpenFile(m_pictures[(m_nIndex + 1) % n]);
+        OpenBanner(&m_current, m_pictures[m_nIndex % n]);
+        OpenBanner(&m_next, m_pictures[(m_nIndex + 1) % n]);
     }
+    update();
+}
+
+void CEventListBox::OpenBanner(lks::kit::CPics* picture, const QString& path)
+{
+    // A banner that could not be downloaded has no file: its box stays empty, without a word.
+    if (QFileInfo(path).isFile())
+        picture->OpenFile(path);
+}
+
+void CEventListBox::Clear()
+{
+    m_current.Release();
+    m_next.Release();
+    m_nItems = 0;
     update();
 }
 
@@ -143,10 +160,9 @@ void CEventListBox::ShowPair(const QString& current, const QString& next)
 {
     m_current.Release();
     m_next.Release();
-    if (!current.isEmpty())
-        m_current.OpenFile(current);
-    if (!next.isEmpty())
-        m_next.OpenFile(next);
+    m_nItems = 2;
+    OpenBanner(&m_current, current);
+    OpenBanner(&m_next, next);
     update();
 }
 
@@ -154,7 +170,10 @@ void CEventListBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Ref(0xF5F5F5));
-    for (int i = 0; i < 2; ++i) {
+    // Without banners, and while the library loads, the list stays bare.
+    if (m_fnShowBanners && !m_fnShowBanners())
+        return;
+    for (int i = 0; i < m_nItems; ++i) {
         const QRect r(8, i * 68, 192, 67);
         p.fillRect(r, Ref(0xC8C8C8));
         const lks::kit::CPics& banner = i == 0 ? m_current : m_next;
@@ -224,6 +243,10 @@ CLayoutLeftDlg::CLayoutLeftDlg(QWidget* parent) : QDialog(parent)
     SetCtrlId(m_listEvent, IDC_LIST_EVENT);
     m_listBestSeller->setCursor(Qt::PointingHandCursor);
     m_listEvent->setCursor(Qt::PointingHandCursor);
+    m_listEvent->m_fnShowBanners = [] {
+        const COrvexBooksReaderDlg* dlg = MainDlg();
+        return !dlg || dlg->m_bLibraryReady;
+    };
     connect(m_listBestSeller, &CBestSellerListBox::linkClicked, this, &CLayoutLeftDlg::OpenLink);
     connect(m_listEvent, &CEventListBox::linkClicked, this, &CLayoutLeftDlg::OpenLink);
 
@@ -279,7 +302,10 @@ void CLayoutLeftDlg::AttachToMainWindow(COrvexBooksReaderDlg* dlg)
         connect(m_listBestSeller, &CBestSellerListBox::rowClicked, board,
                 [board](int row) { board->OpenRecommendation(row); });
         connect(board, &CNoticeBoard::bannersChanged, this, [this, board](int first, int second) {
-            m_listEvent->ShowPair(board->BannerFile(first), board->BannerFile(second));
+            if (first < 0)
+                m_listEvent->Clear();
+            else
+                m_listEvent->ShowPair(board->BannerFile(first), board->BannerFile(second));
         });
         connect(m_listEvent, &CEventListBox::itemClicked, board,
                 [board](int item) { board->OpenBanner(item); });
@@ -550,6 +576,7 @@ void CLayoutLeftDlg::StartRefreshAnimation()
     m_btnRefresh.hide();
     m_animTimer.start();
     update(188, 11, 18, 18);
+    m_listEvent->update();  // the library is not ready while it refreshes
 }
 
 void CLayoutLeftDlg::StopRefreshAnimation(int delayMs)
@@ -600,8 +627,8 @@ void CLayoutLeftDlg::paintEvent(QPaintEvent*)
     etched(4, cy - 184, cx);
     p.drawImage(10, cy - 313, LoadPngResource(201));
     p.drawImage(10, cy - 170, LoadPngResource(200));
-    if (m_bRefreshing)
-        p.drawImage(188, 11, LoadBitmapResource(274 + m_nAnimFrame));
+    // The animation's frame stands behind the refresh button, its first frame at rest.
+    p.drawImage(188, 11, LoadBitmapResource(274 + m_nAnimFrame));
 }
 
 void CLayoutLeftDlg::keyPressEvent(QKeyEvent* e)

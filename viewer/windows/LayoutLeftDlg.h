@@ -56,6 +56,11 @@ public:
     void LoadThumbnail();
     // The two banners to show, as picture files (the notice code turns them).
     void ShowPair(const QString& current, const QString& next);
+    // No banner to show: the list has no items.
+    void Clear();
+    int Count() const { return m_nItems; }
+    // Banners are drawn only while this says so (the library is ready); without it, always.
+    std::function<bool()> m_fnShowBanners;
 
 signals:
     void linkClicked(const QString& url);
@@ -66,9 +71,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    static void OpenBanner(lks::kit::CPics* picture, const QString& path);
+
     QStringList m_pictures;
     QStringList m_links;
     int m_nIndex = 0;
+    int m_nItems = 0;           // the two banner rows once there are banners, else none
     lks::kit::CPics m_current;  // the banner shown on top and the one below it
     lks::kit::CPics m_next;
 };

@@ -84,8 +84,25 @@ CLayoutTopDlg::CLayoutTopDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     // area, light and dark border, upper and lower separator line.
     const int colours[] = {0x373B41, 0x444444, 0x5A5A5A, 0xFFFFFF, 0x686A6D,
                            0x373B41, 0x686A6D, 0x21282E, 0x13181B, 0x9B9DA0};
-    int n = 0;
-    for (const STopMenu& topMenu : TopMenus()) {
+    // The template's push buttons, replaced by theme buttons below ("Btn0" to "Btn5").
+    {
+        std::vector<ST_TEMPLATE_CTRL> controls;
+        int i = 0;
+        for (const STopMenu& topMenu : TopMenus()) {
+            const WinRect r = i == 0 ? WinRect{10, 7, 160, 37}
+                                     : WinRect{60 + 50 * (i - 1), 2, 110 + 50 * (i - 1), 22};
+            controls.push_back({IDC_MENU_FIRST + i, QStringLiteral("Button"),
+                                WS_CHILD_VISIBLE_TABSTOP, r, QString::fromUtf8(topMenu.title), {}});
+            ++i;
+        }
+        controls.push_back({IDC_VIEW_REPORT, QStringLiteral("Button"), WS_CHILD_VISIBLE_TABSTOP,
+                            WinRect{490, 12, 516, 38}, QStringLiteral(" "), {}});
+        controls.push_back({IDC_VIEW_SHELF, QStringLiteral("Button"), WS_CHILD_VISIBLE_TABSTOP,
+                            WinRect{516, 12, 542, 38}, QStringLiteral(" "), {}});
+        BuildFromTemplate(controls);
+    }
+    const int menuCount = int(TopMenus().size());
+    for (int n = 0; n < menuCount; ++n) {
         auto* menu = static_cast<CThemeMenu*>(CreateThemeMenu(n, QString()));
         if (menu->Menu().sub.empty()) {
             // Before the main window lends the kit its resources, the bar has its own copy.
@@ -98,31 +115,25 @@ CLayoutTopDlg::CLayoutTopDlg(QWidget* parent) : CThemeDialog(IDD, parent)
         connect(menu, &CThemeMenu::themeCommand, this, &CLayoutTopDlg::command);
         m_menus.push_back(menu);
 
-        auto* button = new CThemeButton(this);
-        const WinRect r = n == 0 ? WinRect{10, 7, 160, 37}
-                                 : WinRect{60 + 50 * (n - 1), 2, 110 + 50 * (n - 1), 22};
-        button->Create(WS_VISIBLE, r, this, IDC_MENU_FIRST + n);
+        auto* button =
+            static_cast<CThemeButton*>(CreateThemeControl(IDC_MENU_FIRST + n, {}, nullptr));
         button->m_crText = {0xC0C0C0, 0x2FBAF4, 0x2FBAF4, 0xC0C0C0};
-        button->SetText(QString::fromUtf8(topMenu.title));
         button->m_pMenu = menu;
         // Only the first is placed where it can be seen; the others wait hidden.
         button->setVisible(n == 0);
         m_buttons.push_back(button);
-        ++n;
     }
-    auto view = [this](int id, int bitmap, const WinRect& r) {
-        auto* b = new CThemeButton(this);
-        b->Create(WS_VISIBLE, r, this, id);
+    auto view = [this](int id, int bitmap) {
+        auto* b = static_cast<CThemeButton*>(CreateThemeControl(id, {}, nullptr));
         b->m_nFaceKind = FACE_BITMAP;
         b->m_nFrameCount = 3;
         b->SetBitmap(bitmap);
-        b->SetText(QStringLiteral(" "));
         connect(b, &QAbstractButton::clicked, this,
                 [this, id] { emit command(id == IDC_VIEW_REPORT ? 32809 : 32808); });
         return b;
     };
-    m_pReport = view(IDC_VIEW_REPORT, 144, WinRect{490, 12, 516, 38});
-    m_pShelf = view(IDC_VIEW_SHELF, 143, WinRect{516, 12, 542, 38});
+    m_pReport = view(IDC_VIEW_REPORT, 144);
+    m_pShelf = view(IDC_VIEW_SHELF, 143);
     m_pCombo = new QComboBox(this);
     SetCtrlId(m_pCombo, IDC_SORT_COMBO);
     m_pCombo->addItems({QStringLiteral("Recent"), QStringLiteral("Download"),

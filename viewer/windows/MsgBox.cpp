@@ -9,6 +9,7 @@
 #include <map>
 
 #include "common/controls/KitResources.h"
+#include "common/controls/MsgBoxCard.h"
 #include "common/controls/ThemeButton.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeFace.h"
@@ -19,22 +20,16 @@ using namespace lks::kit;
 
 namespace {
 
-unsigned g_nMsgBoxType = 0;
-QString g_strMsgBoxTitle;
-QString g_strMsgBoxMessage;
-
-constexpr COLORREF kTextColor = 0x5A5A5A;
-
 struct SButtonFace {
     int id;
     int bitmap;
-    int result;
+    int role;
 };
 const SButtonFace kFaces[] = {
-    {CMsgBox::IDC_OK, 219, lks::platform::IDOK},
-    {CMsgBox::IDC_CANCEL, 217, lks::platform::IDCANCEL},
-    {CMsgBox::IDC_YES, 216, lks::platform::IDYES},
-    {CMsgBox::IDC_NO, 218, lks::platform::IDNO},
+    {CMsgBox::IDC_OK, 219, MSGBOX_OK},
+    {CMsgBox::IDC_CANCEL, 217, MSGBOX_CANCEL},
+    {CMsgBox::IDC_YES, 216, MSGBOX_YES},
+    {CMsgBox::IDC_NO, 218, MSGBOX_NO},
 };
 
 }  // namespace
@@ -46,15 +41,21 @@ CMsgBox::CMsgBox(QWidget* parent) : CThemeDialog(IDD, parent)
     m_nBitmapMode = BMP_ALIGNED;
     m_nAlignFlags = 0;
     m_bDragAnywhere = 1;  // no caption: the box moves from any point off its buttons
+    // The template's push buttons become theme buttons ("Btn0" to "Btn3"); the box type
+    // decides which are shown, and where.
+    std::vector<ST_TEMPLATE_CTRL> controls;
+    for (const SButtonFace& f : kFaces)
+        controls.push_back({f.id, QStringLiteral("Button"), WS_CHILD_VISIBLE_TABSTOP,
+                            WinRect{0, 0, 97, 22}, QStringLiteral(" "), {}});
+    BuildFromTemplate(controls);
     for (const SButtonFace& f : kFaces) {
-        auto* b = new CThemeButton(this);
-        b->Create(0, WinRect{0, 0, 97, 22}, this, f.id);
+        auto* b = static_cast<CThemeButton*>(CreateThemeControl(f.id, {}, nullptr));
         b->m_nFaceKind = FACE_BITMAP;
         b->m_nBitmapMode = BMP_ALIGNED;
         b->SetBitmap(f.bitmap);
-        b->SetText(QStringLiteral(" "));
         b->hide();
-        const int result = f.result;
+        m_card.SetButton(f.role, f.id, b);
+        const int result = MsgBoxButtonAnswer(f.role);
         connect(b, &QAbstractButton::clicked, this, [this, result] { Answer(result); });
     }
 }
@@ -63,78 +64,32 @@ CMsgBox::~CMsgBox() = default;
 
 void CMsgBox::SetMsgBoxValues(unsigned type, const QString& title, const QString& message)
 {
-    g_nMsgBoxType = type;
-    g_strMsgBoxTitle = title;
-    g_strMsgBoxMessage = message;
+    lks::kit::SetMsgBoxValues(type, title, message);
 }
 
 CThemeButton* CMsgBox::Button(int id) const
 {
-    for (CThemeButton* b : findChildren<CThemeButton*>())
-        if (CtrlId(b) == id)
-            return b;
-    return nullptr;
+    return static_cast<CThemeButton*>(m_card.Button(id));
 }
 
 void CMsgBox::OnInitDialog()
 {
-    m_nType = g_nMsgBoxType & 0xF;
-    m_strTitle = g_strMsgBoxTitle;
-    m_strMessage = g_strMsgBoxMessage;
-    m_nResult = 0;
     m_bClosing = false;
-    m_fontTitle = MakeKitFont(QStringLiteral("맑은 고딕"), 16, false);
-    m_fontTitle.setWeight(QFont::DemiBold);
-    m_fontBody = MakeKitFont(QStringLiteral("맑은 고딕"), 14, false);
     m_bmp = lks::viewer::ShapeWindowFromResource(this, 215);
     m_bmpBack = m_bmp;
-    setWindowTitle(m_strTitle);
-
-    // x of each shown button; every button is 97 x 22 at y 125.
-    std::map<int, int> shown;
-    switch (m_nType) {
-        case lks::platform::MB_YESNOCANCEL:
-            shown = {{IDC_YES, 12}, {IDC_NO, 112}, {IDC_CANCEL, 212}};
-            break;
-        case lks::platform::MB_OKCANCEL:
-            shown = {{IDC_OK, 112}, {IDC_CANCEL, 212}};
-            break;
-        case lks::platform::MB_YESNO:
-            // A yes/no question needs both answers; an OK alone could not say no.
-            shown = {{IDC_YES, 112}, {IDC_NO, 212}};
-            break;
-        default:
-            shown = {{IDC_OK, 212}};
-            break;
-    }
-    for (const SButtonFace& f : kFaces) {
-        CThemeButton* b = Button(f.id);
-        auto it = shown.find(f.id);
-        b->setVisible(it != shown.end());
-        if (it != shown.end())
-            b->setGeometry(it->second, 125, 97, 22);
-    }
-
-    // Top-most, in the middle of the work area of its monitor.
-    const QScreen* screen = parentWidget() && parentWidget()->screen()
-                                ? parentWidget()->screen()
-                                : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect work = screen->availableGeometry();
-        move(work.x() + work.width() / 2 - 160, work.y() + work.height() / 2 - 80);
-    }
+    m_card.Start(this);
 }
 
 int CMsgBox::DoModal()
 {
     OnInitDialog();
     exec();
-    return m_nResult ? m_nResult : lks::platform::IDCANCEL;
+    return m_card.Answer();
 }
 
 void CMsgBox::Answer(int result)
 {
-    m_nResult = result;
+    m_card.m_nResult = result;
     m_bClosing = true;
     accept();
 }
@@ -143,15 +98,7 @@ void CMsgBox::paintEvent(QPaintEvent* e)
 {
     CThemeDialog::paintEvent(e);
     QPainter p(this);
-    p.setPen(ColorFromRef(kTextColor));
-    p.setFont(m_fontTitle);
-    p.drawText(QRect(12, 13, 258, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               m_strTitle);
-    p.setFont(m_fontBody);
-    // Long Hangul lines break between words, or inside one that is wider than the box.
-    QTextOption opt(Qt::AlignLeft | Qt::AlignTop);
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    p.drawText(QRectF(BodyRect()), m_strMessage, opt);
+    DrawMsgBoxTexts(p, m_card.m_strTitle, m_card.m_strMessage);
 }
 
 void CMsgBox::keyPressEvent(QKeyEvent* e)
@@ -160,10 +107,7 @@ void CMsgBox::keyPressEvent(QKeyEvent* e)
         case Qt::Key_Return:
         case Qt::Key_Enter: {
             // Enter closes through the OK path with the first answer the box offers.
-            int answer = lks::platform::IDOK;
-            if (m_nType == lks::platform::MB_YESNOCANCEL || m_nType == lks::platform::MB_YESNO)
-                answer = lks::platform::IDYES;
-            Answer(answer);
+            Answer(MsgBoxEnterAnswer(m_card.m_nType));
             return;
         }
         case Qt::Key_Escape:

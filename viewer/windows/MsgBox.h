@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+#include "common/controls/MsgBoxCard.h"
 #include "common/controls/ThemeDialog.h"
 
 namespace lks::kit {
@@ -28,10 +29,10 @@ public:
     int DoModal();
     // Builds the box from the module-level values (DoModal calls it).
     void OnInitDialog();
-    int Result() const { return m_nResult; }
+    int Result() const { return m_card.m_nResult; }
     lks::kit::CThemeButton* Button(int id) const;
     // Where the body text goes: (15, 65)-(290, 120).
-    static QRect BodyRect() { return QRect(15, 65, 275, 55); }
+    static QRect BodyRect() { return lks::kit::MsgBoxBodyRect(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -41,12 +42,7 @@ protected:
 private:
     void Answer(int result);
 
-    QFont m_fontTitle;
-    QFont m_fontBody;
     QImage m_bmp;
-    unsigned m_nType = 0;
-    QString m_strTitle;
-    QString m_strMessage;
-    int m_nResult = 0;
+    lks::kit::CMsgBoxCard m_card;
     bool m_bClosing = false;
 };

@@ -386,7 +386,7 @@ void CReportDlg::paintEvent(QPaintEvent*)
     QPainter p(this);
     FillSolid(p, ClientRect(this), 0xF4F5F5);
     // The strip left of the list continues the list's header.
-    FillSolid(p, {0, 0, width(), m_pList->m_header.height()}, 0xCCD1D3);
+    FillSolid(p, {0, 0, width(), kHeaderStrip}, 0xCCD1D3);
     FillSolid(p, {0, 0, 1, height()}, 0xC0C0C0);
 }
 
@@ -413,13 +413,12 @@ CResultDlg::CResultDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     m_bDragAnywhere = 1;  // frameless: a press beside the list and the button moves it
     m_pList = MakeList(this, IDC_LIST, {1, 37, 499, 224}, kResultColumns);
 
-    auto* ok = new CThemeButton(this);
-    ok->Create(0, WinRect{396, 231, 493, 253}, this, IDC_OK);
+    BuildFromTemplate({{IDC_OK, QStringLiteral("Button"), WS_CHILD_VISIBLE_TABSTOP,
+                        WinRect{396, 231, 493, 253}, QStringLiteral(" "), {}}});
+    auto* ok = static_cast<CThemeButton*>(CreateThemeControl(IDC_OK, {}, nullptr));
     ok->m_nFaceKind = FACE_BITMAP;
     ok->m_nBitmapMode = BMP_ALIGNED;
     ok->SetBitmap(219);
-    ok->SetText(QStringLiteral(" "));
-    ok->show();
     m_pOk = ok;
     connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
     // Enter in the list is OK too.

@@ -26,6 +26,8 @@ class CReportDlg : public lks::kit::CThemeDialog, public CSingletonWindow<CRepor
     Q_OBJECT
 public:
     enum { IDD = 145, IDC_LIST = 1015, IDC_HIDE_LEFT = 1025, IDC_SHOW_LEFT = 1026 };
+    // Height of the strip the pane paints above the list, in line with the list's header.
+    static constexpr int kHeaderStrip = 26;
     enum { kKeyColumn = 11, kStatusColumn = 10 };
 
     explicit CReportDlg(QWidget* parent = nullptr);

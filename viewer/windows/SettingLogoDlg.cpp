@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "common/controls/Cp949Validator.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
 #include "common/controls/ThemeDraw.h"
@@ -39,6 +40,8 @@ CSettingLogoDlg::CSettingLogoDlg(lks::viewer::TextMap& options, std::function<vo
     m_pEdit->Create(WS_CHILD_VISIBLE_TABSTOP, WinRect{100, 35, 275, 60}, this, IDC_EDIT_TEXT);
     m_pEdit->SetFont(true, 16);
     m_pEdit->SetText(QString());
+    // Option.xml keeps the logo in CP949.
+    m_pEdit->InnerEdit()->setValidator(new CCp949Validator(m_pEdit->InnerEdit()));
 
     auto* ok = new QPushButton(QStringLiteral("확인"), this);
     ok->setObjectName(QStringLiteral("IDOK"));
@@ -80,7 +83,7 @@ void CSettingLogoDlg::accept()
 void CSettingLogoDlg::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setPen(QColor(0x3C, 0x3C, 0x3C));
+    p.setPen(Qt::black);
     p.setFont(MakeKitFont(QStringLiteral("맑은 고딕"), 14, false));
     p.drawText(QRect(25, 40, 65, 25), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                QStringLiteral("텍스트 로고: "));

@@ -33,7 +33,6 @@ CSpinDlg::CSpinDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     m_pEdit->setStyleSheet(QStringLiteral(
         "QLineEdit { background: transparent; color: #5A5A5A; border: none; }"));
     m_pEdit->clear();
-    setWindowTitle(QStringLiteral("잠시만 기다려 주세요"));
     hide();
 }
 
@@ -43,6 +42,8 @@ void CSpinDlg::SetText(const QString& text)
 {
     m_strText = text;
     m_pEdit->setText(text);
+    // The window's title is its text: a task list names the wait the window shows.
+    setWindowTitle(text);
 }
 
 void CSpinDlg::resizeEvent(QResizeEvent* e)

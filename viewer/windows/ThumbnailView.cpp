@@ -428,10 +428,12 @@ void CThumbnailView::UpdateReadingProgress(const QString& key)
         tile->SetReadingProgress(ReadingProgressOf(key));
 }
 
-void CThumbnailView::UpdateAllReadingProgress()
+int CThumbnailView::RereadReadingProgress(const QString& key)
 {
-    m_mapProgress.clear();
-    for (const QString& key : m_arrPageKeys) UpdateReadingProgress(key);
+    if (!m_pHost)
+        return 0;
+    m_mapProgress.remove(m_pHost->ContentsDir() + QLatin1Char('/') + key + QStringLiteral(".ipd"));
+    return ReadingProgressOf(key);
 }
 
 void CThumbnailView::ShowPage(int page)

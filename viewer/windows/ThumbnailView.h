@@ -65,9 +65,10 @@ public:
     void DeselectAll();
 
     // Reading progress of one book from its per-book file, onto its own tile when it is on the
-    // page; and of every book of the page.
+    // page.
     void UpdateReadingProgress(const QString& key);
-    void UpdateAllReadingProgress();
+    // Reads the book's per-book file again and keeps the value for its tile.
+    int RereadReadingProgress(const QString& key);
     // The download state of a book changed: its tile shows it.
     void RefreshBookState(const QString& key);
     // Takes the book's tile off this page until the next relayout; the other tiles stay put.

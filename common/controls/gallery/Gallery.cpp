@@ -585,6 +585,19 @@ void ExpectDiffer(const QString& what, const QImage& a, const QImage& b, const Q
     }
 }
 
+// Where two states must look alike, every pixel of the area.
+void ExpectSame(const QString& what, const QImage& a, const QImage& b, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (!a.rect().contains(x, y) || !b.rect().contains(x, y) ||
+                (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) {
+                std::fprintf(stderr, "state check failed: %s at %d,%d\n", qPrintable(what), x, y);
+                ++g_failures;
+                return;
+            }
+}
+
 void ExpectDiffer(const QString& what, const QImage& a, const QImage& b, QPoint at)
 {
     ExpectDiffer(what, a, b, QRect(at, QSize(1, 1)));
@@ -722,7 +735,8 @@ void ListControls()
     const QPoint row2(300, 20 + 17 + 8);
     ExpectDiffer(QStringLiteral("list selected"), normal, selected, row2);
     ExpectColor(QStringLiteral("list selection fill"), selected, row2, 0xCC9933);
-    ExpectDiffer(QStringLiteral("list focused"), selected, focused, QRect(0, 20 + 17, 360, 2));
+    // A focused list draws no dotted frame around its selected row.
+    ExpectSame(QStringLiteral("list focused"), selected, focused, QRect(0, 20 + 17, 360, 17));
     ExpectDiffer(QStringLiteral("list sorted"), normal, sorted, QRect(0, 20, 40, 17));
     bool greyer = false;
     for (int x = 60; x < 190 && !greyer; ++x)

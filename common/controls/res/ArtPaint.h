@@ -89,5 +89,11 @@ QImage RoundMark(int size, const QColor& bg, const QString& glyph, bool slash = 
 QImage RadioMark();
 QImage AppIcon(int size);
 QImage ReaderIcon(int size);
+// Dialog push button with four frames (normal, hover, pressed, disabled), its own label.
+QImage DialogButton(const QString& text, bool primary);
+// A card on pure red (outside the window): rounded corners, an optional band at the top.
+QImage ShapedCard(int w, int h, int radius, const QColor& body, int band, const QColor& bandColor);
+// The skinned message box of both programs, 320 x 160.
+QImage MessageCard();
 
 }  // namespace lks::art
