@@ -29,6 +29,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/BenchRoot.h"
 #include "bench/ProcessMemory.h"
 #include "common/store/LocalFiles.h"
 #include "engines/epub/EpubCtrl.h"
@@ -118,11 +119,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir root(QDir::tempPath() + "/lks-reader-bench-XXXXXX");
-    qputenv("LARKSPIRE_SYSTEM_ROOT", root.path().toLocal8Bit());
-    QDir().mkpath(root.path() + "/run");
-    QFile::setPermissions(root.path() + "/run",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (root.path() + "/run").toLocal8Bit());
+    lksbench::UseSystemRoot(root);
     QApplication app(argc, argv);
     lks::platform::InitGuiProcess();
     QStringList positional;

@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchRoot.h"
 #include "common/controls/HoverButton.h"
 #include "common/controls/SkinEdit.h"
 #include "common/store/LocalFiles.h"
@@ -175,11 +176,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir root(QDir::tempPath() + "/lks-search-bench-XXXXXX");
-    qputenv("LARKSPIRE_SYSTEM_ROOT", root.path().toLocal8Bit());
-    QDir().mkpath(root.path() + "/run");
-    QFile::setPermissions(root.path() + "/run",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (root.path() + "/run").toLocal8Bit());
+    lksbench::UseSystemRoot(root);
     QApplication app(argc, argv);
     lks::platform::InitGuiProcess();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "EpubTestSupport.h"
+#include "engines/epub/harness/PoolHold.h"
 #include "common/controls/ThemeButton.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/epub/EpubOpenAhead.h"
@@ -404,33 +405,16 @@ TEST_F(EpubCtrlTest, SearchRunsOnAWorkerAndANewSearchOrClosingEndsTheLast)
 TEST_F(EpubCtrlTest, SearchWhileTheBookIsPagedAnewFindsItsHitsAtOnce)
 {
     ASSERT_EQ(OpenAndWait(m_books.Epub3()), 0);
-    QThreadPool* pool = lks::epub::PaginationPool();
-    QSemaphore hold, held;
-    const int threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        pool->start(
-            [&] {
-                held.release();
-                hold.acquire();
-            },
-            100);
-    ASSERT_TRUE(held.tryAcquire(threads, 10000));
-    std::atomic<bool> found{false}, letGo{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 200 && !found; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        letGo = true;
-        hold.release(threads);
-    });
+    lks::epub::testbook::CPoolHold hold(lks::epub::PaginationPool(), 10000);
+    ASSERT_TRUE(hold.Held());
     m_ctrl.resize(700, 560);
     QTest::qWait(300);  // the new paging has started
     QSignalSpy finished(&m_ctrl, &CEpubCtrl::SearchFinished);
     ASSERT_EQ(m_ctrl.Search(QString::fromUtf8("초록 리본")), 0);
     const bool bFinished = finished.wait(15000);
-    found = true;
+    hold.Done();
     EXPECT_TRUE(bFinished);
-    EXPECT_FALSE(letGo) << "the search waited for the new paging";
-    watchdog.join();
+    EXPECT_FALSE(hold.LetGoByWatchdog()) << "the search waited for the new paging";
     ASSERT_GT(m_ctrl.GetSearchResultCount(), 0);
     ASSERT_TRUE(epubtest::WaitUntil([&] { return m_ctrl.IsPaginated(); }));
     QString text;
@@ -446,18 +430,11 @@ TEST_F(EpubCtrlTest, PageStillBeingLaidOutShowsThatItIsComing)
 {
     const QString book = m_books.Epub3();
     // Every layout thread held: no page can be made until they are let go.
-    QThreadPool* pool = lks::epub::PaginationPool();
-    QSemaphore hold, held;
-    const int threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        pool->start([&] {
-            held.release();
-            hold.acquire();
-        });
-    ASSERT_TRUE(held.tryAcquire(threads, 10000));
+    lks::epub::testbook::CPoolHold hold(lks::epub::PaginationPool());
+    ASSERT_TRUE(hold.Held());
     ASSERT_EQ(m_ctrl.Open(book, m_books.Ipd(), 0, 0), 0);
     const QImage coming = m_ctrl.grab().toImage();
-    hold.release(threads);
+    hold.Done();
     const QRgb paper = coming.pixel(2, 2);
     // The dots sit in the middle of the page, the frame's sides left and right of them.
     const QPoint mid(coming.width() / 2, coming.height() / 2);

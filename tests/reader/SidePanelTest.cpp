@@ -30,6 +30,7 @@
 #include "common/text/Cp949.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/epub/EpubSettingsDlg.h"
+#include "engines/epub/harness/PoolHold.h"
 #include "engines/epub/harness/TestBook.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "engines/pdf/fixtures/PdfFixtures.h"
@@ -805,30 +806,13 @@ TEST_F(SidePanel, EpubSearchBeforeThePagesAreCountedListsThemOnceTheyAre)
     // search also shows the hidden side panel, which keeps the page in view across the new
     // width: neither may wait.
     m_pDlg->HideSidePanel(true);
-    QThreadPool* pool = lks::epub::PaginationPool();
-    QSemaphore hold, held;
-    const int threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        pool->start(
-            [&] {
-                held.release();
-                hold.acquire();
-            },
-            100);
-    ASSERT_TRUE(held.tryAcquire(threads, 30000));
-    std::atomic<bool> searched{false}, letGo{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 200 && !searched; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        letGo = true;
-        hold.release(threads);
-    });
+    lks::epub::testbook::CPoolHold hold(lks::epub::PaginationPool(), 10000);
+    ASSERT_TRUE(hold.Held());
     ASSERT_FALSE(epub->IsPaginated());
     m_pDlg->SearchBox()->InnerEdit()->setText("river");
     QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
-    searched = true;
-    EXPECT_FALSE(letGo) << "the search waited for the paging";
-    watchdog.join();
+    hold.Done();
+    EXPECT_FALSE(hold.LetGoByWatchdog()) << "the search waited for the paging";
     EXPECT_FALSE(m_pDlg->m_bSidePanelHidden);
     ASSERT_TRUE(finished.wait(60000));
     CTransparentListBox* hits = Panel()->Search()->List();
