@@ -356,8 +356,8 @@ TEST_F(Bookshelf, DownloadStripThenDownloadedCover)
 
     // The relayout agrees: the book is in list 1 and its row says "완료".
     view()->RecalButtonPos(false);
-    EXPECT_EQ(rig.host.m_library[1].count(Key(4)), 1u);
-    EXPECT_EQ(rig.host.m_library[2].count(Key(4)), 0u);
+    EXPECT_EQ(rig.host.m_library.Keys(1)->count(Key(4)), 1u);
+    EXPECT_EQ(rig.host.m_library.Keys(2)->count(Key(4)), 0u);
     EXPECT_EQ(rig.host.m_arrRows[4].texts[9], QStringLiteral("완료"));
     EXPECT_EQ(rig.host.m_arrRows[5].texts[9], QStringLiteral("대기"));
 }
