@@ -122,12 +122,16 @@ TEST_F(Bookshelf, APageChangeShowsTheListsAsTheyAreNow)
         std::function<void(lkstest::CRecordingHost&)> change;
         int expectedCount;
         QString expectedFirst;
+        QString expectedFirstTitle = {};  // the first row's title, when given
     };
     const SCase cases[] = {
         {"a book of the first page left the list", 0,
          [](lkstest::CRecordingHost& h) { h.m_library[0].erase(Key(10)); }, 200, Key(201)},
         {"more books were downloaded", 1,
          [&keys](lkstest::CRecordingHost& h) { h.MarkDownloaded(keys(250, 450)); }, 200, Key(200)},
+        {"a downloaded book's record changed", 1,
+         [](lkstest::CRecordingHost& h) { h.m_library[0][Key(200)].prdNm = "새 제목"; }, 50,
+         Key(200), QStringLiteral("새 제목")},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,6 +144,10 @@ TEST_F(Bookshelf, APageChangeShowsTheListsAsTheyAreNow)
         view()->ShowPage(1);
         EXPECT_EQ(view()->PageKeys().size(), c.expectedCount);
         EXPECT_EQ(view()->PageKeys().value(0), c.expectedFirst);
+        if (!c.expectedFirstTitle.isEmpty()) {
+            ASSERT_FALSE(rig.host.m_arrRows.empty());
+            EXPECT_EQ(rig.host.m_arrRows[0].texts[0], c.expectedFirstTitle);
+        }
     }
 }
 
