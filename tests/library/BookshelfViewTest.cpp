@@ -129,8 +129,9 @@ TEST_F(Bookshelf, APageChangeShowsTheListsAsTheyAreNow)
          [](lkstest::CRecordingHost& h) { h.m_library[0].erase(Key(10)); }, 200, Key(201)},
         {"more books were downloaded", 1,
          [&keys](lkstest::CRecordingHost& h) { h.MarkDownloaded(keys(250, 450)); }, 200, Key(200)},
+        // download.xml keeps the case before's books: all 450 are downloaded.
         {"a downloaded book's record changed", 1,
-         [](lkstest::CRecordingHost& h) { h.m_library[0][Key(200)].prdNm = "새 제목"; }, 50,
+         [](lkstest::CRecordingHost& h) { h.m_library[0][Key(200)].prdNm = "새 제목"; }, 200,
          Key(200), QStringLiteral("새 제목")},
     };
     for (const SCase& c : cases) {
