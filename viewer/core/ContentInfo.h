@@ -60,11 +60,11 @@ using KeyList = std::set<QString>;
 class LibraryMap : public std::map<int, ContentMap> {
 public:
     // The keys of list 1 or 2; nullptr for the lists that hold records.
-    KeyList* Keys(int list) { return list == 1 ? &m_setDownloaded : list == 2 ? &m_setWaiting : nullptr; }
-    const KeyList* Keys(int list) const
+    KeyList* Keys(int list)
     {
-        return const_cast<LibraryMap*>(this)->Keys(list);
+        return list == 1 ? &m_setDownloaded : list == 2 ? &m_setWaiting : nullptr;
     }
+    const KeyList* Keys(int list) const { return const_cast<LibraryMap*>(this)->Keys(list); }
     // Books in a list; 0 for one that does not exist.
     size_t ListSize(int list) const
     {
