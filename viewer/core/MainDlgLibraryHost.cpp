@@ -102,7 +102,7 @@ void CMainDlgLibraryHost::SetBookDates(const QString& key, const QString* firstD
                                        const QString* lastDate)
 {
     WithLibrary([&](LibraryMap& library) {
-        // The record in every list that holds one of the book (lists 1 and 2 read list 0's).
+        // The book's record in every list that holds records (lists 1 and 2 read list 0's).
         for (auto& [list, books] : library) {
             auto it = books.find(key);
             if (it == books.end())
