@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     // Lists 1 and 2 made from list 0, as a start makes them (empty before) and as every later
     // layout makes them again.
     {
-        ContentMap downloaded, notDownloaded;
+        KeyList downloaded, notDownloaded;
         QElapsedTimer t;
         t.start();
         SplitDownloadedLists(all, downloads, &downloaded, &notDownloaded);

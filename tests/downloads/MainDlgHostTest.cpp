@@ -39,7 +39,7 @@ TEST(MainDlgHost, DownloadAndDeleteMoveTheApplicationsRecords)
         info.downloadUrl = facts.downloadUrl;
         info.prdNm = QStringLiteral("title ") + key;
         app.m_mapLibrary[0][key] = info;
-        app.m_mapLibrary[2][key] = info;
+        app.m_mapLibrary.Keys(2)->insert(key);
     }
 
     CMainDlgLibraryHost host(&dlg);
@@ -53,12 +53,12 @@ TEST(MainDlgHost, DownloadAndDeleteMoveTheApplicationsRecords)
     EXPECT_EQ(actions.DownloadInfo().at(key).completed, 1);
     {
         std::lock_guard<std::recursive_mutex> lock(app.m_csLibrary);
-        ASSERT_EQ(app.m_mapLibrary[1].count(key), 1u);
-        EXPECT_EQ(app.m_mapLibrary[2].count(key), 0u);
+        ASSERT_EQ(app.m_mapLibrary.Keys(1)->count(key), 1u);
+        EXPECT_EQ(app.m_mapLibrary.Keys(2)->count(key), 0u);
         const ST_CONTENT_INFO& book = app.m_mapLibrary[0][key];
         EXPECT_EQ(book.firstDate, actions.DownloadInfo().at(key).firstDate);
         EXPECT_EQ(book.lastDate, book.firstDate);
-        EXPECT_EQ(app.m_mapLibrary[1][key].prdNm, book.prdNm);
+        EXPECT_EQ(app.m_mapLibrary.Record(1, key), &book);
     }
     EXPECT_TRUE(QFileInfo::exists(BookFilePath(dlg.m_strContentsDir, key)));
     EXPECT_TRUE(QFileInfo::exists(IpdFilePath(dlg.m_strContentsDir, key)));
@@ -83,8 +83,8 @@ TEST(MainDlgHost, DownloadAndDeleteMoveTheApplicationsRecords)
     EXPECT_FALSE(QFileInfo::exists(BookFilePath(dlg.m_strContentsDir, key)));
     {
         std::lock_guard<std::recursive_mutex> lock(app.m_csLibrary);
-        EXPECT_EQ(app.m_mapLibrary[1].count(key), 0u);
-        EXPECT_EQ(app.m_mapLibrary[2].count(key), 1u);
+        EXPECT_EQ(app.m_mapLibrary.Keys(1)->count(key), 0u);
+        EXPECT_EQ(app.m_mapLibrary.Keys(2)->count(key), 1u);
     }
     int deletes = 0;
     for (const auto& r : f.Requests())

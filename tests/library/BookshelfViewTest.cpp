@@ -122,12 +122,17 @@ TEST_F(Bookshelf, APageChangeShowsTheListsAsTheyAreNow)
         std::function<void(lkstest::CRecordingHost&)> change;
         int expectedCount;
         QString expectedFirst;
+        QString expectedFirstTitle = {};  // the first row's title, when given
     };
     const SCase cases[] = {
         {"a book of the first page left the list", 0,
          [](lkstest::CRecordingHost& h) { h.m_library[0].erase(Key(10)); }, 200, Key(201)},
         {"more books were downloaded", 1,
          [&keys](lkstest::CRecordingHost& h) { h.MarkDownloaded(keys(250, 450)); }, 200, Key(200)},
+        // download.xml keeps the case before's books: all 450 are downloaded.
+        {"a downloaded book's record changed", 1,
+         [](lkstest::CRecordingHost& h) { h.m_library[0][Key(200)].prdNm = "새 제목"; }, 200,
+         Key(200), QStringLiteral("새 제목")},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,6 +145,10 @@ TEST_F(Bookshelf, APageChangeShowsTheListsAsTheyAreNow)
         view()->ShowPage(1);
         EXPECT_EQ(view()->PageKeys().size(), c.expectedCount);
         EXPECT_EQ(view()->PageKeys().value(0), c.expectedFirst);
+        if (!c.expectedFirstTitle.isEmpty()) {
+            ASSERT_FALSE(rig.host.m_arrRows.empty());
+            EXPECT_EQ(rig.host.m_arrRows[0].texts[0], c.expectedFirstTitle);
+        }
     }
 }
 
@@ -356,8 +365,8 @@ TEST_F(Bookshelf, DownloadStripThenDownloadedCover)
 
     // The relayout agrees: the book is in list 1 and its row says "완료".
     view()->RecalButtonPos(false);
-    EXPECT_EQ(rig.host.m_library[1].count(Key(4)), 1u);
-    EXPECT_EQ(rig.host.m_library[2].count(Key(4)), 0u);
+    EXPECT_EQ(rig.host.m_library.Keys(1)->count(Key(4)), 1u);
+    EXPECT_EQ(rig.host.m_library.Keys(2)->count(Key(4)), 0u);
     EXPECT_EQ(rig.host.m_arrRows[4].texts[9], QStringLiteral("완료"));
     EXPECT_EQ(rig.host.m_arrRows[5].texts[9], QStringLiteral("대기"));
 }

@@ -220,11 +220,7 @@ TEST(LibraryLayout, PagesCutInAnyOrderAreThoseOfTheWholeSort)
 
 TEST(LibraryLayout, DownloadedListsFollowListZero)
 {
-    const auto keysOf = [](const ContentMap& m) {
-        QStringList keys;
-        for (const auto& [k, b] : m) keys << k;
-        return keys;
-    };
+    const auto keysOf = [](const KeyList& m) { return QStringList(m.begin(), m.end()); };
     // Negative and multi-digit numbers, as the keys spell them.
     std::vector<ST_CONTENT_INFO> books{Book(-5, "a"), Book(12, "b"), Book(7, "c"), Book(30, "d")};
     books[1].stackNo = 345;
@@ -232,21 +228,22 @@ TEST(LibraryLayout, DownloadedListsFollowListZero)
     DownloadInfoMap downloads;
     downloads[QStringLiteral("12_345")] = {};
     downloads[QStringLiteral("99_1")] = {};  // not in the library
-    // Left from before: a book no longer downloaded, one no longer in the library, and a
-    // record to be brought up to date.
-    ContentMap downloaded = Map({Book(7, "c"), Book(50, "gone")});
-    ContentMap notDownloaded = Map({Book(30, "old title"), Book(12, "b")});
+    // Left from before: a book no longer downloaded, one no longer in the library, and one that
+    // stays where it is.
+    KeyList downloaded{"7_1", "50_1"};
+    KeyList notDownloaded{"30_1", "12_345"};
     SplitDownloadedLists(all, downloads, &downloaded, &notDownloaded);
     EXPECT_EQ(keysOf(downloaded), QStringList{"12_345"});
     EXPECT_EQ(keysOf(notDownloaded), (QStringList{"-5_1", "30_1", "7_1"}));
-    EXPECT_EQ(notDownloaded.at("30_1").ebFileName, "d");
 
-    // A record keyed otherwise than by its numbers is listed under its numbers.
+    // A record keyed otherwise than by its numbers is listed under list 0's key (where its
+    // record is read), and download.xml knows it by its numbers.
     ContentMap odd = all;
     odd.emplace(QStringLiteral("x"), Book(8, "e"));
+    odd.emplace(QStringLiteral("y"), Book(99, "f"));
     SplitDownloadedLists(odd, downloads, &downloaded, &notDownloaded);
-    EXPECT_EQ(keysOf(downloaded), QStringList{"12_345"});
-    EXPECT_EQ(keysOf(notDownloaded), (QStringList{"-5_1", "30_1", "7_1", "8_1"}));
+    EXPECT_EQ(keysOf(downloaded), (QStringList{"12_345", "y"}));
+    EXPECT_EQ(keysOf(notDownloaded), (QStringList{"-5_1", "30_1", "7_1", "x"}));
 }
 
 TEST(LibraryLayout, TileTextsAreCutByBytes)

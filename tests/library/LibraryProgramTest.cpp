@@ -98,7 +98,7 @@ TEST_F(LibraryProgram, BookMenuDownloadShowsTheStripThenTheDownloadedCover)
     WAIT_TRUE(tile->Book()->m_bDownloaded && !tile->Book()->m_downloadBar.isVisible());
     EXPECT_FALSE(tile->Book()->m_bShowArrow);
     EXPECT_TRUE(QFileInfo::exists(BookFilePath(m_pDlg->m_strContentsDir, key)));
-    EXPECT_TRUE(m_pApp->m_mapLibrary[1].count(key));
+    EXPECT_TRUE(m_pApp->m_mapLibrary.Keys(1)->count(key));
     EXPECT_TRUE(boxes.Texts().filter(QStringLiteral("다운로드")).isEmpty())
         << boxes.Texts().join('|').toStdString();
 

@@ -222,13 +222,13 @@ TEST_F(Shelves, ReadingSkipsNamelessFoldersDropsUnknownBooksAndIgnoresStackNo)
     EXPECT_EQ(m_shelves.Names(), (QStringList{"첫째", "둘째"}));
     LibraryMap library;
     library[0] = m_list0;
-    library[1] = Books({"200_1"});
-    library[2] = Books({"100_1"});
+    *library.Keys(1) = {"200_1"};
+    *library.Keys(2) = {"100_1"};
     m_shelves.FillLists(library);
     // Whatever stackNo says, shelves are lists 3 and 4: lists 0 to 2 stay what they were.
     EXPECT_EQ(library[0].size(), 4u);
-    EXPECT_EQ(library[1].size(), 1u);
-    EXPECT_EQ(library[2].size(), 1u);
+    EXPECT_EQ(*library.Keys(1), KeyList{"200_1"});
+    EXPECT_EQ(*library.Keys(2), KeyList{"100_1"});
     EXPECT_EQ(library[3].count("100_1"), 1u);
     EXPECT_EQ(library[3].size(), 1u);
     EXPECT_EQ(library[4].count("300_2"), 1u);

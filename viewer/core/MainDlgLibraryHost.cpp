@@ -102,7 +102,7 @@ void CMainDlgLibraryHost::SetBookDates(const QString& key, const QString* firstD
                                        const QString* lastDate)
 {
     WithLibrary([&](LibraryMap& library) {
-        // The record in every list that holds the book.
+        // The book's record in every list that holds records (lists 1 and 2 read list 0's).
         for (auto& [list, books] : library) {
             auto it = books.find(key);
             if (it == books.end())
@@ -122,20 +122,18 @@ void CMainDlgLibraryHost::SetBookDownloaded(const QString& key, bool bDownloaded
         auto it = library[0].find(key);
         if (it == library[0].end())
             return 0;
-        ContentMap& to = library[bDownloaded ? 1 : 2];
-        ContentMap& from = library[bDownloaded ? 2 : 1];
-        from.erase(key);
-        to[key] = it->second;
+        library.Keys(bDownloaded ? 2 : 1)->erase(key);
+        library.Keys(bDownloaded ? 1 : 2)->insert(it->first);
         return 0;
     });
 }
 
 void CMainDlgLibraryHost::SetBooksDownloaded(const QStringList&, const DownloadInfoMap& downloads)
 {
-    // Lists 1 and 2 made again from list 0 in one walk: records that stay are assigned in
-    // place instead of being erased and copied one by one.
+    // Lists 1 and 2 made again from list 0 in one walk: keys that stay are left in place
+    // instead of being erased and inserted one by one.
     WithLibrary([&](LibraryMap& library) {
-        SplitDownloadedLists(library[0], downloads, &library[1], &library[2]);
+        SplitDownloadedLists(library[0], downloads, library.Keys(1), library.Keys(2));
         return 0;
     });
 }

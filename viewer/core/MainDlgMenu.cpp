@@ -142,8 +142,7 @@ public:
         if (!app)
             return 0;
         std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
-        const auto it = app->m_mapLibrary.find(list);
-        return it == app->m_mapLibrary.end() ? 0 : int(it->second.size());
+        return int(app->m_mapLibrary.ListSize(list));
     }
     int DownloadedBookCount() const override { return BookListCount(1); }
     int CurrentListKind() const override { return GetTheApp() ? GetTheApp()->m_nLibraryKind : 0; }

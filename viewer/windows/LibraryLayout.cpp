@@ -214,24 +214,51 @@ QString SortOptionOfMode(int mode)
     }
 }
 
-void CShownOrder::Build(const ContentMap& shown, int mode, bool searching, const QString& search)
+template <class ForEachBook>
+void CShownOrder::BuildFrom(ForEachBook forEach, size_t count, int mode, bool searching,
+                            const QString& search)
 {
     Clear();
     m_bDescending = IsDescendingSort(mode);
     const QString needle = AsciiLower(search);
-    m_arrBooks.reserve(shown.size());
-    m_bytes.reserve(qsizetype(shown.size()) * 40);
+    m_arrBooks.reserve(count);
+    m_bytes.reserve(qsizetype(count) * 40);
     int index = 0;
-    for (const auto& [key, book] : shown) {
+    forEach([&](const QString& key, const ST_CONTENT_INFO& book) {
         if (searching && !AsciiLower(book.ebFileName).contains(needle) &&
             !AsciiLower(book.writer).contains(needle))
-            continue;
+            return;
         const qsizetype at = m_bytes.size();
         AppendSortKey(mode, book, index, &m_bytes);
         m_arrBooks.push_back({at, m_bytes.size() - at, key});
         ++index;
-    }
+    });
     m_arrCuts = {0, index};
+}
+
+void CShownOrder::Build(const ContentMap& shown, int mode, bool searching, const QString& search)
+{
+    BuildFrom(
+        [&](auto fn) {
+            for (const auto& [key, book] : shown) fn(key, book);
+        },
+        shown.size(), mode, searching, search);
+}
+
+void CShownOrder::Build(const KeyList& keys, const ContentMap& all, int mode, bool searching,
+                        const QString& search)
+{
+    BuildFrom(
+        [&](auto fn) {
+            // Both in key order: one walk, no lookups.
+            auto rec = all.begin();
+            for (const QString& key : keys) {
+                while (rec != all.end() && rec->first < key) ++rec;
+                if (rec != all.end() && rec->first == key)
+                    fn(key, rec->second);
+            }
+        },
+        keys.size(), mode, searching, search);
 }
 
 void CShownOrder::Clear()
@@ -303,42 +330,36 @@ bool IsKeyOfBook(const QString& key, const ST_CONTENT_INFO& book)
 }  // namespace
 
 void SplitDownloadedLists(const ContentMap& all, const DownloadInfoMap& downloads,
-                          ContentMap* pDownloaded, ContentMap* pNotDownloaded)
+                          KeyList* pDownloaded, KeyList* pNotDownloaded)
 {
-    // One walk over the three maps in key order: records already in the right list are
-    // assigned in place, so no nodes are made or freed for books that stayed.
+    // One walk over the maps in key order: keys already in the right list stay where they
+    // are, so no nodes are made or freed for books that stayed.
     auto d = pDownloaded->begin();
     auto n = pNotDownloaded->begin();
     auto dl = downloads.begin();
-    auto dropBelow = [](ContentMap* list, ContentMap::iterator& it, const QString& key) {
-        while (it != list->end() && it->first < key) it = list->erase(it);
+    auto dropBelow = [](KeyList* list, KeyList::iterator& it, const QString& key) {
+        while (it != list->end() && *it < key) it = list->erase(it);
     };
     for (const auto& [key, book] : all) {
-        // The list's own key, shared rather than made again for every book, once it is seen
-        // to be the book's key.
-        if (!IsKeyOfBook(key, book)) {
-            // Records keyed otherwise than by their numbers: take the plain way.
-            pDownloaded->clear();
-            pNotDownloaded->clear();
-            for (const auto& [k2, b2] : all)
-                (downloads.count(b2.Key()) ? pDownloaded : pNotDownloaded)->emplace(b2.Key(), b2);
-            return;
+        bool listed;
+        if (IsKeyOfBook(key, book)) {
+            while (dl != downloads.end() && dl->first < key) ++dl;
+            listed = dl != downloads.end() && dl->first == key;
+        } else {
+            // A record keyed otherwise than by its numbers: download.xml knows it by them.
+            listed = downloads.count(book.Key()) != 0;
         }
-        while (dl != downloads.end() && dl->first < key) ++dl;
-        const bool listed = dl != downloads.end() && dl->first == key;
-        ContentMap* to = listed ? pDownloaded : pNotDownloaded;
-        ContentMap* other = listed ? pNotDownloaded : pDownloaded;
+        KeyList* to = listed ? pDownloaded : pNotDownloaded;
+        KeyList* other = listed ? pNotDownloaded : pDownloaded;
         auto& cur = listed ? d : n;
         auto& oth = listed ? n : d;
         dropBelow(to, cur, key);
-        if (cur != to->end() && cur->first == key) {
-            cur->second = book;
+        if (cur != to->end() && *cur == key)
             ++cur;
-        } else {
-            to->emplace_hint(cur, key, book);
-        }
+        else
+            to->emplace_hint(cur, key);  // list 0's key, shared
         dropBelow(other, oth, key);
-        if (oth != other->end() && oth->first == key)
+        if (oth != other->end() && *oth == key)
             oth = other->erase(oth);
     }
     while (d != pDownloaded->end()) d = pDownloaded->erase(d);

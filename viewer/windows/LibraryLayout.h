@@ -110,6 +110,9 @@ struct SShownBooks {
 class CShownOrder {
 public:
     void Build(const ContentMap& shown, int mode, bool searching, const QString& search);
+    // The same for a list of keys whose records are in all (keys missing there are left out).
+    void Build(const KeyList& keys, const ContentMap& all, int mode, bool searching,
+               const QString& search);
     void Clear();
     int Total() const { return int(m_arrBooks.size()); }
     // The keys of the page that starts at firstIndex, in display order (at most 200).
@@ -126,6 +129,10 @@ private:
     // are in no order yet (unless they are a page already cut).
     std::vector<int> m_arrCuts;
     bool m_bDescending = false;
+
+    template <class ForEachBook>
+    void BuildFrom(ForEachBook forEach, size_t count, int mode, bool searching,
+                   const QString& search);
 };
 
 // Filters shown by the search (the text in the title or the author, single-byte letters in
@@ -133,10 +140,10 @@ private:
 SShownBooks SortAndCut(const ContentMap& shown, int mode, bool searching, const QString& search,
                        int firstIndex);
 
-// Lists 1 (downloaded: a download.xml entry, whatever its "completed") and 2 (the others)
-// made again from list 0, updating records in place.
+// The keys of lists 1 (downloaded: a download.xml entry, whatever its "completed") and 2 (the
+// others) made again from list 0, keeping the keys that stay.
 void SplitDownloadedLists(const ContentMap& all, const DownloadInfoMap& downloads,
-                          ContentMap* pDownloaded, ContentMap* pNotDownloaded);
+                          KeyList* pDownloaded, KeyList* pNotDownloaded);
 
 // Identity of a file's present content (inode, size, modification time); empty when missing.
 QByteArray FileStamp(const QString& path);

@@ -110,23 +110,22 @@ void CThumbnailView::RecalButtonPos(bool bKeepRowMap)
             }
         }
     }
-    // No record keeps a tile of an earlier layout: a tile shows only its own book. Lists 1
-    // and 2 take their records from list 0 just after.
-    for (auto& [n, list] : lib) {
-        if (n == 1 || n == 2)
-            continue;
+    // No record keeps a tile of an earlier layout: a tile shows only its own book.
+    for (auto& [n, list] : lib)
         for (auto& [k, book] : list) book.pTile = nullptr;
-    }
-    SplitDownloadedLists(all, m_mapDownloadInfo, &lib[1], &lib[2]);
+    SplitDownloadedLists(all, m_mapDownloadInfo, lib.Keys(1), lib.Keys(2));
     m_setHiddenKeys.clear();
 
     const int listIndex = m_pHost->ShownListIndex();
-    auto shownIt = lib.find(listIndex);
-    ContentMap empty;
-    ContentMap& shown = shownIt == lib.end() ? empty : shownIt->second;
-
-    m_order.Build(shown, m_nSortMode, m_bSearching, m_strSearch);
-    m_orderSource = {true, listIndex, shown.size(), m_strDownloadStamp};
+    if (const KeyList* keys = lib.Keys(listIndex)) {
+        m_order.Build(*keys, all, m_nSortMode, m_bSearching, m_strSearch);
+    } else {
+        auto shownIt = lib.find(listIndex);
+        const ContentMap empty;
+        m_order.Build(shownIt == lib.end() ? empty : shownIt->second, m_nSortMode, m_bSearching,
+                      m_strSearch);
+    }
+    m_orderSource = {true, listIndex, lib.ListSize(listIndex), m_strDownloadStamp};
     m_nCurPage = std::max(m_nCurPage, 0);
     const int total = m_order.Total();
     if (total > 0 && m_nCurPage >= total) {
@@ -137,7 +136,7 @@ void CThumbnailView::RecalButtonPos(bool bKeepRowMap)
     }
     m_nListCount = total;
     m_nPageCount = lks::viewer::PageCount(total);
-    FillPage(shown, all, bKeepRowMap);
+    FillPage(lib, listIndex, bKeepRowMap);
     emit listsCounted();
 }
 
@@ -145,26 +144,24 @@ bool CThumbnailView::IsOrderCurrent()
 {
     if (!m_orderSource.bValid || !m_pHost)
         return false;
-    const LibraryMap& lib = m_pHost->Library();
-    const auto shownIt = lib.find(m_pHost->ShownListIndex());
-    const size_t size = shownIt == lib.end() ? 0 : shownIt->second.size();
+    const size_t size = m_pHost->Library().ListSize(m_pHost->ShownListIndex());
     const QByteArray stamp = m_pHost->DownloadInfoStamp();
     return m_orderSource.nList == m_pHost->ShownListIndex() && m_orderSource.nSize == size &&
            stamp == m_orderSource.strStamp;
 }
 
-bool CThumbnailView::FillPage(ContentMap& shown, ContentMap& all, bool bKeepRowMap)
+bool CThumbnailView::FillPage(LibraryMap& lib, int list, bool bKeepRowMap)
 {
     QStringList keys = m_order.Page(m_nCurPage);
     for (const QString& key : keys)
-        if (!shown.count(key))
+        if (!lib.Record(list, key))
             return false;  // the list changed since the order was made
     // No record keeps the tile of the page before.
     for (const QString& key : m_arrPageKeys) {
-        if (auto it = shown.find(key); it != shown.end())
-            it->second.pTile = nullptr;
-        if (auto it = all.find(key); it != all.end())
-            it->second.pTile = nullptr;
+        if (ST_CONTENT_INFO* rec = lib.Record(list, key))
+            rec->pTile = nullptr;
+        if (ST_CONTENT_INFO* rec = lib.Record(0, key))
+            rec->pTile = nullptr;
     }
     m_arrPageKeys = std::move(keys);
     if (m_pHost->IsLibraryReady())
@@ -178,18 +175,17 @@ bool CThumbnailView::FillPage(ContentMap& shown, ContentMap& all, bool bKeepRowM
     const int n = std::min<int>(m_arrPageKeys.size(), m_nTileCount);
     for (int i = 0; i < n; ++i) {
         const QString& key = m_arrPageKeys[i];
-        auto recIt = shown.find(key);
-        if (recIt == shown.end())
-            continue;  // a record keyed otherwise than by its numbers
-        ST_CONTENT_INFO& rec = recIt->second;
+        ST_CONTENT_INFO* pRec = lib.Record(list, key);
+        if (!pRec)
+            continue;
+        ST_CONTENT_INFO& rec = *pRec;
         CTransparentStatic* tile = &m_pTiles[i];
         rec.nListRow = i;
         const bool hasWindow = tile->HasWindow();
         if (hasWindow) {
             rec.pTile = tile;
-            auto allIt = all.find(key);
-            if (allIt != all.end())
-                allIt->second.pTile = tile;
+            if (ST_CONTENT_INFO* inAll = lib.Record(0, key))
+                inAll->pTile = tile;
             tile->SetBookInfo(rec, i);
             const QString cover = thumbDir + QLatin1Char('/') + key + QStringLiteral(".jpg");
             tile->Book()->SetImage(cover);
@@ -460,7 +456,7 @@ void CThumbnailView::ShowPage(int page)
         if (IsOrderCurrent()) {
             LibraryMap& lib = m_pHost->Library();
             m_setHiddenKeys.clear();
-            bPaged = FillPage(lib[m_pHost->ShownListIndex()], lib[0], false);
+            bPaged = FillPage(lib, m_pHost->ShownListIndex(), false);
         }
     }
     if (!bPaged)

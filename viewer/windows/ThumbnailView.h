@@ -139,8 +139,8 @@ protected:
 
 private:
     // The page at m_nCurPage of the order made by the last layout: tiles, pager and rows.
-    // False, with nothing changed, when a book of that page is no longer in shown.
-    bool FillPage(ContentMap& shown, ContentMap& all, bool bKeepRowMap);
+    // False, with nothing changed, when a book of that page is no longer in the list.
+    bool FillPage(LibraryMap& lib, int list, bool bKeepRowMap);
     // The shown list and download.xml are as the order was made from (under the library lock).
     bool IsOrderCurrent();
     void MoveTiles();
