@@ -1113,21 +1113,47 @@ bool SetColumnsFromFirstRows(QTextTable* table, const QTextDocument& doc, double
 void CChapterDocument::SetLongTableColumns()
 {
     m_bLooseLongTable = false;
+    m_nOnePassFrom = -1;
     QVector<QTextTable*> tables;
     for (QTextFrame* child : rootFrame()->childFrames()) {
         auto* table = qobject_cast<QTextTable*>(child);
         if (table && table->rows() > kTableSampleRows && table->columns() > 0)
             tables.append(table);
     }
+    int tableChars = 0;
     for (QTextTable* table : tables) {
         if (!SetColumnsFromFirstRows(table, *this, m_sizePage.width()))
             m_bLooseLongTable = true;
+        tableChars += table->lastPosition() - table->firstPosition();
     }
+    if (!m_bLayoutMade && !tables.isEmpty() && tableChars >= characterCount() / 2)
+        m_nOnePassFrom = (tables.first()->firstPosition() + tables.first()->lastPosition()) / 2;
+}
+
+void CChapterDocument::LayOutInOnePassFor(int offset)
+{
+    // Qt lays a paged document out in steps, and each step starts again from a point the last
+    // one laid out already: a long table there is laid out whole again at each step past it.
+    // Content put into a document whose layout is done is laid out in one pass instead.
+    if (m_nOnePassFrom < 0 || offset < m_nOnePassFrom)
+        return;
+    m_nOnePassFrom = -1;
+    const QTextDocumentFragment content(this);
+    const QTextFrameFormat rootFormat = rootFrame()->frameFormat();
+    const QString title = metaInformation(DocumentTitle);
+    clear();
+    documentLayout();
+    rootFrame()->setFrameFormat(rootFormat);
+    setMetaInformation(DocumentTitle, title);
+    QTextCursor(this).insertFragment(content);
+    m_blockNext = begin();
 }
 
 void CChapterDocument::MeasureUntil(const std::function<bool()>& done)
 {
     const double pageHeight = m_sizePage.height();
+    m_bLayoutMade = true;
+    m_nOnePassFrom = -1;
     QAbstractTextDocumentLayout* layout = documentLayout();
     while (!m_bMeasured && !done()) {
         if (!m_blockNext.isValid() || pageHeight <= 0) {
@@ -1176,6 +1202,7 @@ bool CChapterDocument::IsBlankLine(const QString& text)
 
 int CChapterDocument::PageCount()
 {
+    LayOutInOnePassFor(characterCount());
     MeasureUntil([] { return false; });
     return m_arrPageStarts.size();
 }
@@ -1194,6 +1221,7 @@ bool CChapterDocument::HasPage(int page)
 
 int CChapterDocument::PageOfOffset(int offset)
 {
+    LayOutInOnePassFor(offset);
     // Known once a later page has started.
     MeasureUntil([&] { return !m_arrPageStarts.isEmpty() && m_arrPageStarts.last() > offset; });
     return PageForOffset(m_arrPageStarts, offset);

@@ -108,6 +108,13 @@ private:
     // Tables of more than kTableSampleRows rows take their column widths from those first rows.
     void SetLongTableColumns();
     bool m_bLooseLongTable = false;  // a long table whose columns those rows could not set
+    // A chapter mostly of long tables, not laid out yet, is laid out in one pass when the first
+    // question about its pages lies past m_nOnePassFrom (the middle of its first long table, from
+    // where its pages most likely reach past it; -1: never): laid out in Qt's steps, each step
+    // past a table lays the whole table out again.
+    void LayOutInOnePassFor(int offset);
+    int m_nOnePassFrom = -1;
+    bool m_bLayoutMade = false;
     // A page of a fixed-layout book is one page: what runs past it is laid out again smaller.
     void FitOnePage(const QString& source, const LayoutSettings& settings);
 

@@ -1282,6 +1282,53 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
     EXPECT_FALSE(CChapterDocument::MakePrefix(loose, 0, SmallPage(), 4000));
 }
 
+// A chapter mostly of long tables is laid out in one pass when its end is asked for: its
+// pages, lines and content stay those of Qt's own layout in steps.
+TEST(EpubMarkup, ChapterOfLongTablesLaysOutAsInSteps)
+{
+    QString rows;
+    for (int i = 0; i < 400; ++i)
+        rows += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
+                    .arg(i)
+                    .arg(lks::epub::testbook::Paragraph(4, i).left(30 + i % 40));
+    const struct {
+        const char* name;
+        QString body;
+    } cases[] = {
+        {"a table alone, in a body with margins",
+         "<style>body{margin:30px 12px} td{padding:3px}</style><table border=\"1\">" + rows +
+             "</table>"},
+        {"text around a table",
+         "<h1>Title</h1><p>Before.</p><table>" + rows + "</table><p>After.</p><p>End.</p>"},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto package = OpenBook(books, "tables.epub", SmallBookEntries({Chapter(c.body)}, kNav));
+        ASSERT_TRUE(package) << c.name;
+        CChapterDocument chapter(package, 0, SmallPage());
+        const int pages = chapter.PageOfOffset(chapter.characterCount() - 1) + 1;
+        EXPECT_GT(pages, 10) << c.name;
+        // The same chapter laid out in Qt's steps: its first page asked for first.
+        CChapterDocument steps(package, 0, SmallPage());
+        ASSERT_TRUE(steps.HasPage(0));
+        EXPECT_EQ(steps.PageStarts(), chapter.PageStarts()) << c.name;
+        EXPECT_EQ(steps.toHtml(), chapter.toHtml()) << c.name;
+        QTextBlock mine = chapter.begin();
+        int blocks = 0;
+        for (QTextBlock theirs = steps.begin(); theirs.isValid(); theirs = theirs.next()) {
+            ASSERT_TRUE(mine.isValid()) << c.name;
+            ASSERT_EQ(chapter.documentLayout()->blockBoundingRect(mine),
+                      steps.documentLayout()->blockBoundingRect(theirs))
+                << c.name << " block " << blocks;
+            ASSERT_EQ(mine.layout()->lineCount(), theirs.layout()->lineCount()) << c.name;
+            mine = mine.next();
+            ++blocks;
+        }
+        EXPECT_FALSE(mine.isValid()) << c.name;
+        EXPECT_EQ(chapter.PageCount(), pages) << c.name;
+    }
+}
+
 // Rules only an absent class could match never reach Qt, which would match every element (and
 // its ancestors) against each of them; everything else stays as written.
 TEST(EpubMarkup, RulesForClassesTheChapterLacksAreDroppedTable)
