@@ -15,6 +15,8 @@
 
 #include "engines/epub/EpubMarkup.h"
 
+class QTextTable;
+
 namespace lks::epub {
 
 class CEpubPackage;
@@ -107,6 +109,8 @@ private:
     void Build(const QString& source, const LayoutSettings& settings);
     // Tables of more than kTableSampleRows rows take their column widths from those first rows.
     void SetLongTableColumns();
+    // Takes out the rows copied into a table for measuring its columns (SampleWideRows).
+    void DropSampleRows(QTextTable* table);
     bool m_bLooseLongTable = false;  // a long table whose columns those rows could not set
     // A page of a fixed-layout book is one page: what runs past it is laid out again smaller.
     void FitOnePage(const QString& source, const LayoutSettings& settings);
