@@ -1073,13 +1073,15 @@ namespace {
 // How many rows copied for measuring (SampleWideRows) follow a table's first kTableSampleRows.
 int SampleRowCount(QTextTable* table)
 {
+    auto copied = [table](int row) {
+        for (int c = 0; c < table->columns(); ++c)
+            if (table->cellAt(row, c).firstCursorPosition().block().text().startsWith(
+                    QChar(kSampleRowMark)))
+                return true;
+        return false;
+    };
     int count = 0;
-    while (kTableSampleRows + count < table->rows() &&
-           table->cellAt(kTableSampleRows + count, 0)
-               .firstCursorPosition()
-               .block()
-               .text()
-               .startsWith(QChar(kSampleRowMark)))
+    while (kTableSampleRows + count < table->rows() && copied(kTableSampleRows + count))
         ++count;
     return count;
 }
@@ -1149,18 +1151,37 @@ void CChapterDocument::SetLongTableColumns()
     for (QTextTable* table : tables) {
         if (!SetColumnsFromFirstRows(table, *this, m_sizePage.width()))
             m_bLooseLongTable = true;
-        DropSampleRows(table);
+        DropSampleRows(table, kTableSampleRows, SampleRowCount(table));
+    }
+    // A copied row that Qt read into another place (markup it mends its own way) goes too; the
+    // columns it was copied for may then differ between a start and the whole chapter.
+    const QString mark = QString(QChar(kSampleRowMark));
+    for (QTextCursor at = find(mark); !at.isNull(); at = find(mark, at.selectionStart())) {
+        m_bLooseLongTable = true;
+        const int before = characterCount();
+        if (QTextTable* table = at.currentTable())
+            DropSampleRows(table, table->cellAt(at.selectionStart()).row(), 1);
+        else
+            DropSampleRows(nullptr, at.selectionStart(), 1);
+        if (characterCount() == before)
+            break;
     }
 }
 
-void CChapterDocument::DropSampleRows(QTextTable* table)
+void CChapterDocument::DropSampleRows(QTextTable* table, int first, int count)
 {
-    const int count = SampleRowCount(table);
-    if (count == 0)
+    if (count <= 0)
         return;
-    const int from = table->cellAt(kTableSampleRows, 0).firstCursorPosition().position();
+    const int from = table ? table->cellAt(first, 0).firstCursorPosition().position() : first;
     const int before = characterCount();
-    table->removeRows(kTableSampleRows, count);
+    if (table) {
+        table->removeRows(first, count);
+    } else {
+        QTextCursor cursor(this);
+        cursor.setPosition(first);
+        cursor.setPosition(first + count, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
     const int removed = before - characterCount();
     for (int& offset : m_mapAnchors)
         if (offset >= from)

@@ -807,7 +807,7 @@ QString ChapterStart(const QString& html, qsizetype cut, const QString& closing)
 namespace {
 
 // A row's copy for measuring: without ids or names (the chapter's anchors stay where they
-// are), its first cell's text marked.
+// are), each cell's text marked (a hidden cell takes its mark away with it).
 QString SampleRowCopy(QStringView row)
 {
     static const QRegularExpression ids(
@@ -824,7 +824,7 @@ QString SampleRowCopy(QStringView row)
         out += text.mid(tag.nStart, tag.nEnd - tag.nStart).remove(ids);
         last = tag.nEnd;
         const QStringView local = tag.Local();
-        if (!marked && !tag.bEnd &&
+        if (!tag.bEnd &&
             (local == QLatin1StringView("td") || local == QLatin1StringView("th"))) {
             out += QChar(kSampleRowMark);
             marked = true;

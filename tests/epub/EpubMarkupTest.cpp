@@ -1263,10 +1263,12 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
                      .arg(lks::epub::testbook::Paragraph(3, i).left(20 + i / 10))
                      .arg(QString(i / 40 + 1, QChar('w')));
     table += "</tbody></table>";
-    // Short first rows; a long name and a long word (with an id) only further down.
+    // Short first rows; a long name and a long word (with an id, beside a hidden cell) only
+    // further down.
     QString named = "<table border=\"1\">";
     for (int i = 0; i < 1000; ++i)
-        named += QStringLiteral("<tr><td>%1</td><td%2>%3</td><td>%4</td></tr>")
+        named += QStringLiteral("<tr><td%1>%2</td><td%3>%4</td><td>%5</td></tr>")
+                     .arg(i == 400 ? QStringLiteral(" style=\"display:none\"") : QString())
                      .arg(i)
                      .arg(i == 400 ? QStringLiteral(" id=\"wide\"") : QString())
                      .arg(i < kTableSampleRows ? QStringLiteral("x")
