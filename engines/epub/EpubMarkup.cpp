@@ -838,6 +838,8 @@ QString SampleRowCopy(QStringView row)
 
 QString SampleWideRows(const QString& source, const QString& whole, qsizetype limit)
 {
+    if (FindNoCase(whole, QLatin1StringView("<table")) < 0)
+        return source;
     // Per column of a row: its text's length and its longest word's, wide (CJK) characters
     // counted twice, as lines may break between them.
     struct Cell {
