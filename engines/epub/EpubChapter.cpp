@@ -1039,6 +1039,7 @@ void CChapterDocument::Build(const QString& source, const LayoutSettings& settin
     }
     batch.endEditBlock();
     SetLongTableColumns();
+    DropSampleRows();
     m_blockNext = begin();
 }
 
@@ -1151,8 +1152,14 @@ void CChapterDocument::SetLongTableColumns()
     for (QTextTable* table : tables) {
         if (!SetColumnsFromFirstRows(table, *this, m_sizePage.width()))
             m_bLooseLongTable = true;
-        DropSampleRows(table, kTableSampleRows, SampleRowCount(table));
     }
+}
+
+void CChapterDocument::DropSampleRows()
+{
+    for (QTextFrame* child : rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(child))
+            DropSampleRows(table, kTableSampleRows, SampleRowCount(table));
     // A copied row that Qt read into another place (markup it mends its own way) goes too; the
     // columns it was copied for may then differ between a start and the whole chapter.
     const QString mark = QString(QChar(kSampleRowMark));

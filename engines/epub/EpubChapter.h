@@ -109,8 +109,9 @@ private:
     void Build(const QString& source, const LayoutSettings& settings);
     // Tables of more than kTableSampleRows rows take their column widths from those first rows.
     void SetLongTableColumns();
-    // Takes out count rows from first that were copied into a table for measuring its columns
-    // (SampleWideRows); without a table, count characters from first.
+    // Takes out the rows copied into tables for measuring their columns (SampleWideRows).
+    void DropSampleRows();
+    // count rows from first of a table; without a table, count characters from first.
     void DropSampleRows(QTextTable* table, int first, int count);
     bool m_bLooseLongTable = false;  // a long table whose columns those rows could not set
     // A page of a fixed-layout book is one page: what runs past it is laid out again smaller.
