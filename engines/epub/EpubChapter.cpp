@@ -883,11 +883,18 @@ QString SpineMarkup(const CEpubPackage& package, int spine)
     return DecodeChapterBytes(package.Read(path));
 }
 
+QString WithWideRowsSampled(const CEpubPackage& package, int spineIndex)
+{
+    const QString html = SpineMarkup(package, spineIndex);
+    return SampleWideRows(html, html, html.size());
+}
+
 }  // namespace
 
 CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, int spineIndex,
                                    const LayoutSettings& settings)
-    : CChapterDocument(package, spineIndex, settings, SpineMarkup(*package, spineIndex), false)
+    : CChapterDocument(package, spineIndex, settings, WithWideRowsSampled(*package, spineIndex),
+                       false)
 {
 }
 
@@ -908,7 +915,8 @@ std::unique_ptr<CChapterDocument> CChapterDocument::MakePrefix(
     if (cut < 0 || cut > html.size() / 2)
         return nullptr;
     std::unique_ptr<CChapterDocument> doc(new CChapterDocument(
-        std::move(package), spineIndex, settings, ChapterStart(html, cut, closing), true));
+        std::move(package), spineIndex, settings,
+        SampleWideRows(ChapterStart(html, cut, closing), html, cut), true));
     // Cut inside such a table, the start would lay it out with other columns than the whole.
     if (doc->m_bLooseLongTable)
         return nullptr;
@@ -1031,6 +1039,7 @@ void CChapterDocument::Build(const QString& source, const LayoutSettings& settin
     }
     batch.endEditBlock();
     SetLongTableColumns();
+    DropSampleRows();
     m_blockNext = begin();
 }
 
@@ -1062,13 +1071,31 @@ QVector<double> ColumnEdges(QTextTable* table, int rows)
 
 namespace {
 
-// Sets the column widths of a table from its first kTableSampleRows rows laid out alone on a
-// page width wide; false when those rows cannot set them (a column with no cell of its own).
+// How many rows copied for measuring (SampleWideRows) follow a table's first kTableSampleRows.
+int SampleRowCount(QTextTable* table)
+{
+    auto copied = [table](int row) {
+        for (int c = 0; c < table->columns(); ++c)
+            if (table->cellAt(row, c).firstCursorPosition().block().text().startsWith(
+                    QChar(kSampleRowMark)))
+                return true;
+        return false;
+    };
+    int count = 0;
+    while (kTableSampleRows + count < table->rows() && copied(kTableSampleRows + count))
+        ++count;
+    return count;
+}
+
+// Sets the column widths of a table from its first kTableSampleRows rows and the rows copied
+// after them, laid out alone on a page width wide; false when those rows cannot set them (a
+// column with no cell of its own).
 bool SetColumnsFromFirstRows(QTextTable* table, const QTextDocument& doc, double width)
 {
+    const int sampleRows = kTableSampleRows + SampleRowCount(table);
     QTextCursor rows = table->cellAt(0, 0).firstCursorPosition();
     rows.setPosition(
-        table->cellAt(kTableSampleRows - 1, table->columns() - 1).lastCursorPosition().position(),
+        table->cellAt(sampleRows - 1, table->columns() - 1).lastCursorPosition().position(),
         QTextCursor::KeepAnchor);
     QTextDocument sample;
     sample.setUndoRedoEnabled(false);
@@ -1082,7 +1109,10 @@ bool SetColumnsFromFirstRows(QTextTable* table, const QTextDocument& doc, double
             break;
     if (!copy || copy->columns() != table->columns())
         return false;
-    const QVector<double> natural = ColumnEdges(copy, kTableSampleRows);
+    for (QTextCursor mark = sample.find(QString(QChar(kSampleRowMark))); !mark.isNull();
+         mark = sample.find(QString(QChar(kSampleRowMark)), mark))
+        mark.removeSelectedText();
+    const QVector<double> natural = ColumnEdges(copy, sampleRows);
     if (natural.isEmpty())
         return false;
     QTextTableFormat format = copy->format();
@@ -1094,7 +1124,7 @@ bool SetColumnsFromFirstRows(QTextTable* table, const QTextDocument& doc, double
         widths.append(QTextLength(QTextLength::FixedLength, natural[c + 1] - natural[c]));
     format.setColumnWidthConstraints(widths);
     copy->setFormat(format);
-    const QVector<double> tried = ColumnEdges(copy, kTableSampleRows);
+    const QVector<double> tried = ColumnEdges(copy, sampleRows);
     if (tried.size() != natural.size())
         return false;
     for (int c = 0; c < table->columns(); ++c) {
@@ -1147,6 +1177,46 @@ void CChapterDocument::LayOutInOnePassFor(int offset)
     setMetaInformation(DocumentTitle, title);
     QTextCursor(this).insertFragment(content);
     m_blockNext = begin();
+}
+
+void CChapterDocument::DropSampleRows()
+{
+    for (QTextFrame* child : rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(child))
+            DropSampleRows(table, kTableSampleRows, SampleRowCount(table));
+    // A copied row that Qt read into another place (markup it mends its own way) goes too; the
+    // columns it was copied for may then differ between a start and the whole chapter.
+    const QString mark = QString(QChar(kSampleRowMark));
+    for (QTextCursor at = find(mark); !at.isNull(); at = find(mark, at.selectionStart())) {
+        m_bLooseLongTable = true;
+        const int before = characterCount();
+        if (QTextTable* table = at.currentTable())
+            DropSampleRows(table, table->cellAt(at.selectionStart()).row(), 1);
+        else
+            DropSampleRows(nullptr, at.selectionStart(), 1);
+        if (characterCount() == before)
+            break;
+    }
+}
+
+void CChapterDocument::DropSampleRows(QTextTable* table, int first, int count)
+{
+    if (count <= 0)
+        return;
+    const int from = table ? table->cellAt(first, 0).firstCursorPosition().position() : first;
+    const int before = characterCount();
+    if (table) {
+        table->removeRows(first, count);
+    } else {
+        QTextCursor cursor(this);
+        cursor.setPosition(first);
+        cursor.setPosition(first + count, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    const int removed = before - characterCount();
+    for (int& offset : m_mapAnchors)
+        if (offset >= from)
+            offset = qMax(from, offset - removed);
 }
 
 void CChapterDocument::MeasureUntil(const std::function<bool()>& done)

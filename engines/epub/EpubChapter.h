@@ -15,6 +15,8 @@
 
 #include "engines/epub/EpubMarkup.h"
 
+class QTextTable;
+
 namespace lks::epub {
 
 class CEpubPackage;
@@ -107,6 +109,10 @@ private:
     void Build(const QString& source, const LayoutSettings& settings);
     // Tables of more than kTableSampleRows rows take their column widths from those first rows.
     void SetLongTableColumns();
+    // Takes out the rows copied into tables for measuring their columns (SampleWideRows).
+    void DropSampleRows();
+    // count rows from first of a table; without a table, count characters from first.
+    void DropSampleRows(QTextTable* table, int first, int count);
     bool m_bLooseLongTable = false;  // a long table whose columns those rows could not set
     // A chapter mostly of long tables, not laid out yet, is laid out in one pass when the first
     // question about its pages lies past m_nOnePassFrom (the middle of its first long table, from

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QVector>
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -800,6 +801,232 @@ QString ChapterStart(const QString& html, qsizetype cut, const QString& closing)
     }
     out += closing;
     out += QStringLiteral("</body></html>");
+    return out;
+}
+
+namespace {
+
+// A row's copy for measuring: without ids or names (the chapter's anchors stay where they
+// are), each cell's text marked (a hidden cell takes its mark away with it).
+QString SampleRowCopy(QStringView row)
+{
+    static const QRegularExpression ids(
+        QStringLiteral(R"(\s(?:id|name)\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>"']+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = row.toString();
+    QString out;
+    TagReader reader(text, 0);
+    TagReader::Tag tag;
+    int last = 0;
+    bool marked = false;
+    while (reader.Next(&tag)) {
+        out += QStringView(text).mid(last, tag.nStart - last);
+        out += text.mid(tag.nStart, tag.nEnd - tag.nStart).remove(ids);
+        last = tag.nEnd;
+        const QStringView local = tag.Local();
+        if (!tag.bEnd &&
+            (local == QLatin1StringView("td") || local == QLatin1StringView("th"))) {
+            out += QChar(kSampleRowMark);
+            marked = true;
+        }
+    }
+    out += QStringView(text).mid(last);
+    return marked ? out : QString();
+}
+
+}  // namespace
+
+QString SampleWideRows(const QString& source, const QString& whole, qsizetype limit)
+{
+    if (FindNoCase(whole, QLatin1StringView("<table")) < 0)
+        return source;
+    // Per column of a row: its text's length and its longest word's, wide (CJK) characters
+    // counted twice, as lines may break between them.
+    struct Cell {
+        int nChars = 0, nWord = 0;
+    };
+    struct Row {
+        int nStart = 0, nEnd = 0;
+        bool bNested = false;
+        QVector<Cell> cells;
+    };
+    struct Table {
+        QVector<Row> rows;
+        bool bSpansRows = false;
+        bool bInRow = false;
+        bool bInCell = false;
+        int nCol = 0, nSpan = 1, nNext = 0;  // the cell being read, the next cell's column
+        Cell cell;
+        int nRun = 0;
+        int nInsert = -1;  // the start of row kTableSampleRows
+    };
+    auto endCell = [](Table& t) {
+        if (t.bInCell && t.nSpan == 1 && !t.rows.isEmpty()) {
+            QVector<Cell>& cells = t.rows.last().cells;
+            if (cells.size() <= t.nCol)
+                cells.resize(t.nCol + 1);
+            cells[t.nCol] = t.cell;
+        }
+        t.bInCell = false;
+        t.cell = {};
+        t.nRun = 0;
+    };
+    auto endRow = [&](Table& t, int at) {
+        if (!t.bInRow)
+            return;
+        endCell(t);
+        t.rows.last().nEnd = at;
+        t.bInRow = false;
+    };
+    auto addText = [](Table& t, QStringView text) {
+        if (!t.bInCell)
+            return;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text.at(i);
+            if (ch.isSpace()) {
+                t.nRun = 0;
+                continue;
+            }
+            if (ch == '&') {
+                const qsizetype semi = text.indexOf(';', i);
+                if (semi > i && semi - i <= 10)
+                    i = semi;
+            }
+            const bool wide = ch.unicode() >= 0x2E80 && !ch.isSurrogate();
+            if (wide)
+                t.nRun = 0;
+            const int units = wide ? 2 : 1;
+            t.nRun += units;
+            t.cell.nChars += units;
+            t.cell.nWord = qMax(t.cell.nWord, t.nRun);
+            if (wide)
+                t.nRun = 0;
+        }
+    };
+    struct Insert {
+        int nAt;
+        QString strRows;
+    };
+    QVector<Insert> inserts;
+    auto finish = [&](Table& t, int at) {
+        endRow(t, at);
+        const int count = int(t.rows.size());
+        if (t.bSpansRows || count <= kTableSampleRows + 1 || t.nInsert < 0 || t.nInsert >= limit)
+            return;
+        int columns = 0;
+        for (const Row& row : t.rows)
+            columns = qMax(columns, int(row.cells.size()));
+        // Per column and measure, the rows past the first ones that go beyond them, widest
+        // first: the widest few of them, so that a text that counts short but lays out wide is
+        // there too.
+        constexpr int kPerColumn = 2;
+        QVector<int> picked;
+        for (int c = 0; c < columns; ++c) {
+            for (int measure = 0; measure < 2; ++measure) {
+                auto value = [&](int r) {
+                    const QVector<Cell>& cells = t.rows.at(r).cells;
+                    if (c >= cells.size())
+                        return 0;
+                    return measure == 0 ? cells.at(c).nChars : cells.at(c).nWord;
+                };
+                int first = 0;
+                for (int r = 0; r < kTableSampleRows; ++r)
+                    first = qMax(first, value(r));
+                QVector<int> best;  // row numbers, widest first
+                for (int r = kTableSampleRows; r < count; ++r) {
+                    if (t.rows.at(r).bNested || value(r) <= first)
+                        continue;
+                    qsizetype k = best.size();
+                    while (k > 0 && value(best.at(k - 1)) < value(r))
+                        --k;
+                    if (k < kPerColumn) {
+                        best.insert(k, r);
+                        if (best.size() > kPerColumn)
+                            best.removeLast();
+                    }
+                }
+                for (int r : best)
+                    if (!picked.contains(r))
+                        picked.append(r);
+            }
+        }
+        if (picked.isEmpty())
+            return;
+        std::sort(picked.begin(), picked.end());
+        QString rows;
+        for (int r : picked) {
+            const Row& row = t.rows.at(r);
+            rows += SampleRowCopy(QStringView(whole).mid(row.nStart, row.nEnd - row.nStart));
+        }
+        inserts.append({t.nInsert, rows});
+    };
+    QVector<Table> tables;
+    TagReader reader(whole, 0);
+    TagReader::Tag tag;
+    int last = 0;
+    while (reader.Next(&tag)) {
+        if (tables.size() == 1)
+            addText(tables.last(), QStringView(whole).mid(last, tag.nStart - last));
+        last = tag.nEnd;
+        if (tables.isEmpty() && tag.nStart >= limit)
+            break;
+        const QStringView local = tag.Local();
+        using L = QLatin1StringView;
+        if (local == L("table")) {
+            if (tag.bEnd) {
+                if (tables.size() == 1)
+                    finish(tables.last(), tag.nStart);
+                if (!tables.isEmpty())
+                    tables.removeLast();
+            } else if (!tag.bSelfClosing) {
+                if (!tables.isEmpty() && tables.first().bInRow)
+                    tables.first().rows.last().bNested = true;
+                tables.append(Table());
+            }
+            continue;
+        }
+        if (tables.size() != 1)
+            continue;
+        Table& t = tables.last();
+        if (local == L("tr")) {
+            endRow(t, tag.bEnd ? tag.nEnd : tag.nStart);
+            if (!tag.bEnd) {
+                if (t.rows.size() == kTableSampleRows)
+                    t.nInsert = tag.nStart;
+                t.rows.append({tag.nStart, tag.nStart, false, {}});
+                t.bInRow = true;
+                t.nNext = 0;
+            }
+        } else if (local == L("td") || local == L("th")) {
+            if (!t.bInRow)
+                continue;
+            endCell(t);
+            if (tag.bEnd)
+                continue;
+            const Attributes a = ParseAttributes(tag.inside);
+            if (a.nRowSpan > 1)
+                t.bSpansRows = true;
+            t.nCol = t.nNext;
+            t.nSpan = a.nColSpan;
+            t.nNext = t.nCol + t.nSpan;
+            t.bInCell = true;
+        } else if (local == L("thead") || local == L("tbody") || local == L("tfoot") ||
+                   local == L("caption")) {
+            endRow(t, tag.nStart);
+        } else if (!tag.bEnd && (local == L("br") || StartsBlock(local))) {
+            t.nRun = 0;
+        }
+    }
+    if (inserts.isEmpty())
+        return source;
+    QString out;
+    qsizetype from = 0;
+    for (const Insert& insert : inserts) {
+        out += QStringView(source).mid(from, insert.nAt - from);
+        out += insert.strRows;
+        from = insert.nAt;
+    }
+    out += QStringView(source).mid(from);
     return out;
 }
 

@@ -95,9 +95,21 @@ QStringList InlineStyleSheets(const QString& html);
 // selectors it cannot read stay as they are.
 QString DropUnusedRules(const QString& css, const QSet<QString>& classes);
 
-// A table of more rows than this has its columns set by its first this many rows: a long
-// chapter's start that holds only part of the table lays it out as the whole chapter does.
+// A table of more rows than this has its columns set by its first this many rows and the later
+// rows that need them widest (SampleWideRows): a long chapter's start that holds only part of
+// the table lays it out as the whole chapter does.
 constexpr int kTableSampleRows = 40;
+
+// Marks the first cell of each row SampleWideRows copies into a table.
+constexpr char16_t kSampleRowMark = 0xFFFB;
+
+// source (whole, or its start cut before limit) with, in each long table of whole that starts
+// before limit (more than kTableSampleRows + 1 rows, outside other tables, no cell spanning
+// rows), copies of its later rows that hold a column's longest text or longest word, put right
+// before its row kTableSampleRows: those rows and the first ones set the table's columns, as
+// wide as the whole table needs. The copies carry no ids, each cell begins with kSampleRowMark; they
+// are taken out again before the table is shown.
+QString SampleWideRows(const QString& source, const QString& whole, qsizetype limit);
 
 // Where a long chapter's start may end, so that its first pages can be shown before the whole
 // chapter is read: before the first block that starts at least minChars (a quarter of it in a

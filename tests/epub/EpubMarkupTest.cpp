@@ -1190,8 +1190,47 @@ TEST(EpubMarkup, ChapterStartCutTable)
     EXPECT_EQ(ChapterCut("<html><bodyx><p>x</p></bodyx></html>", 0), -1) << "no body";
 }
 
+namespace {
+
+// The left edge of each cell of a document's first long table's first row, and its right edge;
+// empty without such a table.
+QVector<double> LongTableEdges(QTextDocument& doc)
+{
+    for (QTextFrame* child : doc.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(child);
+        if (!table || table->rows() <= kTableSampleRows)
+            continue;
+        QAbstractTextDocumentLayout* layout = doc.documentLayout();
+        QVector<double> edges;
+        for (int c = 0; c < table->columns(); ++c)
+            edges.append(
+                layout->blockBoundingRect(table->cellAt(0, c).firstCursorPosition().block()).left());
+        edges.append(layout->frameBoundingRect(table).right());
+        return edges;
+    }
+    return {};
+}
+
+// The same, with the table's columns as Qt sets them from all its rows.
+QVector<double> FreeLongTableEdges(const QTextDocument& doc)
+{
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    copy->setPageSize(doc.pageSize());
+    for (QTextFrame* child : copy->rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+            QTextTableFormat format = table->format();
+            format.clearColumnWidthConstraints();
+            table->setFormat(format);
+        }
+    }
+    return LongTableEdges(*copy);
+}
+
+}  // namespace
+
 // The start of a long chapter lays out its pages exactly as the whole chapter does (they are
-// swapped unseen), with the style sheets the chapter only has later on.
+// swapped unseen), with the style sheets the chapter only has later on; a long table's columns
+// are as wide as its widest rows need, wherever they stand.
 TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
 {
     QString notes, sections, styles, wrapped, listed = "<section><ol>",
@@ -1224,6 +1263,19 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
                      .arg(lks::epub::testbook::Paragraph(3, i).left(20 + i / 10))
                      .arg(QString(i / 40 + 1, QChar('w')));
     table += "</tbody></table>";
+    // Short first rows; a long name and a long word (with an id, beside a hidden cell) only
+    // further down.
+    QString named = "<table border=\"1\">";
+    for (int i = 0; i < 1000; ++i)
+        named += QStringLiteral("<tr><td%1>%2</td><td%3>%4</td><td>%5</td></tr>")
+                     .arg(i == 400 ? QStringLiteral(" style=\"display:none\"") : QString())
+                     .arg(i)
+                     .arg(i == 400 ? QStringLiteral(" id=\"wide\"") : QString())
+                     .arg(i < kTableSampleRows ? QStringLiteral("x")
+                          : i == 400           ? QStringLiteral("ROMAN NUMERAL FOUR HUNDRED")
+                                               : QStringLiteral("ROMAN NUMERAL %1").arg(i))
+                     .arg(i == 300 ? QString(24, QChar('m')) : QStringLiteral("ab"));
+    named += "</table><p id=\"after\">after</p>";
     const struct {
         const char* name;
         QString body;
@@ -1231,6 +1283,7 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
         {"endnotes", notes},
         {"endnotes in a list", listed},
         {"a long table", table},
+        {"a long table widest further down", named},
         {"sections", sections},
         {"unclosed style elements", styles},
         // A sheet at the end that sets every paragraph's margins and hides one kind: the start
@@ -1258,6 +1311,21 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
         const int end = start->PageEnd(start->SettledPages() - 1);
         EXPECT_EQ(start->toRawText().left(end), whole.toRawText().left(end)) << c.name;
         EXPECT_FALSE(start->toRawText().contains("HIDDEN")) << c.name;
+        const QVector<double> edges = LongTableEdges(whole);
+        if (edges.isEmpty())
+            continue;
+        EXPECT_EQ(LongTableEdges(*start), edges) << c.name;
+        const QVector<double> free = FreeLongTableEdges(whole);
+        ASSERT_EQ(free.size(), edges.size()) << c.name;
+        for (int k = 0; k < edges.size(); ++k)
+            EXPECT_NEAR(edges[k], free[k], 2.0) << c.name << " edge " << k;
+        if (whole.Anchors().contains("after")) {
+            EXPECT_EQ(whole.Anchors().value("wide"),
+                      whole.toRawText().indexOf(QStringLiteral("ROMAN NUMERAL FOUR")));
+            EXPECT_EQ(whole.Anchors().value("after"), whole.toRawText().indexOf("after"));
+            EXPECT_FALSE(whole.toRawText().contains(QChar(kSampleRowMark)));
+            EXPECT_EQ(whole.toRawText().count("ROMAN NUMERAL FOUR"), 1);
+        }
     }
     // A chapter too short to pay for a start of its own, told by its size in the book.
     const QByteArray shortChapter = Chapter(Repeat("<p>%1</p>", 3000));
