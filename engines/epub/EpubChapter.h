@@ -107,7 +107,8 @@ private:
     CChapterDocument(std::shared_ptr<const CEpubPackage> package, int spineIndex,
                      const LayoutSettings& settings, const QString& source, bool prefix);
     void Build(const QString& source, const LayoutSettings& settings);
-    // Tables of more than kTableSampleRows rows take their column widths from those first rows.
+    // Tables of more than kTableSampleRows rows take their column widths from those first rows
+    // and the later rows copied in to measure (the widest ones; DropSampleRows takes them out).
     void SetLongTableColumns();
     // Takes out the rows copied into tables for measuring their columns (SampleWideRows).
     void DropSampleRows();
