@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <ctime>
 
+#include "bench/PaintStamp.h"
 namespace {
 
 class CBareWindow : public QWidget {
@@ -17,12 +18,7 @@ protected:
         if (m_bDone)
             return;
         m_bDone = true;
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        QFile f(m_strLog);
-        if (f.open(QIODevice::Append))
-            f.write(QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) + '\n');
-        f.close();
+        lksbench::AppendStamp(m_strLog);
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 
+#include "bench/PaintStamp.h"
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 
@@ -33,12 +34,7 @@ protected:
         if (!m_fnDrawn())
             return true;
         m_bDone = true;
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        QFile f(m_strLog);
-        if (f.open(QIODevice::Append))
-            f.write(QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) + '\n');
-        f.close();
+        lksbench::AppendStamp(m_strLog);
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return true;
     }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <thread>
 
+#include "bench/PaintStamp.h"
 #include "bench/viewer/PlainContents.h"
 #include "common/net/CurlLoader.h"
 #include "common/net/WebRequest.h"
@@ -79,12 +80,7 @@ protected:
         m_bLogged = true;
         // After this paint has been flushed.
         QTimer::singleShot(0, [] {
-            timespec ts{};
-            clock_gettime(CLOCK_MONOTONIC, &ts);
-            QFile f(QString::fromLocal8Bit(qgetenv("LARKSPIRE_FIRST_PAINT_LOG")));
-            if (f.open(QIODevice::Append))
-                f.write(QByteArray::number(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec) + '\n');
-            f.close();
+            lksbench::AppendStamp(QString::fromLocal8Bit(qgetenv("LARKSPIRE_FIRST_PAINT_LOG")));
             QCoreApplication::quit();
         });
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/text/Cp949.h"
+#include "common/text/IntParse.h"
 #include "platform/AtomicFile.h"
 
 namespace lks::text {
@@ -114,14 +115,7 @@ bool ReadReference(const char* p, XmlEncoding encoding, std::string* out, const 
         return false;
     char32_t code = 0;
     for (size_t i = start; i < ref.size(); ++i) {
-        const char c = ref[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = DigitValue(static_cast<unsigned char>(ref[i]), hex);
         if (digit < 0)
             return false;
         code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);

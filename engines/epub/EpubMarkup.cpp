@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "common/text/IntParse.h"
 #include "common/text/Xml.h"
 
 namespace lks::epub {
@@ -217,14 +218,7 @@ qsizetype UnshowableReference(QStringView text, qsizetype i)
     char32_t code = 0;
     bool tooBig = false;
     for (; k < text.size() && k - digits < 16; ++k) {
-        const char16_t c = text[k].unicode();
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = lks::text::DigitValue(text[k].unicode(), hex);
         if (digit < 0)
             break;
         code = code * (hex ? 16 : 10) + char32_t(digit);

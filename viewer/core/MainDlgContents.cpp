@@ -105,7 +105,7 @@ bool COrvexBooksReaderDlg::LoadContents(const QString& strUrl, bool bRefresh)
         if (lks::viewer::StopRequested())
             return false;
         bNotSaved = bNotSaved || form.GetErrorCode() == kErrorCannotWrite;
-        // Online, the cache is never a stand-in for the store's answer: only a failed probe
+        // Online, the cache never takes the place of the store's answer: only a failed probe
         // opens it.
     } else {
         if (bRefresh)
