@@ -91,7 +91,6 @@ public:
     void SetCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
 
     void SetLimits(const SFormLimits& limits) { m_limits = limits; }
-    const SFormLimits& Limits() const { return m_limits; }
     // Gives request this form's callbacks, flags and limits for a call with the gap time-out
     // nTimeoutMs. bFile: a body of any size (a book, a file, the purchase list), bounded by a
     // lowest speed, never by a total time. Else a reply text, bounded by a total deadline.
