@@ -7,12 +7,15 @@
 //    thread in the same round: wall time and CPU time per page and their ratios.
 // 2. On the first file: time from OpenFile to the first page painted (1000 x 800 view, fit
 //    width), a page turn once the neighbours have been prepared, and turns made back to back.
-// 3. On the first file and on a generated 2,000-page book, in a child process: the peak memory
-//    of paging through the whole book.
+// 3. Each in a child process, the peak memory of paging through the whole book: the first file,
+//    a generated 2,000-page book, and a real long book with many embedded fonts: a public paper
+//    (--paper FILE, or the file LKS_BENCH_PAPER names) merged with `mutool merge` to about
+//    1,000 pages at run time.
 // Without files: the demo catalogue's large.pdf, sample.pdf and every PDF book of the catalogue.
-// Options before the files: --rounds N (rounds of part 1, default 3), --render (part 1 only).
+// Options before the files: --rounds N (rounds of part 1, default 3), --render (part 1 only),
+// --paper FILE. pdf-bench [--paper FILE] --memory [FILE]: part 3 alone.
 // pdf-bench --single|--pool FILE [ROUNDS]: only the engine's one thread (or its pool) drawing
-// every page, ROUNDS times, for a profiler. pdf-bench --memory FILE: part 3 alone.
+// every page, ROUNDS times, for a profiler. pdf-bench --page-through FILE: one book of part 3.
 // pdf-bench --generate PAGES FILE: writes a generated book of that many pages.
 #include <sys/resource.h>
 
@@ -40,6 +43,9 @@ using namespace lks::pdf;
 namespace {
 
 QTextStream out(stdout);
+
+// Paging through a whole book, however long, stays under this peak.
+constexpr double kMemoryGoalMb = 80;
 
 double Median(std::vector<double> v)
 {
@@ -181,9 +187,67 @@ int MemoryRun(const QString& file)
         v.NextPage();
     }
     for (int i = 0; i < v.GetPageCount(); i += 7) (void)v.GetPageText(i);
-    out << "peak " << lksbench::PeakRssKb() / 1024.0 << " MB (process start " << before / 1024.0
-        << " MB, empty view shown " << shown / 1024.0 << " MB)\n";
+    const double peak = lksbench::PeakRssKb() / 1024.0;
+    out << "peak " << peak << " MB (process start " << before / 1024.0 << " MB, empty view shown "
+        << shown / 1024.0 << " MB) -> " << (peak < kMemoryGoalMb ? "met" : "missed") << "\n";
     return 0;
+}
+
+// The paper copied end to end with `mutool merge` into out until it has about 1,000 pages; its
+// page count, 0 when it cannot be made.
+int MergeLongBook(const QString& mutool, const QString& paper, const QString& out)
+{
+    auto doc = CPdfDocument::Open(paper, QString());
+    if (!doc || doc->PageCount() < 1 || mutool.isEmpty())
+        return 0;
+    const int pages = doc->PageCount();
+    const int copies = std::max(1, (1000 + pages / 2) / pages);
+    QStringList args{"merge", "-o", out};
+    for (int i = 0; i < copies; ++i) args << paper;
+    QProcess p;
+    p.start(mutool, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return 0;
+    doc = CPdfDocument::Open(out, QString());
+    return doc ? doc->PageCount() : 0;
+}
+
+// Part 3: each book paged through in a child process.
+void MemoryPart(const QString& file, const QString& paper, const QString& mutool)
+{
+    QTemporaryDir tmp;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto pageThrough = [&](const QString& label, const QString& book) {
+        out << "memory, paging through " << label << " (goal peak < " << kMemoryGoalMb << " MB): ";
+        out.flush();
+        child.start(QCoreApplication::applicationFilePath(), {"--page-through", book});
+        child.waitForFinished(-1);
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            out << "failed\n";
+        out.flush();
+    };
+    if (!file.isEmpty())
+        pageThrough(QFileInfo(file).fileName(), file);
+    // What grows with the page count shows in a long book: a generated one, with one font...
+    const QString generated = tmp.path() + "/generated-2000.pdf";
+    if (fixtures::WriteBookPdf(generated, 2000))
+        pageThrough("a generated 2,000-page book", generated);
+    // ...and a real one, whose pages keep drawing with many embedded fonts.
+    if (paper.isEmpty()) {
+        out << "memory, a real long book: skipped (give a public paper with several embedded "
+               "fonts: --paper FILE or LKS_BENCH_PAPER=FILE)\n";
+        return;
+    }
+    const QString merged = tmp.path() + "/paper-merged.pdf";
+    const int pages = MergeLongBook(mutool, paper, merged);
+    if (pages == 0) {
+        out << "memory, a real long book: could not merge " << paper
+            << (mutool.isEmpty() ? " (mutool not found)" : "") << "\n";
+        return;
+    }
+    pageThrough(QString("%1 merged to %2 pages").arg(QFileInfo(paper).fileName()).arg(pages),
+                merged);
 }
 
 }  // namespace
@@ -193,7 +257,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList files;
     for (int i = 1; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
-    if (files.size() == 2 && files[0] == "--memory")
+    if (files.size() == 2 && files[0] == "--page-through")
         return MemoryRun(files[1]);
     if (files.size() == 3 && files[0] == "--generate")
         return fixtures::WriteBookPdf(files[2], files[1].toInt()) ? 0 : 1;
@@ -209,13 +273,27 @@ int main(int argc, char** argv)
         return 0;
     }
     int nRounds = 3;
-    bool bRenderOnly = false;
+    bool bRenderOnly = false, bMemoryOnly = false;
+    QString paper = qEnvironmentVariable("LKS_BENCH_PAPER");
     while (!files.isEmpty() && files.front().startsWith("--")) {
         const QString option = files.takeFirst();
         if (option == "--render")
             bRenderOnly = true;
+        else if (option == "--memory")
+            bMemoryOnly = true;
         else if (option == "--rounds" && !files.isEmpty())
             nRounds = std::max(1, files.takeFirst().toInt());
+        else if (option == "--paper" && !files.isEmpty())
+            paper = files.takeFirst();
+    }
+    const QString mutool = QStandardPaths::findExecutable("mutool");
+    if (bMemoryOnly) {
+        const QString large = QStringLiteral(LKS_CATALOGUE_FIXTURES) + "/large.pdf";
+        MemoryPart(!files.isEmpty()            ? files.front()
+                   : QFileInfo(large).isFile() ? large
+                                               : QString(),
+                   paper, mutool);
+        return 0;
     }
 
     QTemporaryDir tmp;
@@ -235,7 +313,6 @@ int main(int argc, char** argv)
             files << file;
         }
     }
-    const QString mutool = QStandardPaths::findExecutable("mutool");
 
     // --- 1. Every page at 100 dpi, engine and mutool side by side.
     out << "render every page at 100 dpi, medians of " << nRounds
@@ -363,20 +440,7 @@ int main(int argc, char** argv)
                .arg(*std::max_element(rapidMs.begin(), rapidMs.end()), 0, 'f', 2);
     out.flush();
 
-    // --- 3. Peak memory, in a process of its own.
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    out << "memory, paging through the whole book (goal peak < 80 MB): ";
-    out.flush();
-    child.start(QCoreApplication::applicationFilePath(), {"--memory", file});
-    child.waitForFinished(-1);
-    // What grows with the page count shows in a long book.
-    const QString longBook = tmp.path() + "/generated-2000.pdf";
-    if (fixtures::WriteBookPdf(longBook, 2000)) {
-        out << "memory, paging through a generated 2,000-page book (goal peak < 80 MB): ";
-        out.flush();
-        child.start(QCoreApplication::applicationFilePath(), {"--memory", longBook});
-        child.waitForFinished(-1);
-    }
+    // --- 3. Peak memory, each book in a process of its own.
+    MemoryPart(file, paper, mutool);
     return 0;
 }

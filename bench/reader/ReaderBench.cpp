@@ -1,18 +1,20 @@
 // The reader against the demo catalogue's long EPUB and 520-page PDF:
 // 1. from the library manager's open command (its StartReader with the library argument list)
 //    to the book's first page painted in the reader process (the page drawn in that paint),
-//    beside floors started in the same round. The goal's floor, for both kinds of book, is a
-//    fresh process that does the engine's part of that work cold (engine-first-page: a bare Qt
-//    window holding the engine's own view, the book opened and page 1 painted), timed the same
-//    way from its start. Beside it: a bare Qt window alone (start to its first paint) and, for a
-//    PDF, `mutool draw` of page 1 at the size the reader drew it (start to exit);
+//    beside floors started in the same round, each timed the same way from its start, in an
+//    order that turns from round to round. For a PDF the goal's floor is the plain one: a fresh
+//    process with a bare Qt window that opens the file with MuPDF alone and draws page 1
+//    (mupdf-first-page); the goal is the reader within 1.10x of it. Beside it, for both kinds
+//    of book, a fresh process that does the engine's part of the work cold (engine-first-page:
+//    a bare Qt window holding the engine's own view, the book opened and page 1 painted; the
+//    EPUB's goal floor), a bare Qt window alone (start to its first paint) and, for a PDF,
+//    `mutool draw` of page 1 at the size the reader drew it (start to exit);
 // 2. a page key held down (auto-repeat, one key every 33 ms): each turn from the key event to
 //    the turned page painted, beside the floor of painting the page without turning;
 // 3. peak memory (VmHWM) with the long EPUB open and paginated, beside the process before it.
 // Usage: reader-bench [rounds] [more.pdf ...] [--compare PROGRAM] (default 7 rounds). Runs
 // offscreen with its own system root. --compare adds another build of the reader (an earlier
-// commit, say) opening the same books in the same rounds, before or after this build's reader
-// in turn (whichever goes second starts a little slower while the first one ends).
+// commit, say) opening the same books in the same rounds, taking its turn with the others.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +37,7 @@
 #include "engines/epub/EpubCtrl.h"
 #include "engines/pdf/OrvexPDFSDK.h"
 #include "platform/AppInit.h"
+#include "platform/Processes.h"
 #include "platform/Registry.h"
 #include "platform/WindowDirectory.h"
 #include "reader/MainDlg.h"
@@ -98,6 +101,15 @@ QList<QByteArray> WaitLine(const QString& path, int lines, int timeoutMs)
 double Median(std::vector<double> v)
 {
     return Stats(std::move(v)).median;
+}
+
+// Waits until a contender's process has ended by itself (up to 20 s), so that what it does
+// while ending is never counted to the next one.
+void WaitEnded(const std::function<bool()>& running)
+{
+    QElapsedTimer t;
+    t.start();
+    while (running() && t.elapsed() < 20000) Pump(5);
 }
 
 QString LoadAverage()
@@ -227,7 +239,9 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         while (lks::platform::FindWindowByTitle(title) && t.elapsed() < 20000) Pump(20);
-        Pump(300);  // the process ends
+        WaitEnded([&] {
+            return !lks::platform::FindProcesses({QFileInfo(program).fileName(), {}}).empty();
+        });
         return o;
     };
     auto bareWindow = [&](QSize size) {
@@ -239,7 +253,7 @@ int main(int argc, char** argv)
                 QDir::currentPath(), &pid))
             return -1.0;
         const QList<QByteArray> f = WaitLine(bareLog, 0, 20000);
-        Pump(200);  // it ends by itself
+        WaitEnded([pid] { return lks::platform::IsProcessAlive(pid_t(pid)); });
         return f.isEmpty() ? -1.0 : f[0].toDouble() / 1e6 - t0;
     };
     auto mutoolPage1 = [&](const QString& file, QSize size) {
@@ -253,9 +267,9 @@ int main(int argc, char** argv)
         p.waitForFinished(-1);
         return p.exitCode() == 0 ? NowMs() - t0 : -1.0;
     };
-    // The goal's floor: the engine's own open and page 1 in a fresh process, cold, with a bare
-    // window around it; start to the painted page, as the reader is timed. In the layout the
-    // reader opens an EPUB in when it has no settings of its own: two pages.
+    // The engine's own open and page 1 in a fresh process, cold, with a bare window around it;
+    // start to the painted page, as the reader is timed. In the layout the reader opens an EPUB
+    // in when it has no settings of its own: two pages.
     const int epubLayout = 1;
     const QString engineFirstPage = bin + "/engine-first-page";
     const QString engineLog = root.path() + "/engine.log";
@@ -271,7 +285,23 @@ int main(int argc, char** argv)
                 QDir::currentPath(), &pid))
             return -1.0;
         const QList<QByteArray> f = WaitLine(engineLog, 0, 20000);
-        Pump(200);  // it ends by itself
+        WaitEnded([pid] { return lks::platform::IsProcessAlive(pid_t(pid)); });
+        return f.isEmpty() ? -1.0 : f[0].toDouble() / 1e6 - t0;
+    };
+    // The plain floor of a PDF: a fresh process with a bare Qt window that opens the file with
+    // MuPDF alone and draws page 1 at the reader's page width (no second copy, no pool).
+    const QString mupdfFirstPage = bin + "/mupdf-first-page";
+    const QString plainLog = root.path() + "/plain.log";
+    auto plainFloor = [&](const SBook& b, QSize size) {
+        QFile::remove(plainLog);
+        const double t0 = NowMs();
+        qint64 pid = 0;
+        if (!QProcess::startDetached(mupdfFirstPage,
+                                     {b.path, QString::number(size.width()), plainLog},
+                                     QDir::currentPath(), &pid))
+            return -1.0;
+        const QList<QByteArray> f = WaitLine(plainLog, 0, 20000);
+        WaitEnded([pid] { return lks::platform::IsProcessAlive(pid_t(pid)); });
         return f.isEmpty() ? -1.0 : f[0].toDouble() / 1e6 - t0;
     };
     const SBook& epubBook = books[0];
@@ -280,7 +310,8 @@ int main(int argc, char** argv)
         if (b.type == "pdf")
             pdfBooks.push_back(&b);
     struct SRow {
-        std::vector<double> reader, tool, toolRatio, engine, over, ratio, other, otherRatio;
+        std::vector<double> reader, plain, plainRatio, engine, over, ratio, tool, toolRatio, other,
+            otherRatio;
         QSize size;
     };
     // The EPUB first, then every PDF.
@@ -290,61 +321,97 @@ int main(int argc, char** argv)
     std::vector<double> bareMs;
     int notDrawn = 0;
     for (int r = 0; r < rounds; ++r) {
-        // With another build, the two take turns going first.
-        const bool bOtherFirst = !other.isEmpty() && r % 2 == 1;
-        double floorBare = -1;
         for (size_t i = 0; i < timed.size(); ++i) {
             const SBook& b = *timed[i];
-            const SOpen first = openBook(b, bOtherFirst ? other : reader);
-            const SOpen second =
-                other.isEmpty() ? SOpen() : openBook(b, bOtherFirst ? reader : other);
-            const SOpen& o = bOtherFirst ? second : first;
-            const SOpen& oOther = bOtherFirst ? first : second;
-            notDrawn += o.ms > 0 && !o.bDrawn;
-            const QSize size = o.size.isValid() ? o.size : QSize(800, 600);
+            SRow& row = rows[i];
+            // The floors are drawn at the size the reader drew the page in the round before
+            // (the first round, cold and left out, starts with the reader).
+            SOpen o, oOther;
+            double bare = -1, engine = -1, plain = -1, tool = -1;
+            std::vector<std::function<void()>> contenders;
+            contenders.push_back([&] { o = openBook(b, reader); });
+            if (!other.isEmpty())
+                contenders.push_back([&] { oOther = openBook(b, other); });
+            const auto size = [&] { return row.size.isValid() ? row.size : QSize(800, 600); };
             if (i == 0)
-                floorBare = bareWindow(size);
-            const double engine = engineFloor(b, size);
-            const double tool = b.type == "pdf" ? mutoolPage1(b.path, size) : -1.0;
+                contenders.push_back([&] { bare = bareWindow(size()); });
+            contenders.push_back([&] { engine = engineFloor(b, size()); });
+            if (b.type == "pdf") {
+                contenders.push_back([&] { plain = plainFloor(b, size()); });
+                contenders.push_back([&] { tool = mutoolPage1(b.path, size()); });
+            }
+            // Each contender goes first in turn, each after the one before it has ended.
+            for (size_t k = 0; k < contenders.size(); ++k)
+                contenders[(k + size_t(r)) % contenders.size()]();
+            notDrawn += o.ms > 0 && !o.bDrawn;
+            if (o.size.isValid())
+                row.size = o.size;
             if (r == 0)
                 continue;  // cold
-            SRow& row = rows[i];
-            row.size = o.size;
+            if (i == 0)
+                bareMs.push_back(bare);
             row.reader.push_back(o.ms);
             row.engine.push_back(engine);
-            if (engine > 0 && o.ms > 0) {
+            if (o.ms <= 0)
+                continue;
+            if (engine > 0) {
                 row.over.push_back(o.ms - engine);
                 row.ratio.push_back(o.ms / engine);
             }
-            if (tool > 0 && o.ms > 0) {
+            if (plain > 0) {
+                row.plain.push_back(plain);
+                row.plainRatio.push_back(o.ms / plain);
+            }
+            if (tool > 0) {
                 row.tool.push_back(tool);
                 row.toolRatio.push_back(o.ms / tool);
             }
-            if (oOther.ms > 0 && o.ms > 0) {
+            if (oOther.ms > 0) {
                 row.other.push_back(oOther.ms);
                 row.otherRatio.push_back(o.ms / oOther.ms);
             }
         }
-        if (r > 0)
-            bareMs.push_back(floorBare);
     }
     std::printf("   bare Qt window alone, start to first paint: median %.1f ms\n", Median(bareMs));
+    bool bPdfGoalMet = true;
     for (size_t i = 0; i < timed.size(); ++i) {
         const SBook& b = *timed[i];
         const SRow& row = rows[i];
         const QString label = b.label.isEmpty() ? b.name : b.label;
-        std::printf(
-            "   %-13s reader median %.1f ms; floor (a fresh process: bare window, the engine's "
-            "open and page 1 at %dx%d) median %.1f ms; over it median %+.1f ms%s, ratio %.2f\n",
-            qPrintable(label), Median(row.reader), row.size.width(), row.size.height(),
-            Median(row.engine), Median(row.over), b.type == "epub" ? " (goal <= +15)" : "",
-            Median(row.ratio));
-        if (!row.tool.empty())
+        if (b.type == "epub") {
             std::printf(
-                "   %-13s mutool draw page 1 median %.1f ms; reader / mutool median %.2f "
-                "(goal <= 1.3)\n",
-                "", Median(row.tool), Median(row.toolRatio));
+                "   %-13s reader median %.1f ms; floor (a fresh process: bare window, the "
+                "engine's open and page 1 at %dx%d) median %.1f ms; over it median %+.1f ms "
+                "(goal <= +15), ratio %.2f\n",
+                qPrintable(label), Median(row.reader), row.size.width(), row.size.height(),
+                Median(row.engine), Median(row.over), Median(row.ratio));
+            continue;
+        }
+        const double plainRatio = Median(row.plainRatio);
+        const bool bMet = !row.plainRatio.empty() && plainRatio <= 1.10;
+        bPdfGoalMet = bPdfGoalMet && bMet;
+        std::printf("   %-13s reader median %.1f ms, page 1 at %dx%d\n", qPrintable(label),
+                    Median(row.reader), row.size.width(), row.size.height());
+        std::printf(
+            "   %-13s plain floor (a fresh process: bare Qt window, MuPDF alone opens the file "
+            "and draws page 1) median %.1f ms; reader / plain floor median %.2f (goal <= 1.10 "
+            "-> %s)\n",
+            "", Median(row.plain), plainRatio, bMet ? "met" : "missed");
+        QStringList byRound;
+        for (double v : row.plainRatio) byRound << QString::number(v, 'f', 2);
+        std::printf("   %-13s reader / plain floor by round: %s\n", "",
+                    qPrintable(byRound.join(' ')));
+        std::printf(
+            "   %-13s engine floor (a fresh process: bare window, the engine's own view opens "
+            "the book and paints page 1) median %.1f ms; reader / engine floor median %.2f, "
+            "over it %+.1f ms\n",
+            "", Median(row.engine), Median(row.ratio), Median(row.over));
+        if (!row.tool.empty())
+            std::printf("   %-13s mutool draw page 1 median %.1f ms; reader / mutool median %.2f\n",
+                        "", Median(row.tool), Median(row.toolRatio));
     }
+    std::printf("   goal for a PDF: the reader within 1.10x the plain floor -> %s\n",
+                bPdfGoalMet ? "met" : "missed");
     if (!other.isEmpty()) {
         std::printf("   against %s, in the same rounds:\n", qPrintable(other));
         for (size_t i = 0; i < timed.size(); ++i)

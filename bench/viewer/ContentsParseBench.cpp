@@ -1,5 +1,6 @@
 // bench_viewer_contents_parse [books]: the purchase list parsed into the book lists, against
-// pugixml alone filling plain records from the same bytes. The manager reads the list's pieces
+// pugixml filling plain records from the same bytes, their text fields decoded from CP949 with
+// iconv. The manager reads the list's pieces
 // on a few threads; that parse is timed as it runs and on the calling thread alone, and each
 // side reports wall time and CPU time (of every thread of the process). The floor runs on one
 // thread, so the like-for-like figure is the one-thread parse against it; the threaded parse's
@@ -45,7 +46,9 @@ int RunSide(const QString& side, int books)
         t.start();
         if (side == QLatin1String("floor")) {
             std::vector<lksbench::SPlainRecord> records;
-            if (!lksbench::ParsePlain(reply, &records))
+            // The text fields must come out decoded, as the manager's do.
+            if (!lksbench::ParsePlain(reply, &records) || records.empty() ||
+                records.front().writer != "김작가")
                 return 1;
             wall.push_back(t.nsecsElapsed() / 1e6);
             cpu.push_back(CpuMs() - cpu0);
@@ -82,7 +85,7 @@ int main(int argc, char** argv)
 
     const int books = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     std::vector<double> wall[kSideCount], cpu[kSideCount], first[kSideCount];
-    std::vector<double> oneOverFloor, cpuOverFloor;
+    std::vector<double> oneOverFloor, oneCpuOverFloor, cpuOverFloor;
     double megabytes = 0;
     for (int r = 0; r < kRounds; ++r) {
         double roundWall[kSideCount] = {}, roundCpu[kSideCount] = {};
@@ -98,6 +101,7 @@ int main(int argc, char** argv)
             first[s].push_back(v.at(3));
         }
         oneOverFloor.push_back(roundWall[1] / roundWall[2]);
+        oneCpuOverFloor.push_back(roundCpu[1] / roundCpu[2]);
         cpuOverFloor.push_back(roundCpu[0] / roundCpu[2]);
     }
     using lksbench::Median;
@@ -107,13 +111,15 @@ int main(int argc, char** argv)
         books, megabytes, kRounds, kParsesPerProcess);
     const char* const labels[] = {
         "parsed into the book lists, threads:   ", "parsed into the book lists, one thread:",
-        "pugixml alone, plain records (floor):  "};
+        "pugixml + iconv, plain records (floor):"};
     for (int s = 0; s < kSideCount; ++s)
         std::printf("%s wall %7.1f ms, CPU %7.1f ms (medians); first parse of a process %.1f ms\n",
                     labels[s], Median(wall[s]), Median(cpu[s]), Median(first[s]));
-    std::printf("one thread / floor, wall: %.2f (median of the rounds' ratios)\n",
+    std::printf("one thread / floor, wall: %.2f (medians of the rounds' ratios)\n",
                 Median(oneOverFloor));
-    std::printf("threads / floor, CPU:     %.2f\n", Median(cpuOverFloor));
+    std::printf("one thread / floor, CPU:  %.2f (the like-for-like cost)\n",
+                Median(oneCpuOverFloor));
+    std::printf("threads / floor, CPU:     %.2f (what the threads add)\n", Median(cpuOverFloor));
     std::printf("goal: under 60 ms with threads (wall) -> %s\n",
                 Median(wall[0]) < 60 ? "met" : "missed");
     return 0;

@@ -183,8 +183,8 @@ int main(int argc, char** argv)
     std::printf("last byte -> lists filled:                    %7.1f ms\n", Median(toList));
     std::printf("book lists -> first tiles painted:            %8.1f ms\n", Median(toPaint));
     std::printf(
-        "last byte -> first tiles painted:             %8.1f ms (goal: under 250 ms -> %s)\n",
-        Median(total), Median(total) < 250 ? "met" : "missed");
+        "last byte -> first tiles painted:             %8.1f ms (goal: under 100 ms -> %s)\n",
+        Median(total), Median(total) < 100 ? "met" : "missed");
     std::printf("after the paint: contents.xml replaced (fsync) %6.1f ms\n", Median(saving));
     std::printf(
         "peak RSS: %.1f MB (%.1f MB before the reply; the in-process server holds the "
