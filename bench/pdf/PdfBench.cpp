@@ -10,7 +10,8 @@
 // 3. Each in a child process, the peak memory of paging through the whole book: the first file,
 //    a generated 2,000-page book, and a real long book with many embedded fonts: a public paper
 //    (--paper FILE, or the file LKS_BENCH_PAPER names) merged with `mutool merge` to about
-//    1,000 pages at run time.
+//    1,000 pages at run time. Beside each, the floor: `mutool draw` alone drawing the same book
+//    1,000 pixels wide, its peak memory as GNU time reports it.
 // Without files: the demo catalogue's large.pdf, sample.pdf and every PDF book of the catalogue.
 // Options before the files: --rounds N (rounds of part 1, default 3), --render (part 1 only),
 // --paper FILE. pdf-bench [--paper FILE] --memory [FILE]: part 3 alone.
@@ -212,6 +213,24 @@ int MergeLongBook(const QString& mutool, const QString& paper, const QString& ou
     return doc ? doc->PageCount() : 0;
 }
 
+// The floor beside each book: `mutool draw` alone drawing every page about as wide as the view
+// draws it, its peak resident memory in MB as GNU time reports it; negative when unknown.
+double MutoolPeakMb(const QString& mutool, const QString& book)
+{
+    const QString time = QStandardPaths::findExecutable("time");
+    if (mutool.isEmpty() || time.isEmpty())
+        return -1;
+    QProcess p;
+    p.start(time, {"-f", "%M", mutool, "draw", "-q", "-w", "1000", "-c", "rgb", "-F", "pnm", "-o",
+                   "/dev/null", book});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    bool ok = false;
+    const double kb = lines.last().trimmed().toDouble(&ok);
+    return ok ? kb / 1024.0 : -1;
+}
+
 // Part 3: each book paged through in a child process.
 void MemoryPart(const QString& file, const QString& paper, const QString& mutool)
 {
@@ -225,6 +244,10 @@ void MemoryPart(const QString& file, const QString& paper, const QString& mutool
         child.waitForFinished(-1);
         if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
             out << "failed\n";
+        out.flush();
+        const double floor = MutoolPeakMb(mutool, book);
+        if (floor >= 0)
+            out << "  floor, mutool draw -w 1000 of the same book: peak " << floor << " MB\n";
         out.flush();
     };
     if (!file.isEmpty())
