@@ -378,63 +378,94 @@ private:
 
 enum class TableBound : char { Keep, NoSpans, Flatten };
 
+// Where TableBounds files the bound of the rows and cells that stand in no table: Qt makes
+// tables of its own around them.
+constexpr int kStrayCells = -1;
+
 // Qt's grid of each table as its rows and cells are written (short rows filled up, a cell
 // placed past the columns that row spans from above still hold): the tables whose grid passes
-// the bounds, by the offset of their start tag. Read as the markup pass reads tags; a table
-// misread here is only bounded differently.
+// the bounds, by the offset of their start tag. The rows and cells outside every table count as
+// one more table (kStrayCells), and every grid counts towards the chapter's kMaxChapterGrid:
+// past it, a table is shown as lines of text. Elements open and close as the markup pass reads
+// them; a table misread here is only bounded differently.
 QHash<int, TableBound> TableBounds(const QString& s)
 {
     struct Table {
         int nStart = 0;
-        int nRow = -1;     // the row being read
-        int nCells = 0;    // cells of that row so far
-        int nWidest = 0;   // most cells in a row
-        int nCol = 0;      // next column of that row, spans counted
-        int nSpanCols = 0; // columns with spans
+        int nRow = -1;      // the row being read
+        int nCells = 0;     // cells of that row so far
+        int nWidest = 0;    // most cells in a row
+        int nCol = 0;       // next column of that row, spans counted
+        int nSpanCols = 0;  // columns with spans
         bool bSpansOver = false;
         QVector<int> arrBusy;  // per column: the first row no cell from above covers
     };
     // Spans are followed only this far: past it they are dropped whatever the table holds.
     constexpr qint64 kSpanGridLimit = 2 * qint64(kMaxTableGrid) + 4096;
     QHash<int, TableBound> bounds;
-    QVector<Table> tables;
-    auto finish = [&] {
-        const Table t = tables.takeLast();
+    qint64 chapterGrid = 0;  // the places of the grids kept so far
+    auto finish = [&](const Table& t) {
         const qint64 rows = t.nRow + 1;
         const qint64 plain = rows * t.nWidest;
         const qint64 spanned = rows * t.nSpanCols;
+        TableBound bound = TableBound::Keep;
         if (plain > kMaxTableGrid)
-            bounds.insert(t.nStart, TableBound::Flatten);
+            bound = TableBound::Flatten;
         else if (t.bSpansOver || spanned > 2 * plain + 4096)
-            bounds.insert(t.nStart, TableBound::NoSpans);
+            bound = TableBound::NoSpans;
+        const qint64 grid = bound == TableBound::Keep ? qMax(plain, spanned) : plain;
+        if (bound != TableBound::Flatten && chapterGrid + grid > kMaxChapterGrid)
+            bound = TableBound::Flatten;
+        if (bound != TableBound::Flatten)
+            chapterGrid += grid;
+        if (bound != TableBound::Keep)
+            bounds.insert(t.nStart, bound);
     };
+    struct Open {
+        QString strName;
+        bool bTable = false;
+    };
+    QVector<Open> open;     // the elements open, as the markup pass keeps them
+    QVector<Table> tables;  // the tables among them
+    Table stray;
+    stray.nStart = kStrayCells;
     TagReader reader(s, 0);
     TagReader::Tag tag;
     while (reader.Next(&tag)) {
         const QStringView local = tag.Local();
         if (tag.bEnd) {
-            if (local == QLatin1StringView("table") && !tables.isEmpty())
-                finish();
+            // An end tag closes what it names and all inside it.
+            qsizetype k = open.size() - 1;
+            while (k >= 0 && open.at(k).strName != tag.strName) --k;
+            while (k >= 0 && open.size() > k) {
+                if (open.takeLast().bTable)
+                    finish(tables.takeLast());
+            }
             continue;
         }
-        if (local == QLatin1StringView("table")) {
+        if (local == QLatin1StringView("style") || local == QLatin1StringView("script"))
+            continue;  // raw text, never on the markup pass's stack
+        const bool table = local == QLatin1StringView("table");
+        if (!tag.bSelfClosing && !IsVoidElement(local))
+            open.append({tag.strName, table});
+        if (table) {
             tables.append(Table());
             tables.last().nStart = tag.nStart;
             if (tag.bSelfClosing)
-                finish();
+                finish(tables.takeLast());
             continue;
         }
-        if (tables.isEmpty())
+        const bool row = local == QLatin1StringView("tr");
+        const bool cell = local == QLatin1StringView("td") || local == QLatin1StringView("th");
+        if (!row && !cell)
             continue;
-        Table& t = tables.last();
-        if (local == QLatin1StringView("tr")) {
+        Table& t = tables.isEmpty() ? stray : tables.last();
+        if (row) {
             ++t.nRow;
             t.nCells = 0;
             t.nCol = 0;
             continue;
         }
-        if (local != QLatin1StringView("td") && local != QLatin1StringView("th"))
-            continue;
         t.nRow = qMax(t.nRow, 0);
         t.nWidest = qMax(t.nWidest, ++t.nCells);
         if (t.bSpansOver)
@@ -453,7 +484,9 @@ QHash<int, TableBound> TableBounds(const QString& s)
             t.arrBusy = {};
         }
     }
-    while (!tables.isEmpty()) finish();
+    while (!tables.isEmpty()) finish(tables.takeLast());
+    if (stray.nRow >= 0)
+        finish(stray);
     return bounds;
 }
 
@@ -1109,9 +1142,15 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         TableBound nBound = TableBound::Keep;  // of a table
     };
     QVector<Open> stack;
+    const bool tableParts = FindNoCase(s, QLatin1StringView("<table")) >= 0 ||
+                            FindNoCase(s, QLatin1StringView("<tr")) >= 0 ||
+                            FindNoCase(s, QLatin1StringView("<td")) >= 0 ||
+                            FindNoCase(s, QLatin1StringView("<th")) >= 0;
     const QHash<int, TableBound> tableBounds =
-        FindNoCase(s, QLatin1StringView("<table")) >= 0 ? TableBounds(s) : QHash<int, TableBound>();
-    int flatTables = 0;  // open tables shown as lines of text
+        tableParts ? TableBounds(s) : QHash<int, TableBound>();
+    // Rows and cells outside every table, which Qt puts in tables of its own.
+    const TableBound strayBound = tableBounds.value(kStrayCells, TableBound::Keep);
+    int flatTables = 0;   // open tables shown as lines of text
     QStringList pending;  // ids waiting for the next text or picture
     QStringList anchorIds;
     QString styleSheets;  // every style element's text, joined
@@ -1284,7 +1323,8 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         if (flatTable)
             ++flatTables;
         bool flatten = elements > kMaxElements || int(stack.size()) >= kMaxNestingDepth ||
-                       ((tableNesting <= 0 || tableDepth > tableNesting || flatTables > 0) &&
+                       ((tableNesting <= 0 || tableDepth > tableNesting || flatTables > 0 ||
+                         (tableDepth == 0 && strayBound == TableBound::Flatten)) &&
                         IsTablePart(local));
         if (local == "html" || local == "head" || local == "body")
             flatten = false;
@@ -1311,7 +1351,7 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
             out += QStringView(s).mid(i, end - i);
         if ((local == "td" || local == "th") && a.bSpan) {
             // Spans of a table whose grid they would blow up are dropped.
-            bool drop = false;
+            bool drop = tableDepth == 0 && strayBound == TableBound::NoSpans;
             for (qsizetype k = stack.size() - 1; k >= 0; --k) {
                 if (stack[k].bTable) {
                     drop = stack[k].nBound == TableBound::NoSpans;
