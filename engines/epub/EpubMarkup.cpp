@@ -1,5 +1,6 @@
 #include "engines/epub/EpubMarkup.h"
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QVector>
@@ -863,14 +864,16 @@ QString SampleRowCopy(QStringView row)
 
 }  // namespace
 
-QString SampleWideRows(const QString& source, const QString& whole, qsizetype limit)
+QString SampleWideRows(const QString& source, const QString& whole, qsizetype limit,
+                       const QFont& font)
 {
     if (FindNoCase(whole, QLatin1StringView("<table")) < 0)
         return source;
-    // Per column of a row: its text's length and its longest word's, wide (CJK) characters
-    // counted twice, as lines may break between them.
+    // Per column of a row: its text's width and its longest word's, laid out in font; lines
+    // may break between wide (CJK) characters, each is a word of its own. Counting characters
+    // missed a later cell of as many but wider ones, and its column came out too narrow.
     struct Cell {
-        int nChars = 0, nWord = 0;
+        double dText = 0, dWord = 0;
     };
     struct Row {
         int nStart = 0, nEnd = 0;
@@ -884,7 +887,7 @@ QString SampleWideRows(const QString& source, const QString& whole, qsizetype li
         bool bInCell = false;
         int nCol = 0, nSpan = 1, nNext = 0;  // the cell being read, the next cell's column
         Cell cell;
-        int nRun = 0;
+        double dRun = 0;
         int nInsert = -1;  // the start of row kTableSampleRows
     };
     auto endCell = [](Table& t) {
@@ -896,7 +899,7 @@ QString SampleWideRows(const QString& source, const QString& whole, qsizetype li
         }
         t.bInCell = false;
         t.cell = {};
-        t.nRun = 0;
+        t.dRun = 0;
     };
     auto endRow = [&](Table& t, int at) {
         if (!t.bInRow)
@@ -905,29 +908,77 @@ QString SampleWideRows(const QString& source, const QString& whole, qsizetype li
         t.rows.last().nEnd = at;
         t.bInRow = false;
     };
-    auto addText = [](Table& t, QStringView text) {
+    const QFontMetricsF metrics(font);
+    double asciiWidths[128];
+    std::fill(std::begin(asciiWidths), std::end(asciiWidths), -1.0);
+    QHash<char32_t, double> widths;  // of the other characters met
+    auto widthOf = [&](char32_t c) {
+        if (c < 128) {
+            double& w = asciiWidths[c];
+            if (w < 0)
+                w = metrics.horizontalAdvance(QChar(char16_t(c)));
+            return w;
+        }
+        auto it = widths.constFind(c);
+        if (it == widths.cend())
+            it = widths.insert(c, metrics.horizontalAdvance(QString::fromUcs4(&c, 1)));
+        return it.value();
+    };
+    // The character a reference at text[i] ("&...;") stands for, and its length; 'x' for a
+    // name this does not know.
+    auto reference = [](QStringView text, qsizetype i, qsizetype* length) -> char32_t {
+        const qsizetype semi = text.indexOf(';', i);
+        if (semi < 0 || semi - i > 10) {
+            *length = 1;
+            return '&';
+        }
+        *length = semi + 1 - i;
+        const QStringView name = text.mid(i + 1, semi - i - 1);
+        if (name.startsWith('#')) {
+            const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+            char32_t code = 0;
+            for (QChar d : name.mid(hex ? 2 : 1)) {
+                const int digit = lks::text::DigitValue(d.unicode(), hex);
+                if (digit < 0 || code > 0x10FFFF)
+                    return 'x';
+                code = code * (hex ? 16 : 10) + char32_t(digit);
+            }
+            return code > 0 && code <= 0x10FFFF ? code : 'x';
+        }
+        using L = QLatin1StringView;
+        return name == L("amp")    ? '&'
+               : name == L("lt")   ? '<'
+               : name == L("gt")   ? '>'
+               : name == L("nbsp") ? 0xA0
+                                   : 'x';
+    };
+    auto addText = [&](Table& t, QStringView text) {
         if (!t.bInCell)
             return;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar ch = text.at(i);
-            if (ch.isSpace()) {
-                t.nRun = 0;
+            char32_t c = text.at(i).unicode();
+            if (c == '&') {
+                qsizetype length = 1;
+                c = reference(text, i, &length);
+                i += length - 1;
+            } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                       text.at(i + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                ++i;
+            }
+            if (QChar::isSpace(c) && c != 0xA0) {
+                t.dRun = 0;
                 continue;
             }
-            if (ch == '&') {
-                const qsizetype semi = text.indexOf(';', i);
-                if (semi > i && semi - i <= 10)
-                    i = semi;
-            }
-            const bool wide = ch.unicode() >= 0x2E80 && !ch.isSurrogate();
+            const bool wide = c >= 0x2E80;
             if (wide)
-                t.nRun = 0;
-            const int units = wide ? 2 : 1;
-            t.nRun += units;
-            t.cell.nChars += units;
-            t.cell.nWord = qMax(t.cell.nWord, t.nRun);
+                t.dRun = 0;
+            const double width = widthOf(c);
+            t.dRun += width;
+            t.cell.dText += width;
+            t.cell.dWord = qMax(t.cell.dWord, t.dRun);
             if (wide)
-                t.nRun = 0;
+                t.dRun = 0;
         }
     };
     struct Insert {
@@ -953,10 +1004,10 @@ QString SampleWideRows(const QString& source, const QString& whole, qsizetype li
                 auto value = [&](int r) {
                     const QVector<Cell>& cells = t.rows.at(r).cells;
                     if (c >= cells.size())
-                        return 0;
-                    return measure == 0 ? cells.at(c).nChars : cells.at(c).nWord;
+                        return 0.0;
+                    return measure == 0 ? cells.at(c).dText : cells.at(c).dWord;
                 };
-                int first = 0;
+                double first = 0;
                 for (int r = 0; r < kTableSampleRows; ++r)
                     first = qMax(first, value(r));
                 QVector<int> best;  // row numbers, widest first
@@ -1041,7 +1092,7 @@ QString SampleWideRows(const QString& source, const QString& whole, qsizetype li
                    local == L("caption")) {
             endRow(t, tag.nStart);
         } else if (!tag.bEnd && (local == L("br") || StartsBlock(local))) {
-            t.nRun = 0;
+            t.dRun = 0;
         }
     }
     if (inserts.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -110,11 +111,12 @@ constexpr char16_t kSampleRowMark = 0xFFFB;
 
 // source (whole, or its start cut before limit) with, in each long table of whole that starts
 // before limit (more than kTableSampleRows + 1 rows, outside other tables, no cell spanning
-// rows), copies of its later rows that hold a column's longest text or longest word, put right
-// before its row kTableSampleRows: those rows and the first ones set the table's columns, as
-// wide as the whole table needs. The copies carry no ids, each cell begins with kSampleRowMark;
-// they are taken out again before the table is shown.
-QString SampleWideRows(const QString& source, const QString& whole, qsizetype limit);
+// rows), copies of its later rows that hold a column's widest text or widest word in font (the
+// chapter's body font), put right before its row kTableSampleRows: those rows and the first ones
+// set the table's columns, as wide as the whole table needs. The copies carry no ids, each cell
+// begins with kSampleRowMark; they are taken out again before the table is shown.
+QString SampleWideRows(const QString& source, const QString& whole, qsizetype limit,
+                       const QFont& font);
 
 // Where a long chapter's start may end, so that its first pages can be shown before the whole
 // chapter is read: before the first block that starts at least minChars (a quarter of it in a

@@ -1300,6 +1300,14 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
                                                : QStringLiteral("ROMAN NUMERAL %1").arg(i))
                      .arg(i == 300 ? QString(24, QChar('m')) : QStringLiteral("ab"));
     named += "</table><p id=\"after\">after</p>";
+    // Codes of one length, one of them further down much wider than those above it.
+    QString codes = "<table border=\"1\">";
+    for (int i = 0; i < 1500; ++i)
+        codes += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                     .arg(i)
+                     .arg(i == 700 ? "MWMW" : "lili")
+                     .arg(lks::epub::testbook::Paragraph(5, i).left(40));
+    codes += "</table>";
     const struct {
         const char* name;
         QString body;
@@ -1308,6 +1316,7 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
         {"endnotes in a list", listed},
         {"a long table", table},
         {"a long table widest further down", named},
+        {"a long table with a wider code of the same length further down", codes},
         {"sections", sections},
         {"unclosed style elements", styles},
         // A sheet at the end that sets every paragraph's margins and hides one kind: the start
