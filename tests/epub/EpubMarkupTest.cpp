@@ -1308,6 +1308,15 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
                      .arg(i == 700 ? "MWMW" : "lili")
                      .arg(lks::epub::testbook::Paragraph(5, i).left(40));
     codes += "</table>";
+    // A ragged table: its first row a cell fewer, the last column widest further down.
+    QString ragged = "<table border=\"1\">";
+    for (int i = 0; i < 1000; ++i)
+        ragged += QStringLiteral("<tr><td>%1</td><td>%2</td>%3</tr>")
+                      .arg(i)
+                      .arg(lks::epub::testbook::Paragraph(6, i).left(30))
+                      .arg(i == 0 ? QString()
+                                  : QStringLiteral("<td>%1</td>").arg(QString(i / 50 + 1, 'w')));
+    ragged += "</table>";
     const struct {
         const char* name;
         QString body;
@@ -1317,6 +1326,7 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
         {"a long table", table},
         {"a long table widest further down", named},
         {"a long table with a wider code of the same length further down", codes},
+        {"a long ragged table", ragged},
         {"sections", sections},
         {"unclosed style elements", styles},
         // A sheet at the end that sets every paragraph's margins and hides one kind: the start
@@ -1381,6 +1391,24 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
     ASSERT_TRUE(loose);
     ASSERT_GT(ChapterCut(QString::fromUtf8(Chapter(spanned)), 4000), 0);
     EXPECT_FALSE(CChapterDocument::MakePrefix(loose, 0, SmallPage(), 4000));
+    // A long table whose widest row has a broken row tag (a stray byte): Qt reads the copy made
+    // for measuring into a table of its own, which goes, and no start is cut in such a table.
+    QString broken = "<table border=\"1\">";
+    for (int i = 0; i < 1500; ++i)
+        broken += i == 700 ? QStringLiteral("<tr\x01x><td>%1</td><td>%2</td><td>x</td></tr>")
+                                 .arg(i)
+                                 .arg(QString(30, QChar('W')))
+                           : QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                                 .arg(i)
+                                 .arg(QStringLiteral("word%1 ").arg(i).repeated(3 + i % 5))
+                                 .arg(QString(1 + i / 100, QChar('w')));
+    broken += "</table>";
+    auto replaced = OpenBook(books, "replaced.epub", SmallBookEntries({Chapter(broken)}, kNav));
+    ASSERT_TRUE(replaced);
+    ASSERT_GT(ChapterCut(QString::fromUtf8(Chapter(broken)), 20000), 0);
+    EXPECT_FALSE(CChapterDocument::MakePrefix(replaced, 0, SmallPage(), 20000));
+    CChapterDocument mended(replaced, 0, SmallPage());
+    EXPECT_FALSE(mended.toRawText().contains(QChar(kSampleRowMark)));
 }
 
 // A chapter mostly of long tables is laid out in one pass when its end is asked for: its
