@@ -1,9 +1,9 @@
 // Timings of the EPUB engine on a long book, against the floor of unzipping and parsing the
 // book's largest chapter alone (the first spine item is often a cover page of a few hundred
 // bytes, which would make any open look slow). The search looks for a word the book contains.
-// Usage: epub-bench [book.epub | --hard [name]] (--hard: only the hard chapters, or those whose
-// name holds name; default book: the demo catalogue's long.epub, else a generated book of
-// similar length).
+// Usage: epub-bench [book.epub | --hard [name [rounds]]] (--hard: only the hard chapters, or
+// those whose name holds name, each the median of rounds rounds (5); default book: the demo
+// catalogue's long.epub, else a generated book of similar length).
 #include <zip.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "engines/epub/EpubCtrl.h"
@@ -181,9 +182,11 @@ ShowTimes TimeChapter(const QString& dir, const QString& body, int rounds)
 
 // Chapters that froze the window or took a second to show: a book's endnotes (one list of
 // thousands of items with a paragraph and a back link each, or asides with ids), thousands of
-// paragraphs or sections with ids, thousands of style elements left open, one large table.
-// Each is set against the same text as plain paragraphs, shown the same way: like with like.
-void HardChapters(const QString& dir, const QString& only)
+// paragraphs or sections with ids, thousands of style elements left open, one large table,
+// rows of spanning cells standing in no table (a mangled table tag), many tables each just under
+// a table's bound on cells. Each is set against the same text as plain paragraphs, shown the
+// same way: like with like.
+void HardChapters(const QString& dir, const QString& only, int rounds = 5)
 {
     struct Case {
         const char* name;
@@ -233,6 +236,17 @@ void HardChapters(const QString& dir, const QString& only)
         tablePlain += QStringLiteral("<p>%1 %2 %3</p>").arg(i).arg(words).arg(i * 7);
     }
     table += "</tbody></table>";
+    QString stray, strayPlain, grids, gridsPlain;
+    for (int i = 0; i < 500; ++i) {
+        stray += QStringLiteral("<tr><td colspan=\"40\" rowspan=\"40\">cell %1</td></tr>").arg(i);
+        strayPlain += QStringLiteral("<p>cell %1</p>").arg(i);
+    }
+    // 200 columns by 199 rows: 39,800 places, the rows past the first filled up.
+    for (int i = 0; i < 20; ++i) {
+        grids += "<table><tr>" + QStringLiteral("<td>%1</td>").arg(i).repeated(200) + "</tr>" +
+                 QStringLiteral("<tr></tr>").repeated(198) + "</table>";
+        gridsPlain += QStringLiteral("<p>%1</p>").arg(i).repeated(200);
+    }
     const Case cases[] = {
         {"endnotes: <ol>, 4,000 <li><p>", list, listPlain},
         {"endnotes: 4,544 <aside id>", asides, asidesPlain},
@@ -240,20 +254,21 @@ void HardChapters(const QString& dir, const QString& only)
         {"10,000 <section id><h2>", sections, sectionsPlain},
         {"20,000 unclosed <style>", styles, stylesPlain},
         {"a table of 3,000 rows", table, tablePlain},
+        {"500 spanning rows, no <table>", stray, strayPlain},
+        {"20 tables of 39,800 cells", grids, gridsPlain},
     };
-    constexpr int kRounds = 5;
     std::printf(
         "\nhard chapters, first page shown, median of %d rounds (goal: within 2x the same text "
         "in plain paragraphs, and < 300 ms):\n",
-        kRounds);
+        rounds);
     std::printf("  %-30s %7s | %-17s | %-17s | %-17s | %s\n", "chapter", "size", "cold open",
                 "jump to its start", "End in it", "whole chapter there");
     for (const Case& c : cases) {
         if (!QString::fromLatin1(c.name).contains(only))
             continue;
         const double kb = c.body.toUtf8().size() / 1e3;
-        const ShowTimes hard = TimeChapter(dir, c.body, kRounds);
-        const ShowTimes plain = TimeChapter(dir, c.plain, kRounds);
+        const ShowTimes hard = TimeChapter(dir, c.body, rounds);
+        const ShowTimes plain = TimeChapter(dir, c.plain, rounds);
         std::printf(
             "  %-30s %5.0f KB | %6.1f ms (%4.1fx) | %6.1f ms (%4.1fx) | %6.1f ms (%4.1fx) | "
             "%6.1f ms (%4.1fx)\n",
@@ -275,7 +290,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     if (argc > 1 && qstrcmp(argv[1], "--hard") == 0) {
-        HardChapters(dir.path(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+        HardChapters(dir.path(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(),
+                     argc > 3 ? qMax(1, std::atoi(argv[3])) : 5);
         return 0;
     }
     QString book = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

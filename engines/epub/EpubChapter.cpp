@@ -883,18 +883,28 @@ QString SpineMarkup(const CEpubPackage& package, int spine)
     return DecodeChapterBytes(package.Read(path));
 }
 
-QString WithWideRowsSampled(const CEpubPackage& package, int spineIndex)
+// The font a chapter's body text is laid out in.
+QFont ChapterFont(const LayoutSettings& settings)
+{
+    QFont font(settings.strFontFamily.isEmpty() ? QStringLiteral("NanumGothic")
+                                                : settings.strFontFamily);
+    font.setPixelSize(qMax(6, qRound(settings.dBasePx)));
+    return font;
+}
+
+QString WithWideRowsSampled(const CEpubPackage& package, int spineIndex,
+                            const LayoutSettings& settings)
 {
     const QString html = SpineMarkup(package, spineIndex);
-    return SampleWideRows(html, html, html.size());
+    return SampleWideRows(html, html, html.size(), ChapterFont(settings));
 }
 
 }  // namespace
 
 CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, int spineIndex,
                                    const LayoutSettings& settings)
-    : CChapterDocument(package, spineIndex, settings, WithWideRowsSampled(*package, spineIndex),
-                       false)
+    : CChapterDocument(package, spineIndex, settings,
+                       WithWideRowsSampled(*package, spineIndex, settings), false)
 {
 }
 
@@ -916,7 +926,7 @@ std::unique_ptr<CChapterDocument> CChapterDocument::MakePrefix(
         return nullptr;
     std::unique_ptr<CChapterDocument> doc(new CChapterDocument(
         std::move(package), spineIndex, settings,
-        SampleWideRows(ChapterStart(html, cut, closing), html, cut), true));
+        SampleWideRows(ChapterStart(html, cut, closing), html, cut, ChapterFont(settings)), true));
     // Cut inside such a table, the start would lay it out with other columns than the whole.
     if (doc->m_bLooseLongTable)
         return nullptr;
@@ -963,9 +973,7 @@ void CChapterDocument::Build(const QString& source, const LayoutSettings& settin
     m_nBlankStart = 0;
     m_bMeasured = false;
     m_mapPictures.clear();
-    QFont font(settings.strFontFamily.isEmpty() ? QStringLiteral("NanumGothic")
-                                                : settings.strFontFamily);
-    font.setPixelSize(qMax(6, qRound(settings.dBasePx)));
+    const QFont font = ChapterFont(settings);
     setDefaultFont(font);
     setPageSize(settings.sizePage);
     QStringList anchorIds;

@@ -1,5 +1,6 @@
 #include "engines/epub/EpubMarkup.h"
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QVector>
@@ -378,63 +379,94 @@ private:
 
 enum class TableBound : char { Keep, NoSpans, Flatten };
 
+// Where TableBounds files the bound of the rows and cells that stand in no table: Qt makes
+// tables of its own around them.
+constexpr int kStrayCells = -1;
+
 // Qt's grid of each table as its rows and cells are written (short rows filled up, a cell
 // placed past the columns that row spans from above still hold): the tables whose grid passes
-// the bounds, by the offset of their start tag. Read as the markup pass reads tags; a table
-// misread here is only bounded differently.
+// the bounds, by the offset of their start tag. The rows and cells outside every table count as
+// one more table (kStrayCells), and every grid counts towards the chapter's kMaxChapterGrid:
+// past it, a table is shown as lines of text. Elements open and close as the markup pass reads
+// them; a table misread here is only bounded differently.
 QHash<int, TableBound> TableBounds(const QString& s)
 {
     struct Table {
         int nStart = 0;
-        int nRow = -1;     // the row being read
-        int nCells = 0;    // cells of that row so far
-        int nWidest = 0;   // most cells in a row
-        int nCol = 0;      // next column of that row, spans counted
-        int nSpanCols = 0; // columns with spans
+        int nRow = -1;      // the row being read
+        int nCells = 0;     // cells of that row so far
+        int nWidest = 0;    // most cells in a row
+        int nCol = 0;       // next column of that row, spans counted
+        int nSpanCols = 0;  // columns with spans
         bool bSpansOver = false;
         QVector<int> arrBusy;  // per column: the first row no cell from above covers
     };
     // Spans are followed only this far: past it they are dropped whatever the table holds.
     constexpr qint64 kSpanGridLimit = 2 * qint64(kMaxTableGrid) + 4096;
     QHash<int, TableBound> bounds;
-    QVector<Table> tables;
-    auto finish = [&] {
-        const Table t = tables.takeLast();
+    qint64 chapterGrid = 0;  // the places of the grids kept so far
+    auto finish = [&](const Table& t) {
         const qint64 rows = t.nRow + 1;
         const qint64 plain = rows * t.nWidest;
         const qint64 spanned = rows * t.nSpanCols;
+        TableBound bound = TableBound::Keep;
         if (plain > kMaxTableGrid)
-            bounds.insert(t.nStart, TableBound::Flatten);
+            bound = TableBound::Flatten;
         else if (t.bSpansOver || spanned > 2 * plain + 4096)
-            bounds.insert(t.nStart, TableBound::NoSpans);
+            bound = TableBound::NoSpans;
+        const qint64 grid = bound == TableBound::Keep ? qMax(plain, spanned) : plain;
+        if (bound != TableBound::Flatten && chapterGrid + grid > kMaxChapterGrid)
+            bound = TableBound::Flatten;
+        if (bound != TableBound::Flatten)
+            chapterGrid += grid;
+        if (bound != TableBound::Keep)
+            bounds.insert(t.nStart, bound);
     };
+    struct Open {
+        QString strName;
+        bool bTable = false;
+    };
+    QVector<Open> open;     // the elements open, as the markup pass keeps them
+    QVector<Table> tables;  // the tables among them
+    Table stray;
+    stray.nStart = kStrayCells;
     TagReader reader(s, 0);
     TagReader::Tag tag;
     while (reader.Next(&tag)) {
         const QStringView local = tag.Local();
         if (tag.bEnd) {
-            if (local == QLatin1StringView("table") && !tables.isEmpty())
-                finish();
+            // An end tag closes what it names and all inside it.
+            qsizetype k = open.size() - 1;
+            while (k >= 0 && open.at(k).strName != tag.strName) --k;
+            while (k >= 0 && open.size() > k) {
+                if (open.takeLast().bTable)
+                    finish(tables.takeLast());
+            }
             continue;
         }
-        if (local == QLatin1StringView("table")) {
+        if (local == QLatin1StringView("style") || local == QLatin1StringView("script"))
+            continue;  // raw text, never on the markup pass's stack
+        const bool table = local == QLatin1StringView("table");
+        if (!tag.bSelfClosing && !IsVoidElement(local))
+            open.append({tag.strName, table});
+        if (table) {
             tables.append(Table());
             tables.last().nStart = tag.nStart;
             if (tag.bSelfClosing)
-                finish();
+                finish(tables.takeLast());
             continue;
         }
-        if (tables.isEmpty())
+        const bool row = local == QLatin1StringView("tr");
+        const bool cell = local == QLatin1StringView("td") || local == QLatin1StringView("th");
+        if (!row && !cell)
             continue;
-        Table& t = tables.last();
-        if (local == QLatin1StringView("tr")) {
+        Table& t = tables.isEmpty() ? stray : tables.last();
+        if (row) {
             ++t.nRow;
             t.nCells = 0;
             t.nCol = 0;
             continue;
         }
-        if (local != QLatin1StringView("td") && local != QLatin1StringView("th"))
-            continue;
         t.nRow = qMax(t.nRow, 0);
         t.nWidest = qMax(t.nWidest, ++t.nCells);
         if (t.bSpansOver)
@@ -453,7 +485,9 @@ QHash<int, TableBound> TableBounds(const QString& s)
             t.arrBusy = {};
         }
     }
-    while (!tables.isEmpty()) finish();
+    while (!tables.isEmpty()) finish(tables.takeLast());
+    if (stray.nRow >= 0)
+        finish(stray);
     return bounds;
 }
 
@@ -830,14 +864,16 @@ QString SampleRowCopy(QStringView row)
 
 }  // namespace
 
-QString SampleWideRows(const QString& source, const QString& whole, qsizetype limit)
+QString SampleWideRows(const QString& source, const QString& whole, qsizetype limit,
+                       const QFont& font)
 {
     if (FindNoCase(whole, QLatin1StringView("<table")) < 0)
         return source;
-    // Per column of a row: its text's length and its longest word's, wide (CJK) characters
-    // counted twice, as lines may break between them.
+    // Per column of a row: its text's width and its longest word's, laid out in font; lines
+    // may break between wide (CJK) characters, each is a word of its own. Counting characters
+    // missed a later cell of as many but wider ones, and its column came out too narrow.
     struct Cell {
-        int nChars = 0, nWord = 0;
+        double dText = 0, dWord = 0;
     };
     struct Row {
         int nStart = 0, nEnd = 0;
@@ -851,7 +887,7 @@ QString SampleWideRows(const QString& source, const QString& whole, qsizetype li
         bool bInCell = false;
         int nCol = 0, nSpan = 1, nNext = 0;  // the cell being read, the next cell's column
         Cell cell;
-        int nRun = 0;
+        double dRun = 0;
         int nInsert = -1;  // the start of row kTableSampleRows
     };
     auto endCell = [](Table& t) {
@@ -863,7 +899,7 @@ QString SampleWideRows(const QString& source, const QString& whole, qsizetype li
         }
         t.bInCell = false;
         t.cell = {};
-        t.nRun = 0;
+        t.dRun = 0;
     };
     auto endRow = [&](Table& t, int at) {
         if (!t.bInRow)
@@ -872,29 +908,77 @@ QString SampleWideRows(const QString& source, const QString& whole, qsizetype li
         t.rows.last().nEnd = at;
         t.bInRow = false;
     };
-    auto addText = [](Table& t, QStringView text) {
+    const QFontMetricsF metrics(font);
+    double asciiWidths[128];
+    std::fill(std::begin(asciiWidths), std::end(asciiWidths), -1.0);
+    QHash<char32_t, double> widths;  // of the other characters met
+    auto widthOf = [&](char32_t c) {
+        if (c < 128) {
+            double& w = asciiWidths[c];
+            if (w < 0)
+                w = metrics.horizontalAdvance(QChar(char16_t(c)));
+            return w;
+        }
+        auto it = widths.constFind(c);
+        if (it == widths.cend())
+            it = widths.insert(c, metrics.horizontalAdvance(QString::fromUcs4(&c, 1)));
+        return it.value();
+    };
+    // The character a reference at text[i] ("&...;") stands for, and its length; 'x' for a
+    // name this does not know.
+    auto reference = [](QStringView text, qsizetype i, qsizetype* length) -> char32_t {
+        const qsizetype semi = text.indexOf(';', i);
+        if (semi < 0 || semi - i > 10) {
+            *length = 1;
+            return '&';
+        }
+        *length = semi + 1 - i;
+        const QStringView name = text.mid(i + 1, semi - i - 1);
+        if (name.startsWith('#')) {
+            const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+            char32_t code = 0;
+            for (QChar d : name.mid(hex ? 2 : 1)) {
+                const int digit = lks::text::DigitValue(d.unicode(), hex);
+                if (digit < 0 || code > 0x10FFFF)
+                    return 'x';
+                code = code * (hex ? 16 : 10) + char32_t(digit);
+            }
+            return code > 0 && code <= 0x10FFFF ? code : 'x';
+        }
+        using L = QLatin1StringView;
+        return name == L("amp")    ? '&'
+               : name == L("lt")   ? '<'
+               : name == L("gt")   ? '>'
+               : name == L("nbsp") ? 0xA0
+                                   : 'x';
+    };
+    auto addText = [&](Table& t, QStringView text) {
         if (!t.bInCell)
             return;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar ch = text.at(i);
-            if (ch.isSpace()) {
-                t.nRun = 0;
+            char32_t c = text.at(i).unicode();
+            if (c == '&') {
+                qsizetype length = 1;
+                c = reference(text, i, &length);
+                i += length - 1;
+            } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                       text.at(i + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                ++i;
+            }
+            if (QChar::isSpace(c) && c != 0xA0) {
+                t.dRun = 0;
                 continue;
             }
-            if (ch == '&') {
-                const qsizetype semi = text.indexOf(';', i);
-                if (semi > i && semi - i <= 10)
-                    i = semi;
-            }
-            const bool wide = ch.unicode() >= 0x2E80 && !ch.isSurrogate();
+            const bool wide = c >= 0x2E80;
             if (wide)
-                t.nRun = 0;
-            const int units = wide ? 2 : 1;
-            t.nRun += units;
-            t.cell.nChars += units;
-            t.cell.nWord = qMax(t.cell.nWord, t.nRun);
+                t.dRun = 0;
+            const double width = widthOf(c);
+            t.dRun += width;
+            t.cell.dText += width;
+            t.cell.dWord = qMax(t.cell.dWord, t.dRun);
             if (wide)
-                t.nRun = 0;
+                t.dRun = 0;
         }
     };
     struct Insert {
@@ -920,10 +1004,10 @@ QString SampleWideRows(const QString& source, const QString& whole, qsizetype li
                 auto value = [&](int r) {
                     const QVector<Cell>& cells = t.rows.at(r).cells;
                     if (c >= cells.size())
-                        return 0;
-                    return measure == 0 ? cells.at(c).nChars : cells.at(c).nWord;
+                        return 0.0;
+                    return measure == 0 ? cells.at(c).dText : cells.at(c).dWord;
                 };
-                int first = 0;
+                double first = 0;
                 for (int r = 0; r < kTableSampleRows; ++r)
                     first = qMax(first, value(r));
                 QVector<int> best;  // row numbers, widest first
@@ -1008,7 +1092,7 @@ QString SampleWideRows(const QString& source, const QString& whole, qsizetype li
                    local == L("caption")) {
             endRow(t, tag.nStart);
         } else if (!tag.bEnd && (local == L("br") || StartsBlock(local))) {
-            t.nRun = 0;
+            t.dRun = 0;
         }
     }
     if (inserts.isEmpty())
@@ -1109,9 +1193,15 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         TableBound nBound = TableBound::Keep;  // of a table
     };
     QVector<Open> stack;
+    const bool tableParts = FindNoCase(s, QLatin1StringView("<table")) >= 0 ||
+                            FindNoCase(s, QLatin1StringView("<tr")) >= 0 ||
+                            FindNoCase(s, QLatin1StringView("<td")) >= 0 ||
+                            FindNoCase(s, QLatin1StringView("<th")) >= 0;
     const QHash<int, TableBound> tableBounds =
-        FindNoCase(s, QLatin1StringView("<table")) >= 0 ? TableBounds(s) : QHash<int, TableBound>();
-    int flatTables = 0;  // open tables shown as lines of text
+        tableParts ? TableBounds(s) : QHash<int, TableBound>();
+    // Rows and cells outside every table, which Qt puts in tables of its own.
+    const TableBound strayBound = tableBounds.value(kStrayCells, TableBound::Keep);
+    int flatTables = 0;   // open tables shown as lines of text
     QStringList pending;  // ids waiting for the next text or picture
     QStringList anchorIds;
     QString styleSheets;  // every style element's text, joined
@@ -1284,7 +1374,8 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
         if (flatTable)
             ++flatTables;
         bool flatten = elements > kMaxElements || int(stack.size()) >= kMaxNestingDepth ||
-                       ((tableNesting <= 0 || tableDepth > tableNesting || flatTables > 0) &&
+                       ((tableNesting <= 0 || tableDepth > tableNesting || flatTables > 0 ||
+                         (tableDepth == 0 && strayBound == TableBound::Flatten)) &&
                         IsTablePart(local));
         if (local == "html" || local == "head" || local == "body")
             flatten = false;
@@ -1311,7 +1402,7 @@ QString RewriteChapterMarkup(const QString& s, const HiddenRules& rules, MarkupS
             out += QStringView(s).mid(i, end - i);
         if ((local == "td" || local == "th") && a.bSpan) {
             // Spans of a table whose grid they would blow up are dropped.
-            bool drop = false;
+            bool drop = tableDepth == 0 && strayBound == TableBound::NoSpans;
             for (qsizetype k = stack.size() - 1; k >= 0; --k) {
                 if (stack[k].bTable) {
                     drop = stack[k].nBound == TableBound::NoSpans;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -64,6 +65,10 @@ constexpr int kMaxCellSpan = 32;
 // up): a table past it is shown as lines of text. Spans that would make the grid more than
 // twice what the table's cells fill alone are dropped.
 constexpr int kMaxTableGrid = 40000;
+// Cells of Qt's grids for all the tables of a chapter together (rows and cells outside every
+// table counted as one more table): the tables past it are shown as lines of text. Many tables
+// just under kMaxTableGrid took half a minute to lay out.
+constexpr int kMaxChapterGrid = kMaxTableGrid;
 
 // One pass over the chapter markup, for what QTextDocument cannot do itself:
 // - elements with the hidden attribute, an inline "display:none" or a hiding rule are dropped;
@@ -73,7 +78,8 @@ constexpr int kMaxTableGrid = 40000;
 // - tables nested deeper than kMaxTableNesting, and elements nested deeper than
 //   kMaxNestingDepth, lose their own markup but keep their text (tableNesting 0: every table
 //   part does, stray cells too);
-// - cell spans are kept within kMaxCellSpan, and a table's grid within kMaxTableGrid;
+// - cell spans are kept within kMaxCellSpan, a table's grid within kMaxTableGrid and the
+//   chapter's within kMaxChapterGrid; rows and cells outside every table are bounded as a table;
 // - characters nothing can show (control characters but tab and line ends, noncharacters),
 //   raw or written as references, are dropped from the text;
 // - a style or script element left open ends at the next tag instead of swallowing the rest;
@@ -105,11 +111,12 @@ constexpr char16_t kSampleRowMark = 0xFFFB;
 
 // source (whole, or its start cut before limit) with, in each long table of whole that starts
 // before limit (more than kTableSampleRows + 1 rows, outside other tables, no cell spanning
-// rows), copies of its later rows that hold a column's longest text or longest word, put right
-// before its row kTableSampleRows: those rows and the first ones set the table's columns, as
-// wide as the whole table needs. The copies carry no ids, each cell begins with kSampleRowMark; they
-// are taken out again before the table is shown.
-QString SampleWideRows(const QString& source, const QString& whole, qsizetype limit);
+// rows), copies of its later rows that hold a column's widest text or widest word in font (the
+// chapter's body font), put right before its row kTableSampleRows: those rows and the first ones
+// set the table's columns, as wide as the whole table needs. The copies carry no ids, each cell
+// begins with kSampleRowMark; they are taken out again before the table is shown.
+QString SampleWideRows(const QString& source, const QString& whole, qsizetype limit,
+                       const QFont& font);
 
 // Where a long chapter's start may end, so that its first pages can be shown before the whole
 // chapter is read: before the first block that starts at least minChars (a quarter of it in a

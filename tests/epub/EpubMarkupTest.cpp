@@ -1007,7 +1007,8 @@ TEST(EpubMarkup, HanBeyondTheBasicPlaneIsDrawn)
 
 namespace {
 
-// How deep the document's tables nest, the widest cell span in it and its largest grid.
+// How deep the document's tables nest, the widest cell span in it and the places of all its
+// tables' grids.
 void TableShape(const QTextFrame* frame, int depth, int* deepest, int* widestSpan,
                 int* grid = nullptr)
 {
@@ -1016,7 +1017,7 @@ void TableShape(const QTextFrame* frame, int depth, int* deepest, int* widestSpa
         if (table) {
             *deepest = qMax(*deepest, depth + 1);
             if (grid)
-                *grid = qMax(*grid, table->rows() * table->columns());
+                *grid += table->rows() * table->columns();
             for (int r = 0; r < table->rows(); ++r)
                 for (int c = 0; c < table->columns(); ++c) {
                     const QTextTableCell cell = table->cellAt(r, c);
@@ -1041,7 +1042,7 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
         int depth;  // of tables in the laid-out chapter
         int span;   // the widest cell span (0: no tables)
         QStringList kept;
-        int grid = 0;  // at most this many places in the largest table's grid (0: unchecked)
+        int grid = 0;  // at most this many places in the tables' grids (0: unchecked)
     } cases[] = {
         {"row tags with a stray byte",
          Repeat(QStringLiteral("<table><tr><th>H%1</th><th>h</th></tr><tr\x01x><td colspan=\"2\">"
@@ -1084,6 +1085,14 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
          1,
          {"A0", "C39"},
          40 * 3},
+        {"spans that would blow up the grid of rows standing in no table are dropped",
+         Repeat("<tr><td colspan=\"32\" rowspan=\"32\">A%1</td><td colspan='32' "
+                "rowspan='32'>B%1</td><td rowspan=32 colspan=32>C%1</td></tr>",
+                40),
+         1,
+         1,
+         {"A0", "C39"},
+         40 * 3},
         {"spans within a grid the cells fill stay",
          "<table><tr><td rowspan=\"3\">R</td><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td>"
          "</tr><tr><td colspan=\"2\">W</td></tr></table>",
@@ -1097,6 +1106,21 @@ TEST(EpubMarkup, TablesAreBoundedInDepthAndSpan)
          0,
          0,
          {"L0", "L30", "after"}},
+        {"cells standing in no table, too many for a grid: lines of text",
+         "<tr>" + QStringLiteral("<td>x</td>").repeated(kMaxTableGrid / 30) + "</tr>" +
+             Repeat("<tr><td>L%1</td></tr>", 31) + "<p>after</p>",
+         0,
+         0,
+         {"L0", "L30", "after"}},
+        // Each table's grid is just over half what a chapter may hold: the second one is text.
+        {"tables each within the bound, together over the chapter's",
+         Repeat("<table><tr>" + QStringLiteral("<td>x</td>").repeated(kMaxChapterGrid / 42 + 1) +
+                    "</tr>" + QStringLiteral("<tr><td>G%1</td></tr>").repeated(20) + "</table>",
+                2),
+         1,
+         1,
+         {"G0", "G1"},
+         kMaxChapterGrid},
         {"characters nothing shows are dropped, raw or as references",
          "<table><tr><td colspan=\"2\">" + QString(300, QChar(0)) +
              "N\x01&#0;&#x1;&#X1f;&#1114112;&#x110000;&#xFFFF;&#xd800;U</td></tr>"
@@ -1276,6 +1300,23 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
                                                : QStringLiteral("ROMAN NUMERAL %1").arg(i))
                      .arg(i == 300 ? QString(24, QChar('m')) : QStringLiteral("ab"));
     named += "</table><p id=\"after\">after</p>";
+    // Codes of one length, one of them further down much wider than those above it.
+    QString codes = "<table border=\"1\">";
+    for (int i = 0; i < 1500; ++i)
+        codes += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                     .arg(i)
+                     .arg(i == 700 ? "MWMW" : "lili")
+                     .arg(lks::epub::testbook::Paragraph(5, i).left(40));
+    codes += "</table>";
+    // A ragged table: its first row a cell fewer, the last column widest further down.
+    QString ragged = "<table border=\"1\">";
+    for (int i = 0; i < 1000; ++i)
+        ragged += QStringLiteral("<tr><td>%1</td><td>%2</td>%3</tr>")
+                      .arg(i)
+                      .arg(lks::epub::testbook::Paragraph(6, i).left(30))
+                      .arg(i == 0 ? QString()
+                                  : QStringLiteral("<td>%1</td>").arg(QString(i / 50 + 1, 'w')));
+    ragged += "</table>";
     const struct {
         const char* name;
         QString body;
@@ -1284,6 +1325,8 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
         {"endnotes in a list", listed},
         {"a long table", table},
         {"a long table widest further down", named},
+        {"a long table with a wider code of the same length further down", codes},
+        {"a long ragged table", ragged},
         {"sections", sections},
         {"unclosed style elements", styles},
         // A sheet at the end that sets every paragraph's margins and hides one kind: the start
@@ -1348,6 +1391,24 @@ TEST(EpubMarkup, ChapterStartLaysOutAsTheWholeChapter)
     ASSERT_TRUE(loose);
     ASSERT_GT(ChapterCut(QString::fromUtf8(Chapter(spanned)), 4000), 0);
     EXPECT_FALSE(CChapterDocument::MakePrefix(loose, 0, SmallPage(), 4000));
+    // A long table whose widest row has a broken row tag (a stray byte): Qt reads the copy made
+    // for measuring into a table of its own, which goes, and no start is cut in such a table.
+    QString broken = "<table border=\"1\">";
+    for (int i = 0; i < 1500; ++i)
+        broken += i == 700 ? QStringLiteral("<tr\x01x><td>%1</td><td>%2</td><td>x</td></tr>")
+                                 .arg(i)
+                                 .arg(QString(30, QChar('W')))
+                           : QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                                 .arg(i)
+                                 .arg(QStringLiteral("word%1 ").arg(i).repeated(3 + i % 5))
+                                 .arg(QString(1 + i / 100, QChar('w')));
+    broken += "</table>";
+    auto replaced = OpenBook(books, "replaced.epub", SmallBookEntries({Chapter(broken)}, kNav));
+    ASSERT_TRUE(replaced);
+    ASSERT_GT(ChapterCut(QString::fromUtf8(Chapter(broken)), 20000), 0);
+    EXPECT_FALSE(CChapterDocument::MakePrefix(replaced, 0, SmallPage(), 20000));
+    CChapterDocument mended(replaced, 0, SmallPage());
+    EXPECT_FALSE(mended.toRawText().contains(QChar(kSampleRowMark)));
 }
 
 // A chapter mostly of long tables is laid out in one pass when its end is asked for: its
