@@ -513,8 +513,9 @@ std::shared_ptr<CEpubPackage> OpenBook(epubtest::Books& books, const QString& na
     return package;
 }
 
-// What a chapter shows as text, white space squeezed (anchor marks must never be part of it).
-QString Shown(const QString& html, const HiddenRules& rules = {})
+// What a chapter shows as text, white space squeezed (anchor marks must never be part of it);
+// with keepLines, each line squeezed on its own and the line breaks kept.
+QString Shown(const QString& html, const HiddenRules& rules = {}, bool keepLines = false)
 {
     QTextDocument doc;
     doc.setHtml(RewriteChapterMarkup(html, rules));
@@ -524,7 +525,11 @@ QString Shown(const QString& html, const HiddenRules& rules = {})
         if (c.unicode() >= kAnchorIndexBase && c.unicode() < kAnchorIndexBase + 0x1000)
             c = '#';  // an index left behind shows as a stray character
     }
-    return text.simplified();
+    if (!keepLines)
+        return text.simplified();
+    QStringList lines = text.split('\n');
+    for (QString& line : lines) line = line.simplified();
+    return lines.join('\n');
 }
 
 }  // namespace
@@ -594,6 +599,9 @@ TEST(EpubMarkup, AnchorPlacesTable)
         {"nested ids: both at the picture",
          "<p>A</p><div id=\"o\"><div id=\"a\"><img src=\"p.png\"/></div></div><p>B</p>", "a",
          "\xEF\xBF\xBC"},
+        {"nested ids: the outer one at the picture too",
+         "<p>A</p><div id=\"o\"><div id=\"a\"><img src=\"p.png\"/></div></div><p>B</p>", "o",
+         "\xEF\xBF\xBC"},
         {"inline span", "<p>A before <span id=\"a\">TARGET</span></p>", "a", "TARGET"},
         {"xml:id", "<p>A</p><p xml:id=\"a\">TARGET</p>", "a", "TARGET"},
         {"a mark character in the book's text", "<p>A\xEF\xBF\xB9</p><p id=\"a\">TARGET</p>", "a",
@@ -644,13 +652,21 @@ TEST(EpubMarkup, HiddenContentRulesTable)
          "<div class=\"x\"><p>H<b>H</b></p><img src=\"q.png\"/></div><p>A</p>", "A"},
         {"text after a hidden element stays", ".x{display:none}",
          "<p>A<span class=\"x\">H</span>B</p>", "AB"},
+        {"a hidden table leaves no blank line", ".x{display:none}",
+         "<p>A</p><table class=\"x\"><tr><td>H</td></tr><tr><td>H</td></tr></table><p>B</p>",
+         "A\nB"},
+        {"a table in a hidden element leaves no blank line", "",
+         "<p>A</p><div style=\"display:none\"><table><tr><td>H</td></tr></table></div><p>B</p>",
+         "A\nB"},
     };
     for (const auto& c : cases) {
         HiddenRules rules;
         CollectHiddenRules(QString::fromUtf8(c.css), &rules);
-        EXPECT_EQ(Shown(QStringLiteral("<body>") + QString::fromUtf8(c.body) + "</body>", rules)
-                      .remove(' '),
-                  QString::fromUtf8(c.shown))
+        // Line breaks count: a hidden element must not leave an empty line behind.
+        EXPECT_EQ(
+            Shown(QStringLiteral("<body>") + QString::fromUtf8(c.body) + "</body>", rules, true)
+                .remove(' '),
+            QString::fromUtf8(c.shown))
             << c.name;
     }
 }
