@@ -904,7 +904,7 @@ std::unique_ptr<CChapterDocument> CChapterDocument::MakePrefix(
 {
     // Fewer bytes than twice minChars are fewer characters too: no start well short of the end.
     // A fixed-layout page is one page, made smaller as a whole when need be: no start of it.
-    if (package->IsFixedLayout() ||
+    if (package->IsFixedPage(spineIndex) ||
         package->SpineType(spineIndex).startsWith(QLatin1String("image/")) ||
         package->Size(package->SpinePath(spineIndex)) < 2 * qint64(minChars))
         return nullptr;
@@ -936,7 +936,7 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     setUndoRedoEnabled(false);
     setDocumentMargin(0);
     Build(source, settings);
-    if (!prefix && m_pPackage->IsFixedLayout())
+    if (!prefix && m_pPackage->IsFixedPage(spineIndex))
         FitOnePage(source, settings);
 }
 
