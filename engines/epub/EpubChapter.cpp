@@ -768,12 +768,18 @@ QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
     static const QRegularExpression vertical(
         R"((?:^|[;{\s"'])(?:-epub-|-webkit-)?writing-mode\s*:\s*(?:vertical|tb))",
         QRegularExpression::CaseInsensitiveOption);
-    // Only the chapter's style counts: prose that speaks of writing modes changes nothing.
-    bool bVertical = FindNoCase(sheets, QLatin1StringView("writing-mode")) >= 0 &&
-                     vertical.match(sheets).hasMatch();
+    // Only the chapter's style counts: prose that speaks of writing modes, or a declaration
+    // commented out, changes nothing.
+    static const QRegularExpression comment(R"(/\*.*?\*/)",
+                                            QRegularExpression::DotMatchesEverythingOption);
+    const auto declaresVertical = [](const QString& css) {
+        return FindNoCase(css, QLatin1StringView("writing-mode")) >= 0 &&
+               vertical.match(QString(css).remove(comment)).hasMatch();
+    };
+    bool bVertical = declaresVertical(sheets);
     if (!bVertical && FindNoCase(html, QLatin1StringView("writing-mode")) >= 0) {
         EditStyleText(html, [&](const QString& style) {
-            bVertical = bVertical || vertical.match(style).hasMatch();
+            bVertical = bVertical || declaresVertical(style);
             return QString();
         });
     }

@@ -738,6 +738,7 @@ TEST(EpubMarkup, RightToLeftThatOnlyServesVerticalWritingIsDropped)
         const char* prose;
         const char* style;  // the paragraph's own style attribute
         bool rightToLeft;
+        const char* linkedCss = "";  // a style sheet the chapter links to
     } cases[] = {
         {"vertical book", "html{-epub-writing-mode:vertical-rl;direction:rtl}", "", "", false},
         {"vertical in the standard property", "body{writing-mode: vertical-rl} p{direction: rtl}",
@@ -748,21 +749,37 @@ TEST(EpubMarkup, RightToLeftThatOnlyServesVerticalWritingIsDropped)
         {"horizontal book whose prose names the properties", "p{direction:rtl}", kProse, "", true},
         {"vertical book whose prose names the properties", "body{writing-mode:vertical-rl}",
          kProse, "", false},
+        {"vertical in a linked style sheet", "", "", "", false,
+         "html{writing-mode:vertical-rl} p{direction:rtl}"},
+        {"vertical only in a linked sheet's comment", "p{direction:rtl}", "", "", true,
+         "/* html{writing-mode:vertical-rl} */ p{color:black}"},
+        {"vertical only in a style element's comment",
+         "/* body{writing-mode:vertical-rl} */ p{direction:rtl}", "", "", true},
+        {"vertical only in commented-out markup", "p{direction:rtl}",
+         "<!-- <div style=\"writing-mode:vertical-rl\"><style>p{writing-mode:tb-rl}</style> -->",
+         "", true},
     };
     epubtest::Books books;
     for (const auto& c : cases) {
         const QString head = QStringLiteral("<style>") + c.css + "</style>";
         const QString body = QStringLiteral("<p dir=\"rtl\" style=\"") + c.style +
                              "\">中文，句子。</p><p>第二段。</p>" + c.prose;
-        auto package = OpenBook(books, "rtl.epub", SmallBookEntries({Chapter(body, head)}, kNav));
+        auto entries = SmallBookEntries({Chapter(body, head)}, kNav);
+        if (*c.linkedCss) {
+            entries.last().data =
+                Chapter(body, head + "<link rel=\"stylesheet\" href=\"book.css\"/>");
+            entries.append({"OEBPS/book.css", QByteArray(c.linkedCss)});
+        }
+        auto package = OpenBook(books, "rtl.epub", entries);
         ASSERT_TRUE(package) << c.name;
         CChapterDocument doc(package, 0, SmallPage());
         QTextBlock block = doc.begin();
         while (block.isValid() && !block.text().contains(u"中文")) block = block.next();
         ASSERT_TRUE(block.isValid()) << c.name;
         EXPECT_EQ(block.textDirection() == Qt::RightToLeft, c.rightToLeft) << c.name;
-        if (*c.prose)
+        if (QString::fromUtf8(c.prose) == kProse) {
             EXPECT_TRUE(doc.toRawText().contains("then direction: rtl follows")) << c.name;
+        }
     }
 }
 
