@@ -877,6 +877,65 @@ TEST(EpubMarkup, ObjectsShowTheirPictureAtTheirGivenSize)
     }
 }
 
+// A drawing with a viewBox and no width or height takes the width of its box (its style's, else
+// the page's) in the viewBox's proportions, and is drawn at that size: its viewBox's numbers as
+// pixels were a picture too large to make (nothing shown) or a dot.
+TEST(EpubMarkup, DrawingsSizedByTheirViewBoxTable)
+{
+    const auto drawing = [](const char* attributes, const char* box) {
+        const QStringList size = QString::fromUtf8(box).split(' ').mid(2);
+        return QStringLiteral(
+                   "<svg xmlns=\"http://www.w3.org/2000/svg\" %1 viewBox=\"%2\">"
+                   "<rect width=\"%3\" height=\"%4\" fill=\"#0000ff\"/></svg>")
+            .arg(QString::fromUtf8(attributes), QString::fromUtf8(box), size.value(0),
+                 size.value(1));
+    };
+    const struct {
+        const char* name;
+        QString chapter;
+        QSize shown;
+    } cases[] = {
+        {"a large box by <img>", "<p><img src=\"large.svg\"/></p>", QSize(400, 200)},
+        {"a small box by <img>", "<p><img src=\"small.svg\"/></p>", QSize(400, 200)},
+        {"a small box by <img> with its own width", "<p><img src=\"small.svg\" width=\"100\"/></p>",
+         QSize(100, 50)},
+        {"inline, its style's width", drawing("style=\"width:70%\"", "0 0 20000 10000"),
+         QSize(280, 140)},
+        {"inline, no style", drawing("", "0 0 4 2"), QSize(400, 200)},
+        {"inline around one linked picture, its style's width",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+         "style=\"width:70%\" viewBox=\"0 0 4 2\"><image width=\"4\" height=\"2\" "
+         "xlink:href=\"small.svg\"/></svg>",
+         QSize(280, 140)},
+        {"inline with a size of its own keeps it",
+         drawing("width=\"120\" height=\"30\" style=\"width:70%\"", "0 0 4 2"), QSize(120, 30)},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto entries = SmallBookEntries({Chapter(c.chapter)}, kNav);
+        entries.append({"OEBPS/large.svg", drawing("", "0 0 20000 10000").toUtf8()});
+        entries.append({"OEBPS/small.svg", drawing("", "0 0 4 2").toUtf8()});
+        auto package = OpenBook(books, "box.epub", entries);
+        ASSERT_TRUE(package) << c.name;
+        CChapterDocument doc(package, 0, SmallPage());
+        QTextImageFormat format;
+        bool found = false;
+        for (QTextBlock block = doc.begin(); block.isValid() && !found; block = block.next())
+            for (auto it = block.begin(); !it.atEnd() && !found; ++it)
+                if ((found = it.fragment().charFormat().isImageFormat()))
+                    format = it.fragment().charFormat().toImageFormat();
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(QSize(qRound(format.width()), qRound(format.height())), c.shown) << c.name;
+        // Drawn at the size shown, not made at another and stretched.
+        const QImage picture = FirstPicture(doc);
+        EXPECT_EQ(picture.size(), c.shown) << c.name;
+        EXPECT_EQ(picture.isNull() ? QColor()
+                                   : picture.pixelColor(picture.width() / 2, picture.height() / 2),
+                  QColor(Qt::blue))
+            << c.name;
+    }
+}
+
 // A picture between two blocks stands on a line of its own, as every reading system shows it;
 // one inside a paragraph stays in its line.
 TEST(EpubMarkup, PicturesBetweenBlocksStandOnTheirOwnLine)
