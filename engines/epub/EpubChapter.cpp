@@ -1018,10 +1018,10 @@ void CChapterDocument::Build(const QString& source, const LayoutSettings& settin
 {
     m_arrPageStarts.clear();
     m_nBlankPage = -1;
-    m_mapShownSizes.clear();
     m_nBlankStart = 0;
     m_bMeasured = false;
     m_mapPictures.clear();
+    m_mapShownSizes.clear();
     QFont font(settings.strFontFamily.isEmpty() ? QStringLiteral("NanumGothic")
                                                 : settings.strFontFamily);
     font.setPixelSize(qMax(6, qRound(settings.dBasePx)));
