@@ -377,12 +377,17 @@ int main(int argc, char** argv)
         relayouts.push_back(Ms(t));
     }
 
+    // Search returns once its worker starts: the time runs until the last hits are in.
     std::vector<double> searches;
     int hits = 0;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
-        view.Search(word);
+        if (view.Search(word) != 0) {
+            std::fprintf(stderr, "search for \"%s\" did not start\n", qPrintable(word));
+            return 1;
+        }
+        while (view.IsSearching()) QApplication::processEvents(QEventLoop::AllEvents, 5);
         searches.push_back(Ms(t));
         hits = view.GetSearchResultCount();
     }
@@ -401,6 +406,8 @@ int main(int argc, char** argv)
         Median(relayouts), Median(blocked));
     std::printf("search over the whole book for \"%s\": %.1f ms median, %d hits (goal < 1000 ms)\n",
                 qPrintable(word), Median(searches), hits);
+    if (hits == 0)
+        std::fprintf(stderr, "the search found none of a word the book holds\n");
     HardChapters(dir.path(), QString());
-    return 0;
+    return hits > 0 ? 0 : 1;
 }

@@ -304,6 +304,31 @@ bool IsSvg(const QString& path, const QByteArray& bytes)
            (bytes.left(512).contains("<svg") && !bytes.startsWith("\x89PNG"));
 }
 
+// A drawing that gives no width or height of its own, only a viewBox: it takes the width of the
+// box it stands in, as a browser draws it, not its viewBox's numbers as pixels (those may be a
+// few, or tens of thousands).
+bool SizedByItsBox(const QString& svg)
+{
+    static const QRegularExpression size(R"re(\s(?:width|height)\s*=)re",
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression viewBox(R"re(\sviewBox\s*=)re");
+    const qsizetype open = svg.indexOf(QLatin1String("<svg"), 0, Qt::CaseInsensitive);
+    if (open < 0)
+        return false;
+    const qsizetype close = svg.indexOf('>', open);
+    const QString start = svg.mid(open + 4, close < 0 ? -1 : close - open - 4);
+    return viewBox.match(start).hasMatch() && !size.match(start).hasMatch();
+}
+
+bool SizedByItsBox(const QByteArray& svg)
+{
+    const qsizetype open = svg.indexOf("<svg");
+    if (open < 0)
+        return false;
+    const qsizetype close = svg.indexOf('>', open);
+    return SizedByItsBox(QString::fromUtf8(svg.mid(open, close < 0 ? -1 : close + 1 - open)));
+}
+
 // A picture's bytes: an entry of the book (relative to the chapter), or an inline picture the
 // chapter carries as a data address. Nothing from disk or the network. Drawings come ready for
 // Qt's renderer.
@@ -334,6 +359,29 @@ QString HiddenText(const QString& text)
            text.toHtmlEscaped() + QStringLiteral("</span>");
 }
 
+// The size a drawing sized by its box takes, as the attributes of its picture: its style's width
+// and height (" width=\"70%\""), else the page's width; empty for any other drawing.
+QString BoxSizeOf(const QString& markup)
+{
+    static const QRegularExpression style(R"re(\sstyle\s*=\s*(?:"([^"]*)"|'([^']*)'))re",
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression length(
+        R"((?:^|;)\s*(width|height)\s*:\s*([\d.]+\s*(?:px|%)?)\s*(?:!\s*important\s*)?(?:;|$))",
+        QRegularExpression::CaseInsensitiveOption);
+    if (!SizedByItsBox(markup))
+        return QString();
+    const auto m = style.match(markup.left(markup.indexOf('>')));
+    const QString css = m.captured(1).isNull() ? m.captured(2) : m.captured(1);
+    QString sizes;
+    auto it = length.globalMatch(css);
+    while (it.hasNext()) {
+        const auto d = it.next();
+        sizes += ' ' + d.captured(1).toLower() + QStringLiteral("=\"") +
+                 QString(d.captured(2)).remove(' ') + '"';
+    }
+    return sizes.isEmpty() ? QStringLiteral(" width=\"100%\"") : sizes;
+}
+
 // Inline SVG drawings become pictures (QTextDocument knows no SVG markup); Qt's SVG image
 // plugin draws them. A drawing around one linked picture is that picture.
 QString InlineSvgAsPictures(const QString& html, const CEpubPackage& package,
@@ -350,10 +398,11 @@ QString InlineSvgAsPictures(const QString& html, const CEpubPackage& package,
         const QString text = HiddenText(SvgText(markup));
         const auto m = image.match(markup);
         if (m.hasMatch() && !drawing.match(markup).hasMatch())
-            return QStringLiteral("<img src=\"") + m.captured(1) + QStringLiteral("\"/>") + text;
+            return QStringLiteral("<img src=\"") + m.captured(1) + '"' + BoxSizeOf(markup) +
+                   QStringLiteral("/>") + text;
         return QStringLiteral("<img src=\"data:image/svg+xml;base64,") +
                QString::fromLatin1(PrepareSvg(markup, package, chapterPath).toUtf8().toBase64()) +
-               QStringLiteral("\"/>") + text;
+               '"' + BoxSizeOf(markup) + QStringLiteral("/>") + text;
     });
 }
 
@@ -581,8 +630,8 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
         // A drawing the book links to (an inline one carries its text already) keeps its text
         // searchable and selectable beside it, as an inline drawing does.
         QString text;
-        if (!bytes.isEmpty() && !src.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) &&
-            IsSvg(src, bytes))
+        const bool svg = !bytes.isEmpty() && IsSvg(src, bytes);
+        if (svg && !src.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
             text = HiddenText(SvgText(QString::fromUtf8(bytes)));
         if (!bytes.isEmpty()) {
             QBuffer buffer(&bytes);
@@ -596,7 +645,10 @@ QString SizePictures(const QString& html, const QString& chapterPath, const CEpu
             continue;
         }
         const double ratio = double(natural.height()) / natural.width();
-        if (w <= 0 && h <= 0) {
+        if (w <= 0 && h <= 0 && svg && SizedByItsBox(bytes)) {
+            w = pageW;
+            h = w * ratio;
+        } else if (w <= 0 && h <= 0) {
             w = natural.width() * settings.dScale;
             h = natural.height() * settings.dScale;
         } else if (w <= 0) {
@@ -768,12 +820,18 @@ QString PrepareChapterHtml(const QString& decoded, const QString& chapterPath,
     static const QRegularExpression vertical(
         R"((?:^|[;{\s"'])(?:-epub-|-webkit-)?writing-mode\s*:\s*(?:vertical|tb))",
         QRegularExpression::CaseInsensitiveOption);
-    // Only the chapter's style counts: prose that speaks of writing modes changes nothing.
-    bool bVertical = FindNoCase(sheets, QLatin1StringView("writing-mode")) >= 0 &&
-                     vertical.match(sheets).hasMatch();
+    // Only the chapter's style counts: prose that speaks of writing modes, or a declaration
+    // commented out, changes nothing.
+    static const QRegularExpression comment(R"(/\*.*?\*/)",
+                                            QRegularExpression::DotMatchesEverythingOption);
+    const auto declaresVertical = [](const QString& css) {
+        return FindNoCase(css, QLatin1StringView("writing-mode")) >= 0 &&
+               vertical.match(QString(css).remove(comment)).hasMatch();
+    };
+    bool bVertical = declaresVertical(sheets);
     if (!bVertical && FindNoCase(html, QLatin1StringView("writing-mode")) >= 0) {
         EditStyleText(html, [&](const QString& style) {
-            bVertical = bVertical || vertical.match(style).hasMatch();
+            bVertical = bVertical || declaresVertical(style);
             return QString();
         });
     }
@@ -914,7 +972,7 @@ std::unique_ptr<CChapterDocument> CChapterDocument::MakePrefix(
 {
     // Fewer bytes than twice minChars are fewer characters too: no start well short of the end.
     // A fixed-layout page is one page, made smaller as a whole when need be: no start of it.
-    if (package->IsFixedLayout() ||
+    if (package->IsFixedPage(spineIndex) ||
         package->SpineType(spineIndex).startsWith(QLatin1String("image/")) ||
         package->Size(package->SpinePath(spineIndex)) < 2 * qint64(minChars))
         return nullptr;
@@ -946,7 +1004,7 @@ CChapterDocument::CChapterDocument(std::shared_ptr<const CEpubPackage> package, 
     setUndoRedoEnabled(false);
     setDocumentMargin(0);
     Build(source, settings);
-    if (!prefix && m_pPackage->IsFixedLayout())
+    if (!prefix && m_pPackage->IsFixedPage(spineIndex))
         FitOnePage(source, settings);
 }
 
@@ -973,6 +1031,7 @@ void CChapterDocument::Build(const QString& source, const LayoutSettings& settin
     m_nBlankStart = 0;
     m_bMeasured = false;
     m_mapPictures.clear();
+    m_mapShownSizes.clear();
     const QFont font = ChapterFont(settings);
     setDefaultFont(font);
     setPageSize(settings.sizePage);
@@ -1009,6 +1068,12 @@ void CChapterDocument::Build(const QString& source, const LayoutSettings& settin
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat()) {
+                const QTextImageFormat image = format.toImageFormat();
+                QSize& shown = m_mapShownSizes[QUrl(image.name()).toString(QUrl::FullyEncoded)];
+                shown = shown.expandedTo(
+                    QSize(int(std::ceil(image.width())), int(std::ceil(image.height()))));
+            }
             if (format.hasProperty(QTextFormat::FontSizeAdjustment) &&
                 format.hasProperty(QTextFormat::FontPixelSize))
                 headingRuns.append({fragment.position(), fragment.length(), format});
@@ -1376,15 +1441,30 @@ QVariant CChapterDocument::loadResource(int type, const QUrl& name)
     const auto known = m_mapPictures.constFind(key);
     if (known != m_mapPictures.constEnd())
         return known.value();
-    QImage image;
     // A picture the book does not hold is an empty one: handed nothing, Qt's text layout would
     // look for the name on the local disk (probing every image suffix at each use).
     QImage nothing(1, 1, QImage::Format_ARGB32_Premultiplied);
     nothing.fill(Qt::transparent);
     QVariant picture = nothing;
-    if (image.loadFromData(PictureBytes(*m_pPackage, m_strPath, key))) {
-        // Images never take more than a page: a taller one could not be split and would be cut.
-        const QSize limit = m_sizePage.toSize();
+    QByteArray bytes = PictureBytes(*m_pPackage, m_strPath, key);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    // Images never take more than a page: a taller one could not be split and would be cut.
+    const QSize limit = m_sizePage.toSize();
+    if (!bytes.isEmpty() && IsSvg(key, bytes)) {
+        // A drawing is drawn at the size it is shown at, not at the size it declares, which
+        // may be none at all (a viewBox alone), a few pixels or more than an image may take.
+        QSize size = m_mapShownSizes.value(key);
+        if (size.isEmpty())
+            size = reader.size();
+        if (limit.isValid() && !size.isEmpty() &&
+            (size.width() > limit.width() || size.height() > limit.height()))
+            size = size.scaled(limit, Qt::KeepAspectRatio);
+        if (!size.isEmpty())
+            reader.setScaledSize(size);
+    }
+    QImage image;
+    if (reader.read(&image)) {
         if (limit.isValid() && (image.width() > limit.width() || image.height() > limit.height()))
             image = image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         picture = image;

@@ -145,6 +145,9 @@ private:
     // Every picture asked for, failures included: Qt asks again at each use and each layout of a
     // picture it was not handed, and a chapter may name one missing picture thousands of times.
     QHash<QString, QVariant> m_mapPictures;
+    // The size each picture is shown at (the largest, when shown at several): drawings are
+    // drawn at it.
+    QHash<QString, QSize> m_mapShownSizes;
     std::vector<std::pair<QObject*, QList<QAbstractEventDispatcher::TimerInfo>>> m_arrMovedTimers;
 };
 

@@ -159,6 +159,12 @@ QString CEpubPackage::SpineType(int index) const
     return index >= 0 && index < m_arrSpineTypes.size() ? m_arrSpineTypes[index] : QString();
 }
 
+bool CEpubPackage::IsFixedPage(int index) const
+{
+    return m_bFixedLayout ||
+           (index >= 0 && index < m_arrSpineFixed.size() && m_arrSpineFixed[index]);
+}
+
 int CEpubPackage::SpineIndexOf(const QString& zipPath) const
 {
     return m_mapSpineIndex.value(zipPath, -1);
@@ -252,6 +258,7 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
     };
     QHash<QString, Item> manifest;
     QStringList spineIds;
+    QVector<bool> spineFixed;
     QString tocId;
     QString uniqueId;
     bool sawPackage = false;
@@ -290,6 +297,9 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
                 m_bFixedLayout = attrs.value("content").trimmed() == u"true";
         } else if (name == u"itemref") {
             spineIds.append(attrs.value("idref").toString());
+            spineFixed.append(attrs.value("properties")
+                                  .split(u' ', Qt::SkipEmptyParts)
+                                  .contains(u"rendition:layout-pre-paginated"));
         }
     }
     if (!sawPackage || xml.hasError())
@@ -301,8 +311,8 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
                type == "application/xml" || type == "text/xml" || type == "text/x-oeb1-document" ||
                type.startsWith("image/");
     };
-    for (const QString& id : spineIds) {
-        Item item = manifest.value(id);
+    for (int ref = 0; ref < spineIds.size(); ++ref) {
+        Item item = manifest.value(spineIds[ref]);
         // A spine item of a type we cannot show: the first displayable fallback, if any.
         QString next = item.strFallback;
         for (int step = 0; !displayable(item.strType) && !next.isEmpty() && step < 8; ++step) {
@@ -320,6 +330,7 @@ bool CEpubPackage::ParseOpf(const QString& opfPath)
         m_mapSpineIndex.insert(item.strPath, m_arrSpine.size());
         m_arrSpine.append(item.strPath);
         m_arrSpineTypes.append(item.strType);
+        m_arrSpineFixed.append(spineFixed[ref]);
     }
 
     QString navPath;

@@ -69,6 +69,9 @@ public:
     // Every spine item is one fixed page (comics, picture books: rendition:layout
     // pre-paginated, or the older fixed-layout meta).
     bool IsFixedLayout() const { return m_bFixedLayout; }
+    // This spine item is one fixed page: the book is fixed-layout, or its itemref says
+    // rendition:layout-pre-paginated in a reflowable book.
+    bool IsFixedPage(int index) const;
 
     bool Exists(const QString& zipPath) const;
     // The entry's bytes; empty when missing, unreadable or larger than the limit.
@@ -99,6 +102,7 @@ private:
     QHash<QString, quint64> m_mapEntries;
     QVector<QString> m_arrSpine;
     QVector<QString> m_arrSpineTypes;
+    QVector<bool> m_arrSpineFixed;  // itemref properties say pre-paginated
     QHash<QString, int> m_mapSpineIndex;
     QVector<TocEntry> m_arrToc;
     QString m_strTitle;

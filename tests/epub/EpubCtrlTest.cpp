@@ -753,7 +753,9 @@ TEST(EpubViewSettingsFile, RoundTripBadValuesAndTheUsersFolder)
 namespace {
 
 // A book of the given spine items: "P" a picture page, "T" a one-page title, "L" a chapter of
-// several pages, "F" text that runs a little past one page. Metadata and spine attributes go into the package document as given.
+// several pages, "F" text that runs a little past one page, "X" the same text on a page of its
+// own (pre-paginated by its itemref). Metadata and spine attributes go into the package document
+// as given.
 QVector<lks::epub::testbook::Entry> SpreadBook(const QString& items, const QString& metadata = {},
                                                const QString& spineAttributes = {})
 {
@@ -771,7 +773,10 @@ QVector<lks::epub::testbook::Entry> SpreadBook(const QString& items, const QStri
                 {QStringLiteral("OEBPS/p%1.png").arg(i), lks::epub::testbook::PngImage(300, 420)});
         } else {
             QString body = QStringLiteral("<h1>ITEM-%1</h1>").arg(i);
-            for (int k = 0; k < (items[i] == 'L' ? 40 : items[i] == 'F' ? 6 : 0); ++k)
+            const int paragraphs = items[i] == 'L'                      ? 40
+                                   : items[i] == 'F' || items[i] == 'X' ? 6
+                                                                        : 0;
+            for (int k = 0; k < paragraphs; ++k)
                 body += "<p>" + lks::epub::testbook::Paragraph(i, k) + "</p>";
             manifest += QStringLiteral(
                             "<item id=\"%1\" href=\"c%2.xhtml\" "
@@ -783,7 +788,9 @@ QVector<lks::epub::testbook::Entry> SpreadBook(const QString& items, const QStri
                  ("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>" + body + "</body></html>")
                      .toUtf8()});
         }
-        spine += QStringLiteral("<itemref idref=\"%1\"/>").arg(id);
+        spine +=
+            QStringLiteral("<itemref idref=\"%1\"%2/>")
+                .arg(id, items[i] == 'X' ? " properties=\"rendition:layout-pre-paginated\"" : "");
     }
     const QByteArray opf = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
@@ -825,6 +832,10 @@ TEST_F(EpubCtrlTest, SpreadsFillWithPicturePagesAndOneCountStartsEachChapter)
          "<meta property=\"rendition:layout\">pre-paginated</meta>",
          {"0 1", "2 3"}},
         {"the same text reflowed runs over pages", "PFPF", {}, {"0 -", "1 1"}},
+        {"a pre-paginated page of a reflowable book is one page of a spread",
+         "PXPX",
+         {},
+         {"0 1", "2 3"}},
     };
     for (const auto& c : cases) {
         const QString book = m_books.Write("spreads.epub", SpreadBook(c.items, c.metadata));
@@ -850,11 +861,18 @@ TEST_F(EpubCtrlTest, SpreadsFillWithPicturePagesAndOneCountStartsEachChapter)
         }
         // Long chapters run over several spreads: compare the first spreads given.
         EXPECT_EQ(seen.mid(0, c.spreads.size()), c.spreads) << c.name;
-        if (!c.metadata.isEmpty()) {
+        const bool fixedPages = !c.metadata.isEmpty() || c.items.contains('X');
+        if (fixedPages) {
             EXPECT_EQ(m_ctrl.GetPageCount(), c.items.size()) << c.name;
         }
         EXPECT_EQ(m_ctrl.GetPageCount() % 2, 0) << c.name;
         m_ctrl.Close();
+        if (fixedPages) {
+            // One page an item in the one-page layout too.
+            ASSERT_EQ(OpenAndWait(book, 0), 0) << c.name;
+            EXPECT_EQ(m_ctrl.GetPageCount(), c.items.size()) << c.name;
+            m_ctrl.Close();
+        }
     }
 }
 

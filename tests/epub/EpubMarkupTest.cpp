@@ -513,8 +513,9 @@ std::shared_ptr<CEpubPackage> OpenBook(epubtest::Books& books, const QString& na
     return package;
 }
 
-// What a chapter shows as text, white space squeezed (anchor marks must never be part of it).
-QString Shown(const QString& html, const HiddenRules& rules = {})
+// What a chapter shows as text, white space squeezed (anchor marks must never be part of it);
+// with keepLines, each line squeezed on its own and the line breaks kept.
+QString Shown(const QString& html, const HiddenRules& rules = {}, bool keepLines = false)
 {
     QTextDocument doc;
     doc.setHtml(RewriteChapterMarkup(html, rules));
@@ -524,7 +525,11 @@ QString Shown(const QString& html, const HiddenRules& rules = {})
         if (c.unicode() >= kAnchorIndexBase && c.unicode() < kAnchorIndexBase + 0x1000)
             c = '#';  // an index left behind shows as a stray character
     }
-    return text.simplified();
+    if (!keepLines)
+        return text.simplified();
+    QStringList lines = text.split('\n');
+    for (QString& line : lines) line = line.simplified();
+    return lines.join('\n');
 }
 
 }  // namespace
@@ -594,6 +599,9 @@ TEST(EpubMarkup, AnchorPlacesTable)
         {"nested ids: both at the picture",
          "<p>A</p><div id=\"o\"><div id=\"a\"><img src=\"p.png\"/></div></div><p>B</p>", "a",
          "\xEF\xBF\xBC"},
+        {"nested ids: the outer one at the picture too",
+         "<p>A</p><div id=\"o\"><div id=\"a\"><img src=\"p.png\"/></div></div><p>B</p>", "o",
+         "\xEF\xBF\xBC"},
         {"inline span", "<p>A before <span id=\"a\">TARGET</span></p>", "a", "TARGET"},
         {"xml:id", "<p>A</p><p xml:id=\"a\">TARGET</p>", "a", "TARGET"},
         {"a mark character in the book's text", "<p>A\xEF\xBF\xB9</p><p id=\"a\">TARGET</p>", "a",
@@ -644,13 +652,21 @@ TEST(EpubMarkup, HiddenContentRulesTable)
          "<div class=\"x\"><p>H<b>H</b></p><img src=\"q.png\"/></div><p>A</p>", "A"},
         {"text after a hidden element stays", ".x{display:none}",
          "<p>A<span class=\"x\">H</span>B</p>", "AB"},
+        {"a hidden table leaves no blank line", ".x{display:none}",
+         "<p>A</p><table class=\"x\"><tr><td>H</td></tr><tr><td>H</td></tr></table><p>B</p>",
+         "A\nB"},
+        {"a table in a hidden element leaves no blank line", "",
+         "<p>A</p><div style=\"display:none\"><table><tr><td>H</td></tr></table></div><p>B</p>",
+         "A\nB"},
     };
     for (const auto& c : cases) {
         HiddenRules rules;
         CollectHiddenRules(QString::fromUtf8(c.css), &rules);
-        EXPECT_EQ(Shown(QStringLiteral("<body>") + QString::fromUtf8(c.body) + "</body>", rules)
-                      .remove(' '),
-                  QString::fromUtf8(c.shown))
+        // Line breaks count: a hidden element must not leave an empty line behind.
+        EXPECT_EQ(
+            Shown(QStringLiteral("<body>") + QString::fromUtf8(c.body) + "</body>", rules, true)
+                .remove(' '),
+            QString::fromUtf8(c.shown))
             << c.name;
     }
 }
@@ -722,6 +738,7 @@ TEST(EpubMarkup, RightToLeftThatOnlyServesVerticalWritingIsDropped)
         const char* prose;
         const char* style;  // the paragraph's own style attribute
         bool rightToLeft;
+        const char* linkedCss = "";  // a style sheet the chapter links to
     } cases[] = {
         {"vertical book", "html{-epub-writing-mode:vertical-rl;direction:rtl}", "", "", false},
         {"vertical in the standard property", "body{writing-mode: vertical-rl} p{direction: rtl}",
@@ -732,21 +749,37 @@ TEST(EpubMarkup, RightToLeftThatOnlyServesVerticalWritingIsDropped)
         {"horizontal book whose prose names the properties", "p{direction:rtl}", kProse, "", true},
         {"vertical book whose prose names the properties", "body{writing-mode:vertical-rl}",
          kProse, "", false},
+        {"vertical in a linked style sheet", "", "", "", false,
+         "html{writing-mode:vertical-rl} p{direction:rtl}"},
+        {"vertical only in a linked sheet's comment", "p{direction:rtl}", "", "", true,
+         "/* html{writing-mode:vertical-rl} */ p{color:black}"},
+        {"vertical only in a style element's comment",
+         "/* body{writing-mode:vertical-rl} */ p{direction:rtl}", "", "", true},
+        {"vertical only in commented-out markup", "p{direction:rtl}",
+         "<!-- <div style=\"writing-mode:vertical-rl\"><style>p{writing-mode:tb-rl}</style> -->",
+         "", true},
     };
     epubtest::Books books;
     for (const auto& c : cases) {
         const QString head = QStringLiteral("<style>") + c.css + "</style>";
         const QString body = QStringLiteral("<p dir=\"rtl\" style=\"") + c.style +
                              "\">中文，句子。</p><p>第二段。</p>" + c.prose;
-        auto package = OpenBook(books, "rtl.epub", SmallBookEntries({Chapter(body, head)}, kNav));
+        auto entries = SmallBookEntries({Chapter(body, head)}, kNav);
+        if (*c.linkedCss) {
+            entries.last().data =
+                Chapter(body, head + "<link rel=\"stylesheet\" href=\"book.css\"/>");
+            entries.append({"OEBPS/book.css", QByteArray(c.linkedCss)});
+        }
+        auto package = OpenBook(books, "rtl.epub", entries);
         ASSERT_TRUE(package) << c.name;
         CChapterDocument doc(package, 0, SmallPage());
         QTextBlock block = doc.begin();
         while (block.isValid() && !block.text().contains(u"中文")) block = block.next();
         ASSERT_TRUE(block.isValid()) << c.name;
         EXPECT_EQ(block.textDirection() == Qt::RightToLeft, c.rightToLeft) << c.name;
-        if (*c.prose)
+        if (QString::fromUtf8(c.prose) == kProse) {
             EXPECT_TRUE(doc.toRawText().contains("then direction: rtl follows")) << c.name;
+        }
     }
 }
 
@@ -841,6 +874,65 @@ TEST(EpubMarkup, ObjectsShowTheirPictureAtTheirGivenSize)
         EXPECT_EQ(qRound(picture.width()), 150) << form;
         EXPECT_EQ(qRound(picture.height()), 100) << form;
         EXPECT_FALSE(doc.toRawText().contains("FALLBACK")) << form;
+    }
+}
+
+// A drawing with a viewBox and no width or height takes the width of its box (its style's, else
+// the page's) in the viewBox's proportions, and is drawn at that size: its viewBox's numbers as
+// pixels were a picture too large to make (nothing shown) or a dot.
+TEST(EpubMarkup, DrawingsSizedByTheirViewBoxTable)
+{
+    const auto drawing = [](const char* attributes, const char* box) {
+        const QStringList size = QString::fromUtf8(box).split(' ').mid(2);
+        return QStringLiteral(
+                   "<svg xmlns=\"http://www.w3.org/2000/svg\" %1 viewBox=\"%2\">"
+                   "<rect width=\"%3\" height=\"%4\" fill=\"#0000ff\"/></svg>")
+            .arg(QString::fromUtf8(attributes), QString::fromUtf8(box), size.value(0),
+                 size.value(1));
+    };
+    const struct {
+        const char* name;
+        QString chapter;
+        QSize shown;
+    } cases[] = {
+        {"a large box by <img>", "<p><img src=\"large.svg\"/></p>", QSize(400, 200)},
+        {"a small box by <img>", "<p><img src=\"small.svg\"/></p>", QSize(400, 200)},
+        {"a small box by <img> with its own width", "<p><img src=\"small.svg\" width=\"100\"/></p>",
+         QSize(100, 50)},
+        {"inline, its style's width", drawing("style=\"width:70%\"", "0 0 20000 10000"),
+         QSize(280, 140)},
+        {"inline, no style", drawing("", "0 0 4 2"), QSize(400, 200)},
+        {"inline around one linked picture, its style's width",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+         "style=\"width:70%\" viewBox=\"0 0 4 2\"><image width=\"4\" height=\"2\" "
+         "xlink:href=\"small.svg\"/></svg>",
+         QSize(280, 140)},
+        {"inline with a size of its own keeps it",
+         drawing("width=\"120\" height=\"30\" style=\"width:70%\"", "0 0 4 2"), QSize(120, 30)},
+    };
+    epubtest::Books books;
+    for (const auto& c : cases) {
+        auto entries = SmallBookEntries({Chapter(c.chapter)}, kNav);
+        entries.append({"OEBPS/large.svg", drawing("", "0 0 20000 10000").toUtf8()});
+        entries.append({"OEBPS/small.svg", drawing("", "0 0 4 2").toUtf8()});
+        auto package = OpenBook(books, "box.epub", entries);
+        ASSERT_TRUE(package) << c.name;
+        CChapterDocument doc(package, 0, SmallPage());
+        QTextImageFormat format;
+        bool found = false;
+        for (QTextBlock block = doc.begin(); block.isValid() && !found; block = block.next())
+            for (auto it = block.begin(); !it.atEnd() && !found; ++it)
+                if ((found = it.fragment().charFormat().isImageFormat()))
+                    format = it.fragment().charFormat().toImageFormat();
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(QSize(qRound(format.width()), qRound(format.height())), c.shown) << c.name;
+        // Drawn at the size shown, not made at another and stretched.
+        const QImage picture = FirstPicture(doc);
+        EXPECT_EQ(picture.size(), c.shown) << c.name;
+        EXPECT_EQ(picture.isNull() ? QColor()
+                                   : picture.pixelColor(picture.width() / 2, picture.height() / 2),
+                  QColor(Qt::blue))
+            << c.name;
     }
 }
 

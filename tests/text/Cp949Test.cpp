@@ -98,6 +98,12 @@ TEST(Cp949, InvalidBytesDecodeToReplacementCharacter)
         {"\xB0\xFF\xB0\xA1", kReplacement + kReplacement + "가"},
         {"\x80\xB0\xA1", kReplacement + "가"},
         {"\xB0\xA1\xB0\x22\xB0\xA1", "가" + kReplacement + "\"가"},
+        // A letter is in the trail range but makes no pair with these leads: it stays a letter.
+        {"\xC9x\xB0\xA1", kReplacement + "x가"},
+        {"\xB0\xA1\xFE"
+         "A",
+         "가" + kReplacement + "A"},
+        {"\xC6z", kReplacement + "z"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FromCp949(c.bytes), c.text) << c.bytes.toHex().toStdString();
