@@ -694,6 +694,10 @@ TEST_F(Manager, TheDailyLogRecordsTheRefreshAndTheResetStepByStep)
              t2 + "::UpdateUserFolder", t2 + "::UpdateNewFolder",
              t2 + "::" + view + "RecalButtonPos(FALSE)"}),
         QString());
+    // The list of the last refresh is laid out at that step, not through a rebuild.
+    const QString signIn = LogText();
+    EXPECT_FALSE(signIn.mid(signIn.indexOf(t2 + "::" + view + "RecalButtonPos(FALSE)"))
+                     .contains(d + "OnRefreshLibrary"));
     EXPECT_EQ(viewertest::FirstEntryNotAStep(LogText()), QString());
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);
 }
