@@ -165,9 +165,37 @@ TEST_F(DownloadStore, OneBookIsStoredRecordedAndOpened)
     const QString t = QStringLiteral("THREAD::OnSingleDownloadFile");
     EXPECT_EQ(Host().LogSteps(t),
               (QStringList{t, t + "::MultiDownloadUrl", t + "::ipd 파일 다운로드",
-                           t + "::SetDownloadInfoXML",
-                           t + "::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos()",
-                           t + "::AfxBeginThread OnRunTessaly", t + "::SetDownloading(FALSE)"}));
+                           t + "::SetDownloadInfoXML", t + "::AfxBeginThread OnRunTessaly",
+                           t + "::SetDownloading(FALSE)"}));
+}
+
+// Only a download list shown is laid out again after a one-book download; any other list
+// keeps its order and only the book's tile changes.
+TEST_F(DownloadStore, OneBookDownloadRelaysOnlyADownloadList)
+{
+    const QString relayout = QStringLiteral(
+        "THREAD::OnSingleDownloadFile::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
+        "RecalButtonPos()");
+    const struct {
+        int kind;
+        QString key;
+        int relayouts;
+    } cases[] = {{0, kBook1, 0}, {1, kBook2, 1}, {2, kBook3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Host().m_nLibraryKind = c.kind;
+        Actions().SetNoOpenAfterDownload(true);
+        const int before = Host().m_nRelayouts;
+        const qsizetype logged = Host().LogSteps(relayout).size();
+        Actions().OnMenuMybookDownload(c.key);
+        ASSERT_TRUE(WaitForWorkers());
+        ASSERT_TRUE(Actions().HasDownloadInfo(c.key));
+        EXPECT_EQ(Host().m_nRelayouts - before, c.relayouts);
+        EXPECT_EQ(Host().LogSteps(relayout).size() - logged, c.relayouts);
+        EXPECT_EQ(Host().m_nLibraryChanged.load(), 0);
+        EXPECT_EQ(Host().ListOf(c.key), 1);
+        EXPECT_TRUE(Actions().ViewState(c.key).bDownloaded);
+    }
 }
 
 TEST_F(DownloadStore, NoOpenFlagSkipsOneOpenThenClears)
@@ -417,6 +445,16 @@ TEST_F(DownloadStore, DownloadAllGoesOnAfterAFailureAndEndsOnce)
     EXPECT_EQ(boxes[0].text, QStringLiteral("다운로드 하시겠습니까?"));
     EXPECT_EQ(Actions().RunningDownloads(), 0);
     EXPECT_TRUE(ReaderStarts().empty());
+
+    // The log: every book is marked and its download started before the first one runs.
+    const QString m = QStringLiteral("THREAD::OnMultiDownloadFile");
+    QStringList started{m};
+    for (int i = 0; i < 3; ++i)
+        started << m + "::SetDownloading" << m + "::AfxBeginThread OnSingleDownloadFile";
+    const QStringList logged = Host().Logged();
+    const qsizetype first = logged.indexOf(QStringLiteral("THREAD::OnSingleDownloadFile"));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(logged.mid(0, first).filter(m), started);
 
     // Again: only the failed book is fetched; then with everything downloaded, nothing starts.
     Actions().OnMenuMybookDownloadAll();

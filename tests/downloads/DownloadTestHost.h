@@ -45,6 +45,7 @@ public:
     bool IsOnline() override;
     int MessageBox(const QString& text, const QString& caption, unsigned type) override;
     void LibraryChanged() override { ++m_nLibraryChanged; }
+    void RelayoutView() override { ++m_nRelayouts; }
     void RefreshLibrary() override { ++m_nRefreshLibrary; }
     void ShowDownloadErrors(const std::map<QString, QString>& errors) override;
     void RemoveFromShelf(const QString& key) override;
@@ -82,6 +83,7 @@ public:
     std::atomic<bool> m_bOnline{true};
     std::atomic<int> m_nProbes{0};
     std::atomic<int> m_nLibraryChanged{0};
+    std::atomic<int> m_nRelayouts{0};
     std::atomic<int> m_nRefreshLibrary{0};
 };
 

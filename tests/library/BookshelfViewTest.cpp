@@ -152,6 +152,67 @@ TEST_F(Bookshelf, APageChangeShowsTheListsAsTheyAreNow)
     }
 }
 
+// The list shrinks under the shown page (a search, a delete, a refresh): the next layout shows
+// the list's last page, not an empty one past its end.
+TEST_F(Bookshelf, AListThatShrankUnderThePageShowsItsLastPage)
+{
+    const struct {
+        int left;
+        int page;
+        int shown;
+        QString label;
+    } cases[] = {{250, 1, 50, QStringLiteral("2/2")},
+                 {201, 1, 1, QStringLiteral("2/2")},
+                 {150, 0, 150, QString()},
+                 {0, 0, 0, QString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        rig.host.MakeBooks(450);
+        view()->ResetPages();
+        view()->RecalButtonPos(false);
+        view()->ShowPage(2);
+        ASSERT_EQ(view()->ShownPage(), 2);
+        for (int i = c.left; i < 450; ++i) rig.host.m_library[0].erase(Key(i));
+        view()->RecalButtonPos(false);
+        EXPECT_EQ(view()->ListCount(), c.left);
+        EXPECT_EQ(view()->ShownPage(), c.page);
+        EXPECT_EQ(view()->PageKeys().size(), c.shown);
+        if (c.shown > 0)
+            EXPECT_EQ(view()->PageKeys().front(), Key(c.page * 200));
+        EXPECT_EQ(tile(0).isVisible(), c.shown > 0);
+        EXPECT_EQ(rig.host.m_strPageLabel, c.label);
+    }
+}
+
+// The scroll bar is set again after a rebuild unless the columns counted at sign-in no longer
+// fit the view and the library has books for all of them.
+TEST_F(Bookshelf, ScrollBarsKeepToTheColumnsCountedAtSignIn)
+{
+    const struct {
+        int books;
+        bool recount;  // the columns counted again at the narrow width
+        bool kept;
+    } cases[] = {{450, false, true}, {5, false, false}, {450, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.books << (c.recount ? " recounted" : ""));
+        rig.host.MakeBooks(c.books);
+        rig.pane->resize(1832, 900);
+        QApplication::processEvents();
+        view()->RecalButtonPos(false);
+        view()->RecalColumnCount();
+        ASSERT_EQ(view()->m_nColumnCount, ColumnCount(view()->viewport()->width()));
+        ASSERT_GT(view()->m_nColumnCount, 5);
+        rig.pane->resize(922, 900);
+        QApplication::processEvents();
+        if (c.recount)
+            view()->RecalColumnCount();
+        QScrollBar* bar = view()->verticalScrollBar();
+        bar->setRange(0, 7);
+        view()->RecalScrollBars();
+        EXPECT_EQ(bar->maximum() == 7, c.kept) << bar->maximum();
+    }
+}
+
 TEST_F(Bookshelf, MorePagesThanButtonsStillPage)
 {
     rig.host.MakeBooks(10450);  // 53 pages, 50 buttons

@@ -687,9 +687,9 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     CEventListBox* events = Left()->m_listEvent;
     events->Rotate();  // no banners: nothing turns
     EXPECT_EQ(events->BannerIndex(), 0);
-    // Without banners (the notice lists start over) the list is bare: no empty grey boxes.
+    // Without banners the list is bare: no empty grey boxes.
     const QColor bare(0xF5, 0xF5, 0xF5);
-    m_pDlg->ResetEventBanner();
+    events->Clear();
     EXPECT_EQ(events->Count(), 0);
     {
         const QImage empty = events->grab().toImage();
@@ -1330,9 +1330,21 @@ TEST_F(LibraryWindows, SearchBoxKeysAndBrowserFailure)
     const QString title = m_pApp->m_mapLibrary[0][book].ebFileName.trimmed();
     QTest::keyClicks(edit, title.left(3));
     EXPECT_LT(View()->ListCount(), int(m_pApp->m_mapLibrary[0].size()));
-    // Enter searches: it empties the selection and downloads or opens nothing.
+    // Enter searches: it empties the selection and downloads or opens nothing. It runs the
+    // search button, which writes no line of the text's change handler.
+    const int found = View()->ListCount();
+    const auto changeLines = [] {
+        return LogText().count(QStringLiteral("] COrvexBooksReaderDlg::OnSearchChange"));
+    };
+    const qsizetype changes = changeLines();
+    const qsizetype rebuilds =
+        LogText().count(QStringLiteral("] COrvexBooksReaderDlg::OnRefreshLibrary\r\n"));
     QTest::keyClick(edit, Qt::Key_Return);
     QApplication::processEvents();
+    EXPECT_EQ(changeLines(), changes);
+    EXPECT_EQ(LogText().count(QStringLiteral("] COrvexBooksReaderDlg::OnRefreshLibrary\r\n")),
+              rebuilds + 1);
+    EXPECT_EQ(View()->ListCount(), found);
     EXPECT_TRUE(m_pDlg->m_strSelectedKey.isEmpty());
     EXPECT_EQ(CountRequests(QStringLiteral("/ebook/download.do")), 0);
     EXPECT_EQ(lks::platform::CWorkerRegistry::Instance().RunningCount(), 0);

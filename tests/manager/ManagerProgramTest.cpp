@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <functional>
 #include <thread>
 
 #include "../library/LibraryProgramFixture.h"
@@ -337,6 +338,54 @@ TEST_F(Manager, ARefreshThatSignsInAnotherAccountLoadsThatAccountsLibrary)
     EXPECT_FALSE(m_pDlg->IsEnded());
 }
 
+// A refresh whose device check sends the user to the sign-in dialog (deregistered, or refused
+// with no cached list to fall back on): the same account signing in again goes on with the
+// refresh, which keeps a book the store no longer lists (a new sign-in's load would drop it).
+TEST_F(Manager, ARefreshWhoseDeviceCheckFailsGoesOnWhenTheSameAccountSignsInAgain)
+{
+    const struct {
+        int code;
+        bool removeCache;
+        QStringList boxes;
+    } cases[] = {{512, false, {QStringLiteral("해지된 단말기입니다.")}},
+                 {519,
+                  true,
+                  {QStringLiteral("비밀번호 오류입니다."),
+                   QStringLiteral("구매목록 리스트를 찾지 못했습니다.")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        StartDemo();
+        WAIT_TRUE(LibraryShown(m_pDlg.get()));
+        ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("읽을 책")));
+        const int shelves = Shelves()->Count();
+        const QString contents = m_pDlg->ContentsXmlPath();
+        WAIT_TRUE(QFileInfo(contents).isFile());  // saved after the first paint
+        if (c.removeCache)
+            ASSERT_TRUE(QFile::remove(contents));
+        m_sim.AddFaults({ResultFault("PCVIEWER_0001", c.code)});
+        m_sim.SetHiddenBooks({BookKey(1)});
+        m_sim.ClearRequests();
+        const qsizetype shown = m_boxes.Texts().size();
+        QSignalSpy ended(m_pDlg.get(), &COrvexBooksReaderDlg::refreshEnded);
+        ASSERT_TRUE(m_pDlg->OnStartRefresh());
+        WAIT_TRUE(LoginDialog() && LoginDialog()->isVisible());
+        EXPECT_EQ(m_boxes.Texts().mid(shown), c.boxes);
+        EXPECT_EQ(ReadSettings()["memberNo"], c.code == 512 ? "" : "100001");
+
+        SignIn(QStringLiteral("demo"), QStringLiteral("demo1234"));
+        WAIT_TRUE(ended.count() == 1 && LibraryShown(m_pDlg.get()));
+        EXPECT_EQ(RequestCodes(), (QStringList{"PCVIEWER_0001", "PCVIEWER_0002", "PCVIEWER_0004"}));
+        EXPECT_EQ(ReadSettings()["memberNo"], "100001");
+        EXPECT_EQ(Library0Keys(), StoreKeys());
+        EXPECT_EQ(Shelves()->Count(), shelves);
+        EXPECT_FALSE(m_pDlg->IsEnded());
+        EXPECT_TRUE(m_pDlg->isEnabled());
+        StopDemo();
+        m_sim.ClearFaults();
+        m_sim.SetHiddenBooks({});
+    }
+}
+
 // The refresh animation turns while a refresh works and a little beyond its end; a device check
 // that fails stops it at once, as neither the sign-in dialog nor the cached list is a refresh
 // at work.
@@ -478,6 +527,23 @@ TEST_F(Manager, TheSearchBoxFocusRelaysTheShelfAndLeavingItRestoresThePager)
 
 // The selected book's tile is known by its index in the pool, and the open command acts on
 // that tile.
+// The bookshelf's whole columns are counted when a sign-in lays the library out, and not again
+// when the window's width changes later.
+TEST_F(Manager, TheColumnsAreCountedAtSignInOnly)
+{
+    StartDemo();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()));
+    CThumbnailView* view = m_pDlg->ThumbnailView();
+    m_pDlg->OnRegister();  // a sign-in with the window on screen
+    WAIT_TRUE(LibraryShown(m_pDlg.get()) && !Library0Keys().isEmpty());
+    const int counted = view->m_nColumnCount;
+    EXPECT_GT(counted, 0);
+    EXPECT_EQ(counted, ColumnCount(view->viewport()->width()));
+    m_pDlg->resize(m_pDlg->width() / 2, m_pDlg->height());
+    QApplication::processEvents();
+    EXPECT_EQ(view->m_nColumnCount, counted);
+}
+
 TEST_F(Manager, TheSelectedTileIsKnownByItsPoolIndex)
 {
     StartDemo();
@@ -542,17 +608,15 @@ TEST_F(Manager, TheDailyLogRecordsTheRefreshAndTheResetStepByStep)
                                             t + "::UpdateNewFolder",
                                             d + "UpdateNewFolder",
                                             t + "::" + view + "RecalButtonPos",
-                                            t + "::SendMessage WM_SIZE",
-                                            t + "::GetCurSelLibrary",
-                                            d + "OnRefreshLibrary",
-                                            d + "OnRefreshLibrary::1111",
-                                            d + "OnRefreshLibrary::2222",
-                                            d + "OnRefreshLibrary::3333",
-                                            d + "OnRefreshLibrary::" + view + "RecalButtonPos",
                                             d + "GetCurSelLibrary",
                                             d + "GetCurSelLibrary 3",
-                                            d + "OnRefreshLibrary::SendMessage WM_SIZE"}),
+                                            t + "::SendMessage WM_SIZE",
+                                            t + "::GetCurSelLibrary",
+                                            d + "GetCurSelLibrary",
+                                            d + "GetCurSelLibrary 3"}),
               QString());
+    // The list of the refresh's start is laid out at its steps, not through a rebuild.
+    EXPECT_FALSE(refresh.contains(d + "OnRefreshLibrary"));
     // The cover of the new book, and the notices that the refresh fetched.
     EXPECT_TRUE(refresh.contains(d + "DownloadFile: http"));
     EXPECT_EQ(FirstMissingInOrder(refresh, {"THREAD::OnNotice"}), QString());
@@ -563,9 +627,56 @@ TEST_F(Manager, TheDailyLogRecordsTheRefreshAndTheResetStepByStep)
         QString());
     EXPECT_FALSE(refresh.contains(d + "OnStartRefresh"));
 
-    // Shelves are written, then the sign-out's reset and the next sign-in.
-    ASSERT_TRUE(m_pDlg->CreateShelf(QStringLiteral("둘째")));
-    EXPECT_TRUE(LogText().contains(d + "SetMyFolderXML\r\n"));
+    // Each shelf change, and the shelves that "PC로 동기화" brings, log myfolder.xml's steps in
+    // the order they are taken.
+    const QString set = d + "SetMyFolderXML", get = d + "GetMyFolderXML",
+                  menu = d + "UpdateNewFolder";
+    const QString toPC = QStringLiteral("THREAD::OnSyncToPC");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList steps;
+    } changes[] = {
+        {"new",
+         [&] { EXPECT_TRUE(m_pDlg->CreateShelf(QStringLiteral("둘째"))); },
+         {set, get, menu}},
+        {"add a book",
+         [&] {
+             m_pDlg->m_strSelectedKey = BookKey(0);
+             m_pDlg->OnLibraryCommand(ID_ADD_TO_FOLDER_FIRST + 1);
+         },
+         {set, get}},
+        {"rename",
+         [&] { EXPECT_TRUE(m_pDlg->RenameShelf(1, QStringLiteral("셋째"))); },
+         {set, get, menu}},
+        {"delete", [&] { EXPECT_TRUE(m_pDlg->DeleteShelf(1, false)); }, {set, get, menu}},
+        {"PC로 동기화",
+         [&] {
+             // The store gets this PC's shelves first, so that it has some to send back.
+             QSignalSpy synced(m_pDlg.get(), &COrvexBooksReaderDlg::syncEnded);
+             ASSERT_TRUE(m_pDlg->StartSync(false));
+             WAIT_TRUE(synced.count() == 1);
+             QDir(DataRoot() + QStringLiteral("/log")).removeRecursively();
+             ASSERT_TRUE(QDir().mkpath(DataRoot() + QStringLiteral("/log")));
+             ASSERT_TRUE(m_pDlg->StartSync(true));
+             WAIT_TRUE(synced.count() == 2);
+         },
+         {toPC, set, menu}},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        QDir(DataRoot() + QStringLiteral("/log")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(DataRoot() + QStringLiteral("/log")));
+        c.change();
+        QStringList steps;
+        for (const QString& e : viewertest::DailyLogEntries(LogText()))
+            if (e == set || e == get || e == menu || e == toPC ||
+                e.contains(QStringLiteral("Folder")))
+                steps << e;
+        EXPECT_EQ(steps, c.steps);
+    }
+
+    // The sign-out's reset and the next sign-in.
     QDir(DataRoot() + QStringLiteral("/log")).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(DataRoot() + QStringLiteral("/log")));
     m_pDlg->OnRegister();
@@ -583,6 +694,10 @@ TEST_F(Manager, TheDailyLogRecordsTheRefreshAndTheResetStepByStep)
              t2 + "::UpdateUserFolder", t2 + "::UpdateNewFolder",
              t2 + "::" + view + "RecalButtonPos(FALSE)"}),
         QString());
+    // The list of the last refresh is laid out at that step, not through a rebuild.
+    const QString signIn = LogText();
+    EXPECT_FALSE(signIn.mid(signIn.indexOf(t2 + "::" + view + "RecalButtonPos(FALSE)"))
+                     .contains(d + "OnRefreshLibrary"));
     EXPECT_EQ(viewertest::FirstEntryNotAStep(LogText()), QString());
     EXPECT_EQ(m_pDlg->GetCurSelLibrary(), 3);
 }

@@ -160,6 +160,42 @@ TEST_F(Notices, ARecommendationListThatWentAwayIsEmptied)
     EXPECT_EQ(list->Count(), 0);
 }
 
+// After a sign-out the sign-in starts the notice and banner rotation over and stops the ticker;
+// the footer, the recommendations, the banners and the fetch timer stay, so nothing stands
+// empty behind the sign-in dialog.
+TEST_F(Notices, ASignInStartsTheRotationOverAndKeepsWhatIsShown)
+{
+    CLayoutLeftDlg* left = CLayoutLeftDlg::Instance();
+    Board()->NextNotice();  // away from the rotation's start
+    const QString line = m_pDlg->NoticeLine()->GetText();
+    const int rows = left->m_listBestSeller->Count();
+    const auto pair = Board()->BannerPair();
+    ASSERT_FALSE(line.isEmpty());
+    ASSERT_EQ(rows, 5);
+    ASSERT_GE(pair.first, 0);
+    ASSERT_NE(m_pDlg->m_nNoticeIndex, 0);
+
+    WriteSignedInSettings(QString());  // signed out: the sign-in dialog comes
+    m_pDlg->OnRegister();
+    WAIT_TRUE(LoginDialog() && LoginDialog()->isVisible());
+    EXPECT_EQ(m_pDlg->m_nNoticeIndex, 0);
+    EXPECT_EQ(Board()->NoticeIndex(), 0);
+    EXPECT_FALSE(Board()->IsTickerActive());
+    EXPECT_TRUE(Board()->IsNoticeTimerActive());
+    EXPECT_EQ(m_pDlg->NoticeLine()->GetText(), line);
+    EXPECT_EQ(left->m_listBestSeller->Count(), rows);
+    EXPECT_EQ(Board()->BannerPair(), pair);
+    EXPECT_EQ(left->m_listEvent->Count(), 2);
+    EXPECT_EQ(Board()->NoticeCount(), 3);
+    // The next turn starts from the first notice and the first banner pair.
+    QSignalSpy banners(Board(), &CNoticeBoard::bannersChanged);
+    Board()->NextNotice();
+    EXPECT_EQ(m_pDlg->NoticeLine()->GetText(), "[ 알림 ] 둘째 알림");
+    ASSERT_EQ(banners.count(), 1);
+    EXPECT_EQ(banners[0][0].toInt(), 0);
+    EXPECT_EQ(banners[0][1].toInt(), 1);
+}
+
 TEST_F(Notices, LinksOpenOnlyWebAddresses)
 {
     // The notice shown is the second, whose link is no web page.

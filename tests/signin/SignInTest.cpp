@@ -1,6 +1,8 @@
 // THREAD::OnLogIn against the store simulator: first start with the sign-in dialog, restart
 // with the device check, and each way the check or the purchase list can fail.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "SignInTestSupport.h"
 #include "platform/AtomicFile.h"
@@ -174,6 +176,33 @@ TEST_F(SignInFixture, PurchaseListFailureEndsTheProgramAndKeepsTheCache)
             ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
             EXPECT_TRUE(cache.readAll().contains("<ebFileNo>901</ebFileNo>"));
         }
+        StopProgram();
+    }
+}
+
+// A per-user folder that cannot be made (a plain file stands in its place, which stops root
+// too) has no library: the box names it and the program ends before the list is asked for.
+TEST_F(SignInFixture, AUserFolderThatCannotBeMadeIsNamedAndEndsTheProgram)
+{
+    ASSERT_TRUE(RegisterDevice(kPuid));
+    const QString user = DataRoot() + QStringLiteral("/ebook/USER/demo");
+    for (const QString& blocked :
+         {DataRoot() + QStringLiteral("/ebook/USER"), user, user + QStringLiteral("/Contents"),
+          user + QStringLiteral("/Thumb"), UserMyebook()}) {
+        SCOPED_TRACE(blocked.toStdString());
+        ASSERT_TRUE(QDir(DataRoot() + QStringLiteral("/ebook")).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(blocked).path()));
+        ASSERT_TRUE(lks::text::WriteFileAtomic(blocked, "not a folder"));
+        WriteSignedInSettings();
+        m_sim.ClearRequests();
+        const qsizetype shown = m_boxes.Texts().size();
+
+        StartProgram();
+        WAIT_TRUE(m_pDlg->IsEnded());
+        EXPECT_EQ(m_boxes.Texts().mid(shown),
+                  QStringList{QStringLiteral("데이터 폴더를 사용할 수 없습니다.\n") + blocked});
+        EXPECT_FALSE(RequestCodes().contains(QStringLiteral("PCVIEWER_0004")));
+        EXPECT_FALSE(m_pDlg->m_bLibraryReady);
         StopProgram();
     }
 }

@@ -225,6 +225,7 @@ public:
     bool m_bMainWindowRan = false;
     bool m_bLayoutOk = false;
     bool m_bMsgBoxMade = false;
+    QString m_strMsgBoxTitle;
 
 protected:
     CTransparentStatic* AllocateTilePool() override
@@ -244,6 +245,11 @@ protected:
                       m_pTransparentStatic != nullptr;
         // The skinned message box is made once here and waits hidden.
         m_bMsgBoxMade = m_pMsgBox != nullptr && m_pMsgBox->isHidden();
+        // Never given values, it carries the program's caption.
+        if (m_pMsgBox) {
+            m_pMsgBox->OnInitDialog();
+            m_strMsgBoxTitle = m_pMsgBox->windowTitle();
+        }
     }
 };
 
@@ -256,6 +262,7 @@ TEST(Application, SingletonsAreBuiltThenTornDown)
     EXPECT_TRUE(app.m_bMainWindowRan);
     EXPECT_TRUE(app.m_bLayoutOk);
     EXPECT_TRUE(app.m_bMsgBoxMade);
+    EXPECT_EQ(app.m_strMsgBoxTitle, QStringLiteral("Larkspire PC 뷰어"));
     // A tile taken as a child of a pane must not be deleted twice.
     app.m_pTransparentStatic[5].setParent(app.m_pLayoutRightDlg);
     EXPECT_EQ(app.ExitInstance(), 0);

@@ -418,9 +418,13 @@ void CBookActions::StartMultiDownload(const QStringList& keys)
             ~SEnd() { --n; }
         } end{m_nDownloadWorkers};
         Log("THREAD::OnMultiDownloadFile");
-        Log("THREAD::OnMultiDownloadFile::SetDownloading");
-        for (const ST_DOWNLOAD_JOB& job : jobs) {
+        // Every book is marked and its download queued before the first one runs; the
+        // downloads then take their turns, one at a time.
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            Log("THREAD::OnMultiDownloadFile::SetDownloading");
             Log("THREAD::OnMultiDownloadFile::AfxBeginThread OnSingleDownloadFile");
+        }
+        for (const ST_DOWNLOAD_JOB& job : jobs) {
             if (StopRequested()) {
                 EndCancelled(job.key);
                 --m_nRunning;
@@ -496,9 +500,14 @@ void CBookActions::FinishJob(const ST_DOWNLOAD_JOB& job, bool bOk)
 
 void CBookActions::OpenAfterDownload(const QString& key)
 {
-    Log("THREAD::OnSingleDownloadFile::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
-        "RecalButtonPos()");
-    m_host.LibraryChanged();
+    // A download list shown takes the book in or lets it go; any other list keeps its order
+    // (one sorted by download would re-sort under the user), and the book's tile alone shows
+    // the change.
+    if (m_host.LibraryKind() == 1) {
+        Log("THREAD::OnSingleDownloadFile::THEAPP->m_pLayoutRightDlg->m_pThumbnailView->"
+            "RecalButtonPos()");
+        m_host.RelayoutView();
+    }
     // No reader is started while the program is ending.
     if (m_bNoOpenAfterDownload.exchange(false) || StopRequested())
         return;

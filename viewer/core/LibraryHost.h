@@ -85,6 +85,8 @@ public:
     // lists; a download of all books ended (rebuild the shown list); the result dialog.
     virtual void BookStateChanged(const QString& key) {}
     virtual void LibraryChanged() {}
+    // A one-book download ended while a download list is shown: the view is laid out again.
+    virtual void RelayoutView() {}
     virtual void RefreshLibrary() {}
     // A book of a download of all books ended (stored or failed), before the run's rebuild: a
     // download list shown takes it in or lets it go at once.

@@ -251,18 +251,27 @@ void COrvexBooksReaderDlg::OnRefreshLibrary(bool bReset)
     if (bReset)
         view->ScrollToTop();
     const std::unique_lock<std::recursive_mutex> lock = LockLibrary();
-    ++m_nRebuilds;
     // The relayout empties the list pane, hides the tiles of the list shown last, and shows
     // the chosen list's page.
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshLibrary::1111"));
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshLibrary::2222"));
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshLibrary::3333"));
-    view->m_nOriginX = 0;
     WriteLog(
         QStringLiteral("COrvexBooksReaderDlg::OnRefreshLibrary::THEAPP->m_pLayoutRightDlg->"
                        "m_pThumbnailView->RecalButtonPos"));
-    view->RecalButtonPos(false);
+    RelayoutView();
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefreshLibrary::SendMessage WM_SIZE"));
+}
+
+void COrvexBooksReaderDlg::RelayoutView()
+{
+    CThumbnailView* view = ThumbnailView();
+    if (!view)
+        return;
+    const std::unique_lock<std::recursive_mutex> lock = LockLibrary();
+    ++m_nRebuilds;
+    view->m_nOriginX = 0;
+    view->RecalButtonPos(false);
     m_nCurPage = view->CurPage();
     m_nListCount = view->ListCount();
 }
@@ -379,7 +388,7 @@ void COrvexBooksReaderDlg::SelectWholeLibrary()
         left->SyncMarks();
 }
 
-void COrvexBooksReaderDlg::RestoreLibrarySelection()
+void COrvexBooksReaderDlg::RestoreLibrarySelection(const std::function<void(ERestoreStep)>& logStep)
 {
     const int list = m_nRestoreLibrary;
     const int kind = list < kFirstShelfList ? 1 : 2;
@@ -388,9 +397,21 @@ void COrvexBooksReaderDlg::RestoreLibrarySelection()
         SelectWholeLibrary();
         return;
     }
+    const auto log = [&logStep](ERestoreStep step) {
+        if (logStep)
+            logStep(step);
+    };
     // The relayout shows the remembered list, whatever the left pane had marked.
     m_bUseRestoreLibrary = true;
-    SelectLibraryList(kind, row);
+    if (CThumbnailView* view = ThumbnailView())
+        view->ScrollToTop();
+    SetLibrarySelection(kind, row);
+    ShowMainWindowFirstTime();
+    log(ERestoreStep::Relayout);
+    RelayoutView();
+    // The relayout placed the tiles for the view's present size already.
+    log(ERestoreStep::SizeMessage);
+    log(ERestoreStep::RememberList);
     if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())
         left->SyncMarks();
     m_bUseRestoreLibrary = false;

@@ -160,6 +160,14 @@ void CMainDlgLibraryHost::LibraryChanged()
     });
 }
 
+void CMainDlgLibraryHost::RelayoutView()
+{
+    lks::platform::GuiPost([dlg = QPointer<COrvexBooksReaderDlg>(m_pDlg)] {
+        if (dlg)
+            dlg->RelayoutView();
+    });
+}
+
 void CMainDlgLibraryHost::DownloadAllBookEnded(const QString& key)
 {
     lks::platform::GuiPost([dlg = QPointer<COrvexBooksReaderDlg>(m_pDlg), key] {

@@ -33,6 +33,7 @@ public:
     int ReadReadingProgress(const QString& key, const QString& ipdPath) override;
     void BookStateChanged(const QString& key) override;
     void LibraryChanged() override;
+    void RelayoutView() override;
     void DownloadAllBookEnded(const QString& key) override;
     void RefreshLibrary() override;
     void ShowDownloadErrors(const std::map<QString, QString>& errors) override;

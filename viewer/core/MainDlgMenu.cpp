@@ -542,8 +542,13 @@ void COrvexBooksReaderDlg::OnBnClickedButtonSearch()
         return;
     const QString text = m_pSearchEdit->GetText().trimmed();
     m_strSearch = text;
-    if (!text.isEmpty())
-        OnSearchTextChanged(text);
+    if (text.isEmpty())
+        return;
+    // The list filtered by the box's text again, from its top; not a change of the text.
+    m_bSearching = true;
+    if (CThumbnailView* view = ThumbnailView())
+        view->SetSearch(true, text);
+    OnRefreshLibrary(true);
 }
 
 void COrvexBooksReaderDlg::OnSearchFocus()

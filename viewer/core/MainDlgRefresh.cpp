@@ -233,10 +233,23 @@ void OnRefreshContents(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop
 
     // The list shown when the refresh began, its search cleared, from its top.
     if (pDlg->m_nRestoreLibrary != 0) {
-        log(QStringLiteral("THEAPP->m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos"));
-        log(QStringLiteral("SendMessage WM_SIZE"));
-        log(QStringLiteral("GetCurSelLibrary"));
-        GuiSend([pDlg] { pDlg->RestoreLibrarySelection(); });
+        using EStep = COrvexBooksReaderDlg::ERestoreStep;
+        GuiSend([pDlg, &log] {
+            pDlg->RestoreLibrarySelection([&log](EStep step) {
+                switch (step) {
+                    case EStep::Relayout:
+                        log(QStringLiteral(
+                            "THEAPP->m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos"));
+                        break;
+                    case EStep::SizeMessage:
+                        log(QStringLiteral("SendMessage WM_SIZE"));
+                        break;
+                    case EStep::RememberList:
+                        log(QStringLiteral("GetCurSelLibrary"));
+                        break;
+                }
+            });
+        });
     } else {
         log(QStringLiteral("OnLbnSelchangeListLibrary"));
         GuiSend([pDlg] { pDlg->SelectWholeLibrary(); });

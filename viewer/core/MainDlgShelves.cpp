@@ -146,11 +146,21 @@ void COrvexBooksReaderDlg::OnShelvesChanged()
 
 // ---- the shelf commands -------------------------------------------------------------------
 
+void COrvexBooksReaderDlg::ShelvesWritten(bool bMenu)
+{
+    // What was written is what the shelves hold: the file's read-back is only logged.
+    WriteLog(QStringLiteral("COrvexBooksReaderDlg::GetMyFolderXML"));
+    if (bMenu)
+        UpdateNewFolder();
+}
+
 bool COrvexBooksReaderDlg::CreateShelf(const QString& name, int* pRow)
 {
     const CShelves::EResult r = m_pShelves->Create(name, pRow);
     if (r != CShelves::Done)
         ViewerMessageBox(CShelves::Message(r), Caption(), lks::platform::MB_OK, this);
+    else
+        ShelvesWritten(true);
     return r == CShelves::Done;
 }
 
@@ -159,6 +169,8 @@ bool COrvexBooksReaderDlg::RenameShelf(int row, const QString& name)
     const CShelves::EResult r = m_pShelves->Rename(row, name);
     if (r != CShelves::Done && r != CShelves::NoSuchShelf)
         ViewerMessageBox(CShelves::Message(r), Caption(), lks::platform::MB_OK, this);
+    else if (r == CShelves::Done)
+        ShelvesWritten(true);
     return r == CShelves::Done;
 }
 
@@ -174,6 +186,7 @@ bool COrvexBooksReaderDlg::DeleteShelf(int row, bool bAsk)
         ViewerMessageBox(CShelves::Message(r), Caption(), lks::platform::MB_OK, this);
         return false;
     }
+    ShelvesWritten(true);
     // The shelf list shows the first shelf, or the whole library when none is left.
     if (COrvexBooksReaderApp* app = GetTheApp(); app && app->m_nLibraryKind == 2)
         SelectLibraryList(m_pShelves->Count() > 0 ? 2 : 0, 0);
@@ -195,6 +208,8 @@ void COrvexBooksReaderDlg::AddSelectedToShelf(int row)
     const CShelves::EResult r = m_pShelves->AddBook(row, m_strSelectedKey);
     if (r != CShelves::Done && r != CShelves::NoSuchShelf)
         ViewerMessageBox(CShelves::Message(r), Caption(), lks::platform::MB_OK, this);
+    else if (r == CShelves::Done)
+        ShelvesWritten(false);
 }
 
 void COrvexBooksReaderDlg::RemoveSelectedFromShelf(const QString& key)
@@ -219,9 +234,17 @@ int COrvexBooksReaderDlg::GetCurSelLibrary() const
 
 void COrvexBooksReaderDlg::SelectLibraryList(int kind, int row)
 {
+    if (!SetLibrarySelection(kind, row))
+        return;
+    ShowMainWindowFirstTime();
+    OnRefreshLibrary(true);
+}
+
+bool COrvexBooksReaderDlg::SetLibrarySelection(int kind, int row)
+{
     COrvexBooksReaderApp* app = GetTheApp();
     if (!app)
-        return;
+        return false;
     app->m_nLibraryKind = kind;
     m_nDownloadListRow = kind == 1 ? row : -1;
     m_nShelfListRow = kind == 2 ? row : -1;
@@ -243,6 +266,5 @@ void COrvexBooksReaderDlg::SelectLibraryList(int kind, int row)
         search->setVisible(true);
     if (lks::kit::CHoverButton* clear = FrameButton(1032))
         clear->setVisible(false);
-    ShowMainWindowFirstTime();
-    OnRefreshLibrary(true);
+    return true;
 }

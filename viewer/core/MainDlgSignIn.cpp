@@ -22,6 +22,7 @@
 #include "viewer/core/ViewerTexts.h"
 #include "viewer/core/WorkerDialog.h"
 #include "viewer/windows/LayoutRightDlg.h"
+#include "viewer/windows/LibraryLayout.h"
 #include "viewer/windows/LoginDlg.h"
 #include "viewer/windows/SpinDlg.h"
 #include "viewer/windows/SplashDlg.h"
@@ -328,8 +329,13 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
         pDlg->UpdateNewFolder();
 
         if (pDlg->m_nRestoreLibrary != 0) {
-            log("THEAPP->m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos(FALSE)");
-            GuiSend([pDlg] { pDlg->RestoreLibrarySelection(); });
+            using EStep = COrvexBooksReaderDlg::ERestoreStep;
+            GuiSend([pDlg, &log] {
+                pDlg->RestoreLibrarySelection([&log](EStep step) {
+                    if (step == EStep::Relayout)
+                        log("THEAPP->m_pLayoutRightDlg->m_pThumbnailView->RecalButtonPos(FALSE)");
+                });
+            });
         } else {
             log("OnLbnSelchangeListLibrary");
             GuiSend([pDlg] { pDlg->SelectWholeLibrary(); });
@@ -354,6 +360,13 @@ void COrvexBooksReaderDlg::OnRefresh()
     if (!app)
         return;
     std::lock_guard<std::recursive_mutex> lock(app->m_csLibrary);
+
+    // The tile size, and the whole columns the view takes now (not counted again later).
+    if (CThumbnailView* view = ThumbnailView()) {
+        view->m_nTileWidth = kTileWidth;
+        view->m_nTileHeight = kTileHeight;
+        view->RecalColumnCount();
+    }
 
     WriteLog(QStringLiteral("COrvexBooksReaderDlg::OnRefresh::00000000000000"));
     const auto list = app->m_mapLibrary.find(0);

@@ -87,6 +87,9 @@ bool COrvexBooksReaderDlg::StartSync(bool bToPC)
             const SSyncResult result = bToPC ? sync.ToPC(keys, &stop) : sync.ToServer(&stop);
             if (stop)
                 return;
+            // The shelves may have come from the server: the add-to-shelf menu follows them.
+            if (bToPC)
+                UpdateNewFolder();
             ShowSpin(this, QString());
             const QString text = CSync::ResultText(bToPC, result);
             {

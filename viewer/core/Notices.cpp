@@ -114,23 +114,14 @@ void CNoticeBoard::Restart()
 
 void CNoticeBoard::Stop()
 {
-    m_timerNotice.stop();
     m_timerTicker.stop();
 }
 
 void CNoticeBoard::Reset()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_data = SNoticeReply();
-        m_nNoticeIndex = 0;
-        m_nBannerIndex = 0;
-        m_pairBanner = {-1, -1};
-    }
-    m_bBannersLoaded = false;
-    emit noticeChanged(QString());
-    emit recommendationsChanged({});
-    emit bannersChanged(-1, -1);
+    std::lock_guard lock(m_mutex);
+    m_nNoticeIndex = 0;
+    m_nBannerIndex = 0;
 }
 
 bool CNoticeBoard::Fetch()

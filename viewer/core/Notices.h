@@ -54,7 +54,7 @@ public:
 
     // Both timers (re)armed and a fetch at once (after a sign-in or a refresh).
     void Restart();
-    // The ticker stops (sign-in, sign-out); the fetch timer too.
+    // The ticker (5021) stops; the fetch timer runs on (a sign-in's start).
     void Stop();
     // THREAD::OnNotice: false when a fetch is still running (it is not started twice).
     bool Fetch();
@@ -63,7 +63,8 @@ public:
     void NextNotice();
     // The recommendation rows and the next banner pair.
     void RefreshTessaly();
-    // Sign-in and sign-out: the lists and the rotation start over.
+    // A sign-in's start: the notice and the banner rotation start over from their first. What
+    // is shown stays, so the footer and the left pane are not bare behind the sign-in dialog.
     void Reset();
     // The daily log's writer for the fetch's and the refill's steps (any thread).
     void SetLog(std::function<void(const QString&)> fn) { m_fnLog = std::move(fn); }

@@ -160,9 +160,11 @@ public:
     // when no other list was shown at the last refresh).
     void SelectWholeLibrary();
     // The list shown when the last refresh began (m_nRestoreLibrary: 1 downloaded, 2 not
-    // downloaded, 3 + row a shelf) again, its search and selection cleared; the whole library
-    // when that shelf is gone.
-    void RestoreLibrarySelection();
+    // downloaded, 3 + row a shelf) again, its search and selection cleared, laid out from its
+    // top; the whole library when that shelf is gone. logStep names each step in the daily log
+    // as the caller's thread calls it.
+    enum class ERestoreStep { Relayout, SizeMessage, RememberList };
+    void RestoreLibrarySelection(const std::function<void(ERestoreStep)>& logStep = {});
 
     // Shelves (myfolder.xml). The left pane draws Shelves() and calls these; each shows its own
     // message when the change is refused and returns whether it was made.
@@ -175,6 +177,9 @@ public:
     // shelf row.
     void OnMenuAddToFolder(int id);
     void AddSelectedToShelf(int row);
+    // A shelf change was written to myfolder.xml: the steps that follow it (bMenu: the
+    // add-to-shelf menu is made again, after a shelf was made, renamed or deleted).
+    void ShelvesWritten(bool bMenu);
     // The left pane's shelf list as a drop target (nullptr: none).
     void SetShelfListView(lks::viewer::CShelfListView* view) { m_pShelfListView = view; }
     lks::viewer::CShelfListView* ShelfListView() const { return m_pShelfListView; }
@@ -182,6 +187,8 @@ public:
     // downloaded), 2 shelf list (row = shelf). Does the main window's part of the selection and
     // rebuilds the view.
     void SelectLibraryList(int kind, int row);
+    // SelectLibraryList without its rebuild: the choice, the search and the selection.
+    bool SetLibrarySelection(int kind, int row);
     int DownloadListRow() const { return m_nDownloadListRow; }
     int ShelfListRow() const { return m_nShelfListRow; }
 
@@ -215,6 +222,9 @@ public:
     int GetCurSelLibrary() const;
     // Rebuilds the shown list; bReset also returns the view to its top.
     void OnRefreshLibrary(bool bReset);
+    // The bookshelf's relayout of the shown list, without the rebuild's own steps (a one-book
+    // download, the list of the last refresh).
+    void RelayoutView();
     void OnBookStateChanged(const QString& key);
     // A book of a download of all books ended: the waiting list shown loses its tile (the
     // others keep their places until the run's rebuild), the downloaded list shows it.

@@ -9,11 +9,6 @@ thread_local const std::atomic<bool>* t_pStop = nullptr;
 thread_local const std::atomic<bool>* t_pCancel = nullptr;
 }
 
-const std::atomic<bool>* CurrentStopFlag()
-{
-    return t_pStop;
-}
-
 bool StopRequested()
 {
     return (t_pStop && t_pStop->load()) || (t_pCancel && t_pCancel->load());

@@ -8,11 +8,8 @@ class CHttpForm;
 
 namespace lks::viewer {
 
-// The stop flag of the worker running on this thread, so code deep inside a worker (forms made
-// in helpers, message boxes) can end quietly at exit. Null outside workers (the GUI thread).
-const std::atomic<bool>* CurrentStopFlag();
-
-// True when this thread's worker has been asked to stop.
+// True when this thread's worker has been asked to stop, so code deep inside a worker (forms made
+// in helpers, message boxes) can end quietly at exit. Always false on the GUI thread.
 bool StopRequested();
 
 // Makes stop this thread's flag for the scope's lifetime; every worker body opens one.

@@ -32,6 +32,11 @@ const SButtonFace kFaces[] = {
     {CMsgBox::IDC_NO, 218, MSGBOX_NO},
 };
 
+// The box's module-level values, made before start-up: the program's caption and no message.
+unsigned g_nMsgBoxType = 0;
+QString g_strMsgBoxTitle = QStringLiteral("Larkspire PC 뷰어");
+QString g_strMsgBoxMessage;
+
 }  // namespace
 
 CMsgBox::CMsgBox(QWidget* parent) : CThemeDialog(IDD, parent)
@@ -64,7 +69,9 @@ CMsgBox::~CMsgBox() = default;
 
 void CMsgBox::SetMsgBoxValues(unsigned type, const QString& title, const QString& message)
 {
-    lks::kit::SetMsgBoxValues(type, title, message);
+    g_nMsgBoxType = type;
+    g_strMsgBoxTitle = title;
+    g_strMsgBoxMessage = message;
 }
 
 CThemeButton* CMsgBox::Button(int id) const
@@ -77,6 +84,8 @@ void CMsgBox::OnInitDialog()
     m_bClosing = false;
     m_bmp = lks::viewer::ShapeWindowFromResource(this, 215);
     m_bmpBack = m_bmp;
+    // The card reads the kit's values, which the reader's box shares: this program's go first.
+    lks::kit::SetMsgBoxValues(g_nMsgBoxType, g_strMsgBoxTitle, g_strMsgBoxMessage);
     m_card.Start(this);
 }
 

@@ -244,7 +244,7 @@ void CThumbnailView::PlaceTiles(bool bKeepRowMap)
                 {m_arrPlaces[i].y - kTileTop + 4, m_arrPlaces[i].row, m_arrPageKeys[i]});
         m_nKeyPosition = 0;
     }
-    RecalScrollBars();
+    SetScrollRange();
     MoveTiles();
     ApplySelection();
 }
@@ -353,6 +353,16 @@ void CThumbnailView::PlacePager()
 }
 
 void CThumbnailView::RecalScrollBars()
+{
+    // The columns counted at sign-in no longer fit, and the library fills them: the bar stays as
+    // the last size change set it.
+    const int w = (m_nTileWidth + kTileGap) * m_nColumnCount + 4 - viewport()->width();
+    if (w > 4 && m_pHost && int(m_pHost->Library().ListSize(0)) >= m_nColumnCount)
+        return;
+    SetScrollRange();
+}
+
+void CThumbnailView::SetScrollRange()
 {
     const int range = ScrollRange(m_nRowCount, viewport()->height(), m_nTileHeight);
     QScrollBar* bar = verticalScrollBar();

@@ -144,6 +144,8 @@ private:
     // The shown list and download.xml are as the order was made from (under the library lock).
     bool IsOrderCurrent();
     void MoveTiles();
+    // The vertical scroll bar for the rows of the last layout and the present height.
+    void SetScrollRange();
     void ApplyBookState(CTransparentStatic* tile, const QString& key);
     void ApplySelection();
     void MakeVisible(int pos, bool bUp);
