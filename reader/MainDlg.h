@@ -84,6 +84,8 @@ public:
         QByteArray reply;
     };
     void OnLastPageAnswer(const SLastPageAnswer& answer);
+    // A notice of the view was read: the store's answer held back meanwhile is taken now.
+    void OnNoticeClosed();
     // The book's first page is on screen: what waited for it runs (the store is asked).
     void OnFirstPagePainted();
     // The offer, when one waits and what it compares is known (the EPUB control's ready event
@@ -214,8 +216,9 @@ private:
     bool m_bInitialised = false;
     int m_nWheelRest = 0;  // wheel turns not yet a whole step
     enum { kOfferNone, kOfferPdf, kOfferEpub } m_nOfferPending = kOfferNone;
-    bool m_bLastPageQueryDue = false;  // the store is asked once the first page is painted
-    bool m_bLastPageAsked = false;     // its answer is still to come
+    bool m_bLastPageQueryDue = false;    // the store is asked once the first page is painted
+    bool m_bLastPageAsked = false;       // its answer is still to come
+    bool m_bLastPageAnswerHeld = false;  // it came while a notice was open
     QFuture<SLastPageAnswer> m_lastPageQuery;
     QFutureWatcher<SLastPageAnswer> m_lastPageWatcher;
 };

@@ -71,6 +71,11 @@ void CLarkspireTessalyManagerDlg::OfferLastPage()
 
 void CLarkspireTessalyManagerDlg::OnLastPageAnswer(const SLastPageAnswer& answer)
 {
+    // One box at a time: what the answer has to say waits until the notice is read.
+    if (const CViewCtrlDlg* view = View(); view && view->NoticeOpen()) {
+        m_bLastPageAnswerHeld = true;
+        return;
+    }
     m_bLastPageAsked = false;
     bool ok = true;
     if (answer.bOnline) {
@@ -92,6 +97,14 @@ void CLarkspireTessalyManagerDlg::OnLastPageAnswer(const SLastPageAnswer& answer
     if (m_bLastPageFound && view)
         m_nOfferPending = view->m_bPdfActive ? kOfferPdf : kOfferEpub;
     RunPendingOffer();
+}
+
+void CLarkspireTessalyManagerDlg::OnNoticeClosed()
+{
+    if (!m_bLastPageAnswerHeld)
+        return;
+    m_bLastPageAnswerHeld = false;
+    OnLastPageAnswer(m_lastPageWatcher.result());
 }
 
 void CLarkspireTessalyManagerDlg::OnFirstPagePainted()

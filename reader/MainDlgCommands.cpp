@@ -130,7 +130,7 @@ bool CLarkspireTessalyManagerDlg::OnInitDialog()
     epub->SetFontFile(m_folders.strInstallDir + QStringLiteral("/fonts/LARKSPIRE_MJ43.ttf"));
 
     m_bLibraryBook = !m_strStackNo.isEmpty();
-    view->OpenDocument(m_nContentType, m_strBookPath);
+    view->OpenDocument(m_nContentType, m_strBookPath, m_bLibraryBook);
     if (view->m_bDocumentOpen) {
         if (view->m_bPdfActive) {
             view->LoadPdfReadingData();

@@ -30,11 +30,15 @@ CTransparentListBox::CTransparentListBox(QWidget* parent) : QWidget(parent)
     connect(m_pScroll, &QScrollBar::valueChanged, this, [this](int v) { SetTop(v); });
 }
 
-void CTransparentListBox::SetAppearance(const QString& face, QColor text, QColor selText)
+void CTransparentListBox::SetAppearance(const QString& face, QColor text, QColor selText,
+                                        bool bShadow, QColor shadow, int nShadowOffset)
 {
     m_strFace = face;
     m_crText = text;
     m_crSelText = selText;
+    m_bShadow = bShadow;
+    m_crShadow = shadow;
+    m_nShadowOffset = nShadowOffset;
     update();
 }
 
@@ -244,6 +248,17 @@ void CTransparentListBox::paintEvent(QPaintEvent*)
         if (r.top() >= height())
             break;
         const bool selected = row == m_nSelected;
+        QString line = GetText(row);
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        p.setFont(normal);
+        // A text longer than the row runs to the row's edge and is cut there.
+        const QRect textRect(r.left() + 5, r.top() + 5, r.width() - 5, 18);
+        const int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
+        if (m_bShadow) {
+            p.setPen(isEnabled() ? m_crShadow : QColor(Qt::white));
+            p.drawText(textRect.translated(m_nShadowOffset, m_nShadowOffset), textFlags, line);
+        }
         QColor text = m_crText;
         if (!isEnabled()) {
             text = QColor(140, 140, 140);
@@ -253,14 +268,8 @@ void CTransparentListBox::paintEvent(QPaintEvent*)
         }
         p.fillRect(r.left(), r.bottom() - 1, r.width(), 1, QColor(192, 192, 192));
         p.fillRect(r.left(), r.bottom(), r.width(), 1, Qt::white);
-        QString line = GetText(row);
-        line.replace(QLatin1Char('\r'), QLatin1Char(' '))
-            .replace(QLatin1Char('\n'), QLatin1Char(' '));
-        p.setFont(normal);
         p.setPen(text);
-        // A text longer than the row runs to the row's edge and is cut there.
-        p.drawText(QRect(r.left() + 5, r.top() + 5, r.width() - 5, 18),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, line);
+        p.drawText(textRect, textFlags, line);
         p.setFont(bold);
         const QRect second(r.left() + 5, r.top() + 23, r.width() - 10, 16);
         if (m_nListKind == 1)
@@ -380,6 +389,8 @@ VividTree::VividTree(QWidget* parent) : QTreeWidget(parent)
     setIndentation(16);
     setFrameShape(QFrame::NoFrame);
     setUniformRowHeights(true);
+    // A title wider than the tree runs to its edge and is cut there, as in the lists.
+    setTextElideMode(Qt::ElideNone);
     QFont f(QStringLiteral("맑은 고딕"));
     f.setPixelSize(15);
     setFont(f);

@@ -31,7 +31,10 @@ public:
 
     explicit CTransparentListBox(QWidget* parent = nullptr);
 
-    void SetAppearance(const QString& face, QColor text, QColor selText);
+    // The row text's shadow, when on, is drawn first in its colour (white while the list is
+    // disabled), moved by the offset right and down.
+    void SetAppearance(const QString& face, QColor text, QColor selText, bool bShadow,
+                       QColor shadow, int nShadowOffset);
     // Rows kept elsewhere: the model's text (Qt::DisplayRole) and item data (Qt::UserRole, none
     // while not known) are read for the rows drawn. AddItem and AddMemoItem are for lists
     // without one; ResetItems removes the model's rows.
@@ -57,6 +60,9 @@ public:
     bool m_bFreeze = false;
     QColor m_crText{99, 99, 99};
     QColor m_crSelText{40, 40, 40};
+    bool m_bShadow = false;
+    QColor m_crShadow{0, 0, 0};
+    int m_nShadowOffset = 3;
 
 signals:
     // A row was chosen by a click or the keyboard.

@@ -30,7 +30,8 @@ CTransparentListBox* MakeList(QWidget* parent, int id, int kind)
     auto* list = new CTransparentListBox(parent);
     lks::kit::SetCtrlId(list, id);
     list->m_nListKind = kind;
-    list->SetAppearance(QStringLiteral("맑은 고딕"), QColor(99, 99, 99), QColor(40, 40, 40));
+    list->SetAppearance(QStringLiteral("맑은 고딕"), QColor(99, 99, 99), QColor(40, 40, 40), false,
+                        QColor(0, 0, 0), 3);
     return list;
 }
 
@@ -243,10 +244,9 @@ void CSearchDlg::OnClear()
         if (view && view->m_bDocumentOpen && !view->m_bPdfActive && view->m_bSearchHasResults)
             view->EpubCtrl()->ClearSearch();
         m_pList->ResetItems(true);
+        m_pClear->hide();
+        m_pSearch->show();
     }
-    // Back to the search button whatever the list held.
-    m_pClear->hide();
-    m_pSearch->show();
     if (CLarkspireTessalyManagerDlg* dlg = PanelMainDlg())
         dlg->SearchBox()->InnerEdit()->clear();
     m_pEdit->InnerEdit()->clear();

@@ -104,9 +104,9 @@ CViewCtrlDlg::CViewCtrlDlg(QWidget* parent) : QWidget(parent)
         update();
     });
     connect(m_pEpub, &CEpubCtrl::DamagedContentFound, this, [this] {
-        const bool library = m_pMainDlg && m_pMainDlg->m_bLibraryBook;
         lks::platform::ShowMessageBox(
-            QString::fromUtf8(library ? kTextBookPartDamagedLibrary : kTextBookPartDamaged),
+            QString::fromUtf8(m_bLibraryDocument ? kTextBookPartDamagedLibrary
+                                                 : kTextBookPartDamaged),
             QString::fromUtf8(kCaption), lks::platform::MB_OK | lks::platform::MB_ICONWARNING,
             m_pMainDlg ? static_cast<QWidget*>(m_pMainDlg) : this);
     });
@@ -171,9 +171,10 @@ CViewCtrlDlg::~CViewCtrlDlg()
 
 // --- opening ---------------------------------------------------------------------------------
 
-void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath)
+void CViewCtrlDlg::OpenDocument(int nContentType, const QString& bookPath, bool bLibraryBook)
 {
     FlushIpdSave();
+    m_bLibraryDocument = bLibraryBook;
     m_bDocumentOpen = false;
     m_bPagePainted = false;
     m_bIpdSavePending = false;
@@ -224,8 +225,9 @@ void CViewCtrlDlg::TellOpenFailed()
     // A password is the file's own doing: downloading it again would not help.
     const bool locked =
         m_bPdfActive && m_pPdf->LastOpenResult() == lks::pdf::CPdfDocument::OpenResult::Encrypted;
-    QTimer::singleShot(0, this, [this, locked] {
-        const bool library = m_pMainDlg && m_pMainDlg->m_bLibraryBook;
+    // Told by the book that failed: a file of this PC chosen while a library book was open is
+    // not one the library could download again.
+    QTimer::singleShot(0, this, [this, locked, library = m_bLibraryDocument] {
         const char* text = locked    ? kTextCannotOpenLocked
                            : library ? kTextCannotOpenLibraryBook
                                      : kTextCannotOpenBook;
@@ -260,9 +262,9 @@ void CViewCtrlDlg::OpenLocalFile(const QString& path)
     CloseDocument();
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == QLatin1String("pdf"))
-        OpenDocument(1, path);
+        OpenDocument(1, path, false);
     else if (ext == QLatin1String("epub"))
-        OpenDocument(0, path);
+        OpenDocument(0, path, false);
     else {
         m_pPdf->hide();
         m_pEpub->hide();

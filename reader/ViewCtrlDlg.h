@@ -42,13 +42,16 @@ public:
 
     void SetMainDlg(CLarkspireTessalyManagerDlg* dlg) { m_pMainDlg = dlg; }
     CLarkspireTessalyManagerDlg* MainDlg() const { return m_pMainDlg; }
+    // A notice about the book's per-book file is on screen (the last-read page question waits).
+    bool NoticeOpen() const { return m_bNoticeOpen; }
     lks::epub::CEpubCtrl* EpubCtrl() const { return m_pEpub; }
     lks::pdf::COrvexPDFSDK* PdfCtrl() const { return m_pPdf; }
     lks::kit::CHoverButton* HideButton() const { return m_pHideButton; }
     lks::kit::CHoverButton* ShowButton() const { return m_pShowButton; }
 
-    // Opens bookPath: content type 0 as EPUB, anything else as PDF.
-    void OpenDocument(int nContentType, const QString& bookPath);
+    // Opens bookPath: content type 0 as EPUB, anything else as PDF. bLibraryBook: a book of
+    // the library (what a failure tells the user depends on it), not a file of this PC.
+    void OpenDocument(int nContentType, const QString& bookPath, bool bLibraryBook);
     // Tells the user, once the window is shown, that the book could not be opened.
     void TellOpenFailed();
     // Closes the open document (both controls) and forgets it.
@@ -173,10 +176,12 @@ private:
     lks::kit::CHoverButton* m_pShowButton = nullptr;
     QString m_strInstallDir;
     bool m_bFirstPaintPending = false;
-    bool m_bPagePainted = false;     // the open book's page has been painted
-    bool m_bIpdSavePending = false;  // the whole-file write waits for that paint
-    bool m_bOutlinePending = false;  // so does reading the outline
-    QTimer m_timerIpd;               // writes the page of a PDF book once turning stops
+    bool m_bPagePainted = false;      // the open book's page has been painted
+    bool m_bIpdSavePending = false;   // the whole-file write waits for that paint
+    bool m_bOutlinePending = false;   // so does reading the outline
+    bool m_bLibraryDocument = false;  // the book opened last is one of the library's
+    bool m_bNoticeOpen = false;
+    QTimer m_timerIpd;  // writes the page of a PDF book once turning stops
 };
 
 }  // namespace lks::reader

@@ -108,11 +108,19 @@ void CViewCtrlDlg::LoadPdfReadingData()
 
 void CViewCtrlDlg::TellIpdMovedAside(const QString& movedTo)
 {
+    // The store's answer may come while this is open: its question follows once this is read,
+    // rather than opening over it.
+    const bool bNested = m_bNoticeOpen;
+    m_bNoticeOpen = true;
     lks::platform::ShowMessageBox(
-        movedTo.isEmpty() ? QStringLiteral("메모와 책갈피 파일을 읽을 수 없습니다.")
-                          : QStringLiteral("메모와 책갈피 파일을 읽을 수 없어 따로 보관했습니다.\n%1")
-                                .arg(QDir::toNativeSeparators(movedTo)),
+        movedTo.isEmpty()
+            ? QStringLiteral("메모와 책갈피 파일을 읽을 수 없습니다.")
+            : QStringLiteral("메모와 책갈피 파일을 읽을 수 없어 따로 보관했습니다.\n%1")
+                  .arg(QDir::toNativeSeparators(movedTo)),
         QStringLiteral("tessaly PC"), lks::platform::MB_OK, this);
+    m_bNoticeOpen = bNested;
+    if (!m_bNoticeOpen && m_pMainDlg)
+        m_pMainDlg->OnNoticeClosed();
 }
 
 bool CViewCtrlDlg::LoadIpdFile(const QString& path)

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +20,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "common/controls/Cp949TextEdit.h"
 #include "common/controls/PageComing.h"
 #include "common/text/HitContext.h"
 #include "engines/epub/EpubFonts.h"
@@ -119,11 +119,10 @@ CEpubCtrl::CEpubCtrl(QWidget* parent) : QWidget(parent)
     connect(m_pMenu->addAction(QStringLiteral("공유")), &QAction::triggered, this,
             [this, selected] { emit ShareRequested(selected()); });
 
+    // Notes go to the store in CP949: what it cannot carry is refused as it is typed.
     m_fnNoteEditor = [](QWidget* parent, QString* text) {
-        bool ok = false;
-        *text = QInputDialog::getMultiLineText(parent, QStringLiteral("메모"),
-                                               QStringLiteral("메모 내용"), *text, &ok);
-        return ok;
+        return lks::kit::EditCp949Text(parent, QStringLiteral("메모"), QStringLiteral("메모 내용"),
+                                       text);
     };
     m_strFontFamily = QStringLiteral("NanumGothic");
 }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 
+#include "common/controls/Cp949TextEdit.h"
 #include "common/controls/PageComing.h"
 #include "common/text/HitContext.h"
 #include "engines/pdf/PdfOpenAhead.h"
@@ -1238,7 +1239,8 @@ void COrvexPDFSDK::EditNote(const PdfAnnotationPtr& annot)
     const int page = annot->PageIndex();
     const QRectF v = PdfRectToView(page, annot->Rect());
     m_pEditingNote = annot;
-    m_pNoteEditor = new QPlainTextEdit(viewport());
+    // Notes go to the store in CP949: what it cannot carry is refused as it is typed.
+    m_pNoteEditor = new lks::kit::CCp949TextEdit(viewport());
     m_pNoteEditor->setPlainText(annot->GetContents());
     m_pNoteEditor->setPlaceholderText(m_texts.Get(QStringLiteral("note.placeholder")));
     m_pNoteEditor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #fff8c0; }"));

@@ -69,13 +69,6 @@ void CPdfRenderCache::SetDocument(std::shared_ptr<CPdfDocument> pDoc)
     m_cvWork.notify_all();  // the workers drop their copies of the previous document
 }
 
-void CPdfRenderCache::Clear()
-{
-    StopWork();
-    std::lock_guard lock(m_cs);
-    m_mapImages.clear();
-}
-
 void CPdfRenderCache::WaitIdle()
 {
     std::unique_lock lock(m_cs);

@@ -48,7 +48,6 @@ public:
     void Prefetch(const std::vector<Request>& arrRequests, int nKeepFirst, int nKeepLast);
     // Waits until the pool has nothing left to do (benchmarks and tests).
     void WaitIdle();
-    void Clear();
 
     // Time limits: on the calling thread of RenderNow, and on a pool thread.
     void SetTimeLimits(int nNowMs, int nBackgroundMs);

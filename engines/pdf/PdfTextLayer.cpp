@@ -52,14 +52,6 @@ std::optional<CPdfTextLayer::Selection> CPdfTextLayer::SelectIndex(const PdfPage
     return out;
 }
 
-std::optional<CPdfTextLayer::Selection> CPdfTextLayer::SelectIndex(int nPage, int nStart,
-                                                                   int nLength)
-{
-    if (!m_pDoc || nPage < 0 || nPage >= m_pDoc->PageCount())
-        return std::nullopt;
-    return SelectIndex(*m_pDoc->PageText(nPage), nStart, nLength);
-}
-
 std::optional<CPdfTextLayer::Selection> CPdfTextLayer::Select(int nPage, const QPointF& from,
                                                               const QPointF& to)
 {

@@ -29,10 +29,7 @@ public:
     // The text between two points of a page: from the character nearest the first point to the
     // character nearest the second, in reading order.
     std::optional<Selection> Select(int nPage, const QPointF& from, const QPointF& to);
-    // Characters [nStart, nStart + nLength) of a page.
-    std::optional<Selection> SelectIndex(int nPage, int nStart, int nLength);
-
-    // The same for a page's text already read (any thread).
+    // Characters [nStart, nStart + nLength) of a page's text already read (any thread).
     static std::optional<Selection> SelectIndex(const PdfPageText& text, int nStart, int nLength);
 
 private:

@@ -1047,6 +1047,41 @@ TEST_F(EpubCtrlTest, OpenLaysOutTheFirstChapterOffTheWindowThread)
     EXPECT_EQ(page, stored);
 }
 
+// The position handed out as the book closes is kept in the reading data with the character it
+// stands for, from the book's first chapter as from any other: opened again at another size,
+// the same position maps back to that character, where the book itself opens, and not to the
+// middle of the old page.
+TEST_F(EpubCtrlTest, AHandedOutPositionIsKeptFromEveryChapter)
+{
+    const QString book = m_books.Dir() + "/long.epub";
+    ASSERT_TRUE(lks::epub::testbook::MakeLongBook(book, 3, 200));
+    for (int spine : {0, 1}) {
+        SCOPED_TRACE(spine);
+        QFile::remove(m_books.Ipd());
+        m_ctrl.resize(900, 700);
+        ASSERT_EQ(OpenAndWait(book), 0);
+        int page = 0;
+        ASSERT_EQ(m_ctrl.PositionToPage(spine, 4, 1, &page), 0);  // a quarter into the chapter
+        ASSERT_EQ(m_ctrl.GoToPage(page), 0);
+        int seq = -1, total = 0, local = 0;
+        ASSERT_EQ(m_ctrl.GetCurrentPosition(&seq, &total, &local, 0), 0);  // handed out
+        ASSERT_EQ(seq, spine);
+        ASSERT_GT(local, 0);
+        ASSERT_EQ(m_ctrl.Close(), 0);
+
+        // A window a fraction of the size: the old page's start and middle lie pages apart.
+        m_ctrl.resize(320, 240);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(OpenAndWait(book), 0);
+        const int opened = m_ctrl.GetCurrentPage();
+        int back = -1;
+        ASSERT_EQ(m_ctrl.PositionToPage(seq, total, local, &back), 0);
+        EXPECT_EQ(back, opened);
+        ASSERT_EQ(m_ctrl.Close(), 0);
+    }
+    m_ctrl.resize(900, 700);
+}
+
 namespace {
 
 // One long chapter of notes (its start is shown first), whose first paragraph links to a note

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -15,6 +17,7 @@
 
 #include "KitTestUtil.h"
 #include "TestSupport.h"
+#include "common/controls/Cp949TextEdit.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/LBEditorWnd.h"
 #include "common/controls/SkinEdit.h"
@@ -438,6 +441,65 @@ TEST(ShelfEditor, RefusesCharactersTheShelfFileCannotHold)
         EXPECT_EQ(ed->text(), c.kept);
         QTest::keyClick(ed, Qt::Key_Return);
         EXPECT_EQ(f.list->GetText(2), QLatin1Char(' ') + c.kept);
+    }
+}
+
+// Notes go to the store in CP949: the multi-line note edit refuses what the code page lacks as
+// it is typed, pasted or composed, a paste whole, as the shelf-name edit does; "?" is a
+// character like any other.
+TEST(NoteEdit, RefusesCharactersTheStoreCannotCarry)
+{
+    const struct {
+        QString typed;
+        QString pasted;
+        QString composed;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("메모 왜?"), QString(), QString(), QStringLiteral("메모 왜?")},
+        {QStringLiteral("메😀모"), QString(), QString(), QStringLiteral("메모")},
+        {QStringLiteral("Ça va"), QString(), QString(), QStringLiteral("a va")},
+        {QStringLiteral("책"), QStringLiteral("장 😀"), QString(), QStringLiteral("책")},
+        {QStringLiteral("책"), QStringLiteral("장\n똠"), QString(), QStringLiteral("책장\n똠")},
+        {QStringLiteral("책"), QString(), QStringLiteral("😀"), QStringLiteral("책")},
+        {QStringLiteral("책"), QString(), QStringLiteral("장"), QStringLiteral("책장")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + "|" + c.pasted.toStdString() + "|" +
+                     c.composed.toStdString());
+        lks::kit::CCp949TextEdit edit;
+        edit.show();
+        lkstest::TypeText(&edit, c.typed);
+        if (!c.pasted.isEmpty()) {
+            QApplication::clipboard()->setText(c.pasted);
+            edit.paste();
+        }
+        if (!c.composed.isEmpty()) {
+            QInputMethodEvent commit;
+            commit.setCommitString(c.composed);
+            QApplication::sendEvent(&edit, &commit);
+        }
+        EXPECT_EQ(edit.toPlainText(), c.kept);
+    }
+
+    // The box around it gives the text out on OK only.
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        QObject poll;
+        lkstest::PollUntil(&poll, [ok] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* edit = dlg ? dlg->findChild<QPlainTextEdit*>() : nullptr;
+            if (!edit)
+                return false;
+            EXPECT_EQ(edit->toPlainText(), QStringLiteral("전"));
+            lkstest::TypeText(edit, QStringLiteral("😀후"));
+            ok ? dlg->accept() : dlg->reject();
+            return true;
+        });
+        QString text = QStringLiteral("전");
+        EXPECT_EQ(lks::kit::EditCp949Text(nullptr, QStringLiteral("메모"),
+                                          QStringLiteral("메모 내용"), &text),
+                  ok);
+        EXPECT_EQ(text, ok ? QStringLiteral("전후") : QStringLiteral("전"));
     }
 }
 

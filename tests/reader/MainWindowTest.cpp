@@ -7,13 +7,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
-#include <QMouseEvent>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -36,12 +36,12 @@
 #include "platform/WindowDirectory.h"
 #include "reader/CommandLine.h"
 #include "reader/GotoPageDlg.h"
-#include "reader/ReaderApp.h"
-#include "reader/ReaderMsgBox.h"
 #include "reader/IpdFile.h"
 #include "reader/LastPage.h"
 #include "reader/MainDlg.h"
+#include "reader/ReaderApp.h"
 #include "reader/ReaderIds.h"
+#include "reader/ReaderMsgBox.h"
 #include "reader/ReaderTexts.h"
 #include "reader/SidePanel.h"
 #include "reader/ViewCtrlDlg.h"
@@ -501,23 +501,37 @@ TEST_F(ReaderWindow, TheWindowSizeIsWrittenWhenItChangesAndNotAtEveryStart)
 }
 
 // Maximising keeps the normal size in settings.xml: a reader closed maximised opens next time
-// at that size, not as a normal window as large as the screen that restore cannot shrink.
+// at that size, not as a normal window as large as the screen that restore cannot shrink. So
+// does a reader minimised, resized meanwhile and closed.
 TEST_F(ReaderWindow, AReaderClosedMaximisedKeepsItsNormalSize)
 {
-    ASSERT_TRUE(Open(kEpubKey, 0));
-    const QSize work = m_pDlg->screen()->availableGeometry().size();
-    // A normal size other than the maximised one, whatever the screen's size.
-    const QSize normal = work == QSize(900, 700) ? QSize(1000, 760) : QSize(900, 700);
-    m_pDlg->resize(normal);
-    LKS_WAIT_TRUE(GetUserSettingsXML(SettingsPath()).nWidth == normal.width());
-    QTest::mouseClick(m_pDlg->Button(IDC_MAXIMIZE), Qt::LeftButton);
-    LKS_WAIT_TRUE(m_pDlg->isMaximized() && m_pDlg->size() != normal);
-    QTest::qWait(700);  // past the settings write that follows a size change
-    m_pDlg->close();
-    SUserSettings stored = GetUserSettingsXML(SettingsPath());
-    EXPECT_EQ(QSize(stored.nWidth, stored.nHeight), normal);
-    m_pDlg.reset();
-    CViewCtrlDlg::ReleaseInstance();
+    QSize work, normal;
+    for (bool minimise : {false, true}) {
+        SCOPED_TRACE(minimise ? "minimised" : "maximised");
+        ASSERT_TRUE(Open(kEpubKey, 0));
+        work = m_pDlg->screen()->availableGeometry().size();
+        // A normal size other than the maximised one, whatever the screen's size.
+        normal = work == QSize(900, 700) ? QSize(1000, 760) : QSize(900, 700);
+        m_pDlg->resize(normal);
+        LKS_WAIT_TRUE(GetUserSettingsXML(SettingsPath()).nWidth == normal.width());
+        if (minimise) {
+            // A display added: the window is shown maximised and then minimised, and its new
+            // size arrives while it is minimised.
+            m_pDlg->showMinimized();
+            LKS_WAIT_TRUE(m_pDlg->isMinimized());
+            // Resized while minimised, and closed before anything else happens.
+            m_pDlg->resize(normal + QSize(40, 30));
+        } else {
+            QTest::mouseClick(m_pDlg->Button(IDC_MAXIMIZE), Qt::LeftButton);
+            LKS_WAIT_TRUE(m_pDlg->isMaximized() && m_pDlg->size() != normal);
+            QTest::qWait(700);  // past the settings write that follows a size change
+        }
+        m_pDlg->close();
+        const SUserSettings stored = GetUserSettingsXML(SettingsPath());
+        EXPECT_EQ(QSize(stored.nWidth, stored.nHeight), normal);
+        m_pDlg.reset();
+        CViewCtrlDlg::ReleaseInstance();
+    }
 
     // Opened again: a normal window at the stored size (as far as the screen allows), and a
     // maximise and restore return to it.
@@ -530,7 +544,7 @@ TEST_F(ReaderWindow, AReaderClosedMaximisedKeepsItsNormalSize)
     QTest::mouseClick(m_pDlg->Button(IDC_RESTORE), Qt::LeftButton);
     LKS_WAIT_TRUE(!m_pDlg->isMaximized() && m_pDlg->size() == normal);
     m_pDlg->close();
-    stored = GetUserSettingsXML(SettingsPath());
+    const SUserSettings stored = GetUserSettingsXML(SettingsPath());
     EXPECT_EQ(QSize(stored.nWidth, stored.nHeight), normal);
 }
 
@@ -949,6 +963,49 @@ TEST_F(ReaderWindow, EpubOfferOnlyWhenThePlacesDifferAndWithoutWaitingForTheWhol
     EXPECT_EQ(seq, a + 1);
     EXPECT_EQ(at, total / 2);
     EXPECT_GT(View()->GetCurrentPage(), page);
+    lks::platform::SetMessageBoxHandler({});
+}
+
+// A damaged per-book file is told while the store's answer comes in and the book is laid out:
+// the notice is read first and the question asked after it, never one box over the other.
+TEST_F(ReaderWindow, TheKeptAsideNoticeIsReadBeforeTheLastPageQuestion)
+{
+    Online();
+    // Another device read the next chapter.
+    const SLastPageQuery q{kPuid, "100001", "50001", "10001", "1.0"};
+    QByteArray reply;
+    ASSERT_EQ(BoundedGet(SaveLastPageUrl(m_sim.InterfaceUrl("PCVIEWER_0036"), q, {1, 1, 1}), 5000,
+                         &reply),
+              1);
+    const QString ipd = ContentsDir() + "/" + kEpubKey + ".ipd";
+    QFile::remove(ipd + ".broken");
+    ASSERT_TRUE(WriteFile(ipd, "<ebookcontent><epubmemos><memo type=\"Note\""));
+    const QString notice =
+        QStringLiteral("메모와 책갈피 파일을 읽을 수 없어 따로 보관했습니다.\n") +
+        QDir::toNativeSeparators(ipd + ".broken");
+    const QString question = QString::fromUtf8(kTextGoToLastPage);
+    QStringList seen;
+    lks::platform::SetMessageBoxHandler(
+        [&](const QString&, const QString& text, unsigned, QWidget*) {
+            seen << "open: " + text;
+            if (text == notice) {
+                // Read slowly: the store answers and the book is laid out meanwhile.
+                lkstest::WaitFor([&] {
+                    bool asked = false;
+                    for (const auto& r : m_sim.Requests())
+                        asked = asked || r.code == QLatin1String("PCVIEWER_0037");
+                    return asked && View() && View()->EpubCtrl()->IsPaginated();
+                });
+                QTest::qWait(300);
+            }
+            seen << "closed: " + text;
+            return int(lks::platform::IDNO);
+        });
+    m_sim.ClearRequests();
+    ASSERT_TRUE(Open(kEpubKey, 0));
+    LKS_WAIT_TRUE(seen.size() == 4);
+    EXPECT_EQ(seen, (QStringList{"open: " + notice, "closed: " + notice, "open: " + question,
+                                 "closed: " + question}));
     lks::platform::SetMessageBoxHandler({});
 }
 
@@ -1380,29 +1437,32 @@ TEST_F(ReaderWindow, BookThatCannotBeOpenedIsToldAndTheWindowStays)
     QTemporaryDir dir;
     const QString plainPdf = dir.path() + "/plain.pdf";
     ASSERT_TRUE(lks::pdf::fixtures::WriteBookPdf(plainPdf, 3));
+    const auto truncate = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadWrite) && f.resize(f.size() / 2);
+    };
     const struct {
         const char* name;
         int type;
         bool library;
+        bool mine;  // chosen with "내 파일 열기" while a library book is open
         std::function<bool(const QString&)> write;
     } cases[] = {
-        {"truncated EPUB", 0, true,
-         [](const QString& path) {
-             QFile f(path);
-             return f.open(QIODevice::ReadWrite) && f.resize(f.size() / 2);
-         }},
-        {"zero-filled EPUB", 0, false,
+        {"truncated EPUB", 0, true, false, truncate},
+        {"zero-filled EPUB", 0, false, false,
          [](const QString& path) {
              QFile f(path);
              const qint64 size = f.size();
              return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                     f.write(QByteArray(size, '\0')) == size;
          }},
-        {"password PDF", 1, true,
+        {"password PDF", 1, true, false,
          [&](const QString& path) {
              QFile::remove(path);
              return lks::pdf::fixtures::WriteEncryptedCopy(plainPdf, path, "secret");
          }},
+        // The library cannot download a file of this PC again, whatever book it replaced.
+        {"own truncated EPUB over a library book", 0, false, true, truncate},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1415,14 +1475,27 @@ TEST_F(ReaderWindow, BookThatCannotBeOpenedIsToldAndTheWindowStays)
             });
         const QString key = c.type == 0 ? kEpubKey : kPdfKey;
         m_pDlg = std::make_unique<CLarkspireTessalyManagerDlg>();
-        m_pDlg->m_nContentType = c.type;
-        m_pDlg->m_strBookPath = PlaceLibraryBook(key + (c.type == 0 ? ".epub" : ".pdf"), key);
-        ASSERT_TRUE(c.write(m_pDlg->m_strBookPath));
+        m_pDlg->m_nContentType = c.mine ? 1 : c.type;
+        m_pDlg->m_strBookPath = c.mine
+                                    ? PlaceLibraryBook(kPdfKey + ".pdf", kPdfKey)
+                                    : PlaceLibraryBook(key + (c.type == 0 ? ".epub" : ".pdf"), key);
+        QString bad = m_pDlg->m_strBookPath;
+        if (c.mine) {
+            bad = dir.path() + (c.type == 0 ? "/mine.epub" : "/mine.pdf");
+            QFile::remove(bad);
+            ASSERT_TRUE(QFile::copy(CatalogueBook(key + (c.type == 0 ? ".epub" : ".pdf")), bad));
+        }
+        ASSERT_TRUE(c.write(bad));
         m_pDlg->m_strEbName = QStringLiteral("바람의 정원");
-        m_pDlg->m_strStackNo = c.library ? key.section('_', 1) : QString();
+        m_pDlg->m_strStackNo = c.library || c.mine ? key.section('_', 1) : QString();
         m_pDlg->m_strEbFileNo = key.section('_', 0, 0);
         ASSERT_TRUE(m_pDlg->OnInitDialog());
         m_pDlg->show();
+        if (c.mine) {
+            ASSERT_TRUE(View()->m_bDocumentOpen);
+            ASSERT_TRUE(m_pDlg->m_bLibraryBook);
+            EXPECT_FALSE(m_pDlg->OpenMyFilePath(bad));
+        }
         LKS_WAIT_TRUE(!boxes.isEmpty());
         QTest::qWait(30);
         EXPECT_EQ(boxes.size(), 1);
@@ -1527,8 +1600,8 @@ TEST(ReaderMsgBox, ButtonsKeysAndDragging)
         QTimer::singleShot(0, &box, [&] {
             ASSERT_TRUE(box.isVisible());
             EXPECT_EQ(box.size(), QSize(320, 160));
-            for (int id : {CReaderMsgBox::IDC_OK, CReaderMsgBox::IDC_CANCEL,
-                           CReaderMsgBox::IDC_YES, CReaderMsgBox::IDC_NO}) {
+            for (int id : {CReaderMsgBox::IDC_OK, CReaderMsgBox::IDC_CANCEL, CReaderMsgBox::IDC_YES,
+                           CReaderMsgBox::IDC_NO}) {
                 const auto it = c.shown.find(id);
                 EXPECT_EQ(box.Button(id)->isVisible(), it != c.shown.end()) << id;
                 if (it != c.shown.end()) {

@@ -3,6 +3,7 @@
 // reader is opened anew; the contents tree; the search page; go to page; the splitter; sharing.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -280,7 +281,10 @@ TEST_F(SidePanel, PdfAnnotationsAndBookmarksLiveThroughTheListsAndTheFile)
     const int pageBefore = pdf->GetCurrentPage();
     FocusOn(pdf->NoteEditor());
     pdf->NoteEditor()->clear();
-    QTest::keyClicks(pdf->NoteEditor(), "edited note");
+    QTest::keyClicks(pdf->NoteEditor(), "edited ");
+    // What the store's CP949 cannot carry is refused as it is typed.
+    lkstest::TypeText(pdf->NoteEditor(), QStringLiteral("😀"));
+    QTest::keyClicks(pdf->NoteEditor(), "note");
     EXPECT_EQ(pdf->GetCurrentPage(), pageBefore);
     QTest::keyClick(pdf->NoteEditor(), Qt::Key_Return, Qt::ControlModifier);
     LKS_WAIT_TRUE(Memos()->GetText(0) == QStringLiteral("edited note"));
@@ -399,8 +403,9 @@ TEST_F(SidePanel, ADamagedFileIsMovedAsideAndToldWithItsPath)
         "<lastpage pageno=\"1\" pagecount=\"3\"/><x>" +
         QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000) +
         "</x></ebookcontent>";
-    const QByteArray cut = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ebookcontent>"
-                           "<epubmemos><memo type=\"Note\" spine=\"1\"";
+    const QByteArray cut =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ebookcontent>"
+        "<epubmemos><memo type=\"Note\" spine=\"1\"";
     const struct {
         QString key;
         int type;
@@ -479,6 +484,18 @@ TEST_F(SidePanel, PdfContentsSearchGoToPageAndSplitter)
     QTest::mouseClick(search->ClearButton(), Qt::LeftButton);
     EXPECT_EQ(hits->GetCount(), 0);
     EXPECT_TRUE(search->SearchButton()->isVisible());
+    EXPECT_FALSE(search->ClearButton()->isVisible());
+    EXPECT_TRUE(m_pDlg->SearchBox()->InnerEdit()->text().isEmpty());
+    // With no rows to clear, only the texts go: the buttons stay as they are.
+    search->Edit()->InnerEdit()->setText("nowhere");
+    QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
+    LKS_WAIT_TRUE(!pdf->IsSearching());
+    ASSERT_EQ(hits->GetCount(), 0);
+    ASSERT_TRUE(search->ClearButton()->isVisible());
+    QTest::mouseClick(search->ClearButton(), Qt::LeftButton);
+    EXPECT_TRUE(search->ClearButton()->isVisible());
+    EXPECT_FALSE(search->SearchButton()->isVisible());
+    EXPECT_TRUE(search->Edit()->InnerEdit()->text().isEmpty());
     EXPECT_TRUE(m_pDlg->SearchBox()->InnerEdit()->text().isEmpty());
     // A blank text changes nothing; the main window's box searches through the same page.
     search->Edit()->InnerEdit()->setText("   ");
@@ -644,9 +661,16 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
     Panel()->Contents()->OnSelChanged(&local);
     EXPECT_EQ(Urls().size(), 1);
 
-    // A highlight and a note on chapter 2's text, a bookmark on the first page.
-    epub->SetNoteEditor([](QWidget*, QString* text) {
-        *text = QStringLiteral("봄 메모");
+    // A highlight and a note on chapter 2's text, a bookmark on the first page. The note is
+    // typed in the control's own editor, which refuses what the store's CP949 cannot carry.
+    QObject poll;
+    lkstest::PollUntil(&poll, [] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* edit = dlg ? dlg->findChild<QPlainTextEdit*>() : nullptr;
+        if (!edit)
+            return false;
+        lkstest::TypeText(edit, QStringLiteral("봄😀 메모"));
+        dlg->accept();
         return true;
     });
     view->GoToPage(0);
@@ -682,7 +706,7 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
 
     // Search from the main window's box: the panel turns to its search page with the hits.
     m_pDlg->SearchBox()->InnerEdit()->setText("Chapter");
-    m_pDlg->SearchBox()->InnerEdit()->setFocus();
+    FocusOn(m_pDlg->SearchBox()->InnerEdit());
     QTest::keyClick(m_pDlg->SearchBox()->InnerEdit(), Qt::Key_Return);
     LKS_WAIT_TRUE(Panel()->Search()->List()->GetCount() > 0);
     EXPECT_EQ(Panel()->CurrentPage(), CTabCtrlDlg::kSearch);
@@ -718,8 +742,7 @@ TEST_F(SidePanel, EpubContentsMemosBookmarksSearchAndSharing)
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
 
-// A search runs while the window goes on: its rows come in batches as the engine finds them, a
-// new search drops what the old one still had on its way, and closing the book ends it.
+// A search runs while the window goes on: its rows come in batches as the engine finds them.
 TEST_F(SidePanel, SearchRowsArriveInBatchesWhileTheWindowGoesOn)
 {
     MakeBooks();
@@ -756,40 +779,81 @@ TEST_F(SidePanel, SearchRowsArriveInBatchesWhileTheWindowGoesOn)
     EXPECT_EQ(hits->PageText(total - 1), QStringLiteral("400 페이지"));
     ClickRow(hits, hits->GetCurSel());
     LKS_WAIT_TRUE(pdf->GetCurrentPage() == 399);
+}
 
-    // A new search while one runs lists only its own hits.
-    search("the");
-    LKS_WAIT_TRUE(hits->GetCount() > 0);
-    ASSERT_TRUE(pdf->IsSearching());
-    search("grandmother");
-    ASSERT_TRUE(finished.wait(60000));
-    const int mothers = finished.takeFirst().at(0).toInt();
-    ASSERT_GT(mothers, 0);
-    LKS_WAIT_TRUE(hits->GetCount() == mothers);
-    QTest::qWait(50);  // nothing of the old search still comes in
-    ASSERT_EQ(hits->GetCount(), mothers);
-    for (int row = 0; row < mothers; ++row)
-        ASSERT_TRUE(hits->GetText(row).contains("grandmother")) << row;
+// A new search, the clear button and closing the book each end the search under way, in a PDF
+// and an EPUB book alike: no batch of the earlier search reaches the list afterwards.
+TEST_F(SidePanel, ANewSearchClearingAndClosingEndTheSearchUnderWay)
+{
+    MakeBooks();
+    // Common words in long books: each search runs long enough to be ended part way.
+    ASSERT_TRUE(lks::pdf::fixtures::WriteBookPdf(BookPath(kPdfKey), 400));
+    ASSERT_TRUE(lks::epub::testbook::MakeLongBook(BookPath(kEpubKey), 60, 400));
+    const struct {
+        QString key;
+        int type;
+        QString rare;
+    } cases[] = {{kPdfKey, 1, "grandmother"}, {kEpubKey, 0, "ribbon"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_TRUE(Open(c.key, c.type));
+        lks::pdf::COrvexPDFSDK* pdf = View()->PdfCtrl();
+        lks::epub::CEpubCtrl* epub = View()->EpubCtrl();
+        if (c.type == 0)
+            epub->WaitForPagination();
+        int finished = 0, found = 0;
+        QObject counter;
+        QObject::connect(pdf, &lks::pdf::COrvexPDFSDK::SearchFinished, &counter, [&](int n) {
+            ++finished;
+            found = n;
+        });
+        QObject::connect(epub, &lks::epub::CEpubCtrl::SearchFinished, &counter, [&] {
+            ++finished;
+            found = epub->GetSearchResultCount();
+        });
+        const auto searching = [&] { return c.type ? pdf->IsSearching() : epub->IsSearching(); };
+        CTransparentListBox* hits = Panel()->Search()->List();
+        const auto search = [&](const QString& text) {
+            m_pDlg->SearchBox()->InnerEdit()->setText(text);
+            QTest::mouseClick(m_pDlg->Button(IDC_SEARCH_BUTTON), Qt::LeftButton);
+        };
 
-    // So does clearing the search page.
-    search("the");
-    LKS_WAIT_TRUE(hits->GetCount() > 0);
-    ASSERT_TRUE(pdf->IsSearching());
-    QTest::mouseClick(Panel()->Search()->ClearButton(), Qt::LeftButton);
-    EXPECT_FALSE(pdf->IsSearching());
-    QTest::qWait(50);
-    EXPECT_EQ(hits->GetCount(), 0);
+        // A new search while one runs lists only its own hits.
+        search("the");
+        LKS_WAIT_TRUE(hits->GetCount() > 0);
+        ASSERT_TRUE(searching());
+        finished = 0;
+        search(c.rare);
+        LKS_WAIT_TRUE(finished == 1);
+        const int rare = found;
+        ASSERT_GT(rare, 0);
+        LKS_WAIT_TRUE(hits->GetCount() == rare);
+        QTest::qWait(50);  // nothing of the old search still comes in
+        ASSERT_EQ(hits->GetCount(), rare);
+        for (int row = 0; row < rare; ++row)
+            ASSERT_TRUE(hits->GetText(row).contains(c.rare, Qt::CaseInsensitive)) << row;
 
-    // Closing the book ends the search under way and its rows go.
-    finished.clear();
-    search("the");
-    LKS_WAIT_TRUE(hits->GetCount() > 0);
-    ASSERT_TRUE(pdf->IsSearching());
-    View()->CloseDocument();
-    EXPECT_FALSE(pdf->IsSearching());
-    QTest::qWait(50);
-    EXPECT_EQ(hits->GetCount(), 0);
-    EXPECT_TRUE(finished.isEmpty());
+        // So does clearing the search page.
+        search("the");
+        LKS_WAIT_TRUE(hits->GetCount() > 0);
+        ASSERT_TRUE(searching());
+        QTest::mouseClick(Panel()->Search()->ClearButton(), Qt::LeftButton);
+        EXPECT_FALSE(searching());
+        QTest::qWait(50);
+        EXPECT_EQ(hits->GetCount(), 0);
+
+        // Closing the book ends the search under way and its rows go.
+        finished = 0;
+        search("the");
+        LKS_WAIT_TRUE(hits->GetCount() > 0);
+        ASSERT_TRUE(searching());
+        View()->CloseDocument();
+        EXPECT_FALSE(searching());
+        QTest::qWait(50);
+        EXPECT_EQ(hits->GetCount(), 0);
+        EXPECT_EQ(finished, 0);
+        Close();
+    }
 }
 
 // A search asked for while the book is still being paged does not wait for it: its hits are
@@ -1064,26 +1128,107 @@ TEST(SidePanelControls, TreeBackgroundModesAndItemIcon)
     EXPECT_FALSE(iconAt(parent));
 }
 
-// A row's text longer than the row runs on to the row's right edge and is cut there, as a
-// clipped line is; it is not shortened with an ellipsis that stops short of the edge.
-TEST(SidePanelControls, LongRowTextIsClippedAtTheRowsEdge)
+// A text longer than its row, in the lists and in the contents tree alike (a PDF outline or an
+// EPUB contents entry), runs on to the row's right edge and is cut there, as a clipped line is;
+// it is not shortened with an ellipsis that stops short of the edge.
+TEST(SidePanelControls, LongTextsAreClippedAtTheRowsEdge)
 {
-    CTransparentListBox list;
-    list.resize(220, 200);
-    list.m_crText = Qt::black;
-    list.AddItem(QString(200, QLatin1Char('_')), 0);
-    const QImage shot = list.grab().toImage();
-    const QRect r = list.RowRect(0);
-    // The text line: from 5 pixels below the row's top for the 18 pixels of the first line.
-    auto ink = [&](int x0, int x1) {
-        for (int x = x0; x <= x1; ++x)
-            for (int y = r.top() + 5; y < r.top() + 23; ++y)
-                if (QColor(shot.pixel(x, y)).lightness() < 128)
-                    return true;
-        return false;
+    const QString text(200, QLatin1Char('M'));
+    struct SShot {
+        QImage image;
+        QRect band;  // the text line's upper half, where "M" has ink and "..." has none
+        int right;   // the last column text may be drawn in
     };
-    EXPECT_TRUE(ink(r.left() + 5, r.left() + 20));
-    EXPECT_TRUE(ink(r.right() - 3, r.right()));
+    const struct {
+        const char* name;
+        std::function<SShot()> shoot;
+    } cases[] = {
+        {"list",
+         [&] {
+             CTransparentListBox list;
+             list.resize(220, 200);
+             list.m_crText = Qt::black;
+             list.AddItem(text, 0);
+             const QRect r = list.RowRect(0);
+             return SShot{list.grab().toImage(), QRect(r.left(), r.top() + 5, r.width(), 9),
+                          r.right()};
+         }},
+        {"tree",
+         [&] {
+             VividTree tree;
+             tree.resize(220, 200);
+             tree.m_nBackgroundMode = 2;
+             auto* parent = new QTreeWidgetItem(&tree, QStringList{"Part"});
+             auto* leaf = new QTreeWidgetItem(parent, QStringList{text});
+             tree.expandAll();
+             tree.show();
+             const QRect r = tree.visualItemRect(leaf);
+             return SShot{tree.viewport()->grab().toImage(),
+                          QRect(r.left(), r.top(), r.width(), r.height() / 2), r.right()};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SShot shot = c.shoot();
+        int rightmost = -1;
+        for (int x = shot.band.left(); x <= shot.band.right(); ++x)
+            for (int y = shot.band.top(); y <= shot.band.bottom(); ++y)
+                if (QColor(shot.image.pixel(x, y)).lightness() < 160)
+                    rightmost = std::max(rightmost, x);
+        EXPECT_GT(rightmost, shot.band.left() + 20);
+        // Within a letter's gap of the edge; an ellipsis would end the ink a letter earlier.
+        EXPECT_GE(rightmost, shot.right - 8);
+    }
+}
+
+// The row text's shadow, when the list has it on, is drawn under the text in its colour (white
+// while the list is disabled), moved by its offset right and down.
+TEST(SidePanelControls, RowShadowFollowsTheAppearance)
+{
+    const struct {
+        const char* name;
+        bool on;
+        bool enabled;
+        int offset;
+        QColor expected;  // invalid: no shadow
+    } cases[] = {
+        {"on", true, true, 3, QColor(220, 0, 0)},
+        {"another offset", true, true, 6, QColor(220, 0, 0)},
+        {"off", false, true, 3, QColor()},
+        {"on, disabled list", true, false, 3, QColor(Qt::white)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTransparentListBox list;
+        list.resize(220, 200);
+        list.SetAppearance(QStringLiteral("맑은 고딕"), Qt::black, Qt::black, c.on,
+                           QColor(220, 0, 0), c.offset);
+        list.AddItem(QStringLiteral("MMMM"), 0);
+        list.setEnabled(c.enabled);
+        const QImage shot = list.grab().toImage();
+        const QRect r = list.RowRect(0);
+        // The text line and the band below it that the shadow reaches, left of the page number.
+        QRect text, shadow;
+        for (int x = r.left(); x < r.right() - 100; ++x)
+            for (int y = r.top(); y < r.top() + 23 + c.offset; ++y) {
+                const QColor px(shot.pixel(x, y));
+                if (px.red() < 160 && px.green() < 160 && px.blue() < 160)
+                    text |= QRect(x, y, 1, 1);
+                const bool isShadow = c.expected == Qt::white
+                                          ? px.red() > 252 && px.green() > 252 && px.blue() > 252
+                                          : px.red() > 150 && px.green() < 90 && px.blue() < 90;
+                if (isShadow)
+                    shadow |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(text.isEmpty());
+        if (!c.expected.isValid()) {
+            EXPECT_TRUE(shadow.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(shadow.isEmpty());
+        EXPECT_NEAR(shadow.right(), text.right() + c.offset, 1);
+        EXPECT_NEAR(shadow.bottom(), text.bottom() + c.offset, 1);
+    }
 }
 
 // The focus alone makes no row current (the contents page would take the book to its first
