@@ -148,7 +148,7 @@ TEST(Settings, OptionsThatCannotBeSavedAreSaid)
     ASSERT_TRUE(QDir().mkdir(dlg.m_strOptionPath));
     dlg.m_mapUserOption["sort"] = "2";
     EXPECT_FALSE(dlg.SetUserOptionXML());
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("설정을 저장하지 못했습니다.")});
+    ASSERT_EQ(boxes.Texts(), QStringList{QStringLiteral("설정을 저장하지 못했습니다.")});
     EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("tessaly PC"));
 }
 
