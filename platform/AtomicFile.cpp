@@ -185,13 +185,18 @@ QString MovedAsidePath(const QString& path)
     return aside;
 }
 
-bool MoveAsideIfKept(const QString& path)
+bool MoveAsideIfKept(const QString& path, QString* pMovedTo)
 {
     struct stat st {};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
         !S_ISREG(st.st_mode) || st.st_size == 0)
         return false;
-    return QFile::rename(path, MovedAsidePath(path));
+    const QString aside = MovedAsidePath(path);
+    if (!QFile::rename(path, aside))
+        return false;
+    if (pMovedTo)
+        *pMovedTo = aside;
+    return true;
 }
 
 }  // namespace lks::text

@@ -31,7 +31,7 @@ QString MovedAsidePath(const QString& path);
 
 // Renames a file that could not be read to MovedAsidePath(path), so that a new one can be
 // written without losing it. An empty file, a missing one or anything but a plain file is left
-// as it is. True when it was moved.
-bool MoveAsideIfKept(const QString& path);
+// as it is. True when it was moved (*pMovedTo, when given, then names where to).
+bool MoveAsideIfKept(const QString& path, QString* pMovedTo = nullptr);
 
 }  // namespace lks::text

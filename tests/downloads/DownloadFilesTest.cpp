@@ -454,7 +454,7 @@ QByteArray Note(int page, const char* text)
 
 // The entries of a merged file, for comparing what it holds.
 struct SHeld {
-    QString lastPage;
+    QString lastPage, position;
     QStringList notes, marks, memos;
 };
 
@@ -468,6 +468,9 @@ SHeld Held(const QByteArray& bytes)
     const pugi::xml_node last = lks::text::FirstChildElement(root, "lastpage");
     if (last)
         held.lastPage = doc.Attribute(last, "pageno") + "/" + doc.Attribute(last, "pagecount");
+    const pugi::xml_node pos = lks::text::FirstChildElement(root, "epubposition");
+    if (pos)
+        held.position = doc.Attribute(pos, "spine") + "/" + doc.Attribute(pos, "offset");
     const auto list = [&](const char* parent, const char* name, const char* text,
                           QStringList* out) {
         for (pugi::xml_node e =
@@ -498,6 +501,7 @@ TEST(ReadingDataMerge, KeepsEveryLocalEntryAndAddsTheServers)
         EMerge result;
         QString lastPage;
         QStringList notes, marks, memos;
+        QString position = {};
     } cases[] = {
         {"the server holds nothing for the book",
          mine,
@@ -552,6 +556,35 @@ TEST(ReadingDataMerge, KeepsEveryLocalEntryAndAddsTheServers)
          "4/10",
          {"내 메모"},
          {},
+         {}},
+        {"a file without a page takes the server's with its EPUB position",
+         Ipd("<epubmemos><memo type=\"Note\" spine=\"1\" start=\"2\" end=\"5\"><Text>내 글</Text>"
+             "</memo></epubmemos>"),
+         Ipd("<lastpage pageno=\"4\" pagecount=\"10\"/><epubposition spine=\"3\" offset=\"120\"/>"),
+         EMerge::Merged,
+         "4/10",
+         {},
+         {},
+         {"내 글"},
+         "3/120"},
+        {"a file with a page keeps it and takes no position of the server's",
+         Ipd("<lastpage pageno=\"7\" pagecount=\"20\"/>"),
+         Ipd("<lastpage pageno=\"4\" pagecount=\"10\"/><epubposition spine=\"3\" offset=\"120\"/>"),
+         EMerge::Unchanged,
+         "7/20",
+         {},
+         {},
+         {}},
+        // Entries without a kind or a place are told apart by all they hold.
+        {"a place-less entry both sides hold stays once, another of the server's is added",
+         Ipd("<lastpage pageno=\"1\" pagecount=\"2\"/><bookmarks><bookmark><Contents>"
+             "<![CDATA[x]]></Contents></bookmark></bookmarks>"),
+         Ipd("<bookmarks><bookmark><Contents><![CDATA[x]]></Contents></bookmark><bookmark>"
+             "<Contents><![CDATA[y]]></Contents></bookmark></bookmarks>"),
+         EMerge::Merged,
+         "1/2",
+         {},
+         {"x", "y"},
          {}},
         {"a file without a page, and the server holds none either",
          Ipd("<annotations>" + Note(1, "내 메모") + "</annotations>"),
@@ -617,6 +650,7 @@ TEST(ReadingDataMerge, KeepsEveryLocalEntryAndAddsTheServers)
         EXPECT_EQ(held.notes, c.notes);
         EXPECT_EQ(held.marks, c.marks);
         EXPECT_EQ(held.memos, c.memos);
+        EXPECT_EQ(held.position, c.position);
         // Merging the same data again changes nothing more.
         QByteArray again;
         EXPECT_EQ(MergeReadingData(out, c.server, &again), EMerge::Unchanged);

@@ -527,6 +527,60 @@ TEST_F(DownloadStore, DamagedDownloadListIsKeptWhenTheNextDownloadIsRecorded)
     }
 }
 
+// A book whole in its place whose record is gone (the program ended between the file and the
+// record, or download.xml was damaged) is recorded, never asked of the store again; a book cut
+// short is no book and is downloaded.
+TEST_F(DownloadStore, BooksWholeOnDiskAreRecordedNotDownloadedAgain)
+{
+    DownloadQuietly(kBook1);
+    DownloadQuietly(kBook2);
+    const DownloadInfoMap both = Recorded();
+    const struct {
+        const char* what;
+        QByteArray xml;
+        bool kept;  // set aside as damaged, and said
+    } cases[] = {
+        {"ended before the record", DownloadInfoXmlBytes(DownloadInfoMap{*both.find(kBook2)}),
+         false},
+        {"damaged download.xml", QByteArray("\x01\x02 garbage <<<"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(XmlPath() + QStringLiteral(".broken"));
+        ASSERT_TRUE(lks::text::WriteFileAtomic(XmlPath(), c.xml));
+        ASSERT_TRUE(lks::text::WriteFileAtomic(BookPath(kBook3), Served(2).left(5000)));
+        const int asked = f.CountRequests(QStringLiteral("/ebook/download.do"));
+
+        EXPECT_EQ(Actions().RecordBooksOnDisk(),
+                  c.kept ? XmlPath() + QStringLiteral(".broken") : QString());
+        EXPECT_EQ(Actions().RecordBooksOnDisk(), QString());  // said once
+        const DownloadInfoMap map = Recorded();
+        EXPECT_EQ(map.size(), 2u);
+        ASSERT_EQ(map.count(kBook1), 1u);
+        EXPECT_EQ(map.at(kBook1).fileVer, QStringLiteral("1.0"));
+        EXPECT_EQ(map.at(kBook1).firstDate,
+                  QFileInfo(BookPath(kBook1)).lastModified().toString("yyyyMMddHHmmss"));
+        EXPECT_TRUE(Actions().HasDownloadInfo(kBook1));
+        EXPECT_FALSE(Actions().HasDownloadInfo(kBook3));
+        EXPECT_EQ(f.CountRequests(QStringLiteral("/ebook/download.do")), asked);
+    }
+
+    // The record lost while the program runs: downloading all asks only for the book cut short.
+    ASSERT_TRUE(lks::text::WriteFileAtomic(XmlPath(), "garbage"));
+    Actions().ReloadDownloadInfo();
+    ASSERT_FALSE(Actions().HasDownloadInfo(kBook1));
+    const int asked = f.CountRequests(QStringLiteral("/ebook/download.do"));
+    Actions().OnMenuMybookDownloadAll();
+    ASSERT_TRUE(WaitForWorkers(60000));
+    const auto books = Queries("/ebook/download.do");
+    ASSERT_EQ(int(books.size()), asked + 1);
+    EXPECT_TRUE(books.back().contains("ebFileNo=1234&stackNo=5678"));
+    EXPECT_EQ(Recorded().size(), 3u);
+    EXPECT_EQ(ReadAll(BookPath(kBook1)), Served(0));
+    EXPECT_EQ(ReadAll(BookPath(kBook3)), Served(2));
+    EXPECT_TRUE(Actions().ViewState(kBook1).bDownloaded);
+}
+
 TEST_F(DownloadStore, ReadingDataThatCannotBeCutLeavesTheLocalFile)
 {
     PlaceDownloaded(kBook1, "1.0", "<?xml version=\"1.0\"?>\n<ebookcontent>mine</ebookcontent>");

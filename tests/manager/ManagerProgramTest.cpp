@@ -474,6 +474,54 @@ TEST_F(Manager, TheListOfTheLastRefreshIsShownAgainAtTheNextSignIn)
     }
 }
 
+// Books whole in their place cost no second download, whatever became of their record: at
+// sign-in they are known as downloaded, and a download.xml set aside as damaged is said once.
+TEST_F(Manager, BooksWholeOnDiskAreKnownAtSignInAndADamagedListIsSaidOnce)
+{
+    const QString user = DataRoot() + QStringLiteral("/ebook/USER/demo");
+    const QString contents = user + QStringLiteral("/Contents");
+    const QString xml = user + QStringLiteral("/Myebook/download.xml");
+    ASSERT_TRUE(QDir().mkpath(contents));
+    ASSERT_TRUE(QDir().mkpath(user + QStringLiteral("/Myebook")));
+    const auto& books = m_sim.Catalogue().books;
+    for (int i = 0; i < 3; ++i) {
+        QFile served(m_sim.Catalogue().dir + QLatin1Char('/') + books[size_t(i)].file);
+        ASSERT_TRUE(served.open(QIODevice::ReadOnly));
+        // The third was cut short: it is no book.
+        const QByteArray bytes = i < 2 ? served.readAll() : served.read(100);
+        ASSERT_TRUE(
+            lks::text::WriteFileAtomic(BookFilePath(contents, books[size_t(i)].Key()), bytes));
+    }
+    const QByteArray damaged = "<?xml version=\"1.0\"?>\n<DownloadedContents><MyContents><ebF";
+    ASSERT_TRUE(lks::text::WriteFileAtomic(xml, damaged));
+
+    StartDemo();
+    const QString said =
+        QStringLiteral("다운로드 목록을 읽을 수 없어 따로 보관했습니다.\n") + xml + ".broken";
+    WAIT_TRUE(m_pDlg->m_bLibraryReady && m_boxes.Has(said));
+    EXPECT_EQ(viewertest::ReadAll(xml + ".broken"), damaged);
+    CBookActions* actions = m_pDlg->BookActions();
+    EXPECT_TRUE(actions->HasDownloadInfo(BookKey(0)));
+    EXPECT_TRUE(actions->HasDownloadInfo(BookKey(1)));
+    EXPECT_FALSE(actions->HasDownloadInfo(BookKey(2)));
+    DownloadInfoMap recorded;
+    ASSERT_TRUE(ReadDownloadInfoXml(xml, &recorded));
+    EXPECT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[BookKey(1)].fileVer, books[1].fileVer);
+    // The tiles show them downloaded, the one cut short not.
+    WAIT_TRUE(actions->ViewState(BookKey(0)).bDownloaded &&
+              actions->ViewState(BookKey(1)).bDownloaded);
+    EXPECT_FALSE(actions->ViewState(BookKey(2)).bDownloaded);
+
+    // The next sign-in has nothing more to say.
+    m_pDlg->OnRegister();
+    WAIT_TRUE(LibraryShown(m_pDlg.get()) && !Library0Keys().isEmpty() && m_pDlg->m_bLibraryReady);
+    QApplication::processEvents();
+    EXPECT_EQ(m_boxes.Texts().count(said), 1);
+    for (const auto& r : m_sim.Requests())
+        EXPECT_NE(r.path, QStringLiteral("/ebook/download.do")) << r.query.constData();
+}
+
 // Entering the search box lays the shelf out from its top and marks a search; leaving it hands
 // the keyboard to the store button and gives a list of more than one page its pager back.
 TEST_F(Manager, TheSearchBoxFocusRelaysTheShelfAndLeavingItRestoresThePager)

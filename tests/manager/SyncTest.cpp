@@ -263,18 +263,34 @@ TEST_F(Sync, DamagedLocalFilesAreNotSentOverTheServersCopy)
 {
     ASSERT_EQ(Run(false), "서버로 동기화 완료");
     const QString nameA = m_sim.Catalogue().books[0].ebFileName.trimmed();
-    WriteIpd(m_keyA, "<ebookcontent><lastpage pageno=\"3\" pagecount=\"9\"/><memo text=\"");
-    m_sim.ClearRequests();
-    QString text = Run(false);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("서버로 동기화하지 못했습니다.")))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(nameA)) << text.toStdString();
-    EXPECT_FALSE(text.contains(m_sim.Catalogue().books[1].ebFileName.trimmed()))
-        << text.toStdString();
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } damaged[] = {
+        {"cut short", declaration + "<ebookcontent><lastpage pageno=\"3\" pagecount=\"9\"/><memo"},
+        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 16)},
+        {"emptied", ""},
+        {"another document", declaration + "<TessalyPCViewerSyncData><MyLibrary/>"
+                                           "</TessalyPCViewerSyncData>"},
+    };
     const QStringList a = m_keyA.split('_');
-    for (const auto& r : Uploads())
-        EXPECT_FALSE(r.body.contains("ebFileNo=" + a[0].toLatin1() + "&")) << r.body.constData();
-    EXPECT_EQ(Uploads().size(), 2u);  // the other book and the shelves
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(lks::text::WriteFileAtomic(Ipd(m_keyA), c.bytes));
+        m_sim.ClearRequests();
+        const QString text = Run(false);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("서버로 동기화하지 못했습니다.")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(nameA)) << text.toStdString();
+        EXPECT_FALSE(text.contains(m_sim.Catalogue().books[1].ebFileName.trimmed()))
+            << text.toStdString();
+        for (const auto& r : Uploads())
+            EXPECT_FALSE(r.body.contains("ebFileNo=" + a[0].toLatin1() + "&"))
+                << r.body.constData();
+        EXPECT_EQ(Uploads().size(), 2u);  // the other book and the shelves
+        EXPECT_EQ(Read(Ipd(m_keyA)), c.bytes);
+    }
 
     // The fetch brings the good copy back, the damaged file kept beside it.
     EXPECT_EQ(Run(true), "PC로 동기화 완료");
@@ -287,36 +303,51 @@ TEST_F(Sync, DamagedLocalFilesAreNotSentOverTheServersCopy)
         "<?xml version=\"1.0\" encoding=\"euc-kr\"?>\n<TessalyPCViewerSyncData>"
         "<MyLibrary><Folder><FolderName>"));
     m_sim.ClearRequests();
-    text = Run(false);
+    const QString text = Run(false);
     EXPECT_TRUE(text.contains(QStringLiteral("내 책장"))) << text.toStdString();
     for (const auto& r : Uploads())
         EXPECT_FALSE(r.body.contains("dataTp=01")) << r.body.constData();
     EXPECT_EQ(Uploads().size(), 2u);  // the two books
 }
 
-// Shelves from the server that cannot be read leave this PC's shelves, and the run says the
-// shelves were not brought over instead of reporting them done.
-TEST_F(Sync, UnreadableShelvesFromTheServerAreReportedAndChangeNothing)
+// Reading data or shelves from the server that cannot be read leave this PC's files as they
+// are, and the run names what was not brought over instead of reporting it done.
+TEST_F(Sync, UnreadableDataFromTheServerAreReportedAndChangeNothing)
 {
+    const QStringList a = m_keyA.split('_');
+    const struct {
+        const char* dataTp;
+        QString stackSeq, ebFileNo, xmlBody;
+    } stored[] = {
+        {"01", "0", "0", QStringLiteral("<MyLibrary><Folder><FolderName>")},
+        {"02", a[1], a[0], QStringLiteral("<ebookcontent><lastpage pageno=\"8\" pagecount=\"9\"/")},
+    };
     const QString url = m_sim.BaseUrl() + "/ebook/PCViewerInterface.do";
-    lks::net::CHttpForm form(url, 0);
-    form.SetVariable("_method", "PV0031");
-    form.SetVariable("puid", kPuid);
-    form.SetVariable("memberNo", "100001");
-    form.SetVariable("dataTp", "01");
-    form.SetVariable("stackSeq", "0");
-    form.SetVariable("ebFileNo", "0");
-    form.SetVariable("xmlBody", lks::net::CURLEncode().Encode(
-                                    QStringLiteral("<MyLibrary><Folder><FolderName>")));
-    ASSERT_GT(form.Post(), 0);
-    ASSERT_TRUE(form.GetResponse().contains("<resultCode>200</resultCode>"))
-        << form.GetResponse().constData();
+    for (const auto& c : stored) {
+        lks::net::CHttpForm form(url, 0);
+        form.SetVariable("_method", "PV0031");
+        form.SetVariable("puid", kPuid);
+        form.SetVariable("memberNo", "100001");
+        form.SetVariable("dataTp", c.dataTp);
+        form.SetVariable("stackSeq", c.stackSeq);
+        form.SetVariable("ebFileNo", c.ebFileNo);
+        form.SetVariable("xmlBody", lks::net::CURLEncode().Encode(c.xmlBody));
+        ASSERT_GT(form.Post(), 0);
+        ASSERT_TRUE(form.GetResponse().contains("<resultCode>200</resultCode>"))
+            << form.GetResponse().constData();
+    }
     const QByteArray shelves = Read(UserMyebook() + "/myfolder.xml");
+    const QByteArray ipdA = Read(Ipd(m_keyA));
 
     const QString text = Run(true);
     EXPECT_TRUE(text.startsWith(QStringLiteral("PC로 동기화하지 못했습니다.")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("내 책장"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(m_sim.Catalogue().books[0].ebFileName.trimmed()))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(m_sim.Catalogue().books[1].ebFileName.trimmed()))
+        << text.toStdString();
     EXPECT_EQ(m_pDlg->Shelves()->Names(), QStringList{QStringLiteral("여행")});
     EXPECT_EQ(Read(UserMyebook() + "/myfolder.xml"), shelves);
+    EXPECT_EQ(Read(Ipd(m_keyA)), ipdA);
 }

@@ -166,11 +166,18 @@ TEST(PurchaseList, EdgeCases)
              Content("<ebFileNo>8</ebFileNo><stackNo>2147483648</stackNo>") +
              Content("<ebFileNo>-8</ebFileNo><stackNo>1</stackNo>") +
              Content("<ebFileNo>8</ebFileNo><stackNo>1 2</stackNo>") +
+             Content("<ebFileNo></ebFileNo><stackNo>1</stackNo>") +
+             Content("<ebFileNo>8</ebFileNo><stackNo> </stackNo>") +
+             Content("<ebFileNo>8</ebFileNo><stackNo>1&#9;2&#127;3</stackNo>") +
+             Content("<ebFileNo>8</ebFileNo><stackNo>1&#x1b;4책</stackNo>") +
+             Content("<stackNo>5</stackNo><prdNm>no file number</prdNm>") +
+             Content("<ebFileNo>9</ebFileNo><prdNm>no stack number</prdNm>") +
              Content("<ebFileNo>2147483647</ebFileNo><stackNo>1</stackNo>"),
          {"2147483647_1"},
          nullptr,
          {"ebFileNo=../x", "ebFileNo=12345678901234567890", "stackNo=2147483648", "ebFileNo=-8",
-          "stackNo=1 2"}},
+          "stackNo=1 2", "ebFileNo=", "stackNo=", "stackNo=1?2?3", "stackNo=1?4??",
+          "ebFileNo missing", "stackNo missing"}},
         {"a stored reply whose code is not 200 still gives its books",
          "516",
          Content("<ebFileNo>3</ebFileNo><stackNo>3</stackNo>"),
@@ -202,7 +209,8 @@ TEST(PurchaseList, RepliesThatAreNotAList)
     EXPECT_FALSE(ParseContentsFile("/nonexistent/contents.xml", &r));
 
     // A root without result: parsed, but no code, so not a success.
-    ASSERT_TRUE(ParseContentsReply(Reply(QString(), Content("<ebFileNo>1</ebFileNo>")), &r));
+    ASSERT_TRUE(ParseContentsReply(
+        Reply(QString(), Content("<ebFileNo>1</ebFileNo><stackNo>1</stackNo>")), &r));
     EXPECT_TRUE(r.bRoot);
     EXPECT_FALSE(r.bHasCode);
     EXPECT_FALSE(r.IsOk());
@@ -279,8 +287,8 @@ TEST(PurchaseList, LargeListsReadLikeSmallOnes)
          Reply("200", books({}).replace(QStringLiteral("</content><content>"),
                                         QStringLiteral("</content>\n<content>"))),
          kBooks},
-        {"an element before the first book is no book, one after it is",
-         Reply("200", "<note>x</note>" + books({}) + "<note>y</note>"), kBooks + 1},
+        {"an element before the first book is no book, one after it is read as one",
+         Reply("200", "<note>x</note>" + books({}) + "<note>y</note>"), kBooks, 1},
         {"a second list is not read",
          Reply("200", books({}) + "</myContents><myContents>" + book(kBooks + 1)), kBooks},
         {"a book whose number is no number is left out",

@@ -131,6 +131,27 @@ TEST(Settings, DamagedOptionFileIsKeptWhenTheOptionsAreWritten)
     EXPECT_EQ(ReadAll(dlg.m_strOptionPath + ".broken"), damaged);
 }
 
+// The text logo and the sort order are kept through one save: when Option.xml cannot be
+// written (a full disk), the user is told instead of losing the choice at the next start.
+TEST(Settings, OptionsThatCannotBeSavedAreSaid)
+{
+    QTemporaryDir dir;
+    BoxRecorder boxes;
+    COrvexBooksReaderDlg dlg;
+    dlg.m_strOptionPath = dir.path() + "/Option.xml";
+    dlg.m_mapUserOption["title"] = QStringLiteral("내 서재");
+    EXPECT_TRUE(dlg.SetUserOptionXML());
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+
+    // Nothing can take the file's place: a folder stands there.
+    ASSERT_TRUE(QFile::remove(dlg.m_strOptionPath));
+    ASSERT_TRUE(QDir().mkdir(dlg.m_strOptionPath));
+    dlg.m_mapUserOption["sort"] = "2";
+    EXPECT_FALSE(dlg.SetUserOptionXML());
+    ASSERT_EQ(boxes.Texts(), QStringList{QStringLiteral("설정을 저장하지 못했습니다.")});
+    EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("tessaly PC"));
+}
+
 TEST(Settings, LocalInfoKeepsDeviceIdAndMissingFileLeavesOnlyPuid)
 {
     COrvexBooksReaderDlg dlg;

@@ -1,5 +1,6 @@
 #include "viewer/core/BookActions.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/net/DownloadSink.h"
@@ -246,7 +248,10 @@ DownloadInfoMap CBookActions::ReloadDownloadInfo(bool bMoveBooks)
     {
         // A change already in the map but not yet in the file would be lost by this swap.
         std::lock_guard<std::mutex> writer(m_csInfoWrite);
-        LoadDownloadInfoXml(DownloadXmlPath(m_host.MyebookDir()), &map);
+        QString movedTo;
+        if (!LoadDownloadInfoXml(DownloadXmlPath(m_host.MyebookDir()), &map, &movedTo) &&
+            !movedTo.isEmpty())
+            m_strInfoMovedAside = movedTo;
         std::lock_guard<std::mutex> lock(m_csInfo);
         m_mapDownloadInfo = map;
     }
@@ -273,6 +278,52 @@ DownloadInfoMap CBookActions::ReloadDownloadInfo(bool bMoveBooks)
     m_arrReloadedKeys = keys;
     m_pReloadedInfo = std::make_shared<const DownloadInfoMap>(map);
     return map;
+}
+
+bool CBookActions::WholeOnDisk(const QString& key, const SBookFacts& book,
+                               ST_DOWNLOAD_INFO* entry) const
+{
+    const QString path = BookFilePath(m_host.ContentsDir(), key);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || !lks::store::IsWholeBookFile(path, book.fileType))
+        return false;
+    // Downloaded when it was stored, for the version the list names now (the one asked for).
+    entry->firstDate = info.lastModified().toString(QStringLiteral("yyyyMMddHHmmss"));
+    entry->lastDate = entry->firstDate;
+    entry->completed = 0;
+    entry->fileVer = book.fileVer;
+    return true;
+}
+
+QString CBookActions::RecordBooksOnDisk()
+{
+    const QString path = DownloadXmlPath(m_host.MyebookDir());
+    std::lock_guard<std::mutex> writer(m_csInfoWrite);
+    DownloadInfoMap map;
+    QString movedTo;
+    if (!LoadDownloadInfoXml(path, &map, &movedTo) && !movedTo.isEmpty())
+        m_strInfoMovedAside = movedTo;
+    // Only the files there are looked at: a library may hold far more books than the disk.
+    const QString suffix = QLatin1String(kBookFileExtension);
+    const QStringList files =
+        QDir(m_host.ContentsDir()).entryList({QLatin1Char('*') + suffix}, QDir::Files);
+    bool bAdded = false;
+    for (const QString& name : files) {
+        const QString key = name.chopped(suffix.size());
+        SBookFacts book;
+        ST_DOWNLOAD_INFO entry;
+        if (map.count(key) || !m_host.GetBook(key, &book) || !WholeOnDisk(key, book, &entry))
+            continue;
+        map[key] = entry;
+        bAdded = true;
+    }
+    if (bAdded)
+        WriteDownloadInfoXml(path, map);
+    {
+        std::lock_guard<std::mutex> lock(m_csInfo);
+        m_mapDownloadInfo = map;
+    }
+    return std::exchange(m_strInfoMovedAside, QString());
 }
 
 DownloadInfoMap CBookActions::DownloadInfo() const
@@ -556,6 +607,12 @@ bool CBookActions::MultiDownloadUrl(const ST_DOWNLOAD_JOB& job, ST_DOWNLOAD_INFO
         QStringLiteral("COrvexBooksReaderDlg::MultiDownloadUrl GetMultiDownloadUrl( %1, %2, %3 )")
             .arg(job.downloadUrl, job.key, QString::number(job.bSingle)));
 
+    // A book already whole in its place whose record was lost is recorded, not asked for again
+    // (each request may count against the account's downloads).
+    if (bKnown && !HasDownloadInfo(job.key) && WholeOnDisk(job.key, book, entry)) {
+        UpdateDownloadInfo([&](DownloadInfoMap& map) { map[job.key] = *entry; });
+        return true;
+    }
     CJobSink sink(*this);
     // A book that could not be stored is not asked for: the request may use up one of its
     // downloads at the store.

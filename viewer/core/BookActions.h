@@ -42,6 +42,11 @@ public:
     DownloadInfoMap DownloadInfo() const;
     // Sign-out: the map and every book's state are emptied (the file stays).
     void ForgetDownloadInfo();
+    // At sign-in, before the first relayout: every book of the library whole in its place that
+    // download.xml does not name (the program ended between the file and its record, or a
+    // damaged download.xml was set aside) is recorded, so that none is downloaded again.
+    // Returns where a damaged download.xml was kept since the last call ("" for none).
+    QString RecordBooksOnDisk();
     bool HasDownloadInfo(const QString& key) const;
 
     // ---- downloads -----------------------------------------------------------------------
@@ -138,6 +143,8 @@ private:
     // A download cancelled at exit: no error, the tile back to what download.xml says.
     void EndCancelled(const QString& key);
     void FetchReadingData(const SBookFacts& book);
+    // A book file whole in its place: true, with the entry it is recorded with.
+    bool WholeOnDisk(const QString& key, const SBookFacts& book, ST_DOWNLOAD_INFO* entry) const;
     // Changes m_mapDownloadInfo and writes download.xml as one step: a reload of the file never
     // falls between the change and its write.
     template <class Fn>
@@ -154,6 +161,7 @@ private:
     // download.xml: one writer at a time, and no reload while a change is on its way to the file.
     std::mutex m_csInfoWrite;
     DownloadInfoMap m_mapDownloadInfo;
+    QString m_strInfoMovedAside;  // where a damaged download.xml went, not yet said (writer's lock)
     mutable std::mutex m_csErrors;
     std::map<QString, QString> m_mapDownloadError;
     mutable std::mutex m_csState;

@@ -47,11 +47,11 @@ bool ReadDownloadInfoXml(const QString& path, DownloadInfoMap* map)
     return true;
 }
 
-bool LoadDownloadInfoXml(const QString& path, DownloadInfoMap* map)
+bool LoadDownloadInfoXml(const QString& path, DownloadInfoMap* map, QString* pMovedTo)
 {
     if (ReadDownloadInfoXml(path, map))
         return true;
-    lks::text::MoveAsideIfKept(path);
+    lks::text::MoveAsideIfKept(path, pMovedTo);
     return false;
 }
 

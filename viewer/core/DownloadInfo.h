@@ -37,8 +37,8 @@ QString DownloadXmlPath(const QString& myebookDir);
 bool ReadDownloadInfoXml(const QString& path, DownloadInfoMap* map);
 // ReadDownloadInfoXml for the list the manager keeps and writes back: a file that is there but
 // cannot be read (damaged, cut short) is first moved aside as "<path>.broken", so the next
-// write does not replace the books it still names.
-bool LoadDownloadInfoXml(const QString& path, DownloadInfoMap* map);
+// write does not replace the books it still names; *pMovedTo, when given, names where to.
+bool LoadDownloadInfoXml(const QString& path, DownloadInfoMap* map, QString* pMovedTo = nullptr);
 
 // The document for map: declaration "1.0"/"euc-kr", DownloadedContents/MyContents with one
 // empty "ebFileNo" element per entry (name, firstDate, lastDate, completed, fileVer).

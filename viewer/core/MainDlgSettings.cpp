@@ -8,9 +8,14 @@
 #include "platform/Registry.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
+#include "viewer/core/ViewerMessageBox.h"
 #include "viewer/core/ViewerTexts.h"
 
 using namespace lks::viewer;
+
+namespace {
+const char* const kTextOptionsNotSaved = "설정을 저장하지 못했습니다.";
+}  // namespace
 
 void COrvexBooksReaderDlg::ReadInstallDir()
 {
@@ -104,16 +109,21 @@ int COrvexBooksReaderDlg::GetUserOptionParseXML(const QString& strPath)
     return r;
 }
 
-void COrvexBooksReaderDlg::SetUserOptionXML()
+bool COrvexBooksReaderDlg::SetUserOptionXML()
 {
-    if (!m_strOptionPath.isEmpty()) {
-        TextMap map;
-        {
-            std::lock_guard lock(m_csMaps);
-            map = m_mapUserOption;
-        }
-        WriteUserOptions(m_strOptionPath, map);
+    if (m_strOptionPath.isEmpty())
+        return true;
+    TextMap map;
+    {
+        std::lock_guard lock(m_csMaps);
+        map = m_mapUserOption;
     }
+    if (WriteUserOptions(m_strOptionPath, map))
+        return true;
+    // The choice is shown for now but would be gone at the next start (a full disk).
+    ViewerMessageBox(QString::fromUtf8(kTextOptionsNotSaved), QString::fromUtf8(kMainTitle),
+                     lks::platform::MB_OK, this);
+    return false;
 }
 
 bool COrvexBooksReaderDlg::DeleteFolder(const QString& strPath, bool bRemoveSelf)

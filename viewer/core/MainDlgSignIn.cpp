@@ -14,6 +14,7 @@
 #include "platform/GuiBridge.h"
 #include "platform/MessageBox.h"
 #include "platform/Processes.h"
+#include "viewer/core/BookActions.h"
 #include "viewer/core/OrvexBooksReaderApp.h"
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/core/SignInThread.h"
@@ -35,6 +36,8 @@ using lks::platform::GuiSend;
 namespace {
 
 const char* const kTextNoCachedContents = "구매목록 리스트를 찾지 못했습니다.";
+// A download.xml that could not be read, with where it was kept after the line break.
+const char* const kTextDownloadListKept = "다운로드 목록을 읽을 수 없어 따로 보관했습니다.\n%1";
 
 void ShowSplash(bool bShow)
 {
@@ -303,6 +306,7 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
         bLoaded = pDlg->LoadMyContents(url);
     }
 
+    QString listKept;  // a damaged download.xml set aside, said once the library shows
     if (!bLoaded) {
         EnableMainWindow(pDlg, true);
         ShowSplash(false);
@@ -316,6 +320,11 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
         if (const QString value = pDlg->UserOption(QStringLiteral("sort")); !value.isEmpty()) {
             GuiSend([pDlg, value] { pDlg->ApplySortOption(value); });
         }
+
+        // Books whole on disk that download.xml does not name are recorded before the first
+        // relayout, so that none is downloaded again.
+        if (CBookActions* actions = pDlg->BookActions())
+            listKept = actions->RecordBooksOnDisk();
 
         log("SendMessage UM_MESSAGE_REFRESH");
         GuiSend([pDlg] { pDlg->OnRefresh(); });
@@ -349,6 +358,9 @@ void OnLogIn(COrvexBooksReaderDlg* pDlg, const std::atomic<bool>& stop)
 
     HideSpin();
     GuiSend([pDlg] { pDlg->StopLeftPaneAnimation(); });
+    if (!listKept.isEmpty())
+        ViewerMessageBox(QString::fromUtf8(kTextDownloadListKept).arg(listKept),
+                         QString::fromUtf8(kMainTitle), lks::platform::MB_OK, pDlg);
 }
 
 }  // namespace THREAD

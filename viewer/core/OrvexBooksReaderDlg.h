@@ -87,7 +87,8 @@ public:
     int GetLocalInfoXML(const QString& strPath);
     void SetLocalInfoXML();
     int GetUserOptionParseXML(const QString& strPath);
-    void SetUserOptionXML();
+    // The text logo and the sort order: a file that cannot be written is said (false).
+    bool SetUserOptionXML();
     bool DeleteFolder(const QString& strPath, bool bRemoveSelf);
     // Per-user folders and paths of the signed-in user; false for a user id that cannot name
     // a folder (nothing is made then), or a folder that cannot be made or written (*pUnusable

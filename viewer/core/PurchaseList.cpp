@@ -173,6 +173,13 @@ ST_CONTENT_INFO ParseContent(const lks::text::CXmlDoc& doc, pugi::xml_node conte
             recent->text[i] = info.*f.pText;
         }
     }
+    // Without its number the record would be book 0 and share its files with any other such
+    // record.
+    for (const char* name : {"ebFileNo", "stackNo"}) {
+        const int i = FindField(name, 0);
+        if (!seen[i] && pBad->isEmpty())
+            *pBad = QString::fromLatin1(name) + QStringLiteral(" missing");
+    }
     return info;
 }
 

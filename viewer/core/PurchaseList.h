@@ -17,8 +17,8 @@ struct SContentsReply {
     bool bHasCode = false;  // result/resultCode was found
     QString strCode;        // its text
     ContentMap contents;    // every "content", keyed by MakeBookKey; a later duplicate wins
-    // Records left out because a book number (ebFileNo, stackNo) is no decimal number within
-    // int: "name=text" of the first such number of each.
+    // Records left out because a book number (ebFileNo, stackNo) is missing or no decimal
+    // number within int: "name=text" of the first such number of each ("name missing").
     QStringList refused;
 
     bool IsOk() const { return bHasCode && lks::net::IsSuccessCode(strCode); }

@@ -158,12 +158,15 @@ SSyncResult CSync::ToServer(const std::atomic<bool>* stop)
             result.bAborted = true;
             return result;
         }
+        // A damaged file (cut short, garbage, emptied, another document) would replace the
+        // server's good copy, the one a fetch brings back: it stays unsent, and the run says so.
+        if (!IsReadingDataFile(bytes)) {
+            result.failedSteps << what;
+            continue;
+        }
         const QString text = lks::text::DecodeXmlBytes(bytes);
         const qsizetype start = text.indexOf(QStringLiteral("<ebookcontent"));
-        if (start < 0)
-            continue;  // no reading data in it: nothing to send
-        if (!IsReadingDataFile(bytes)) {
-            // A damaged file would replace the server's good copy, the one a fetch brings back.
+        if (start < 0) {
             result.failedSteps << what;
             continue;
         }

@@ -27,7 +27,8 @@ public:
     // shelves, written over the local files.
     SSyncResult ToPC(const QStringList& bookKeys, const std::atomic<bool>* stop);
     // PCVIEWER_0031: every per-book file of the Contents folder, then myfolder.xml. A per-book
-    // file that cannot be read ends the run (what was sent stays sent).
+    // file that cannot be read ends the run (what was sent stays sent); one that does not read
+    // as a per-book file is not sent and is a failed step.
     SSyncResult ToServer(const std::atomic<bool>* stop);
 
     // One synchronisation at a time in the program: false when one runs already.
