@@ -301,6 +301,14 @@ TEST_F(Bookshelf, KeysMoveAcrossRowsAndPages)
     QTest::keyClick(pane, Qt::Key_Delete);
     EXPECT_EQ(rig.host.m_arrDownloaded, std::vector<QString>{Key(417)});
     EXPECT_TRUE(rig.host.m_arrDeleted.empty());
+    // Enter on a hover button does it first, once for that key press as the press goes on to
+    // the pane; the next press does it again.
+    view()->EnterFromButton();
+    QTest::keyClick(pane, Qt::Key_Return);
+    EXPECT_EQ(rig.host.m_arrDownloaded, (std::vector<QString>{Key(417), Key(417)}));
+    QCoreApplication::processEvents();
+    QTest::keyClick(pane, Qt::Key_Return);
+    EXPECT_EQ(rig.host.m_arrDownloaded.size(), 3u);
 }
 
 TEST_F(Bookshelf, BookMenuOffersWhatTheBookAllows)

@@ -125,7 +125,7 @@ bool CDragDropPictureDlg::eventFilter(QObject* o, QEvent* e)
         case QEvent::MouseMove:
             if (o->isWidgetType()) {
                 m_bButtonDown = static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton;
-                if (!m_bButtonDown && o != m_pSource)
+                if (!m_bButtonDown && o != m_pSource.data())
                     EndWatchedDrag();
             }
             break;

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -48,7 +49,7 @@ private:
     void EndWatchedDrag();
 
     std::function<void()> m_fnEndDrag;
-    QWidget* m_pSource = nullptr;
+    QPointer<QWidget> m_pSource;
     bool m_bButtonDown = false;  // the left button, as the last mouse event told it
 };
 
