@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
@@ -95,6 +96,15 @@ QString OneLine(QString s)
     return s;
 }
 
+struct SButtonMap {
+    int id;
+    QMessageBox::StandardButton button;
+};
+const SButtonMap kButtonMap[] = {{IDOK, QMessageBox::Ok},
+                                 {IDCANCEL, QMessageBox::Cancel},
+                                 {IDYES, QMessageBox::Yes},
+                                 {IDNO, QMessageBox::No}};
+
 // A message box takes its final size in its own show handling: it is centred after that,
 // before the window system maps it.
 class CCentredMessageBox : public QMessageBox {
@@ -109,9 +119,10 @@ protected:
     }
 };
 
-int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, QWidget* owner)
+}  // namespace
+
+void SetUpMessageBox(QMessageBox& box, const QString& caption, const QString& text, unsigned type)
 {
-    CCentredMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (type & 0xF0) {
@@ -130,16 +141,8 @@ int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, 
         default:
             break;
     }
-    struct Map {
-        int id;
-        QMessageBox::StandardButton button;
-    };
-    const Map map[] = {{IDOK, QMessageBox::Ok},
-                       {IDCANCEL, QMessageBox::Cancel},
-                       {IDYES, QMessageBox::Yes},
-                       {IDNO, QMessageBox::No}};
     auto toButton = [&](int id) {
-        for (const Map& m : map)
+        for (const SButtonMap& m : kButtonMap)
             if (m.id == id)
                 return m.button;
         return QMessageBox::Ok;
@@ -154,8 +157,27 @@ int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, 
         box.setEscapeButton(QMessageBox::Ok);
     else if (set & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);
+    if (type & MB_ENGLISH) {
+        // Qt's own texts would come from the installed Korean translation.
+        const std::pair<QMessageBox::StandardButton, const char*> english[] = {
+            {QMessageBox::Ok, "OK"},
+            {QMessageBox::Cancel, "Cancel"},
+            {QMessageBox::Yes, "&Yes"},
+            {QMessageBox::No, "&No"}};
+        for (const auto& [button, label] : english)
+            if (QAbstractButton* b = box.button(button))
+                b->setText(QString::fromLatin1(label));
+    }
     // After the icon and the buttons: setting them lays the box out anew.
     MakeRoomForCaption(box);
+}
+
+namespace {
+
+int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, QWidget* owner)
+{
+    CCentredMessageBox box(owner);
+    SetUpMessageBox(box, caption, text, type);
     // Centred on its owner when that is on screen, else on the screen (again once shown).
     box.adjustSize();
     box.move(CentreOnOwner(owner, box.size()));
@@ -169,11 +191,11 @@ int ShowQMessageBox(const QString& caption, const QString& text, unsigned type, 
     g_openBoxes.erase(std::remove(g_openBoxes.begin(), g_openBoxes.end(), &box), g_openBoxes.end());
     const QMessageBox::StandardButton clicked =
         g_bClosing ? QMessageBox::NoButton : box.standardButton(box.clickedButton());
-    for (const Map& m : map)
+    for (const SButtonMap& m : kButtonMap)
         if (m.button == clicked)
             return m.id;
     // Dismissed without a button (closed from outside): as Esc would answer.
-    if (set & QMessageBox::Cancel)
+    if (box.standardButtons() & QMessageBox::Cancel)
         return IDCANCEL;
     return DefaultAnswer(type);
 }

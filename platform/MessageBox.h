@@ -21,6 +21,9 @@ enum : unsigned {
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
     MB_DEFBUTTON2 = 0x100,
+    // Not a Windows style: the buttons in English whatever the program's language, as a box
+    // asked for in language 9 shows them.
+    MB_ENGLISH = 0x10000000,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
@@ -45,6 +48,9 @@ bool MessageBoxesClosing();
 // about box, a result list) except keep is ended as Esc would end it. Otherwise the program would
 // stay in that loop with the dialog on screen after its window had gone.
 void EndEverythingOpen(const QWidget* keep);
+
+// Gives a box its caption, text, icon and buttons as ShowMessageBox shows them.
+void SetUpMessageBox(QMessageBox& box, const QString& caption, const QString& text, unsigned type);
 
 // Replaces the handler (tests); an empty function restores the product one.
 void SetMessageBoxHandler(MessageBoxHandler handler);

@@ -58,10 +58,6 @@ void SetResourceProgram(const QString& program)
 {
     g_program = program;
 }
-QString ResourceProgram()
-{
-    return g_program;
-}
 
 QString BitmapResourcePath(int id)
 {

@@ -16,7 +16,6 @@ namespace lks::kit {
 struct WinRect;
 
 void SetResourceProgram(const QString& program);
-QString ResourceProgram();
 
 QString BitmapResourcePath(int id);
 QString PngResourcePath(int id);

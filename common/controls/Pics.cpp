@@ -20,6 +20,21 @@ int CPics::HimetricToPixels(int v)
     return int(n >= 0 ? (n + 1270) / 2540 : (n - 1270) / 2540);
 }
 
+qint64 DeclaredPixels(const QByteArray& head, QImageReader& reader)
+{
+    static const QByteArray kPng("\x89PNG\r\n\x1a\n", 8);
+    if (head.size() >= 24 && head.startsWith(kPng) && head.mid(12, 4) == "IHDR") {
+        const auto be32 = [&head](int at) {
+            qint64 v = 0;
+            for (int i = 0; i < 4; ++i) v = (v << 8) | quint8(head[at + i]);
+            return v;
+        };
+        return be32(16) * be32(20);
+    }
+    const QSize s = reader.size();
+    return s.isValid() ? qint64(s.width()) * s.height() : -1;
+}
+
 void CPics::Release()
 {
     m_image = QImage();
@@ -66,8 +81,7 @@ bool CPics::CreateFromMemory(const QByteArray& bytes)
     QImageReader reader(&buf);
     reader.setAutoTransform(true);
     // Refuse pictures whose pixels alone would be absurd (a small file can declare huge sizes).
-    const QSize s = reader.size();
-    if (s.isValid() && qint64(s.width()) * s.height() > 64LL * 1024 * 1024) {
+    if (DeclaredPixels(bytes.left(24), reader) > kMaxPicturePixels) {
         ReportError(QString::fromLatin1(kTextNoMemory));
         return false;
     }
@@ -129,12 +143,18 @@ bool CPics::Draw(QPainter* p, const WinRect& r, int) const
 void CPics::ReportError(const QString& text)
 {
     m_strLastError = text;
+    ReportPictureError(text);
+}
+
+void ReportPictureError(const QString& text)
+{
     if (!qApp)
         return;
     QTimer::singleShot(0, qApp, [text] {
-        lks::platform::ShowMessageBox(text, QStringLiteral("CPicture Error"),
-                                      lks::platform::MB_OK | lks::platform::MB_ICONERROR,
-                                      KitHooks().MainWindow());
+        lks::platform::ShowMessageBox(
+            text, QStringLiteral("CPicture Error"),
+            lks::platform::MB_OK | lks::platform::MB_ICONERROR | lks::platform::MB_ENGLISH,
+            KitHooks().MainWindow());
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/controls/WinGeom.h"
 
+class QImageReader;
 class QPainter;
 
 namespace lks::kit {
@@ -38,6 +39,17 @@ public:
 private:
     void ReportError(const QString& text);
 };
+
+// Pixels a picture file declares, from its first bytes (`head`, at least its first 24) or its
+// reader; -1 when neither tells. The PNG reader wants more than the header to tell the size,
+// while a few dozen bytes of one can declare any size.
+qint64 DeclaredPixels(const QByteArray& head, QImageReader& reader);
+// More pixels than any picture of the programs has: refused before a byte is decoded.
+inline constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+
+// Reports a picture that could not be loaded as CPics does: a "CPicture Error" box with the
+// error icon and English buttons, owned by the main window, once the current event is done.
+void ReportPictureError(const QString& text);
 
 // The placeholder of a picture that cannot be read.
 void DrawPicturePlaceholder(QPainter& p, const WinRect& r);

@@ -19,11 +19,11 @@
 #include "common/controls/ThemeCheck.h"
 #include "common/controls/ThemeDraw.h"
 #include "common/controls/ThemeEdit.h"
-#include "common/controls/ThemeSlider.h"
 #include "common/controls/ThemeListBox.h"
 #include "common/controls/ThemeListCtrl.h"
 #include "common/controls/ThemeMenu.h"
 #include "common/controls/ThemeProgress.h"
+#include "common/controls/ThemeSlider.h"
 #include "common/controls/ThemeStatic.h"
 
 namespace lks::kit {
@@ -385,8 +385,7 @@ QWidget* CThemeDialog::CreateComboCtrl(int id, const QString& name)
     auto* c = new CThemeCombo(this);
     c->Create(ThemeCtrlStyle(THEME_COMBO, t.style), t.rect, this, id);
     c->SetText(t.caption);
-    for (const QString& item : t.items)
-        c->AddString(item);
+    for (const QString& item : t.items) c->AddString(item);
     return Finish(THEME_COMBO, c, nm);
 }
 
@@ -426,11 +425,6 @@ const std::vector<QPointer<QWidget>>& CThemeDialog::Controls(int type) const
 {
     const auto it = m_lists.find(type);
     return it == m_lists.end() ? kEmptyList : it->second;
-}
-
-void CThemeDialog::AddPlainControl(QWidget* w, int l, int t, int r, int b)
-{
-    m_plain.push_back({w, {l, t, r, b}});
 }
 
 void CThemeDialog::RecalcLayout()

@@ -71,7 +71,6 @@ public:
 
     void ResetTheme();
     const std::vector<QPointer<QWidget>>& Controls(int type) const;
-    void AddPlainControl(QWidget* w, int l, int t, int r, int b);
     // A child theme dialog: a top-level window that this dialog places by the child's anchors
     // (its child flag is set).
     void AddChildDialog(CThemeDialog* child);

@@ -65,28 +65,6 @@ int CThemeListBox::AddString(const QString& text)
     return GetCount() - 1;
 }
 
-bool CThemeListBox::DeleteString(int index)
-{
-    if (index < 0 || index >= GetCount())
-        return false;
-    m_items.erase(m_items.begin() + index);
-    if (m_nSelected == index)
-        m_nSelected = -1;
-    else if (m_nSelected > index)
-        --m_nSelected;
-    UpdateScrollBar();
-    update();
-    return true;
-}
-
-void CThemeListBox::ResetContent()
-{
-    m_items.clear();
-    m_nSelected = -1;
-    UpdateScrollBar();
-    update();
-}
-
 QString CThemeListBox::GetText(int index) const
 {
     return index >= 0 && index < GetCount() ? m_items[size_t(index)].text : QString();
@@ -99,11 +77,6 @@ bool CThemeListBox::SetItemData(int index, qint64 data)
     m_items[size_t(index)].data = data;
     update();
     return true;
-}
-
-qint64 CThemeListBox::GetItemData(int index) const
-{
-    return index >= 0 && index < GetCount() ? m_items[size_t(index)].data : 0;
 }
 
 void CThemeListBox::SetCurSel(int index)
@@ -569,8 +542,8 @@ bool CThemeCombo::HandleKey(QKeyEvent* e)
     }
     if ((key == Qt::Key_Up || key == Qt::Key_Down) && m_pList && m_pList->GetCount() > 0) {
         const int sel = m_pList->GetCurSel();
-        const int next = std::clamp(key == Qt::Key_Up ? sel - 1 : sel + 1, 0,
-                                    m_pList->GetCount() - 1);
+        const int next =
+            std::clamp(key == Qt::Key_Up ? sel - 1 : sel + 1, 0, m_pList->GetCount() - 1);
         if (next != sel) {
             m_pList->SetCurSel(next);
             SetText(m_pList->GetText(next));

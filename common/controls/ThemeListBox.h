@@ -59,12 +59,9 @@ public:
     void SetCtrlName(const QString& name) { m_strName = name; }
 
     int AddString(const QString& text);
-    bool DeleteString(int index);
-    void ResetContent();
     int GetCount() const { return int(m_items.size()); }
     QString GetText(int index) const;
     bool SetItemData(int index, qint64 data);
-    qint64 GetItemData(int index) const;
     int GetCurSel() const { return m_nSelected; }
     void SetCurSel(int index);
     int GetTopIndex() const;

@@ -114,11 +114,6 @@ QString CTransparentListBox::GetText(int row) const
     return row >= 0 && row < GetCount() ? m_items[size_t(row)].text : QString();
 }
 
-qint64 CTransparentListBox::GetItemData(int row) const
-{
-    return row >= 0 && row < GetCount() ? m_items[size_t(row)].data : 0;
-}
-
 void CTransparentListBox::SetCurSel(int row)
 {
     if (row < -1 || row >= GetCount())

@@ -46,7 +46,6 @@ public:
     void ResetContent();
     int GetCount() const { return int(m_items.size()); }
     QString GetText(int row) const;
-    qint64 GetItemData(int row) const;
     int GetCurSel() const { return m_nSelected; }
     void SetCurSel(int row);  // scrolls the row into view
     int GetTopIndex() const { return m_nTop; }

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
-
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "KitTestUtil.h"
+#include "TestSupport.h"
 #include "common/controls/BusyProgressCtrl.h"
 #include "common/controls/DlgResizeWnd.h"
 #include "common/controls/GdiPlusBitmapResource.h"
@@ -111,16 +111,44 @@ TEST(ResizeTracker, HitCodesAndClampedRectangles)
     EXPECT_EQ(CalcTrackRect(w, 8, 300, 200, 130, 130, lim).Width(), 50);
 }
 
+// A press on a caption moves the window only once it has gone the drag distance with the button
+// held: the small shake of a double click moves nothing.
+TEST(ResizeTracker, CaptionMoveStartsOnlyPastTheDragDistance)
+{
+    QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    window.setGeometry(100, 100, 400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint press(200, 110);
+    const int d = QApplication::startDragDistance();
+    ASSERT_GT(d, 1);
+    struct Case {
+        QPoint to;
+        Qt::MouseButtons buttons;
+        bool starts;
+    };
+    for (const Case& c : {Case{press + QPoint(1, 0), Qt::LeftButton, false},  // a 1-px shake
+                          Case{press + QPoint(1, 1), Qt::LeftButton, false},
+                          Case{press + QPoint(d, 0), Qt::LeftButton, true},
+                          Case{press + QPoint(0, -d), Qt::LeftButton, true},
+                          Case{press + QPoint(d, 0), Qt::NoButton, false}}) {  // released first
+        CDeferredMove move;
+        move.Press(press);
+        EXPECT_EQ(move.Move(&window, c.to, c.buttons), c.starts) << c.to.x() << "," << c.to.y();
+    }
+}
+
 TEST(Pictures, UnreadablePicturesAreReportedAfterTheLoadAndDrawAPlaceholder)
 {
     QStringList boxes;
-    lks::platform::SetMessageBoxHandler(
-        [&](const QString& caption, const QString& text, unsigned type, QWidget*) {
-            EXPECT_EQ(caption, QStringLiteral("CPicture Error"));
-            EXPECT_EQ(type & 0xF0, unsigned(lks::platform::MB_ICONERROR));
-            boxes << text;
-            return lks::platform::IDOK;
-        });
+    lks::platform::SetMessageBoxHandler([&](const QString& caption, const QString& text,
+                                            unsigned type, QWidget*) {
+        EXPECT_EQ(caption, QStringLiteral("CPicture Error"));
+        EXPECT_EQ(type,
+                  lks::platform::MB_OK | lks::platform::MB_ICONERROR | lks::platform::MB_ENGLISH);
+        boxes << text;
+        return lks::platform::IDOK;
+    });
     QTemporaryDir dir;
     QFile junk(dir.filePath("junk.jpg"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
@@ -130,6 +158,10 @@ TEST(Pictures, UnreadablePicturesAreReportedAfterTheLoadAndDrawAPlaceholder)
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(kMaxPictureBytes + 1));
     huge.close();
+    QFile declared(dir.filePath("declared.png"));
+    ASSERT_TRUE(declared.open(QIODevice::WriteOnly));
+    declared.write(lkstest::PngHeaderOnly(8200, 8200));  // just over 64 Mpixel, 1 byte each
+    declared.close();
     QFile missing(dir.filePath("missing.jpg"));
     const QString missingText = (missing.open(QIODevice::ReadOnly), missing.errorString());
 
@@ -140,6 +172,7 @@ TEST(Pictures, UnreadablePicturesAreReportedAfterTheLoadAndDrawAPlaceholder)
     } cases[] = {
         {missing.fileName(), missingText},
         {huge.fileName(), QString::fromLatin1(CPics::kTextNoMemory)},
+        {declared.fileName(), QString::fromLatin1(CPics::kTextNoMemory)},
         {junk.fileName(), QString()},
     };
     for (const auto& c : cases) {
@@ -149,7 +182,8 @@ TEST(Pictures, UnreadablePicturesAreReportedAfterTheLoadAndDrawAPlaceholder)
         EXPECT_EQ(pics.m_nWidth, 0);
         EXPECT_TRUE(boxes.isEmpty()) << "shown inside the load, which may run from a paint";
         QCoreApplication::processEvents();
-        EXPECT_EQ(boxes, c.box.isEmpty() ? QStringList() : QStringList{c.box}) << c.path.toStdString();
+        EXPECT_EQ(boxes, c.box.isEmpty() ? QStringList() : QStringList{c.box})
+            << c.path.toStdString();
 
         QImage canvas = kittest::Canvas(60, 80);
         {
@@ -193,10 +227,10 @@ TEST(ResizeTracker, RefusedSystemResizeFallsBackToTheTrackerWithinLimits)
         QRect want;
     };
     for (const Case& c :
-         {Case{8, {499, 399}, {549, 419}, {100, 100, 450, 320}},   // bottom-right grows
-          Case{8, {549, 419}, {200, 150}, {100, 100, 300, 200}},   // the minimum holds
-          Case{8, {399, 299}, {1200, 1200}, {100, 100, 600, 500}}, // the maximum holds
-          Case{1, {100, 300}, {150, 300}, {150, 100, 550, 500}}}) { // left edge moves the left
+         {Case{8, {499, 399}, {549, 419}, {100, 100, 450, 320}},     // bottom-right grows
+          Case{8, {549, 419}, {200, 150}, {100, 100, 300, 200}},     // the minimum holds
+          Case{8, {399, 299}, {1200, 1200}, {100, 100, 600, 500}},   // the maximum holds
+          Case{1, {100, 300}, {150, 300}, {150, 100, 550, 500}}}) {  // left edge moves the left
         // Offscreen the window system refuses startSystemResize, as many X11 managers do.
         ASSERT_TRUE(tracker.Press(&window, c.zone, c.from));
         EXPECT_TRUE(tracker.IsTracking());

@@ -322,7 +322,6 @@ struct ShelfFixture {
 
 }  // namespace
 
-
 TEST(ShelfEditor, NameComesFromTheShelfKey)
 {
     EXPECT_EQ(CLBEditorWnd::ShelfNameForEdit("만화_책_2", " 만화"), "만화_책");
@@ -426,6 +425,7 @@ TEST(ShelfEditor, RefusesCharactersTheShelfFileCannotHold)
         {QStringLiteral("Ça va"), QString(), QStringLiteral("a va")},
         {QStringLiteral("책"), QStringLiteral("장 😀"), QStringLiteral("책")},  // a paste, whole
         {QStringLiteral("책"), QStringLiteral("장 똠"), QStringLiteral("책장 똠")},
+        {QStringLiteral("왜?"), QString(), QStringLiteral("왜?")},  // the code page has "?"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

@@ -1,18 +1,29 @@
 // The bookshelf driven as a user would: a 450-book library in pages of 200, the pager, sorting,
 // searching, keys, the book menu, download strips, reading progress and drops onto shelves.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include "LibraryFixture.h"
+#include "TestSupport.h"
 #include "common/controls/KitResources.h"
+#include "common/controls/Pics.h"
+#include "platform/MessageBox.h"
 #include "viewer/core/ViewerIds.h"
 #include "viewer/windows/CoverCache.h"
 #include "viewer/windows/DragDropPictureDlg.h"
@@ -351,6 +362,14 @@ TEST_F(Bookshelf, KeysMoveAcrossRowsAndPages)
     QTest::keyClick(pane, Qt::Key_Delete);
     EXPECT_EQ(rig.host.m_arrDownloaded, std::vector<QString>{Key(417)});
     EXPECT_TRUE(rig.host.m_arrDeleted.empty());
+    // Enter on a hover button does it first, once for that key press as the press goes on to
+    // the pane; the next press does it again.
+    view()->EnterFromButton();
+    QTest::keyClick(pane, Qt::Key_Return);
+    EXPECT_EQ(rig.host.m_arrDownloaded, (std::vector<QString>{Key(417), Key(417)}));
+    QCoreApplication::processEvents();
+    QTest::keyClick(pane, Qt::Key_Return);
+    EXPECT_EQ(rig.host.m_arrDownloaded.size(), 3u);
 }
 
 TEST_F(Bookshelf, BookMenuOffersWhatTheBookAllows)
@@ -549,6 +568,55 @@ TEST_F(Bookshelf, ASystemKeyEndsTheDrag)
     CDragDropPictureDlg::ReleaseInstance();
 }
 
+// A press whose release can no longer reach the cover ends at once and leaves the keys alone:
+// otherwise Esc, Enter and Alt+F4 stayed swallowed in every window, the box's included.
+TEST_F(Bookshelf, APressThatCannotEndLetsTheKeysGo)
+{
+    CDragDropPictureDlg::GetInstance();
+    CTransparentBook* cover = tile(6).Book();
+    const QPoint press = cover->mapToGlobal(QPoint(70, 90));
+    QWidget elsewhere;
+    struct Case {
+        const char* name;
+        bool modal;   // a box opens over the press
+        bool atOnce;  // the press ends before any key
+        std::function<void()> interrupt;
+    };
+    const Case cases[] = {
+        {"a box opens", true, true, [] {}},
+        {"the application loses the focus", false, true,
+         [] {
+             QApplicationStateChangeEvent away(Qt::ApplicationInactive);
+             QCoreApplication::sendEvent(qApp, &away);
+         }},
+        {"the release goes elsewhere", false, true,
+         [&] {
+             SendMouse(&elsewhere, QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
+         }},
+        {"a key with no button down", false, false,
+         [&] {
+             SendMouse(cover, QEvent::MouseMove, press + QPoint(3, 0), Qt::NoButton, Qt::NoButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendMouse(cover, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_TRUE(cover->m_bDragging);
+        QDialog box;
+        box.setWindowModality(c.modal ? Qt::ApplicationModal : Qt::NonModal);
+        c.interrupt();
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        if (c.atOnce) {
+            EXPECT_FALSE(cover->m_bDragging);
+        }
+        QTest::keyClick(&box, Qt::Key_Escape);
+        EXPECT_FALSE(box.isVisible());
+        EXPECT_FALSE(cover->m_bDragging);
+    }
+    CDragDropPictureDlg::ReleaseInstance();
+}
+
 TEST_F(Bookshelf, CoversLoadOffTheGuiThreadAndShow)
 {
     rig.host.WriteCover(Key(0), 220, 346, QColor(200, 30, 30));
@@ -571,6 +639,72 @@ TEST_F(Bookshelf, CoversLoadOffTheGuiThreadAndShow)
     // No cover file: the placeholder, 110 x 173.
     tile(2).Book()->repaint();
     EXPECT_EQ(tile(2).Book()->m_rcDrawn, (lks::kit::WinRect{18, 10, 128, 183}));
+}
+
+// A cover that is there but cannot be loaded is said once, in the picture loader's box, and
+// draws nothing.
+TEST_F(Bookshelf, ACoverThatCannotBeLoadedIsReportedOnce)
+{
+    using namespace lks::platform;
+    std::vector<std::pair<QString, unsigned>> boxes;
+    SetMessageBoxHandler([&](const QString& caption, const QString& text, unsigned type, QWidget*) {
+        EXPECT_EQ(caption, QStringLiteral("CPicture Error"));
+        boxes.emplace_back(text, type);
+        return IDOK;
+    });
+    QFile huge(rig.host.ThumbDir() + QLatin1Char('/') + Key(0) + QStringLiteral(".jpg"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(lkstest::PngHeaderOnly(9000, 9000));  // 81 Mpixel declared
+    huge.close();
+    CCoverCache::Instance().Clear();
+    view()->RecalButtonPos(false);
+    for (int paint = 0; paint < 2; ++paint) {
+        tile(0).Book()->repaint();
+        ASSERT_TRUE(CCoverCache::Instance().WaitIdle(30000));
+        QCoreApplication::processEvents();
+    }
+    using Box = std::pair<QString, unsigned>;
+    EXPECT_EQ(boxes, (std::vector<Box>{{QString::fromLatin1(lks::kit::CPics::kTextNoMemory),
+                                        MB_OK | MB_ICONERROR | MB_ENGLISH}}));
+    EXPECT_TRUE(tile(0).Book()->m_rcDrawn.IsEmpty());
+    SetMessageBoxHandler({});
+
+    // A file its reader may not open gives the file error's own text. Root opens any file: as
+    // root this runs in a child that has dropped to an unprivileged user.
+    QTemporaryDir outer(QDir::tempPath() + QStringLiteral("/lks-cover-XXXXXX"));
+    ASSERT_TRUE(outer.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(outer.path()).constData(), 0711), 0);
+    const QString locked = outer.filePath(QStringLiteral("locked.jpg"));
+    rig.host.WriteCover(Key(1), 20, 30, Qt::red);
+    ASSERT_TRUE(QFile::copy(rig.host.ThumbDir() + QLatin1Char('/') + Key(1) + ".jpg", locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const auto check = [&]() -> int {
+        QFile denied(locked);
+        if (denied.open(QIODevice::ReadOnly))
+            return 10;  // readable after all: the case would not be reached
+        QImage image;
+        QString error;
+        if (CCoverCache::LoadCover(locked, &image, &error) != CCoverCache::Failed)
+            return 1;
+        return error == denied.errorString() && !error.isEmpty() ? 0 : 2;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(check(), 0);
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(12);
+        ::_exit(check());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not failed, 2: not the file error, 10-12: set-up";
 }
 
 // The shadow pieces are drawn for a white ground: the selected tile's grey rounded ground

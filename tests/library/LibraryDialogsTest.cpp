@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "TestSupport.h"
+#include "common/controls/AboutBoxEx.h"
 #include "common/controls/DlgResizeWnd.h"
 #include "common/controls/KitResources.h"
 #include "common/controls/SkinEdit.h"
@@ -19,7 +20,6 @@
 #include "common/controls/ThemeDialog.h"
 #include "common/controls/ThemeDraw.h"
 #include "platform/MessageBox.h"
-#include "common/controls/AboutBoxEx.h"
 #include "viewer/windows/LayoutTopDlg.h"
 #include "viewer/windows/MsgBox.h"
 #include "viewer/windows/ReportDlg.h"
@@ -92,21 +92,22 @@ TEST(MsgBox, FourButtonLayoutsAndTheirAnswers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         for (const auto& [clicked, x] : c.shown) {
-            const int answer = RunBox(c.type, QStringLiteral("삭제 하시겠습니까?"), [&](CMsgBox& box) {
-                EXPECT_EQ(box.size(), QSize(320, 160));
-                EXPECT_FALSE(box.mask().isEmpty());
-                for (const auto& [id, result] : answers) {
-                    auto it = std::find_if(c.shown.begin(), c.shown.end(),
-                                           [id = id](const auto& s) { return s.first == id; });
-                    lks::kit::CThemeButton* b = box.Button(id);
-                    ASSERT_NE(b, nullptr);
-                    EXPECT_EQ(b->isVisible(), it != c.shown.end()) << id;
-                    if (it != c.shown.end()) {
-                        EXPECT_EQ(b->geometry(), QRect(it->second, 125, 97, 22)) << id;
+            const int answer =
+                RunBox(c.type, QStringLiteral("삭제 하시겠습니까?"), [&](CMsgBox& box) {
+                    EXPECT_EQ(box.size(), QSize(320, 160));
+                    EXPECT_FALSE(box.mask().isEmpty());
+                    for (const auto& [id, result] : answers) {
+                        auto it = std::find_if(c.shown.begin(), c.shown.end(),
+                                               [id = id](const auto& s) { return s.first == id; });
+                        lks::kit::CThemeButton* b = box.Button(id);
+                        ASSERT_NE(b, nullptr);
+                        EXPECT_EQ(b->isVisible(), it != c.shown.end()) << id;
+                        if (it != c.shown.end()) {
+                            EXPECT_EQ(b->geometry(), QRect(it->second, 125, 97, 22)) << id;
+                        }
                     }
-                }
-                QTest::mouseClick(box.Button(clicked), Qt::LeftButton, {}, QPoint(40, 10));
-            });
+                    QTest::mouseClick(box.Button(clicked), Qt::LeftButton, {}, QPoint(40, 10));
+                });
             EXPECT_EQ(answer, answers.at(clicked)) << clicked;
         }
     }
@@ -144,10 +145,12 @@ TEST(MsgBox, LongHangulTextWrapsInsideTheBody)
     EXPECT_LE(wrapped.width(), body.width());
     EXPECT_GT(wrapped.height(), fm.height());  // more than one line
     // The box paints it without a failure and closes on its button.
-    EXPECT_EQ(RunBox(MB_OK, text, [](CMsgBox& box) {
-                  box.repaint();
-                  QTest::mouseClick(box.Button(CMsgBox::IDC_OK), Qt::LeftButton, {}, QPoint(40, 10));
-              }),
+    EXPECT_EQ(RunBox(MB_OK, text,
+                     [](CMsgBox& box) {
+                         box.repaint();
+                         QTest::mouseClick(box.Button(CMsgBox::IDC_OK), Qt::LeftButton, {},
+                                           QPoint(40, 10));
+                     }),
               IDOK);
 }
 
@@ -262,6 +265,7 @@ TEST(SmallWindows, TextLogoDialogStoresTrimmedTextOrNothing)
         // for, instead of keeping them until the next start shows them as "?".
         {QString(), true, QStringLiteral("Ça 😀 로고"), QStringLiteral("a  로고")},
         {QString(), true, QStringLiteral(" 😀 "), QString()},
+        {QString(), true, QStringLiteral("왜? 로고"), QStringLiteral("왜? 로고")},  // it has "?"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

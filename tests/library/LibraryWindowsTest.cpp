@@ -3,8 +3,8 @@
 // pane's lists and shelves, the list pane, the download-error list, and the book commands that
 // wait on the network without blocking the window.
 #include <QApplication>
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -685,8 +685,6 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_TRUE(OpenedUrls().contains(QStringLiteral("http://127.0.0.1:9/a")));
     EXPECT_TRUE(OpenedUrls().filter(QStringLiteral("javascript")).isEmpty());
     CEventListBox* events = Left()->m_listEvent;
-    events->Rotate();  // no banners: nothing turns
-    EXPECT_EQ(events->BannerIndex(), 0);
     // Without banners the list is bare: no empty grey boxes.
     const QColor bare(0xF5, 0xF5, 0xF5);
     events->Clear();
@@ -696,25 +694,36 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
         for (const QPoint at : {QPoint(100, 30), QPoint(100, 68 + 30), QPoint(9, 2)})
             EXPECT_EQ(empty.pixelColor(at), bare) << at.x() << "," << at.y();
     }
-    events->SetBanners({QString(), QString()}, {QStringLiteral("http://127.0.0.1:9/e1"),
-                                                QStringLiteral("https://127.0.0.1:9/e2")});
-    events->Rotate();
-    EXPECT_EQ(events->BannerIndex(), 1);
-    QTest::mouseClick(events, Qt::LeftButton, {}, QPoint(50, 10));
-    EXPECT_TRUE(OpenedUrls().contains(QStringLiteral("https://127.0.0.1:9/e2")));
-    // Banner pictures fill their boxes, the shown one on top; one that cannot be read leaves
-    // its box grey.
-    const QString dir = lks::platform::SystemRoot();
-    const QColor colours[] = {QColor(200, 40, 40), QColor(40, 40, 200)};
-    QStringList banners;
-    for (int i = 0; i < 2; ++i) {
+    // The banners come from the notice board: the pair it shows fills the two boxes, the shown
+    // one on top, and turns with it; a click opens the link of the banner clicked; a banner
+    // that cannot be read leaves its box grey.
+    lks::viewer::CNoticeBoard* board = m_pDlg->NoticeBoard();
+    ASSERT_TRUE(board);
+    WAIT_TRUE(!board->IsFetching());
+    const auto& catalogue = m_sim.Catalogue().books;
+    ASSERT_GE(catalogue.size(), 3u);
+    const QStringList links = {QStringLiteral("http://127.0.0.1:9/e1"),
+                               QStringLiteral("https://127.0.0.1:9/e2"),
+                               QStringLiteral("http://127.0.0.1:9/e3")};
+    using lks::storesim::SSimNotice;
+    m_sim.SetNotices(
+        {SSimNotice{QStringLiteral("알림"), QStringLiteral("http://127.0.0.1:9/n"), {}}}, {},
+        {SSimNotice{QStringLiteral("행사 1"), links[0], catalogue[0].cover},
+         SSimNotice{QStringLiteral("행사 2"), links[1], catalogue[1].cover},
+         SSimNotice{QStringLiteral("행사 3"), links[2], catalogue[2].cover}});
+    const int fetches = board->Fetches();
+    ASSERT_TRUE(board->Fetch());
+    WAIT_TRUE(board->Fetches() == fetches + 1 && !board->IsFetching() && board->BannersLoaded());
+    board->Stop();  // the pair turns only when the test says
+    const QColor colours[] = {QColor(200, 40, 40), QColor(40, 40, 200), QColor(40, 160, 40)};
+    for (int i = 0; i < 3; ++i) {
         QImage img(95, 33, QImage::Format_RGB32);
         img.fill(colours[i]);
-        banners << dir + QStringLiteral("/banner%1.png").arg(i);
-        ASSERT_TRUE(img.save(banners.last()));
+        ASSERT_TRUE(img.save(board->BannerFile(i), "PNG"));
     }
-    events->SetBanners(banners, {QStringLiteral("http://127.0.0.1:9/e1"),
-                                 QStringLiteral("http://127.0.0.1:9/e2")});
+    board->RefreshTessaly();
+    std::pair<int, int> pair = board->BannerPair();
+    ASSERT_GE(pair.first, 0);
     // While the library loads the list stays bare, banners or not.
     m_pDlg->m_bLibraryReady = false;
     QImage shot = events->grab().toImage();
@@ -722,15 +731,24 @@ TEST_F(LibraryWindows, LeftPaneListsAndShelvesChooseWhatBothViewsShow)
     EXPECT_EQ(shot.pixelColor(100, 68 + 30), bare);
     m_pDlg->m_bLibraryReady = true;
     shot = events->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(100, 30), colours[0]);
-    EXPECT_EQ(shot.pixelColor(100, 68 + 30), colours[1]);
-    events->Rotate();
+    EXPECT_EQ(shot.pixelColor(100, 30), colours[pair.first]);
+    EXPECT_EQ(shot.pixelColor(100, 68 + 30), colours[pair.second]);
+    QTest::mouseClick(events, Qt::LeftButton, {}, QPoint(50, 68 + 10));
+    EXPECT_EQ(OpenedUrls().filter(QStringLiteral("127.0.0.1:9/e")),
+              QStringList{links[pair.second]});
+    board->RefreshTessaly();
+    const std::pair<int, int> turned = board->BannerPair();
+    ASSERT_NE(turned.first, pair.first);
     shot = events->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(100, 30), colours[1]);
-    events->ShowPair(dir + QStringLiteral("/missing.png"), banners[0]);
+    EXPECT_EQ(shot.pixelColor(100, 30), colours[turned.first]);
+    EXPECT_EQ(shot.pixelColor(100, 68 + 30), colours[turned.second]);
+    pair = {(turned.first + 2) % 3, (turned.first + 3) % 3};  // the next pair
+    ASSERT_TRUE(QFile::remove(board->BannerFile(pair.first)));
+    board->RefreshTessaly();
+    ASSERT_EQ(board->BannerPair(), pair);
     shot = events->grab().toImage();
     EXPECT_EQ(shot.pixelColor(100, 30), QColor(0xC8, 0xC8, 0xC8));
-    EXPECT_EQ(shot.pixelColor(100, 68 + 30), colours[0]);
+    EXPECT_EQ(shot.pixelColor(100, 68 + 30), colours[pair.second]);
 }
 
 TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
@@ -760,8 +778,9 @@ TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
         }
     };
     checkRows();
+    const QStringList pageOrder = column(CReportDlg::kKeyColumn);
     // A double click on the title heading sorts by title, again the other way; the rows keep
-    // their keys, and a refill keeps the order.
+    // their keys, and a refill builds them in page order again.
     auto sortByTitle = [list] {
         QTest::mouseDClick(&list->m_header, Qt::LeftButton, {},
                            QPoint(list->ColumnEdges()[1] + 20, list->m_header.height() / 2));
@@ -779,20 +798,21 @@ TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
     sortByTitle();
     EXPECT_EQ(column(1), sortedTitles(false));
     checkRows();
-    // A refill of the same rows keeps the order, the selected book and the scroll position.
+    // A refill of the same rows builds them in page order and keeps the selected book and the
+    // scroll position.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(150, lks::kit::ToQRect(list->GetItemRect(2)).center().y()));
     const QString chosen = Report()->KeyOfRow(2);
     ASSERT_GE(list->verticalScrollBar()->maximum(), 1);
     list->verticalScrollBar()->setValue(1);
     View()->RecalButtonPos(false);
-    EXPECT_EQ(column(1), sortedTitles(false));
+    EXPECT_EQ(column(CReportDlg::kKeyColumn), pageOrder);
     EXPECT_EQ(list->GetSelectedItem(), Report()->RowOfKey(chosen));
     EXPECT_EQ(m_pDlg->m_strSelectedKey, chosen);
     EXPECT_EQ(list->GetTopIndex(), 1);
-    sortByTitle();  // the chosen book stays marked in its new row
+    sortByTitle();  // no row stays selected after a sort
     EXPECT_EQ(column(1), sortedTitles(true));
-    EXPECT_EQ(list->GetSelectedItem(), Report()->RowOfKey(chosen));
+    EXPECT_EQ(list->GetSelectedItem(), -1);
 
     // A double click below the rows does nothing (the downloaded list is empty yet).
     Left()->OnSelectList(1, 0);
@@ -804,7 +824,8 @@ TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
     EXPECT_EQ(lks::platform::CWorkerRegistry::Instance().RunningCount(), 0);
     Left()->OnSelectList(0, 0);
 
-    // A click selects the row's own book; arrows move the selection, Enter downloads it.
+    // A click selects the row's own book; arrows move the selection; Enter does nothing (a
+    // download could use up one of the book's downloads).
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(150, lks::kit::ToQRect(list->GetItemRect(0)).center().y()));
     EXPECT_EQ(m_pDlg->m_strSelectedKey, Report()->KeyOfRow(0));
@@ -815,6 +836,15 @@ TEST_F(LibraryWindows, ListPaneRowsSortAndFollowDownloadsByKey)
     EXPECT_EQ(m_pDlg->m_strSelectedKey, key);
     m_pDlg->BookActions()->SetNoOpenAfterDownload(true);
     QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(lks::platform::CWorkerRegistry::Instance().RunningCount(), 0);
+    QTest::qWait(100);
+    EXPECT_FALSE(m_pDlg->BookActions()->IsDownloading(key));
+    EXPECT_FALSE(m_pDlg->BookActions()->HasDownloadInfo(key));
+    // Enter on a hover button goes to the bookshelf's keys first, in either view: the selected
+    // book is downloaded, once.
+    lks::kit::CHoverButton* store = m_pDlg->FrameButton(1027);
+    store->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(store, Qt::Key_Return);
     WAIT_TRUE(list->GetItemText(Report()->RowOfKey(key), 10) == QStringLiteral("완료"));
     WAIT_TRUE(m_pDlg->BookActions()->HasDownloadInfo(key));
 

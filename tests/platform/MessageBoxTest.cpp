@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
+#include <QTranslator>
 #include <cstdlib>
 #include <future>
 
@@ -104,6 +108,36 @@ TEST(MessageBox, ReplacedHandlerRunsOnTheGuiThreadForWorkers)
     SetMessageBoxHandler({});
     ::unsetenv("LARKSPIRE_MSGBOX_LOG");
     EXPECT_EQ(ShowMessageBox("offscreen", "tessaly PC", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+}
+
+// The programs' boxes speak the installed Korean translation; a box asked for in English keeps
+// English buttons under it.
+TEST(MessageBox, EnglishBoxesKeepEnglishButtonsUnderTheTranslation)
+{
+    QTranslator korean;
+    ASSERT_TRUE(korean.load(QLocale(QLocale::Korean, QLocale::SouthKorea), QStringLiteral("qtbase"),
+                            QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&korean);
+    const QString translatedOk = QCoreApplication::translate("QPlatformTheme", "OK");
+    ASSERT_NE(translatedOk, QStringLiteral("OK"));
+    struct Case {
+        unsigned type;
+        QMessageBox::StandardButton button;
+        QString text;
+    };
+    const Case cases[] = {
+        {MB_OK | MB_ICONERROR | MB_ENGLISH, QMessageBox::Ok, QStringLiteral("OK")},
+        {MB_OKCANCEL | MB_ENGLISH, QMessageBox::Cancel, QStringLiteral("Cancel")},
+        {MB_OK | MB_ICONERROR, QMessageBox::Ok, translatedOk},
+    };
+    for (const Case& c : cases) {
+        QMessageBox box;
+        SetUpMessageBox(box, QStringLiteral("CPicture Error"), QStringLiteral("x"), c.type);
+        ASSERT_NE(box.button(c.button), nullptr);
+        EXPECT_EQ(box.button(c.button)->text(), c.text) << c.type;
+    }
+    QCoreApplication::removeTranslator(&korean);
 }
 
 TEST(MessageBox, ShortMessageLeavesRoomForTheWholeCaption)

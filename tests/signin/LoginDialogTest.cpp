@@ -98,8 +98,12 @@ TEST_F(SignInFixture, KeysAndClosingTheDialog)
     WAIT_TRUE(LoginDialog() && LoginDialog()->isVisible());
     CLoginDlg* login = LoginDialog();
 
-    // Escape and Alt+F4 leave it open; Tab moves between the two fields.
+    // Escape and Alt+F4 leave it open; Escape in the id field empties it (its start text is
+    // empty) and gives the focus to its frame; Tab moves between the two fields.
+    Type(login->m_pIdEdit, QStringLiteral("demo"));
     QTest::keyClick(login->m_pIdEdit->InnerEdit(), Qt::Key_Escape);
+    EXPECT_EQ(login->m_pIdEdit->InnerEdit()->text(), QString());
+    EXPECT_EQ(login->focusWidget(), login->m_pIdEdit);
     QTest::keyClick(login->m_pIdEdit->InnerEdit(), Qt::Key_F4, Qt::AltModifier);
     QApplication::processEvents();
     EXPECT_TRUE(login->isVisible());

@@ -10,7 +10,10 @@
 
 namespace lkstest {
 
-QString SystemRoot() { return QString::fromLocal8Bit(qgetenv("LARKSPIRE_SYSTEM_ROOT")); }
+QString SystemRoot()
+{
+    return QString::fromLocal8Bit(qgetenv("LARKSPIRE_SYSTEM_ROOT"));
+}
 
 QString BinDir()
 {
@@ -20,7 +23,10 @@ QString BinDir()
     return QCoreApplication::applicationDirPath() + "/../bin";
 }
 
-QString DataDir() { return QStringLiteral(LKS_TEST_DATA_DIR); }
+QString DataDir()
+{
+    return QStringLiteral(LKS_TEST_DATA_DIR);
+}
 
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
 {
@@ -53,6 +59,27 @@ void TypeText(QWidget* w, const QString& text)
         QApplication::sendEvent(w, &release);
         i += n;
     }
+}
+
+QByteArray PngHeaderOnly(quint32 width, quint32 height)
+{
+    const auto be32 = [](QByteArray* out, quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out->append(char((v >> shift) & 0xFF));
+    };
+    QByteArray chunk("IHDR");
+    be32(&chunk, width);
+    be32(&chunk, height);
+    chunk.append("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : chunk) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    be32(&png, 13);
+    png.append(chunk);
+    be32(&png, ~crc);
+    return png;
 }
 
 }  // namespace lkstest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -30,6 +31,10 @@ void PollUntil(QObject* owner, std::function<bool()> step);
 // Types text as a keyboard and an input method deliver it: one key event per character, a
 // character outside the basic plane as one event with its surrogate pair.
 void TypeText(QWidget* w, const QString& text);
+
+// The first bytes of a PNG file, signature and header chunk, that declare a grey picture of
+// width x height and hold no pixel data: a few dozen bytes that claim any size.
+QByteArray PngHeaderOnly(quint32 width, quint32 height);
 
 }  // namespace lkstest
 

@@ -102,6 +102,12 @@ public:
             return lks::kit::BOOK_DOWNLOADING;
         return state.bDownloaded ? lks::kit::BOOK_DOWNLOADED : lks::kit::BOOK_WAITING;
     }
+    // Enter on a hover button: the right pane's keys see it first.
+    void RightPaneEnterKey() override
+    {
+        if (CThumbnailView* view = m_pDlg->ThumbnailView())
+            view->EnterFromButton();
+    }
     void LeftPaneRefresh() override
     {
         if (CLayoutLeftDlg* left = CLayoutLeftDlg::Instance())

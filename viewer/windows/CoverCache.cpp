@@ -3,16 +3,17 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include "common/controls/Pics.h"
 #include "viewer/windows/LibraryLayout.h"
 
 namespace {
 
 // Covers are small; anything far beyond a cover is refused rather than decoded.
 constexpr qint64 kMaxCoverBytes = 20 * 1024 * 1024;
-constexpr qint64 kMaxCoverPixels = 64LL * 1024 * 1024;
 
 void FileStamp(const QString& path, bool* pExists, qint64* pMtime, qint64* pSize)
 {
@@ -42,19 +43,27 @@ CCoverCache& CCoverCache::Instance()
     return *s_cache;
 }
 
-CCoverCache::EState CCoverCache::LoadCover(const QString& path, QImage* pImage)
+CCoverCache::EState CCoverCache::LoadCover(const QString& path, QImage* pImage, QString* pError)
 {
     const QFileInfo fi(path);
     if (!fi.isFile())
         return Missing;
-    if (fi.size() > kMaxCoverBytes)
+    const auto fail = [pError](const QString& why) {
+        if (pError)
+            *pError = why;
         return Failed;
-    QImageReader reader(path);
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    if (fi.size() > kMaxCoverBytes)
+        return fail(QString::fromLatin1(lks::kit::CPics::kTextNoMemory));
+    QImageReader reader(&file);
     reader.setAutoTransform(false);
+    if (lks::kit::DeclaredPixels(file.peek(24), reader) > lks::kit::kMaxPicturePixels)
+        return fail(QString::fromLatin1(lks::kit::CPics::kTextNoMemory));
     const QSize size = reader.size();
     if (size.isValid()) {
-        if (qint64(size.width()) * size.height() > kMaxCoverPixels)
-            return Failed;
         int w = 0;
         int h = 0;
         lks::viewer::ScaledCoverSize(size.width(), size.height(), &w, &h);
@@ -103,20 +112,26 @@ CCoverCache::EState CCoverCache::Lookup(const QString& path, QImage* pImage)
         qint64 size = 0;
         FileStamp(path, &exists, &mtime, &size);
         QImage image;
-        const EState state = LoadCover(path, &image);
+        QString error;
+        const EState state = LoadCover(path, &image, &error);
         QMetaObject::invokeMethod(
             this,
-            [this, path, state, image, mtime, size] { Store(path, state, image, mtime, size); },
+            [this, path, state, image, mtime, size, error] {
+                Store(path, state, image, mtime, size, error);
+            },
             Qt::QueuedConnection);
     });
     return Pending;
 }
 
 void CCoverCache::Store(const QString& path, EState state, const QImage& image, qint64 mtime,
-                        qint64 size)
+                        qint64 size, const QString& error)
 {
     if (!m_setPending.remove(path))
         return;  // cleared meanwhile
+    // Said once per load: the failed entry answers later paints until the file changes.
+    if (state == Failed && !error.isEmpty())
+        lks::kit::ReportPictureError(error);
     auto it = m_mapCovers.find(path);
     if (it != m_mapCovers.end()) {
         m_lru.erase(it->lru);

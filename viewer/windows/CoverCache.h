@@ -30,8 +30,10 @@ public:
     // Runs the event loop until no load is pending or ms have passed; true when idle.
     bool WaitIdle(int ms);
 
-    // Decodes and scales one cover to its drawn size (any thread).
-    static EState LoadCover(const QString& path, QImage* pImage);
+    // Decodes and scales one cover to its drawn size (any thread). A cover that is there but
+    // cannot be loaded says why in pError, as the picture loader's box says it; bytes of no
+    // picture format leave it empty.
+    static EState LoadCover(const QString& path, QImage* pImage, QString* pError = nullptr);
 
 signals:
     void coverReady(const QString& path);
@@ -44,7 +46,8 @@ private:
         qint64 size = 0;
         std::list<QString>::iterator lru;
     };
-    void Store(const QString& path, EState state, const QImage& image, qint64 mtime, qint64 size);
+    void Store(const QString& path, EState state, const QImage& image, qint64 mtime, qint64 size,
+               const QString& error);
     void Touch(SEntry& e, const QString& path);
 
     QThreadPool m_pool;

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 #include <utility>
 
 #include "common/controls/KitResources.h"
@@ -67,11 +69,13 @@ void CDragDropPictureDlg::paintEvent(QPaintEvent*)
     p.drawImage(width() - 28, height() - 28, mark);
 }
 
-void CDragDropPictureDlg::WatchDragKeys(std::function<void()> endDrag)
+void CDragDropPictureDlg::WatchDragKeys(QWidget* source, std::function<void()> endDrag)
 {
     if (!m_fnEndDrag)
         qApp->installEventFilter(this);
     m_fnEndDrag = std::move(endDrag);
+    m_pSource = source;
+    m_bButtonDown = true;
 }
 
 void CDragDropPictureDlg::StopWatchingDragKeys()
@@ -79,6 +83,15 @@ void CDragDropPictureDlg::StopWatchingDragKeys()
     if (m_fnEndDrag)
         qApp->removeEventFilter(this);
     m_fnEndDrag = nullptr;
+    m_pSource = nullptr;
+}
+
+void CDragDropPictureDlg::EndWatchedDrag()
+{
+    if (std::function<void()> end = m_fnEndDrag) {
+        StopWatchingDragKeys();
+        end();
+    }
 }
 
 bool CDragDropPictureDlg::HandleDragKey(const QKeyEvent* e)
@@ -91,17 +104,44 @@ bool CDragDropPictureDlg::HandleDragKey(const QKeyEvent* e)
     const bool systemKey = alt || key == Qt::Key_Alt || key == Qt::Key_F10;
     if (!systemKey)
         return false;
-    if (std::function<void()> end = m_fnEndDrag) {
-        StopWatchingDragKeys();
-        end();
-    }
+    EndWatchedDrag();
     return true;
 }
 
 bool CDragDropPictureDlg::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::KeyPress && m_fnEndDrag)
-        return HandleDragKey(static_cast<QKeyEvent*>(e));
+    if (!m_fnEndDrag)
+        return QDialog::eventFilter(o, e);
+    // Otherwise a press whose release went elsewhere would keep every window's keys.
+    switch (e->type()) {
+        case QEvent::KeyPress:
+            if (!m_bButtonDown) {
+                EndWatchedDrag();
+                return false;
+            }
+            return HandleDragKey(static_cast<QKeyEvent*>(e));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            if (o->isWidgetType()) {
+                m_bButtonDown = static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton;
+                if (!m_bButtonDown && o != m_pSource.data())
+                    EndWatchedDrag();
+            }
+            break;
+        case QEvent::WindowBlocked:
+            if (m_pSource && (o == m_pSource->window() ||
+                              o == static_cast<QObject*>(m_pSource->window()->windowHandle())))
+                EndWatchedDrag();
+            break;
+        case QEvent::ApplicationStateChange:
+            if (static_cast<QApplicationStateChangeEvent*>(e)->applicationState() !=
+                Qt::ApplicationActive)
+                EndWatchedDrag();
+            break;
+        default:
+            break;
+    }
     return QDialog::eventFilter(o, e);
 }
 

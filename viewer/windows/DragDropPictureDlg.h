@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -25,10 +26,12 @@ public:
 
     void LoadPicture(const QString& path);
 
-    // While a book is dragged, keys go wherever the focus is: from the press to the end of the
-    // drag, Esc, Enter and Alt+F4 are swallowed and any other system key (Alt with a key, F10)
-    // ends the drag through endDrag.
-    void WatchDragKeys(std::function<void()> endDrag);
+    // While a book is dragged, keys go wherever the focus is: from the press on `source` to the
+    // end of the drag, Esc, Enter and Alt+F4 are swallowed and any other system key (Alt with a
+    // key, F10) ends the drag through endDrag. A press that can no longer end in its release
+    // ends the same way and lets the keys go: a modal window opened over it, the application
+    // lost the focus, the button went up somewhere else, or a key came with no button down.
+    void WatchDragKeys(QWidget* source, std::function<void()> endDrag);
     void StopWatchingDragKeys();
     // The key handling of a drag: true when the key was swallowed.
     bool HandleDragKey(const QKeyEvent* e);
@@ -43,7 +46,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void EndWatchedDrag();
+
     std::function<void()> m_fnEndDrag;
+    QPointer<QWidget> m_pSource;
+    bool m_bButtonDown = false;  // the left button, as the last mouse event told it
 };
 
 // A book dragged over the left pane's shelf list, as tiles and list rows drag it: the shelf row

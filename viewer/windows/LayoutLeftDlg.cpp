@@ -68,11 +68,6 @@ void CBestSellerListBox::SetItems(const std::vector<std::pair<QString, QString>>
     update();
 }
 
-QString CBestSellerListBox::ItemText(int i) const
-{
-    return i >= 0 && i < Count() ? m_items[size_t(i)].first : QString();
-}
-
 void CBestSellerListBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -110,35 +105,6 @@ void CBestSellerListBox::mouseReleaseEvent(QMouseEvent* e)
     emit rowClicked(row);
     if (!m_items[size_t(row)].second.isEmpty())
         emit linkClicked(m_items[size_t(row)].second);
-}
-
-void CEventListBox::SetBanners(const QStringList& pictures, const QStringList& links)
-{
-    m_pictures = pictures;
-    m_links = links;
-    m_nIndex = 0;
-    m_nItems = links.isEmpty() ? 0 : 2;
-    LoadThumbnail();
-}
-
-void CEventListBox::Rotate()
-{
-    if (m_links.isEmpty())
-        return;  // no banner: nothing turns
-    m_nIndex = (m_nIndex + 1) % int(m_links.size());
-    LoadThumbnail();
-}
-
-void CEventListBox::LoadThumbnail()
-{
-    m_current.Release();
-    m_next.Release();
-    const int n = int(m_pictures.size());
-    if (n > 0) {
-        OpenBanner(&m_current, m_pictures[m_nIndex % n]);
-        OpenBanner(&m_next, m_pictures[(m_nIndex + 1) % n]);
-    }
-    update();
 }
 
 void CEventListBox::OpenBanner(lks::kit::CPics* picture, const QString& path)
@@ -186,11 +152,7 @@ void CEventListBox::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
-    const int item = e->position().toPoint().y() / 68;
-    emit itemClicked(item);
-    if (m_links.isEmpty())
-        return;
-    emit linkClicked(m_links[(item + m_nIndex) % int(m_links.size())]);
+    emit itemClicked(e->position().toPoint().y() / 68);
 }
 
 // ---- the pane --------------------------------------------------------------------------------
@@ -248,7 +210,6 @@ CLayoutLeftDlg::CLayoutLeftDlg(QWidget* parent) : QDialog(parent)
         return !dlg || dlg->m_bLibraryReady;
     };
     connect(m_listBestSeller, &CBestSellerListBox::linkClicked, this, &CLayoutLeftDlg::OpenLink);
-    connect(m_listEvent, &CEventListBox::linkClicked, this, &CLayoutLeftDlg::OpenLink);
 
     // The refresh animation: one of 17 frames every 90 ms while the refresh runs.
     m_animTimer.setInterval(90);

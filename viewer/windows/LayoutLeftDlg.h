@@ -26,7 +26,6 @@ public:
     void SetItems(const std::vector<std::pair<QString, QString>>& items);
     int Count() const { return int(m_items.size()); }
     int CurSel() const { return m_nCurSel; }
-    QString ItemText(int i) const;
     static constexpr int kItemHeight = 20;
 
 signals:
@@ -46,14 +45,6 @@ class CEventListBox : public QWidget {
     Q_OBJECT
 public:
     explicit CEventListBox(QWidget* parent = nullptr) : QWidget(parent) {}
-    // Banner pictures and links; the index is where the rotation stands.
-    void SetBanners(const QStringList& pictures, const QStringList& links);
-    // Moves the rotation on by one; nothing without banners.
-    void Rotate();
-    int BannerIndex() const { return m_nIndex; }
-    int BannerCount() const { return int(m_links.size()); }
-    // Loads the current banner and the next one from the pictures.
-    void LoadThumbnail();
     // The two banners to show, as picture files (the notice code turns them).
     void ShowPair(const QString& current, const QString& next);
     // No banner to show: the list has no items.
@@ -63,7 +54,7 @@ public:
     std::function<bool()> m_fnShowBanners;
 
 signals:
-    void linkClicked(const QString& url);
+    // A click on banner row 0 or 1; the notice code opens its link.
     void itemClicked(int item);
 
 protected:
@@ -73,9 +64,6 @@ protected:
 private:
     static void OpenBanner(lks::kit::CPics* picture, const QString& path);
 
-    QStringList m_pictures;
-    QStringList m_links;
-    int m_nIndex = 0;
     int m_nItems = 0;           // the two banner rows once there are banners, else none
     lks::kit::CPics m_current;  // the banner shown on top and the one below it
     lks::kit::CPics m_next;

@@ -154,7 +154,3 @@ CThemeMenu* CLayoutTopDlg::Menu(int n) const
     return n >= 0 && n < int(m_menus.size()) ? m_menus[size_t(n)] : nullptr;
 }
 
-CThemeButton* CLayoutTopDlg::ViewButton(int id) const
-{
-    return id == IDC_VIEW_REPORT ? m_pReport : id == IDC_VIEW_SHELF ? m_pShelf : nullptr;
-}

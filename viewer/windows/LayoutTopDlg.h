@@ -31,7 +31,6 @@ public:
     lks::kit::CThemeMenu* Menu(int n) const;
     // Menu resource 132: the top bar's four sub-menus, "내책장", "보기", "스토어", "설정".
     static void LoadMenuResource(QMenu* into);
-    lks::kit::CThemeButton* ViewButton(int id) const;
     QComboBox* SortCombo() const { return m_pCombo; }
 
 signals:

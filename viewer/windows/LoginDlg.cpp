@@ -321,8 +321,15 @@ bool CLoginDlg::HandleKey(QKeyEvent* e)
 
 bool CLoginDlg::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(e)))
-        return true;
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        // Esc is the field's own: it takes back the start text and gives the focus to the
+        // field's frame, and goes no further, so the dialog stays.
+        if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier)
+            return false;
+        if (HandleKey(k))
+            return true;
+    }
     return QDialog::eventFilter(o, e);
 }
 

@@ -108,11 +108,6 @@ CReportDlg::CReportDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     m_pList = MakeList(this, IDC_LIST, {22, 0, 622, 400}, kReportColumns);
     m_pList->viewport()->installEventFilter(this);
     connect(m_pList, &CThemeListCtrl::themeNotify, this, &CReportDlg::OnListNotify);
-    // A sort drops the list's selection; the chosen book stays marked in its new row.
-    connect(m_pList, &CThemeListCtrl::rowsSorted, this, [this] {
-        if (COrvexBooksReaderDlg* dlg = MainDlg())
-            m_pList->SetSelectedItem(RowOfKey(dlg->m_strSelectedKey));
-    });
 
     auto toggle = [this](CHoverButton& b, int id, int bitmap) {
         b.setParent(this);
@@ -160,11 +155,6 @@ void CReportDlg::FillRows(const std::vector<SReportRow>& rows)
         if (dlg && dlg->BookActions())
             SetStatus(n, dlg->BookActions()->ViewState(KeyOfRow(n)));
     }
-    // The order the user chose with a heading stays over a refill.
-    const CHeadCtrl& header = m_pList->m_header;
-    if (header.m_nSortColumn >= 0 && header.m_nSortCode != 0)
-        m_pList->SortByColumn(header.m_nSortColumn,
-                              header.m_nSortCode == 1 || header.m_nSortCode == 3);
     if (dlg)
         m_pList->SetSelectedItem(RowOfKey(dlg->m_strSelectedKey));
     m_pList->SetTopIndex(top);
@@ -222,10 +212,6 @@ void CReportDlg::OnListNotify(const NMTHEMELIST& nm)
             break;
         case NM_DBLCLK:
             OnRowDoubleClicked(nm.row);
-            break;
-        case NM_RETURN:
-            if (nm.row >= 0)
-                OnRowDoubleClicked(nm.row);
             break;
         case NM_RCLICK:
             OnRowRightClicked(nm.row);
@@ -413,8 +399,12 @@ CResultDlg::CResultDlg(QWidget* parent) : CThemeDialog(IDD, parent)
     m_bDragAnywhere = 1;  // frameless: a press beside the list and the button moves it
     m_pList = MakeList(this, IDC_LIST, {1, 37, 499, 224}, kResultColumns);
 
-    BuildFromTemplate({{IDC_OK, QStringLiteral("Button"), WS_CHILD_VISIBLE_TABSTOP,
-                        WinRect{396, 231, 493, 253}, QStringLiteral(" "), {}}});
+    BuildFromTemplate({{IDC_OK,
+                        QStringLiteral("Button"),
+                        WS_CHILD_VISIBLE_TABSTOP,
+                        WinRect{396, 231, 493, 253},
+                        QStringLiteral(" "),
+                        {}}});
     auto* ok = static_cast<CThemeButton*>(CreateThemeControl(IDC_OK, {}, nullptr));
     ok->m_nFaceKind = FACE_BITMAP;
     ok->m_nBitmapMode = BMP_ALIGNED;

@@ -558,6 +558,13 @@ QString CThumbnailView::SelectedKey() const
     return m_strSelectedKey;
 }
 
+void CThumbnailView::EnterFromButton()
+{
+    HandleKey(Qt::Key_Return);
+    m_bEnterTaken = true;
+    QTimer::singleShot(0, this, [this] { m_bEnterTaken = false; });
+}
+
 bool CThumbnailView::HandleKey(int key)
 {
     auto selectedTile = [this]() -> CTransparentStatic* {
@@ -569,7 +576,7 @@ bool CThumbnailView::HandleKey(int key)
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter: {
-            CTransparentStatic* tile = selectedTile();
+            CTransparentStatic* tile = m_bEnterTaken ? nullptr : selectedTile();
             if (tile && m_pHost && !tile->Book()->m_bDownloading) {
                 if (tile->Book()->m_bDownloaded)
                     m_pHost->OpenBook(tile->BookKey());

@@ -88,6 +88,9 @@ public:
 
     // Keyboard: arrows, page keys, Home, End, Enter and Delete. False for a key it passes on.
     bool HandleKey(int key);
+    // Enter on a hover button anywhere: the bookshelf's Enter, once for that key press (the
+    // press goes on and may reach the pane or the window, which hand it here again).
+    void EnterFromButton();
     void SelectPosition(int pos, bool bUp);
 
     // Called by the tiles.
@@ -138,6 +141,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    bool m_bEnterTaken = false;  // this key press's Enter was done already
     // The page at m_nCurPage of the order made by the last layout: tiles, pager and rows.
     // False, with nothing changed, when a book of that page is no longer in the list.
     bool FillPage(LibraryMap& lib, int list, bool bKeepRowMap);

@@ -237,7 +237,7 @@ void CTransparentBook::mousePressEvent(QMouseEvent* e)
         m_drag.nDropRow = -1;
         if (CDragDropPictureDlg* drag = CDragDropPictureDlg::Instance()) {
             QPointer<CTransparentBook> self(this);
-            drag->WatchDragKeys([self] {
+            drag->WatchDragKeys(this, [self] {
                 if (self)
                     self->EndDrag();
             });
