@@ -31,6 +31,11 @@ void PollUntil(QObject* owner, std::function<bool()> step);
 // character outside the basic plane as one event with its surrogate pair.
 void TypeText(QWidget* w, const QString& text);
 
+// Runs the test under way again, alone, in a child process as the unprivileged user nobody, for
+// a case that root's rights would hide (file modes). Call it as root only. Returns the child's
+// exit code (0: the test passed there); its output is printed.
+int RunCurrentTestAsNobody();
+
 }  // namespace lkstest
 
 // Waits for a condition under the event loop and fails the test when it never holds.
