@@ -257,11 +257,6 @@ void SetMessageBoxesClosing(bool bClosing)
     });
 }
 
-bool MessageBoxesClosing()
-{
-    return g_bClosing;
-}
-
 void EndEverythingOpen(const QWidget* keep)
 {
     SetMessageBoxesClosing(true);

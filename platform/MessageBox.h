@@ -41,7 +41,6 @@ int ShowMessageBox(const QString& text, const QString& caption, unsigned type = 
 // as Esc would answer it (Cancel where there is one) and every later box at once, whatever is
 // clicked afterwards. false lifts it again (tests).
 void SetMessageBoxesClosing(bool bClosing);
-bool MessageBoxesClosing();
 
 // The program is closing from outside: every box is answered as SetMessageBoxesClosing(true)
 // answers it, and every open popup menu and every other dialog running in a loop of its own (an

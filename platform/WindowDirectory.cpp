@@ -54,8 +54,8 @@ std::map<QString, QPointer<CWindowEndpoint>>& LocalEndpoints()
 QString SocketFolder()
 {
     QString dir = RuntimeFolder();
-    // sun_path holds 108 bytes; a deep runtime folder falls back to a private one in /tmp.
-    if (QFile::encodeName(dir).size() + 48 >= int(sizeof(sockaddr_un::sun_path))) {
+    // A deep runtime folder falls back to a private one in /tmp.
+    if (!detail::FitsSocketNames(dir)) {
         dir = QStringLiteral("/tmp/lks-run-%1").arg(::geteuid());
         const QByteArray native = QFile::encodeName(dir);
         ::mkdir(native.constData(), 0700);
@@ -249,6 +249,12 @@ bool PeerIsSameUser(int fd)
 }  // namespace
 
 namespace detail {
+
+bool FitsSocketNames(const QString& folder)
+{
+    // sun_path holds 108 bytes: room for the socket's own name beside the folder.
+    return QFile::encodeName(folder).size() + 48 < int(sizeof(sockaddr_un::sun_path));
+}
 
 QString WindowSocketPath(const QString& title)
 {

@@ -12,6 +12,10 @@ namespace lks::platform {
 namespace detail {
 class CWindowConnection;
 
+// Whether window sockets fit beside folder (a socket name is short); a runtime folder that does
+// not fit sends them to the fallback folder.
+bool FitsSocketNames(const QString& folder);
+
 // The socket a window of this title listens on: in the runtime folder, or in a private
 // fallback folder when that path would not fit a socket name. Empty when neither is to be had.
 QString WindowSocketPath(const QString& title);

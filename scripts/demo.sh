@@ -14,20 +14,23 @@ mkdir -p "$OUT" "$SHOTS"
 
 # The demo keeps its own data folder, apart from a real installation's. Each demo run starts
 # from a new user on a new store, so a second run goes through the same steps; old screenshots go.
+# Nothing of the last run goes before the simulator holds the port: a run that stops on a taken
+# port leaves the last run's data and screenshots as they were. The simulator reads its state
+# when it starts, so the last one is only set aside until then.
+fresh=""
 if [ -z "${LARKSPIRE_SYSTEM_ROOT:-}" ]; then
   export LARKSPIRE_SYSTEM_ROOT="$BUILD/demo-root"
-  if [ -n "${LKS_IN_XVFB:-}" ]; then
-    rm -rf "$LARKSPIRE_SYSTEM_ROOT" "$OUT/store-sim-state"
-  fi
+  if [ -n "${LKS_IN_XVFB:-}" ]; then fresh=1; fi
 fi
-mkdir -p "$LARKSPIRE_SYSTEM_ROOT"
-if [ -n "${LKS_IN_XVFB:-}" ]; then
-  rm -f "$SHOTS"/*.png
+STATE="$OUT/store-sim-state"
+if [ -n "$fresh" ]; then
+  rm -rf "$STATE.last"
+  if [ -e "$STATE" ]; then mv "$STATE" "$STATE.last"; fi
 fi
 
 # A line of an earlier run's output must not pass for this run's.
 rm -f "$OUT/store-sim.out"
-"$BIN/store-sim" --port "$SIM_PORT" --state "$OUT/store-sim-state" \
+"$BIN/store-sim" --port "$SIM_PORT" --state "$STATE" \
     --write-interface "$BIN/Interface.xml" --log "$OUT/store-sim.log" > "$OUT/store-sim.out" 2>&1 &
 sim=$!
 viewer=""
@@ -41,6 +44,7 @@ trap cleanup EXIT
 until grep -qs '^listening on' "$OUT/store-sim.out"; do
   if ! kill -0 "$sim" 2>/dev/null; then
     sim=""
+    if [ -e "$STATE.last" ] && [ ! -e "$STATE" ]; then mv "$STATE.last" "$STATE"; fi
     cat "$OUT/store-sim.out" >&2
     echo "The store simulator did not start (port $SIM_PORT): set LKS_SIM_PORT to a free port." >&2
     exit 1
@@ -48,6 +52,11 @@ until grep -qs '^listening on' "$OUT/store-sim.out"; do
   sleep 0.1
 done
 cat "$OUT/store-sim.out"
+if [ -n "$fresh" ]; then
+  rm -rf "$STATE.last" "$LARKSPIRE_SYSTEM_ROOT"
+  rm -f "$SHOTS"/*.png
+fi
+mkdir -p "$LARKSPIRE_SYSTEM_ROOT"
 export LARKSPIRE_PROBE_URL="http://127.0.0.1:$SIM_PORT/"
 
 # The install folder is the current folder: Interface.xml and the reader are found there.

@@ -16,6 +16,20 @@
 
 namespace {
 
+QtMessageHandler g_qtMessages = nullptr;
+
+// Qt warns on the console when XDG_RUNTIME_DIR is unset or not private (root under sudo or su),
+// though the tool never uses Qt's runtime folder: those lines would only puzzle its user.
+void DropRuntimeFolderWarnings(QtMsgType type, const QMessageLogContext& context,
+                               const QString& text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths: ")) &&
+        (text.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+         text.contains(QLatin1String("runtime directory"))))
+        return;
+    g_qtMessages(type, context, text);
+}
+
 bool DisplayThere()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") ||
@@ -69,6 +83,7 @@ int main(int argc, char** argv)
     const QByteArray codeset = nl_langinfo(CODESET);
 
     std::unique_ptr<QCoreApplication> app;
+    g_qtMessages = qInstallMessageHandler(DropRuntimeFolderWarnings);
     if (DisplayThere()) {
         // A display that cannot be reached (no rights on it, as for root) must not end the
         // tool: fall back to no screen, and the boxes go to stderr.

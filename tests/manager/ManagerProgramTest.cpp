@@ -301,7 +301,7 @@ TEST_F(Manager, DeregisteredDuringARefreshThenCancelledEndsTheProgramWithNothing
         EXPECT_EQ(Shelves()->Count(), 0);
         EXPECT_EQ(CLayoutLeftDlg::Instance()->ShelfCount(), 0);
         EXPECT_TRUE(m_pDlg->m_strSelectedKey.isEmpty());
-        StopProgram();
+        StopDemo();  // its tiles too: the next round starts a new pool
         m_sim.ClearFaults();
     }
 }

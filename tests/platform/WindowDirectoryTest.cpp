@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -27,7 +28,7 @@ using namespace lkstest;
 namespace {
 
 // The runtime folder each case runs under: the test main's, and one whose path is too long for
-// a socket name beside it (60 to 107 bytes), so the windows use the private fallback folder.
+// a socket name beside it (60 bytes or more), so the windows use the private fallback folder.
 // That folder is shared by every process of this user: there the titles carry this process's
 // id, so tests running side by side never meet.
 bool g_bLongFolder = false;
@@ -45,10 +46,11 @@ protected:
         g_bLongFolder = GetParam();
         if (!g_bLongFolder)
             return;
+        // The system root may already be longer than that, in a long temporary folder.
         QString dir = QString::fromLocal8Bit(qgetenv("LARKSPIRE_SYSTEM_ROOT")) + "/run-";
-        dir += QString(80 - dir.size(), 'r');
+        dir += QString(std::max(0, 80 - int(QFile::encodeName(dir).size())), 'r');
         ASSERT_TRUE(QDir().mkpath(dir));
-        ASSERT_EQ(QFile::encodeName(dir).size(), 80);
+        ASSERT_GE(QFile::encodeName(dir).size(), 80);
         ASSERT_TRUE(
             QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(dir).constData(), 1);
@@ -340,7 +342,13 @@ TEST_P(WindowDirectory, AConnectionFromAnotherUserIsDroppedUnheard)
              return true;
          },
          false},
-        {"a user that cannot be learnt", [](int, unsigned*) { return false; }, false},
+        // The lookup fails after writing this very user's id: only its answer may refuse.
+        {"a user that cannot be learnt",
+         [](int, unsigned* uid) {
+             *uid = ::geteuid();
+             return false;
+         },
+         false},
         {"the same user", nullptr, true},
     };
     struct SSystemLookupAfter {

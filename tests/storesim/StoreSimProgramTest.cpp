@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -84,7 +85,7 @@ TEST(StoreSimProgram, RefusesBadArguments)
 }
 
 // Two simulators on one port would each take a share of the requests, with their own accounts
-// and faults: the second must refuse to start and say which port.
+// and faults: the second must refuse to start and say which port, leaving no state folder.
 TEST(StoreSimProgram, ATakenPortIsAnErrorThatNamesIt)
 {
     auto first = StartSim();
@@ -92,11 +93,13 @@ TEST(StoreSimProgram, ATakenPortIsAnErrorThatNamesIt)
     const QString port = QString::number(first->Port());
     QTemporaryDir dir;
     QProcess second;
-    second.start(lkstest::BinDir() + "/store-sim", {"--port", port, "--state", dir.path()});
+    second.start(lkstest::BinDir() + "/store-sim",
+                 {"--port", port, "--state", dir.path() + "/demo/store-sim-state"});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_FALSE(second.readAllStandardOutput().contains("listening"));
     EXPECT_TRUE(second.readAllStandardError().contains("127.0.0.1:" + port.toLatin1()));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/demo"));
 }
 
 TEST(StoreSimProgram, InterfaceOnlyWritesTheTableForThePortAndServesNothing)

@@ -6,31 +6,50 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #ifdef LKS_HAVE_PLATFORM
 #include "platform/AppInit.h"
+#include "platform/WindowDirectory.h"
 #endif
 
 namespace {
 
-void MakeRuntimeFolder(const QString& root)
+void MakeRuntimeFolder(const QString& runtime)
 {
-    // Window directory sockets and lock files of this test stay inside its own root.
-    const QString runtime = root + "/run";
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Window directory sockets and lock files of this test program stay in a folder of its own: in
+// its root, or, when socket names would not fit beside that (a long temporary folder), in a
+// private folder in /tmp. Otherwise its windows would go to the programs' shared fallback
+// folder, where test programs running side by side meet.
+QString RuntimeFolderFor(const QString& root, std::unique_ptr<QTemporaryDir>* pShort)
+{
+    const QString runtime = root + "/run";
+#ifdef LKS_HAVE_PLATFORM
+    if (!lks::platform::detail::FitsSocketNames(runtime)) {
+        *pShort = std::make_unique<QTemporaryDir>("/tmp/lks-test-run-XXXXXX");
+        if ((*pShort)->isValid())
+            return (*pShort)->path();
+    }
+#endif
+    return runtime;
 }
 
 // Run whole (no CTest, one process for every test), each test still starts with an empty system
 // root, as it does in a process of its own: files a test leaves behind never reach the next.
 class FreshSystemRoot : public ::testing::EmptyTestEventListener {
 public:
-    explicit FreshSystemRoot(QString root) : m_strRoot(std::move(root)) {}
+    FreshSystemRoot(QString root, QString runtime)
+        : m_strRoot(std::move(root)), m_strRuntime(std::move(runtime))
+    {
+    }
     void OnTestStart(const ::testing::TestInfo&) override
     {
         if (m_bFirst) {
@@ -38,12 +57,14 @@ public:
             return;
         }
         QDir(m_strRoot).removeRecursively();
+        QDir(m_strRuntime).removeRecursively();
         QDir().mkpath(m_strRoot);
-        MakeRuntimeFolder(m_strRoot);
+        MakeRuntimeFolder(m_strRuntime);
     }
 
 private:
     QString m_strRoot;
+    QString m_strRuntime;
     bool m_bFirst = true;
 };
 
@@ -66,15 +87,18 @@ int main(int argc, char** argv)
     if (!root.isValid())
         return 2;
     setenv("LARKSPIRE_SYSTEM_ROOT", root.path().toLocal8Bit().constData(), 1);
-    MakeRuntimeFolder(root.path());
-    setenv("XDG_RUNTIME_DIR", (root.path() + "/run").toLocal8Bit().constData(), 1);
+    std::unique_ptr<QTemporaryDir> shortRuntime;
+    const QString runtime = RuntimeFolderFor(root.path(), &shortRuntime);
+    MakeRuntimeFolder(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData(), 1);
     // The connectivity probe never leaves this machine in tests; a test that needs it online
     // points it at its own local server.
     setenv("LARKSPIRE_PROBE_URL", "http://127.0.0.1:9/", 0);
     setenv("XDG_DATA_HOME", (root.path() + "/data").toLocal8Bit().constData(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSystemRoot(root.path()));
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        new FreshSystemRoot(root.path(), runtime));
     QApplication app(argc, argv);
 #ifdef LKS_HAVE_PLATFORM
     lks::platform::InitGuiProcess();

@@ -1,14 +1,26 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 
 namespace lkstest {
+
+namespace {
+constexpr uid_t kNobody = 65534;
+}  // namespace
 
 QString SystemRoot()
 {
@@ -26,6 +38,38 @@ QString BinDir()
 QString DataDir()
 {
     return QStringLiteral(LKS_TEST_DATA_DIR);
+}
+
+int RunCurrentTestAsNobody()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return -1;
+    // The child's test main makes its system root in its temporary folder: one nobody owns.
+    QTemporaryDir tmp(QDir::tempPath() + "/lks-nobody-XXXXXX");
+    const QByteArray native = QFile::encodeName(tmp.path());
+    if (!tmp.isValid() || ::chown(native.constData(), kNobody, kNobody) != 0)
+        return -1;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    env.insert("HOME", tmp.path());
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QString uid = QString::number(kNobody);
+    child.start(
+        "setpriv",
+        {"--reuid=" + uid, "--regid=" + uid, "--clear-groups", "--",
+         QCoreApplication::applicationFilePath(),
+         QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    const bool finished = child.waitForFinished(120000);
+    std::fputs(child.readAll().constData(), stdout);
+    if (!finished) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
 
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs)

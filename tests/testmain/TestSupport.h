@@ -36,6 +36,11 @@ void TypeText(QWidget* w, const QString& text);
 // width x height and hold no pixel data: a few dozen bytes that claim any size.
 QByteArray PngHeaderOnly(quint32 width, quint32 height);
 
+// Runs the test under way again, alone, in a child process as the unprivileged user nobody, for
+// a case that root's rights would hide (file modes). Call it as root only. Returns the child's
+// exit code (0: the test passed there); its output is printed.
+int RunCurrentTestAsNobody();
+
 }  // namespace lkstest
 
 // Waits for a condition under the event loop and fails the test when it never holds.

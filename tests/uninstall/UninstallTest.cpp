@@ -263,7 +263,8 @@ TEST_F(Uninstall, WrongArgumentClosesAndDeletesNothing)
     Process boxed = StartTool({"lksdeletefile"}, env);
     const RunResult r = Finish(*boxed);
     EXPECT_EQ(r.exitCode, lks::uninstall::kExitBadArgument);
-    EXPECT_FALSE(r.err.contains(kBadArgument));
+    // Nor does Qt's runtime-folder warning reach the console (no XDG_RUNTIME_DIR here).
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(QString::fromUtf8(ReadAll(m_tmp.path() + "/boxes.log")),
               "LKSUninstallProc\t" + kBadArgument + "\n");
 

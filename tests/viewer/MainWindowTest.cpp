@@ -2,6 +2,7 @@
 // closing empties Temp, and a start without a device id ends with nothing written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,8 @@
 #include "viewer/core/OrvexBooksReaderDlg.h"
 #include "viewer/windows/LayoutLeftDlg.h"
 #include "viewer/windows/LayoutRightDlg.h"
-#include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/MsgBox.h"
+#include "viewer/windows/ReportDlg.h"
 #include "viewer/windows/SplashDlg.h"
 #include "viewer/windows/SplitterDlg.h"
 #include "viewer/windows/TransparentStatic.h"
@@ -145,6 +146,11 @@ TEST(MainWindow, NoDeviceIdEndsWithNothingWritten)
 // folder cannot be used and ends before the sign-in, so nothing reaches the store.
 TEST(MainWindow, AnUnusableDataFolderIsNamedAndEndsTheStart)
 {
+    if (::geteuid() == 0) {
+        // Root writes into a read-only folder all the same: the cases run as nobody instead.
+        EXPECT_EQ(lkstest::RunCurrentTestAsNobody(), 0);
+        return;
+    }
     SetRegValue("Puid", "0011AABBCCDD");
     const QString programData = lks::platform::CommonAppDataFolder();
     const QString data = DataRoot();
@@ -169,10 +175,7 @@ TEST(MainWindow, AnUnusableDataFolderIsNamedAndEndsTheStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.spoil();
-        if (lks::platform::IsWritableDir(data)) {
-            c.mend();  // the superuser writes into a read-only folder all the same
-            continue;
-        }
+        ASSERT_FALSE(lks::platform::IsWritableDir(data));
         BoxRecorder boxes;
         COrvexBooksReaderApp app;
         bool started = true;

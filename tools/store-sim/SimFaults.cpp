@@ -110,10 +110,4 @@ std::optional<SFault> CFaultList::Take(const QString& code, const QString& path)
     return std::nullopt;
 }
 
-std::vector<SFault> CFaultList::Pending() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_arrFaults;
-}
-
 }  // namespace lks::storesim

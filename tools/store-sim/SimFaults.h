@@ -37,10 +37,9 @@ public:
     void Clear();
     // Takes the first fault that matches (counting it down); none when nothing matches.
     std::optional<SFault> Take(const QString& code, const QString& path);
-    std::vector<SFault> Pending() const;
 
 private:
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::vector<SFault> m_arrFaults;
 };
 

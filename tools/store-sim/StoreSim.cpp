@@ -1108,6 +1108,22 @@ bool CStoreSim::Start(const SSimOptions& options, QString* error)
         d.options.catalogueDir = DefaultCatalogueDir();
     if (!LoadCatalogue(d.options.catalogueDir, &d.catalogue, error))
         return false;
+    // A start that fails (a port in use) leaves no state folder: the folders it made go again.
+    QStringList madeFolders;  // deepest first
+    if (!d.options.stateDir.isEmpty()) {
+        for (QString dir = QDir::cleanPath(d.options.stateDir); !QFileInfo::exists(dir);
+             dir = QFileInfo(dir).path())
+            madeFolders.append(dir);
+    }
+    struct SUnmakeOnFailure {
+        const QStringList& folders;
+        bool bStarted = false;
+        ~SUnmakeOnFailure()
+        {
+            if (!bStarted)
+                for (const QString& dir : folders) QDir().rmdir(dir);
+        }
+    } unmake{madeFolders};
     if (!d.options.stateDir.isEmpty() && !QDir().mkpath(d.options.stateDir)) {
         *error = "cannot make the state folder " + d.options.stateDir;
         return false;
@@ -1176,6 +1192,7 @@ bool CStoreSim::Start(const SSimOptions& options, QString* error)
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         d.server.listen_after_bind();
     });
+    unmake.bStarted = true;
     for (int i = 0; i < 5000 && !d.server.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
