@@ -1,9 +1,7 @@
 // The bookshelf driven as a user would: a 450-book library in pages of 200, the pager, sorting,
 // searching, keys, the book menu, download strips, reading progress and drops onto shelves.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -692,19 +690,8 @@ TEST_F(Bookshelf, ACoverThatCannotBeLoadedIsReportedOnce)
         EXPECT_EQ(check(), 0);
         return;
     }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const uid_t nobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-            ::setresuid(nobody, nobody, nobody) != 0)
-            ::_exit(12);
-        ::_exit(check());
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not failed, 2: not the file error, 10-12: set-up";
+    EXPECT_EQ(lkstest::RunInChildAsNobody(check), 0)
+        << "1: not failed, 2: not the file error, 10-12: set-up";
 }
 
 // The shadow pieces are drawn for a white ground: the selected tile's grey rounded ground

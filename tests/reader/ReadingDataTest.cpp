@@ -1,9 +1,7 @@
 // The per-book file, the share addresses, the contents tree's shape, the go-to-page rule and
 // the splitter's limits, without windows.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -194,20 +192,10 @@ TEST(ReaderIpdFile, ABrokenFileIsMovedAsideNeverOverwritten)
     if (geteuid() != 0) {
         EXPECT_EQ(check(), 0);
     } else {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-                ::setresuid(nobody, nobody, nobody) != 0)
-                ::_exit(12);
-            ::_exit(check());
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: page written, 2: file written, 4: not reported "
-                                             "as moved, 8: content changed, 16: an unreadable "
-                                             "file taken as broken, 10-12: set-up";
+        EXPECT_EQ(lkstest::RunInChildAsNobody(check), 0)
+            << "1: page written, 2: file written, 4: not reported "
+               "as moved, 8: content changed, 16: an unreadable "
+               "file taken as broken, 10-12: set-up";
     }
     EXPECT_EQ(ReadFile(locked + "/b.ipd"), QByteArray("broken"));
     QDir(locked).removeRecursively();

@@ -41,6 +41,11 @@ QByteArray PngHeaderOnly(quint32 width, quint32 height);
 // exit code (0: the test passed there); its output is printed.
 int RunCurrentTestAsNobody();
 
+// Runs check in a forked child that has dropped to the unprivileged user nobody, for a case that
+// root's rights would hide inside one test. Returns check's result, 12 when the child could not
+// drop its rights, -1 when it did not end normally.
+int RunInChildAsNobody(const std::function<int()>& check);
+
 }  // namespace lkstest
 
 // Waits for a condition under the event loop and fails the test when it never holds.
