@@ -53,25 +53,15 @@ QImage DrawPage1(const char* file, int width)
     return image;
 }
 
-class CPageWindow : public QWidget {
+class CPageWindow : public lksbench::CStampWindow {
 public:
-    CPageWindow(QImage page, QString log) : m_page(std::move(page)), m_strLog(std::move(log)) {}
+    CPageWindow(QImage page, QString log) : CStampWindow(std::move(log)), m_page(std::move(page)) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).drawImage(20, 20, m_page);
-        if (m_bDone)
-            return;
-        m_bDone = true;
-        lksbench::AppendStamp(m_strLog);
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    }
+    void PaintPage() override { QPainter(this).drawImage(20, 20, m_page); }
 
 private:
     QImage m_page;
-    QString m_strLog;
-    bool m_bDone = false;
 };
 
 }  // namespace
